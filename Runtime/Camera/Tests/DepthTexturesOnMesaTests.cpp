@@ -182,6 +182,17 @@ protected:
         renderer.Bind(PassBind(context, *m_SharedData, Pass(), m_Shader, 0, 3).Drawing(node, 0));
         renderer.Flush();
     }
+    // Begins the frame on the target, cleared to the colour (depth to the far plane).
+    ::testing::AssertionResult BeginFrameOn(RenderTexture* target, const ColorRGBAf& clear)
+    {
+        GfxDeviceGLES& device = Device();
+        device.BeginFrame();
+        if (!RenderTexture::SetActive(target))
+            return ::testing::AssertionFailure() << "the target did not become active";
+        device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
+        device.Clear(kGfxClearColor | kGfxClearDepthStencil, clear, 1.0f, 0);
+        return ::testing::AssertionSuccess();
+    }
     // A render texture of the camera's size with a depth buffer (none for a depth texture, whose
     // depth is its colour).
     RenderTexture* Target(int colorFormat, int depthFormat = 2)
@@ -239,10 +250,7 @@ TEST_F(DepthTexturesOnMesa, TheDepthNormalsTextureHoldsEachFacesNormalAndDistanc
         AddBox(Placed(box.at, box.yaw));
     RenderTexture* target = Target(kRTFormatARGB32);
     GfxDeviceGLES& device = Device();
-    device.BeginFrame();
-    ASSERT_TRUE(RenderTexture::SetActive(target));
-    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+    ASSERT_TRUE(BeginFrameOn(target, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f)));
     ShaderContext context;
     for (int i = 0; i < 2; ++i)
         Draw(context, i);
@@ -288,11 +296,8 @@ TEST_F(DepthTexturesOnMesa, TheMotionTextureIsZeroOverAStillPlateAndTheComputedS
     AddBox(Placed(moved, 0.0f));
     RenderTexture* target = Target(kMotionFormat);
     GfxDeviceGLES& device = Device();
-    device.BeginFrame();
-    ASSERT_TRUE(RenderTexture::SetActive(target));
-    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
     // The clear is what no motion draws: it must not read as zero.
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.75f, 0.75f, 0.0f, 1.0f), 1.0f, 0);
+    ASSERT_TRUE(BeginFrameOn(target, ColorRGBAf(0.75f, 0.75f, 0.0f, 1.0f)));
     ShaderContext context;
     ShaderPropertySheet& sheet = context.m_Properties;
     auto name = [](const char* text) { return FastPropertyName(FastPropertyName::Make(text)); };
@@ -356,10 +361,7 @@ TEST_F(DepthTexturesOnMesa, TheDepthTextureCopiedToColourHoldsEachPlanesDeviceDe
     RenderTexture* depth = Target(kRTFormatDepth, 2);
     RenderTexture* colour = Target(kRTFormatARGB32, 0);
     GfxDeviceGLES& device = Device();
-    device.BeginFrame();
-    ASSERT_TRUE(RenderTexture::SetActive(depth));
-    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    ASSERT_TRUE(BeginFrameOn(depth, ColorRGBAf(0, 0, 0, 0)));
     ShaderContext context;
     for (int i = 0; i < 2; ++i)
         Draw(context, i);

@@ -10,20 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Tests/BuiltLevel.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -32,14 +31,11 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
-#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/Tests/Support/TextFiles.h"
-#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataBuilder/DataBuilder.h"
-#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -132,33 +128,9 @@ protected:
         manager.SetCurrentCamera(nullptr);
         manager.SetCurrentCameraStack(nullptr);
 
-        m_Mounted = std::make_unique<MountedDataFolder>();
-        ASSERT_TRUE(m_Mounted->Mount(s_Data));
-        m_Opened = std::make_unique<OpenedFilesScope>();
-        ASSERT_EQ(GetPersistentManager().LoadFileCompletely(core::string("sharedassets0.assets")), 0);
-        // The level as a scene load reads it: its objects belong to the world (managers left out,
-        // the test keeps its own); then they go active.
-        PersistentManager& persistent = GetPersistentManager();
-        dynamic_array<int64_t> localIDs(kMemTempAlloc);
-        dynamic_array<const RTTI*> types(kMemTempAlloc);
-        persistent.ListFileObjectsWithTypes(core::string("level0"), localIDs, types);
-        dynamic_array<int64_t> sceneObjects(kMemTempAlloc);
-        for (size_t i = 0; i < localIDs.size(); ++i)
-            if (types[i] == nullptr || !types[i]->IsDerivedFrom(*GameManager::GetTypeStatic()))
-                sceneObjects.push_back(localIDs[i]);
-        std::vector<int32_t> ids(sceneObjects.size(), 0);
-        LoadProgress progress;
-        constexpr uint32_t kLoadAsSceneFile = 1;
-        persistent.LoadWholeFileThreaded(core::string("level0"), sceneObjects.data(), ids.data(), int(sceneObjects.size()), kLoadAsSceneFile, progress);
-        persistent.FinishThreadedLoads();
-        for (int32_t id : ids)
-            if (GameObject* object = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
-                m_ByName[object->GetName()] = object;
-        for (const auto& [name, object] : m_ByName)
-            if (!object->IsActive())
-                object->Activate();
-        ASSERT_EQ(m_ByName.count("Eye"), 1u);
-        m_Camera = m_ByName["Eye"]->QueryComponent<Camera>();
+        ASSERT_TRUE(m_Level.Load(s_Data));
+        ASSERT_NE(m_Level.Find("Eye"), nullptr);
+        m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
         ASSERT_NE(m_Camera, nullptr);
     }
     void TearDown() override
@@ -168,13 +140,9 @@ protected:
             RenderManager& manager = GetRenderManager();
             manager.SetCurrentCamera(nullptr);
             manager.SetCurrentCameraStack(nullptr);
-            for (const auto& [name, object] : m_ByName)
-                DestroyObjectImmediately(object);
-            m_ByName.clear();
+            m_Level.Unload();
             for (Object* texture : m_Textures)
                 DestroyObjectImmediately(texture);
-            m_Opened.reset();
-            m_Mounted.reset();
             manager.ApplyPendingCameraChanges();
             RenderTexture::SetBackBufferActive();
             GetRenderBufferManager().Cleanup();
@@ -198,9 +166,7 @@ protected:
     std::unique_ptr<ManagerScope<GraphicsSettings>> m_Graphics;
     std::unique_ptr<ManagerScope<QualitySettings>> m_Quality;
     std::unique_ptr<ManagerScope<RenderSettings>> m_RenderSettings;
-    std::unique_ptr<MountedDataFolder> m_Mounted;
-    std::unique_ptr<OpenedFilesScope> m_Opened;
-    std::map<std::string, GameObject*> m_ByName;
+    BuiltLevel m_Level;
     std::vector<Object*> m_Textures;
     Camera* m_Camera = nullptr;
     bool m_HadRegistry = false;
