@@ -17,6 +17,7 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Tests/CameraOnMesaScope.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -113,16 +114,7 @@ protected:
         if (m_Mesa->device == nullptr)
             GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
         m_Mesa->device->SetBackBufferActive();
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        m_HadScreen = GetScreenManagerPtr() != nullptr;
-        if (!m_HadScreen)
-            CreateScreenManager();
-        m_ScreenWidth = ScreenManager::Instance().GetWidth();
-        m_ScreenHeight = ScreenManager::Instance().GetHeight();
-        ScreenManager::Instance().SetRenderingSize(kMesaScreen, kMesaScreen);
-        m_Graphics = std::make_unique<ManagerScope<GraphicsSettings>>(kGraphicsSettingsSlot);
-        m_Quality = std::make_unique<ManagerScope<QualitySettings>>(kQualitySettingsSlot);
+        m_World = std::make_unique<CameraOnMesaScope>(kMesaScreen);
         m_RenderSettings = std::make_unique<ManagerScope<RenderSettings>>(kRenderSettingsSlot);
         RenderManager& manager = GetRenderManager();
         manager.SetCurrentCamera(nullptr);
@@ -147,13 +139,7 @@ protected:
             RenderTexture::SetBackBufferActive();
             GetRenderBufferManager().Cleanup();
             m_RenderSettings.reset();
-            m_Quality.reset();
-            m_Graphics.reset();
-            ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
-            if (!m_HadScreen)
-                DestroyScreenManager();
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
+            m_World.reset();
         }
         ImageFilters::CleanupBlitMaterials();
         Material::CleanupClass();
@@ -163,15 +149,11 @@ protected:
     }
 
     std::unique_ptr<MesaDevice> m_Mesa;
-    std::unique_ptr<ManagerScope<GraphicsSettings>> m_Graphics;
-    std::unique_ptr<ManagerScope<QualitySettings>> m_Quality;
+    std::unique_ptr<CameraOnMesaScope> m_World;
     std::unique_ptr<ManagerScope<RenderSettings>> m_RenderSettings;
     BuiltLevel m_Level;
     std::vector<Object*> m_Textures;
     Camera* m_Camera = nullptr;
-    bool m_HadRegistry = false;
-    bool m_HadScreen = false;
-    int m_ScreenWidth = 0, m_ScreenHeight = 0;
 
     static TemporaryFolder* s_Root;
     static std::string s_Data;
