@@ -285,7 +285,8 @@ TEST_F(DepthTexturesOnMesa, TheDepthNormalsTextureHoldsEachFacesNormalAndDistanc
 // drawn with the object variant of the motion-vector program into a cleared half-float target
 // (the camera's two-channel format) under a still camera: the plate's texels around the box are
 // exactly zero, the box's hold half the clip-space step its model matrices make (1 / 8 along x)
-// within half precision, and the clear stays where nothing is drawn.
+// within half precision; a second box that moved as far but is drawn with "_ForceNoMotion" set (a
+// renderer of motion mode 2) writes exactly zero; the clear stays where nothing is drawn.
 TEST_F(DepthTexturesOnMesa, TheMotionTextureIsZeroOverAStillPlateAndTheComputedStepOverAMovingBox)
 {
     Start("Hidden/Internal-MotionVectors", "Internal-MotionVectors.glsl", "OBJECT_MOTION");
@@ -294,6 +295,9 @@ TEST_F(DepthTexturesOnMesa, TheMotionTextureIsZeroOverAStillPlateAndTheComputedS
     plate.SetTRS(Vector3f(0.0f, 0.0f, -3.0f), Quaternionf(), Vector3f(3.5f, 3.5f, 0.2f));
     AddBox(plate);
     AddBox(Placed(moved, 0.0f));
+    // Past the plate's corner: where it alone covers the clear, its zero shows it was drawn.
+    const Vector3f forced(3.2f, -3.2f, 0.0f);
+    AddBox(Placed(forced, 0.0f));
     RenderTexture* target = Target(kMotionFormat);
     GfxDeviceGLES& device = Device();
     // The clear is what no motion draws: it must not read as zero.
@@ -310,6 +314,9 @@ TEST_F(DepthTexturesOnMesa, TheMotionTextureIsZeroOverAStillPlateAndTheComputedS
     Draw(context, 0);
     sheet.SetMatrix(name("_PreviousM"), Placed(moved - Vector3f(1.0f, 0.0f, 0.0f), 0.0f), 0);
     Draw(context, 1);
+    sheet.SetMatrix(name("_PreviousM"), Placed(forced - Vector3f(1.0f, 0.0f, 0.0f), 0.0f), 0);
+    sheet.SetFloat(name("_ForceNoMotion"), 0, 1.0f);
+    Draw(context, 2);
     // Read as floats: the device widens the halves without rounding them.
     std::vector<float> texels(size_t(kSide) * kSide * 4);
     ImageView image;
@@ -333,6 +340,12 @@ TEST_F(DepthTexturesOnMesa, TheMotionTextureIsZeroOverAStillPlateAndTheComputedS
             EXPECT_NEAR(m[0], step, step / 1024.0f) << "the box at " << dx << ", " << dy;
             EXPECT_EQ(m[1], 0.0f) << "the box at " << dx << ", " << dy;
         }
+    for (const Vector2f& at : {Vector2f(3.8f, -3.8f), Vector2f(3.2f, -3.2f), Vector2f(2.5f, -2.5f)})
+    {
+        const float* f = texel(at.x, at.y);
+        EXPECT_EQ(f[0], 0.0f) << "the box without motion at " << at.x << ", " << at.y;
+        EXPECT_EQ(f[1], 0.0f) << "the box without motion at " << at.x << ", " << at.y;
+    }
     const float* corner = texel(-3.9f, 3.9f);
     EXPECT_EQ(corner[0], 0.75f) << "the clear stays where nothing is drawn";
 
