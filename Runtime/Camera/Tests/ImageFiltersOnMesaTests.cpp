@@ -14,6 +14,7 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Tests/CameraOnMesaScope.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -67,16 +68,7 @@ protected:
         SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
         m_Mesa->device->SetBackBufferActive();
 
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        m_HadScreen = GetScreenManagerPtr() != nullptr;
-        if (!m_HadScreen)
-            CreateScreenManager();
-        m_ScreenWidth = ScreenManager::Instance().GetWidth();
-        m_ScreenHeight = ScreenManager::Instance().GetHeight();
-        ScreenManager::Instance().SetRenderingSize(kSide, kSide);
-        m_Graphics = std::make_unique<ManagerScope<GraphicsSettings>>(kGraphicsSettingsSlot);
-        m_Quality = std::make_unique<ManagerScope<QualitySettings>>(kQualitySettingsSlot);
+        m_World = std::make_unique<CameraOnMesaScope>(kSide);
         RenderManager& manager = GetRenderManager();
         manager.SetCurrentCamera(nullptr);
         manager.SetCurrentCameraStack(nullptr);
@@ -97,13 +89,7 @@ protected:
                 DestroyObjectImmediately(texture);
             if (Material* copy = ImageFilters::GetBlitMaterial(ImageFilters::kBlitCopy))
                 DestroyObjectImmediately(copy);
-            m_Quality.reset();
-            m_Graphics.reset();
-            ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
-            if (!m_HadScreen)
-                DestroyScreenManager();
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
+            m_World.reset();
         }
         ImageFilters::CleanupBlitMaterials();
         Material::CleanupClass();
@@ -154,13 +140,9 @@ protected:
 
     Shader* m_Copy = nullptr;
     std::unique_ptr<MesaDevice> m_Mesa;
-    std::unique_ptr<ManagerScope<GraphicsSettings>> m_Graphics;
-    std::unique_ptr<ManagerScope<QualitySettings>> m_Quality;
+    std::unique_ptr<CameraOnMesaScope> m_World;
     std::vector<GameObject*> m_Objects;
     std::vector<RenderTexture*> m_Textures;
-    bool m_HadRegistry = false;
-    bool m_HadScreen = false;
-    int m_ScreenWidth = 0, m_ScreenHeight = 0;
 };
 
 // A rect's edges rounded to whole pixels, as cameras round their viewports.

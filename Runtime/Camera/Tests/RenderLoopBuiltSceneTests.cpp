@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
@@ -27,6 +26,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/Tests/BuiltLevel.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Tests/RenderLoopStepText.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -35,9 +35,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
-#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
-#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -45,7 +43,6 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
-#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 #include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 namespace fs = std::filesystem;
@@ -163,34 +160,9 @@ protected:
         GetRenderManager().SetCurrentCamera(nullptr);
         GetRenderManager().SetCurrentCameraStack(nullptr);
 
-        m_Mounted = std::make_unique<MountedDataFolder>();
-        ASSERT_TRUE(m_Mounted->Mount(s_Data));
-        m_Opened = std::make_unique<OpenedFilesScope>();
-        ASSERT_EQ(GetPersistentManager().LoadFileCompletely(core::string("sharedassets0.assets")), 0);
-        // The level as a scene load reads it: as a scene file, whose objects belong to the world,
-        // not to the file (managers left out, the test keeps its own); then they go active.
-        PersistentManager& persistent = GetPersistentManager();
-        dynamic_array<int64_t> localIDs(kMemTempAlloc);
-        dynamic_array<const RTTI*> types(kMemTempAlloc);
-        persistent.ListFileObjectsWithTypes(core::string("level0"), localIDs, types);
-        dynamic_array<int64_t> sceneObjects(kMemTempAlloc);
-        for (size_t i = 0; i < localIDs.size(); ++i)
-            if (types[i] == nullptr || !types[i]->IsDerivedFrom(*GameManager::GetTypeStatic()))
-                sceneObjects.push_back(localIDs[i]);
-        m_SceneIDs.assign(sceneObjects.size(), 0);
-        LoadProgress progress;
-        constexpr uint32_t kLoadAsSceneFile = 1;
-        persistent.LoadWholeFileThreaded(core::string("level0"), sceneObjects.data(), m_SceneIDs.data(), int(sceneObjects.size()), kLoadAsSceneFile,
-                                         progress);
-        persistent.FinishThreadedLoads();
-        for (int32_t id : m_SceneIDs)
-            if (GameObject* object = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
-                m_ByName[object->GetName()] = object;
-        for (const auto& [name, object] : m_ByName)
-            if (!object->IsActive())
-                object->Activate();
-        ASSERT_EQ(m_ByName.count("Eye"), 1u);
-        m_Camera = m_ByName["Eye"]->QueryComponent<Camera>();
+        ASSERT_TRUE(m_Level.Load(s_Data));
+        ASSERT_NE(m_Level.Find("Eye"), nullptr);
+        m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
         ASSERT_NE(m_Camera, nullptr);
         SetRenderLoopStepObserver(&StepRecord::Observe, &m_Steps);
     }
@@ -205,11 +177,7 @@ protected:
         manager.SetCurrentCameraStack(nullptr);
         // The scene's objects are the world's: destroyed here, the game objects with their
         // components; the files' assets go with the opened files.
-        for (const auto& [name, object] : m_ByName)
-            DestroyObjectImmediately(object);
-        m_ByName.clear();
-        m_Opened.reset();
-        m_Mounted.reset();
+        m_Level.Unload();
         manager.ApplyPendingCameraChanges();
         RenderTexture::SetBackBufferActive();
         GetRenderBufferManager().Cleanup();
@@ -217,10 +185,10 @@ protected:
             DestroyRenderTextureRegistry();
     }
 
-    Vector3f PositionOf(const char* name) { return m_ByName[name]->GetTransformPtr()->GetPosition(); }
+    Vector3f PositionOf(const char* name) { return m_Level.Find(name)->GetTransformPtr()->GetPosition(); }
     MeshRenderer* RendererOf(const char* name)
     {
-        GameObject* object = m_ByName.count(name) != 0 ? m_ByName[name] : nullptr;
+        GameObject* object = m_Level.Find(name);
         return object != nullptr ? object->QueryComponent<MeshRenderer>() : nullptr;
     }
 
@@ -266,10 +234,7 @@ protected:
     ManagerScope<GraphicsSettings> m_Graphics{kGraphicsSettingsSlot};
     ManagerScope<QualitySettings> m_Quality{kQualitySettingsSlot};
     ManagerScope<RenderSettings> m_RenderSettings{kRenderSettingsSlot};
-    std::unique_ptr<MountedDataFolder> m_Mounted;
-    std::unique_ptr<OpenedFilesScope> m_Opened;
-    std::map<std::string, GameObject*> m_ByName;
-    std::vector<int32_t> m_SceneIDs;
+    BuiltLevel m_Level;
     Camera* m_Camera = nullptr;
     SharedRendererScene* m_Scene = nullptr;
     StepRecord m_Steps;
@@ -389,8 +354,8 @@ TEST_F(RenderLoopBuiltSceneTest, ObjectsAreDrawnInTheOrderOfTheSortRules)
     ASSERT_NE(keyOf("CubeMidA"), keyOf("CubeMidB"));
     if (keyOf("CubeMidA") < keyOf("CubeMidB"))
     {
-        Transform* a = m_ByName["CubeMidA"]->GetTransformPtr();
-        Transform* b = m_ByName["CubeMidB"]->GetTransformPtr();
+        Transform* a = m_Level.Find("CubeMidA")->GetTransformPtr();
+        Transform* b = m_Level.Find("CubeMidB")->GetTransformPtr();
         const Vector3f atA = a->GetPosition();
         a->SetPosition(b->GetPosition());
         b->SetPosition(atA);

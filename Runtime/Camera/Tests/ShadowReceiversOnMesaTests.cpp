@@ -19,6 +19,7 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Tests/CameraOnMesaScope.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -194,16 +195,7 @@ protected:
         SetMesaOpaqueState(plain.GetState());
         SetMesaStagePrograms(plain, {{ShaderKeywordSet(), kTexCoordProgram}});
 
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        m_HadScreen = GetScreenManagerPtr() != nullptr;
-        if (!m_HadScreen)
-            CreateScreenManager();
-        m_ScreenWidth = ScreenManager::Instance().GetWidth();
-        m_ScreenHeight = ScreenManager::Instance().GetHeight();
-        ScreenManager::Instance().SetRenderingSize(kSide, kSide);
-        m_Graphics = std::make_unique<ManagerScope<GraphicsSettings>>(kGraphicsSettingsSlot);
-        m_Quality = std::make_unique<ManagerScope<QualitySettings>>(kQualitySettingsSlot);
+        m_World = std::make_unique<CameraOnMesaScope>(kSide);
         BuiltinShaderSettings slot;
         slot.m_Mode = 1;
         slot.m_Shader = PPtr<Shader>(m_Collector->GetInstanceID());
@@ -241,13 +233,7 @@ protected:
                 DestroyObjectImmediately(object);
             if (Material* collector = GetScreenSpaceShadowCollector())
                 DestroyObjectImmediately(collector);
-            m_Quality.reset();
-            m_Graphics.reset();
-            ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
-            if (!m_HadScreen)
-                DestroyScreenManager();
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
+            m_World.reset();
         }
         GetGlobalShaderContext().m_Keywords = ShaderKeywordSet();
         Material::CleanupClass();
@@ -393,15 +379,11 @@ protected:
     Shader* m_Standard = nullptr;
     Shader* m_Plain = nullptr;
     std::unique_ptr<MesaDevice> m_Mesa;
-    std::unique_ptr<ManagerScope<GraphicsSettings>> m_Graphics;
-    std::unique_ptr<ManagerScope<QualitySettings>> m_Quality;
+    std::unique_ptr<CameraOnMesaScope> m_World;
     Texture2D* m_White = nullptr;
     Camera* m_Camera = nullptr;
     std::vector<GameObject*> m_Objects;
     std::vector<Object*> m_Owned;
-    bool m_HadRegistry = false;
-    bool m_HadScreen = false;
-    int m_ScreenWidth = 0, m_ScreenHeight = 0;
 };
 
 // A quad whose corners carry three components on unit 1 (and a third on unit 0): each corner's

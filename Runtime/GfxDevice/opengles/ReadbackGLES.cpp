@@ -267,7 +267,12 @@ bool GfxDeviceGLES::ReadPixels(void* image, int x, int y, int width, int height,
     uint8_t* target = view->GetData() + intptr_t(destinationY) * view->GetPitch() + intptr_t(destinationX) * blockSize;
     uint32_t color = 0, alpha = 0;
     const bool fourComponents = GetComponents(imageFormat, color, alpha) && color + alpha == 4;
-    const bool floatIntoFloat = IsGraphicsFormat32BitFloat(imageFormat) && IsGraphicsFormatHalfFloat(sourceFormat);
+    // Halves widen straight into a float image only when the source has four channels too: GL
+    // packs a read in the source's own channels, so a one- or two-channel source goes through the
+    // converter, which reads all four.
+    uint32_t sourceColor = 0, sourceAlpha = 0;
+    const bool fourSourceComponents = GetComponents(sourceFormat, sourceColor, sourceAlpha) && sourceColor + sourceAlpha == 4;
+    const bool floatIntoFloat = IsGraphicsFormat32BitFloat(imageFormat) && IsGraphicsFormatHalfFloat(sourceFormat) && fourSourceComponents;
     const GLESFormatRecord& gl = m_Api.GetTranslationTables().GetFormat(sourceFormat);
     if (width > 0 && height > 0)
     {
