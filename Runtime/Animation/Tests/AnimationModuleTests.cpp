@@ -23,7 +23,7 @@
 
 namespace
 {
-AnimationClip* LegacyClip(const char* name, float length)
+AnimationClip* MakeLegacyPositionClip(const char* name, float length)
 {
     AnimationClip* clip = CreateObject<AnimationClip>();
     clip->SetName(name);
@@ -56,7 +56,7 @@ TEST(AnimationModule, StartUpInstallsTheInterfaceTheHooksAndTheBindings)
 
 TEST(AnimationModule, StatesFollowTheirClipThroughItsUserList)
 {
-    AnimationClip* clip = LegacyClip("Walk", 2.0f);
+    AnimationClip* clip = MakeLegacyPositionClip("Walk", 2.0f);
     AnimationState first, second;
     first.Init(core::string("Walk"), clip, 0, false, 0.0);
     second.Init(core::string("Walk"), clip, 0, true, 0.0);
@@ -71,7 +71,7 @@ TEST(AnimationModule, StatesFollowTheirClipThroughItsUserList)
     EXPECT_FLOAT_EQ(first.GetClipStop(), 1.0f);
     EXPECT_FLOAT_EQ(second.GetClipStop(), 1.0f);
     // Initialising on another clip moves the state to that clip's list.
-    AnimationClip* other = LegacyClip("Run", 3.0f);
+    AnimationClip* other = MakeLegacyPositionClip("Run", 3.0f);
     second.Init(core::string("Run"), other, 0, true, 0.0);
     EXPECT_FLOAT_EQ(second.GetClipStop(), 3.0f);
     DestroyObjectImmediately(clip);
@@ -85,7 +85,7 @@ TEST(AnimationModule, TheProviderWritesAndReadsTwelveByteRecordsClampedToTheStat
 {
     GameObject* root = CreateGameObject("Actor", true, "Transform", "Animation", nullptr);
     Animation& animation = *root->QueryComponent<Animation>();
-    std::vector<AnimationClip*> clips = {LegacyClip("A", 1.0f), LegacyClip("B", 1.0f)};
+    std::vector<AnimationClip*> clips = {MakeLegacyPositionClip("A", 1.0f), MakeLegacyPositionClip("B", 1.0f)};
     animation.SetClips(nullptr, clips);
     IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
     ASSERT_NE(provider, nullptr);
