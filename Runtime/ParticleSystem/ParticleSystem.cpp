@@ -14,6 +14,7 @@
 #include "Runtime/Math/Float4.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -57,7 +58,7 @@ double CurrentGameTime()
 
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label), m_RaycastBatch(label)
 {
 }
 
@@ -68,9 +69,11 @@ ParticleSystem::~ParticleSystem()
 
 // The batch deleter runs destructors on a thread of its own: the system leaves the frame step's
 // list here, on the main thread while the object is unregistered, so the step never reaches a
-// system whose memory that thread frees.
+// system whose memory that thread frees. A job still reading the system (a script destroys it
+// between the frame's two steps) is waited for first.
 void ParticleSystem::CleanupBeforeDestroy()
 {
+    SyncJobs(true);
     Unlist();
     Zelko::Component::CleanupBeforeDestroy();
 }
@@ -277,6 +280,11 @@ void ParticleSystem::ResetModuleSeeds()
 void ParticleSystem::Stop(bool keepParticles)
 {
     SyncJobs(true);
+    StopWithoutSync(keepParticles);
+}
+
+void ParticleSystem::StopWithoutSync(bool keepParticles)
+{
     m_LastStopBehavior = keepParticles ? kStopEmitting : kStopEmittingAndClear;
     ++m_StopCount;
     m_State.needRestart = true;
@@ -813,11 +821,160 @@ void ParticleSystem::UpdateRigidbodyVelocity()
 
 void ParticleSystem::UpdateFrame(float deltaTime)
 {
+    dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
+    ParticleSystemUpdateContext context{this, deltaTime};
+    PrepareUpdateContext(context, entries);
+    Update(context, 0, m_RayBudget);
+    FinishUpdate();
+}
+
+void ParticleSystem::PrepareUpdateContext(ParticleSystemUpdateContext& context, dynamic_array<ParticleSystemSubEmitterEntry>& entries)
+{
     UpdateTransformDataFromSource();
     UpdateRigidbodyVelocity();
-    Update(ParticleSystemUpdateContext{this, deltaTime}, 0, 0);
+    entries.clear();
+    if (m_Modules.sub.enabled)
+        SetupSubEmitterContext(entries);
+    context.SetSubEmitters(entries.data(), uint32_t(entries.size()));
+}
+
+void ParticleSystem::SetupSubEmitterContext(dynamic_array<ParticleSystemSubEmitterEntry>& entries)
+{
+    uint32_t births = 0;
+    for (const SubEmitterData& data : m_Modules.sub.subEmitters)
+    {
+        Object* object = Object::IDToPointer(data.emitterInstanceID);
+        ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
+        // A system is never its own sub-emitter: its step would emit into the arrays it walks.
+        if (child == nullptr || child == this)
+            continue;
+        entries.push_back(ParticleSystemSubEmitterEntry{data.type, child, data.properties, nullptr});
+        child->EnsureParticleArrays();
+        ParticleSystemState& state = child->m_State;
+        state.stopEmitting = true;
+        state.invalidateProcedural = true;
+        state.isSubEmitter = true;
+        if (data.type == kParticleSystemSubEmitterBirth)
+            ++births;
+    }
+    // The table is read by kind runs: a stable sort keeps the stored order within each kind.
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const ParticleSystemSubEmitterEntry& a, const ParticleSystemSubEmitterEntry& b) { return a.kind < b.kind; });
+    // Each birth sub-emitter carries its fraction of a particle over from step to step.
+    if (births > 0 && m_Particles.numEmitAccumulators < int32_t(std::min(births, 2u)))
+        m_Particles.SetNumEmitAccumulators(int(std::min(births, 2u)));
+}
+
+void ParticleSystem::StartAsSubEmitter()
+{
+    if (m_GameObject == nullptr || !m_GameObject->IsActive())
+        return;
+    ParticleSystemState& state = m_State;
+    if (state.playState != kPlayStatePlaying)
+    {
+        state.playState = kPlayStatePlaying;
+        state.stopEmitting = true;
+        if (state.needRestart && !state.isSubEmitter)
+            ResetModuleSeeds();
+        SetTransformInterest(true);
+    }
+    List();
+}
+
+namespace
+{
+// The collision module's type that queries the physics scene (0 collides with planes).
+constexpr int32_t kCollisionTypeWorldValue = 1;
+}
+
+bool ParticleSystem::MustFinishBeforeForces() const
+{
+    const CollisionModule& collision = m_Modules.collision;
+    return m_Modules.trigger.enabled || (collision.enabled && collision.type == kCollisionTypeWorldValue);
+}
+
+void ParticleSystem::SyncJobs(bool waitForGeometryJobs)
+{
+    if (m_UpdatePending)
+    {
+        m_UpdatePending = false;
+        SyncFence(m_UpdateFence);
+        // A frame of zero delta changed nothing the main thread would finish.
+        ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+        const float delta = manager == nullptr ? 0.0f : (m_Settings.useUnscaledTime ? manager->frameUnscaledDeltaTime : manager->frameDeltaTime);
+        if (delta != 0.0f)
+            FinishUpdate();
+    }
+    if (waitForGeometryJobs)
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            manager->SyncGeometryJobs();
+}
+
+void ParticleSystem::SyncAll()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        for (size_t i = 0; i < manager->activeSystems.size(); ++i)
+            manager->activeSystems[i]->SyncJobs(false);
+}
+
+namespace
+{
+MessageDefinition kParticleCollision("OnParticleCollision", kMessageSendToScripts);
+MessageDefinition kParticleTrigger("OnParticleTrigger", kMessageSendToScripts);
+}
+
+void ParticleSystem::FinishUpdate()
+{
+    if (m_GameObject != nullptr && !m_GameObject->IsDestroying())
+    {
+        // Scripts answering may not destroy objects at once while the events are read.
+        const uint32_t previous = SetDisallowedCallFlags(GetDisallowedCallFlags() | kDisallowImmediateDestruction);
+        if (m_Modules.collision.enabled && m_Modules.collision.collisionMessages)
+        {
+            // The events are sorted by receiver: one message pair per distinct receiver.
+            int32_t last = 0;
+            for (const ParticleCollisionEvent& event : m_Particles.collisionEvents)
+            {
+                if (event.receiverInstanceID == last)
+                    continue;
+                last = event.receiverInstanceID;
+                Object* receiver = Object::IDToPointer(event.receiverInstanceID);
+                Zelko::Component* component = receiver != nullptr && receiver->Is<Zelko::Component>() ? static_cast<Zelko::Component*>(receiver) : nullptr;
+                if (component == nullptr || component->GetGameObjectPtr() == nullptr)
+                    continue;
+                GameObject& other = component->GetGameObject();
+                MessageData toSelf = MessageData::FromObject(&other, &GameObject::s_TypeRecord);
+                m_GameObject->SendMessage(kParticleCollision, toSelf);
+                MessageData toOther = MessageData::FromObject(m_GameObject, &GameObject::s_TypeRecord);
+                other.SendMessage(kParticleCollision, toOther);
+                if (m_GameObject == nullptr)
+                    break;
+            }
+        }
+        if (m_Modules.trigger.enabled && m_GameObject != nullptr)
+        {
+            MessageData none;
+            m_GameObject->SendMessage(kParticleTrigger, none);
+            // Particles a script marked dead stay dead, but no further than that.
+            ParticleFloatArray& age = m_Particles.agePercent;
+            for (size_t i = 0; i < m_Particles.array_size(); ++i)
+                age[i] = std::min(age[i], 100.00001f);
+        }
+        for (dynamic_array<uint32_t>& list : m_Particles.triggerEventLists)
+            list.clear();
+        SetDisallowedCallFlags(previous);
+    }
+    if (m_State.playState == kPlayStateStopped || (m_State.culled && !IsWithinLifetime(CurrentGameTime())))
+        SetTransformInterest(false);
     ParticleSystemState& state = m_State;
     state.oldPosition = Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
+}
+
+void ParticleSystem::UpdateJob(void* jobData)
+{
+    ParticleSystemManager::UpdateJobData* data = static_cast<ParticleSystemManager::UpdateJobData*>(jobData);
+    data->context.system->Update(data->context, 0, data->context.system->m_RayBudget);
+    ZELKO_DELETE(data, kMemTempJobAlloc);
 }
 
 namespace
@@ -871,7 +1028,7 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
                 state.cycleTime = std::min(state.cycleTime, length);
         }
         if (!m_Settings.looping && state.cycleTime >= length && !state.stopEmitting)
-            Stop(true);
+            StopWithoutSync(true);
         SimulateParticles(0, step, &context);
         if (!state.stopEmitting)
         {
@@ -1424,7 +1581,7 @@ void ParticleSystem::FinishStopped(ParticleSystemManager& manager)
 void ParticleSystem::StepAll(float deltaTime)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        manager->EndUpdateAll(deltaTime, deltaTime);
+        manager->UpdateAllImmediate(deltaTime, deltaTime, CurrentGameTime());
 }
 
 int ParticleSystem::GetTransformSource(Transform*& source, bool resolve) const
@@ -1550,18 +1707,70 @@ void ParticleSystem::SetStartSizeMultiplier(float value)
 void ParticleSystem::SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)())
 {
     // A non-finite value is refused: the previous one stays.
-    if (std::isfinite(value))
-        ParticlePropertySetters::SetCurveScalar(*this, curve, value, clamp);
+    if (!std::isfinite(value))
+        return;
+    ParticlePropertySetters::SetCurveScalar(*this, curve, value, clamp);
+    // Particles already emitted no longer follow the closed form of the old values.
+    m_State.invalidateProcedural = true;
+}
+
+void ParticleSystem::SetStartColor(const MinMaxGradient& value)
+{
+    SyncJobs(true);
+    m_Modules.initial.startColor = value;
+    m_State.invalidateProcedural = true;
+}
+
+void ParticleSystem::SetMaxParticles(int32_t value)
+{
+    SyncJobs(true);
+    m_Modules.initial.maxNumParticles = value < 0 ? 0 : value;
+}
+
+void ParticleSystem::SetLooping(bool looping)
+{
+    SyncJobs(true);
+    m_Settings.looping = looping;
+}
+
+void ParticleSystem::SetSimulationSpeed(float value)
+{
+    SyncJobs(true);
+    // NaN takes the lower bound.
+    m_Settings.simulationSpeed = !(value > 0.0f) ? 0.0f : std::min(value, 100.0f);
+}
+
+void ParticleSystem::SetStartDelayMultiplier(float value)
+{
+    SyncJobs(true);
+    MinMaxCurve& delay = m_Settings.startDelay;
+    delay.scalar = value;
+    delay.RebuildOptimized();
+}
+
+void ParticleSystem::GetUVTiles(int32_t& tilesX, int32_t& tilesY) const
+{
+    const UVModule& uv = m_Modules.uv;
+    tilesX = uv.enabled ? uv.tilesX : 1;
+    tilesY = uv.enabled ? uv.tilesY : 1;
+}
+
+bool ParticleSystem::QueriesWorldCollisionThisFrame() const
+{
+    const CollisionModule& collision = m_Modules.collision;
+    return collision.enabled && collision.type == kCollisionTypeWorldValue && m_CollisionSkipCountdown == 0 && IsActive();
 }
 
 void ParticleSystem::SetStartLifetime(float value)
 {
+    SyncJobs(true);
     // A lifetime is never negative; NaN counts as none.
     m_Modules.initial.startLifetime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
 }
 
 void ParticleSystem::SetRateOverTime(float value)
 {
+    SyncJobs(true);
     m_Modules.emission.rateOverTime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
 }
 
@@ -1573,6 +1782,7 @@ int32_t ParticleSystem::GetBurstCount() const
 
 void ParticleSystem::SetBurstCount(int32_t value)
 {
+    SyncJobs(true);
     EmissionModule& emission = m_Modules.emission;
     const int32_t count = value < 0 ? 0 : value;
     emission.m_BurstCount = count > 0 ? 1 : 0;
@@ -1687,6 +1897,8 @@ void InitializeParticleSystemClass()
         s_TRSInterest = dispatch->RegisterSystem("gParticleSystemTRSInterest", kTRSInterestKinds);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_HierarchyInterest < 0)
         s_HierarchyInterest = dispatch->RegisterSystem("gParticleSystemHierarchyInterest", kHierarchyChangeChildren, &OnParticleSystemHierarchyChanged);
+    // Animation clips reach particle settings only when an animation module is there to bind them.
+    ParticleSystemPropertyBinding::Create();
 }
 
 void CleanupParticleSystemClass()
@@ -1697,6 +1909,7 @@ void CleanupParticleSystemClass()
         dispatch->UnregisterSystem(s_HierarchyInterest);
     s_TRSInterest = -1;
     s_HierarchyInterest = -1;
+    ParticleSystemPropertyBinding::Destroy();
 }
 }
 
