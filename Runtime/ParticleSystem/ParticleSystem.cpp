@@ -182,10 +182,23 @@ void ParticleSystem::BecameVisible()
         Clear();
         return;
     }
-    // The span skipped while culled is caught up by the span simulation once it exists; until then
-    // the cycle resumes where it was culled.
+    // The span skipped while culled is caught up at once (a looping cycle only modulo its length),
+    // in two parts when the emission stopped meanwhile.
     const bool stopEmitting = m_State.stopEmitting;
     const double stopTime = m_State.stopTime;
+    const double length = double(m_Settings.lengthInSec);
+    const double culledFor = now - m_State.cullTime;
+    auto wrap = [&](double span) { return float(m_Settings.looping ? std::fmod(span, length) : span); };
+    if (stopTime > m_State.cullTime)
+    {
+        m_State.stopEmitting = false;
+        const double emitting = m_Settings.looping ? std::fmod(stopTime - m_State.cullTime, length) : stopTime - m_State.cullTime;
+        Simulate(kSimulateFixedStep, float(emitting));
+        m_State.stopEmitting = true;
+        Simulate(kSimulateFixedStep, wrap(culledFor - emitting));
+    }
+    else if (culledFor > 0.0)
+        Simulate(kSimulateFixedStep, wrap(culledFor));
     const bool needRestart = m_State.needRestart;
     m_State.needRestart = false;
     Play(true);
@@ -215,10 +228,10 @@ void ParticleSystem::Play(bool prewarmNow)
     if (state.needRestart)
     {
         TakeAutomaticSeed();
+        // A prewarmed cycle starts with one lifetime's worth of particles in flight.
+        if (prewarmNow)
+            Prewarm();
         state.playState = kPlayStatePlaying;
-        // Prewarming a span comes with the span simulation; until then a prewarmed system keeps its
-        // delay as it was.
-        (void)prewarmNow;
         if (!m_Settings.prewarm)
             state.startDelayRemaining = EvaluateStartDelay();
         state.cycleTime = 0.0f;
@@ -819,13 +832,187 @@ void ParticleSystem::UpdateRigidbodyVelocity()
     state.rigidbodyValid = true;
 }
 
+namespace
+{
+// The part of a step left once the start delay is over; the delay shrinks by the step.
+void ConsumeStartDelay(float& delay, float& r)
+{
+    if (delay <= 0.0f)
+        return;
+    const float left = r - delay;
+    delay -= r;
+    r = left > 0.0f ? left : 0.0f;
+    delay = delay > 0.0f ? delay : 0.0f;
+}
+}
+
 void ParticleSystem::UpdateFrame(float deltaTime)
+{
+    RunUpdate(deltaTime, 0, m_RayBudget);
+}
+
+void ParticleSystem::UpdateNow(int flags, int64_t rayBudget, float t)
+{
+    RunUpdate(m_State.playState == kPlayStatePlaying ? t : 0.0f, flags, rayBudget);
+}
+
+void ParticleSystem::RunUpdate(float deltaTime, int flags, int64_t rayBudget)
 {
     dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
     ParticleSystemUpdateContext context{this, deltaTime};
     PrepareUpdateContext(context, entries);
-    Update(context, 0, m_RayBudget);
+    Update(context, flags, rayBudget);
     FinishUpdate();
+}
+
+void ParticleSystem::Prewarm()
+{
+    if (m_Settings.prewarm && m_Settings.looping)
+        Simulate(kSimulateFixedStep | kSimulateRestart, 0.0f);
+}
+
+void ParticleSystem::Simulate(int flags, float t)
+{
+    SyncJobs(true);
+    ParticleSystemState& state = m_State;
+    const int stepFlags = (flags & kSimulateFixedStep) != 0 ? kParticleSystemUpdateFixedStep : 0;
+    bool simulated = true;
+    if ((flags & kSimulateRestart) == 0)
+    {
+        state.playState = kPlayStatePlaying;
+        UpdateNow(stepFlags, 0, t);
+    }
+    else
+    {
+        ResetModuleSeeds();
+        state.needRestart = true;
+        state.stopEmitting = true;
+        state.stopTime = CurrentGameTime();
+        Clear();
+        Play(false);
+        const bool whole = t == 0.0f || !m_Settings.looping;
+        float x = 0.0f;
+        if (whole)
+        {
+            x = t;
+            if (state.cycleTime == 0.0f)
+                ConsumeStartDelay(state.startDelayRemaining, x);
+        }
+        float span = 0.0f;
+        if (!PrepareSimulateEmission(span, x))
+        {
+            state.needRestart = true;
+            state.stopEmitting = true;
+            state.stopTime = CurrentGameTime();
+            Clear();
+            simulated = false;
+        }
+        else
+        {
+            // The span runs in regular steps; its closed form joins with the procedural path.
+            UpdateNow(stepFlags, 0, span);
+            if (!whole)
+                UpdateNow(stepFlags, 0, t);
+        }
+    }
+    if (simulated)
+    {
+        state.playState = kPlayStatePaused;
+        state.needRestart = false;
+        Unlist();
+    }
+    if (!m_Modules.sub.enabled)
+        return;
+    dynamic_array<ParticleSystem*> subEmitters(kMemTempAlloc);
+    AddSubEmitters(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+        if (sub != this)
+            sub->UpdateBounds();
+}
+
+bool ParticleSystem::PrepareSimulateEmission(float& span, float x)
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const float a = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    const float length = m_Settings.lengthInSec;
+    float lowest = 0.0f, lifetime = 0.0f;
+    m_Modules.initial.startLifetime.GetScalarRange(lowest, lifetime);
+    if (!m_Settings.looping && lifetime + length < x)
+        return false;
+    const float chain = m_Modules.sub.enabled ? MaxSubEmitterLifetime(lifetime) : 0.0f;
+    const float c = std::max(lifetime, chain);
+    const float g = std::fmod(x, a);
+    float h = x - c - g;
+    span = g + c;
+    if (!m_Settings.prewarm)
+    {
+        h = std::max(h, 0.0f);
+        span = std::min(span, x);
+    }
+    span /= std::max(m_Settings.simulationSpeed, 0.001f);
+    const float sign = h < 0.0f ? -1.0f : 1.0f;
+    const float magnitude = std::fabs(h);
+    if (h < 0.0f)
+        h += length * std::ceil(-h / length);
+    const float end = magnitude + h;
+    ParticleSystemState& state = m_State;
+    state.cycleTime = std::fmod(h, length);
+    if (!(a + end > end) || !(a + h > h))
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.",
+            GetInstanceID());
+        return false;
+    }
+    // The emission of the skipped part only moves the bookkeeping on; its particles would be dead.
+    ParticleSystemEmissionState replay;
+    replay.Reset(m_Settings.randomSeed);
+    float remainder = 0.0f;
+    const EmissionModule& emission = m_Modules.emission;
+    const uint32_t limit = uint32_t(std::max(m_Modules.initial.maxNumParticles, 0));
+    if (h + 0.0001f < end)
+    {
+        for (float m = h;;)
+        {
+            if (emission.enabled)
+            {
+                EmissionModule::EmitOverDistance(replay, emission, Vector3f(0.0f, 0.0f, 0.0f), std::fmod(m + a, length), a, length, limit);
+                uint64_t countOverTime = 0;
+                EmissionModule::EmitOverTime(replay, countOverTime, emission, std::fmod(m, length), std::fmod(m + a, length), length, limit);
+            }
+            m += a;
+            if (m + 0.0001f >= end)
+                break;
+        }
+        remainder = replay.emitRemainder;
+    }
+    state.emissionState.emitRemainder = (sign > 0.0f ? remainder : 1.0f - remainder) + 0.0001f;
+    return true;
+}
+
+float ParticleSystem::MaxSubEmitterLifetime(float lifetime) const
+{
+    dynamic_array<const ParticleSystem*> path(kMemTempAlloc);
+    return MaxSubEmitterLifetime(lifetime, path);
+}
+
+float ParticleSystem::MaxSubEmitterLifetime(float lifetime, dynamic_array<const ParticleSystem*>& path) const
+{
+    path.push_back(this);
+    float result = 0.0f;
+    for (const SubEmitterData& data : m_Modules.sub.subEmitters)
+    {
+        Object* object = Object::IDToPointer(data.emitterInstanceID);
+        const ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<const ParticleSystem*>(object) : nullptr;
+        // A cycle of sub-emitters ends where it comes back to a system on the path.
+        if (child == nullptr || std::find(path.begin(), path.end(), child) != path.end())
+            continue;
+        float lowest = 0.0f, highest = 0.0f;
+        child->m_Modules.initial.startLifetime.GetScalarRange(lowest, highest);
+        const float h = lifetime + highest;
+        result = std::max(result, std::max(h, child->MaxSubEmitterLifetime(h, path)));
+    }
+    path.pop_back();
+    return result;
 }
 
 void ParticleSystem::PrepareUpdateContext(ParticleSystemUpdateContext& context, dynamic_array<ParticleSystemSubEmitterEntry>& entries)
@@ -977,19 +1164,6 @@ void ParticleSystem::UpdateJob(void* jobData)
     ZELKO_DELETE(data, kMemTempJobAlloc);
 }
 
-namespace
-{
-// The part of a step left once the start delay is over; the delay shrinks by the step.
-void ConsumeStartDelay(float& delay, float& r)
-{
-    if (delay <= 0.0f)
-        return;
-    const float left = r - delay;
-    delay -= r;
-    r = left > 0.0f ? left : 0.0f;
-    delay = delay > 0.0f ? delay : 0.0f;
-}
-}
 
 float ParticleSystem::ChooseTimeStep(float pending, float previous, float regular, float length)
 {

@@ -196,6 +196,28 @@ public:
     void BecameVisible();
     // In play only: culled from now and off the frame step's list, so it gets no updates.
     void Cull();
+    // How Simulate takes its span: in fixed steps, and from a fresh cycle (Play without the prewarm).
+    enum SimulateFlags : int
+    {
+        kSimulateFixedStep = 1,
+        kSimulateRestart = 2
+    };
+    // Advances the system by t seconds at once and leaves it paused, off the frame step's list.
+    // From a fresh cycle only the last lifetime chain's worth of the span is simulated; the rest is
+    // replayed into the emission state. A span that outlasts a one-shot cycle and every particle,
+    // or that the fixed timestep cannot resolve, leaves the system cleared.
+    void Simulate(int flags, float t);
+    // Simulate from a fresh cycle by the longest lifetime chain, for a looping prewarmed system.
+    void Prewarm();
+    // The span to simulate for x seconds from a fresh cycle, the cycle time it starts at and the
+    // emission remainder the skipped part leaves; false when nothing is to be simulated.
+    bool PrepareSimulateEmission(float& span, float x);
+    // The longest chain of start lifetimes below the system, each added to lifetime (0 without
+    // sub-emitters); a walk stops at systems already on its path, so a cycle ends.
+    float MaxSubEmitterLifetime(float lifetime) const;
+    // One update of t seconds (none unless playing) on the calling thread: preparation, update,
+    // finish.
+    void UpdateNow(int flags, int64_t rayBudget, float t);
     // Every particle goes; a system that stopped emitting is then stopped.
     void Clear();
     // Counts every Play and Stop, so a caller can tell a repeated call from none.
@@ -433,6 +455,8 @@ private:
     // with its own seed.
     void SeedModules(bool awake);
     void ResetModuleSeeds();
+    float MaxSubEmitterLifetime(float lifetime, dynamic_array<const ParticleSystem*>& path) const;
+    void RunUpdate(float deltaTime, int flags, int64_t rayBudget);
     // An automatic seed takes the manager's next number.
     void TakeAutomaticSeed();
     float EvaluateStartDelay() const;

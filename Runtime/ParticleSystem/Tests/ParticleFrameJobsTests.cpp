@@ -10,6 +10,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
@@ -552,4 +553,98 @@ TEST_F(ParticleFrameJobs, SettingsAccessorsKeepTheirRanges)
     system.SetLooping(false);
     EXPECT_FALSE(system.GetLooping());
     EXPECT_EQ(system.GetDuration(), system.GetSettings().lengthInSec);
+}
+
+namespace
+{
+// Spans simulated at once; the game time is put back after each test.
+class ParticleSimulate : public ParticleFrameJobs
+{
+protected:
+    void SetUp() override { m_SavedTime = GetTimeManager().GetCurTime(); }
+    void TearDown() override
+    {
+        GetTimeManager().SetFrameTime(m_SavedTime);
+        ParticleFrameJobs::TearDown();
+    }
+    double m_SavedTime = 0.0;
+};
+}
+
+TEST_F(ParticleSimulate, PrewarmAndCatchUpSimulateTheSpanTheySkip)
+{
+    ASSERT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.02f);
+    {
+        SCOPED_TRACE("prewarm: 2 s from cycle time 3 of a 5 s loop, then Play restarts the cycle with those particles in flight");
+        ParticleSystem& system = Make("Prewarmed", 10.0f, 2.0f);
+        ParticleSystemSettings& settings = system.GetSettings();
+        settings.looping = true;
+        settings.lengthInSec = 5.0f;
+        settings.prewarm = true;
+        float span = 0.0f;
+        ASSERT_TRUE(system.PrepareSimulateEmission(span, 0.0f));
+        EXPECT_FLOAT_EQ(span, 2.0f);
+        EXPECT_FLOAT_EQ(system.GetState().cycleTime, 3.0f);
+        settings.simulationSpeed = 0.0f;
+        ASSERT_TRUE(system.PrepareSimulateEmission(span, 0.0f));
+        EXPECT_FLOAT_EQ(span, 2000.0f) << "a speed of 0 divides by 0.001";
+        settings.simulationSpeed = 1.0f;
+        system.Play();
+        EXPECT_EQ(system.GetState().cycleTime, 0.0f);
+        EXPECT_TRUE(system.IsPlaying());
+        EXPECT_TRUE(Manager().IsListed(&system));
+        EXPECT_NEAR(system.GetParticleCount(), 20, 2);
+        float oldest = 2.0f;
+        for (int32_t i = 0; i < system.GetParticleCount(); ++i)
+            oldest = std::min(oldest, system.GetParticle(i).remainingLifetime);
+        EXPECT_LT(oldest, 0.2f) << "particles of a whole lifetime are in flight";
+    }
+    {
+        SCOPED_TRACE("a span the fixed timestep cannot resolve logs the precision error and leaves the system empty");
+        ParticleSystem& system = Make("Huge", 10.0f, 2.0f);
+        system.GetSettings().looping = true;
+        system.GetSettings().lengthInSec = 1e9f;
+        system.GetSettings().prewarm = true;
+        LogCapture log;
+        system.Simulate(ParticleSystem::kSimulateFixedStep | ParticleSystem::kSimulateRestart, 0.0f);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message,
+            "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.");
+        EXPECT_EQ(log.Entries()[0].instanceID, int(system.GetInstanceID()));
+        EXPECT_EQ(system.GetParticleCount(), 0);
+        EXPECT_EQ(system.GetState().playState, kPlayStateStopped);
+    }
+    {
+        SCOPED_TRACE("a looping system unseen for 100 s catches up 100 modulo its 3 s cycle");
+        ParticleSystem& system = Make("Culled", 10.0f, 1.0f);
+        system.GetSettings().looping = true;
+        system.GetSettings().lengthInSec = 3.0f;
+        system.Play();
+        for (int frame = 0; frame < 5; ++frame)
+            Frame(0.1f);
+        GetTimeManager().SetFrameTime(10.0);
+        system.Cull();
+        ASSERT_TRUE(system.GetState().culled);
+        const float before = system.GetState().cycleTime;
+        GetTimeManager().SetFrameTime(110.0);
+        system.BecameVisible();
+        const float advanced = std::fmod(system.GetState().cycleTime - before + 3.0f, 3.0f);
+        EXPECT_NEAR(advanced, 1.0f, 0.03f);
+        EXPECT_TRUE(system.IsPlaying());
+        EXPECT_TRUE(Manager().IsListed(&system));
+        EXPECT_GT(system.GetParticleCount(), 5);
+    }
+    {
+        SCOPED_TRACE("a chain A > B > C of lifetimes 1, 2, 3 gives A a window of 6 s; a cycle of sub-emitters ends");
+        ParticleSystem& a = Make("A", 0.0f, 1.0f);
+        ParticleSystem& b = Make("B", 0.0f, 2.0f);
+        ParticleSystem& c = Make("C", 0.0f, 3.0f);
+        AddSubEmitter(a, b, kParticleSystemSubEmitterBirth);
+        AddSubEmitter(b, c, kParticleSystemSubEmitterDeath);
+        EXPECT_FLOAT_EQ(a.MaxSubEmitterLifetime(1.0f), 6.0f);
+        AddSubEmitter(c, a, kParticleSystemSubEmitterDeath);
+        AddSubEmitter(a, a, kParticleSystemSubEmitterDeath);
+        EXPECT_FLOAT_EQ(a.MaxSubEmitterLifetime(1.0f), 6.0f);
+        EXPECT_FLOAT_EQ(c.MaxSubEmitterLifetime(3.0f), 6.0f);
+    }
 }
