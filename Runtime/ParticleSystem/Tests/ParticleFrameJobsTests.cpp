@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -647,4 +648,60 @@ TEST_F(ParticleSimulate, PrewarmAndCatchUpSimulateTheSpanTheySkip)
         EXPECT_FLOAT_EQ(a.MaxSubEmitterLifetime(1.0f), 6.0f);
         EXPECT_FLOAT_EQ(c.MaxSubEmitterLifetime(3.0f), 6.0f);
     }
+}
+
+namespace
+{
+// A raycast interface that only counts the pushes it is handed.
+struct RecordingRaycast : IRaycast
+{
+    bool Raycast(const Ray&, int32_t, int32_t, RaycastHit&, float) override { return false; }
+    void RaycastAll(const Ray&, int32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+    void CollideParticles(const void*, const dynamic_array<ParticleBlock>&, int32_t, const ParticleCollisionSettings&,
+        dynamic_array<ParticleCollisionRecord>&, dynamic_array<ParticleForceRecord>&) override
+    {
+    }
+    void ApplyParticleCollisionForces(const dynamic_array<ParticleForceRecord>& forces) override
+    {
+        batches += 1;
+        records += int(forces.size());
+    }
+    void TestParticleTriggers(dynamic_array<ParticleTriggerBlock>&, const dynamic_array<Collider*>&, int32_t) override {}
+    int batches = 0;
+    int records = 0;
+};
+}
+
+TEST_F(ParticleFrameJobs, TriggeringSystemsFinishBeforeTheForcesAndTheirFinishLimitsAges)
+{
+    ProcessorsScope processors(4);
+    IRaycast* previous = GetIRaycast();
+    RecordingRaycast raycast;
+    SetIRaycast(&raycast);
+    ParticleSystem& triggering = Make("Triggering", 200.0f, 5.0f);
+    triggering.GetModules().trigger.enabled = true;
+    ASSERT_TRUE(triggering.MustFinishBeforeForces());
+    triggering.Play();
+    Frame(0.1f);
+    ASSERT_GT(triggering.GetParticleCount(), 0);
+    triggering.GetRaycastBatch().push_back(ParticleForceRecord{Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f), nullptr});
+    triggering.GetRaycastBatch().push_back(ParticleForceRecord{Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f), nullptr});
+    Manager().BeginUpdateAll(0.1f, 0.1f, 0.0);
+    // The job is done before the frame's first step returns, though not yet finished.
+    EXPECT_TRUE(triggering.IsUpdatePending());
+    EXPECT_TRUE(IsFenceDone(triggering.GetUpdateFence()));
+    EXPECT_EQ(raycast.batches, 1);
+    EXPECT_EQ(raycast.records, 2);
+    EXPECT_TRUE(triggering.GetRaycastBatch().empty());
+    // A script marked a particle dead far beyond its life, and the trigger step listed events.
+    ParticleSystemParticles& particles = const_cast<ParticleSystemParticles&>(triggering.GetParticles());
+    particles.agePercent[0] = 500.0f;
+    particles.triggerEventLists[1].push_back(0);
+    Manager().EndUpdateAll();
+    EXPECT_FALSE(triggering.IsUpdatePending());
+    EXPECT_EQ(triggering.GetParticles().agePercent[0], 100.00001f);
+    for (const dynamic_array<uint32_t>& list : triggering.GetParticles().triggerEventLists)
+        EXPECT_TRUE(list.empty());
+    SetIRaycast(previous);
 }
