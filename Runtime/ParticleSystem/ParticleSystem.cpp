@@ -1056,16 +1056,19 @@ void ParticleSystem::StartAsSubEmitter()
 {
     if (m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
-    ParticleSystemState& state = m_State;
-    if (state.playState != kPlayStatePlaying)
-    {
-        state.playState = kPlayStatePlaying;
-        state.stopEmitting = true;
-        if (state.needRestart && !state.isSubEmitter)
-            ResetModuleSeeds();
-        SetTransformInterest(true);
-    }
+    if (m_State.playState != kPlayStatePlaying)
+        RunWithoutOwnEmission();
     List();
+}
+
+void ParticleSystem::RunWithoutOwnEmission()
+{
+    ParticleSystemState& state = m_State;
+    state.playState = kPlayStatePlaying;
+    state.stopEmitting = true;
+    if (state.needRestart && !state.isSubEmitter)
+        ResetModuleSeeds();
+    SetTransformInterest(true);
 }
 
 namespace
@@ -1587,14 +1590,9 @@ Vector3f ParticleSystem::SizeFactors(const ParticleSystemRenderer* meshRenderer)
 
 void ParticleSystem::PrepareScriptEmission()
 {
-    ParticleSystemState& state = m_State;
-    if (m_GameObject != nullptr && m_GameObject->IsActive() && state.playState != kPlayStatePlaying)
+    if (m_GameObject != nullptr && m_GameObject->IsActive() && m_State.playState != kPlayStatePlaying)
     {
-        state.playState = kPlayStatePlaying;
-        state.stopEmitting = true;
-        if (state.needRestart && !state.isSubEmitter)
-            ResetModuleSeeds();
-        SetTransformInterest(true);
+        RunWithoutOwnEmission();
         List();
     }
     EnsureParticleArrays();

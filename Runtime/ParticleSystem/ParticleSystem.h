@@ -460,6 +460,9 @@ private:
     // An automatic seed takes the manager's next number.
     void TakeAutomaticSeed();
     float EvaluateStartDelay() const;
+    // Playing without emission of its own (module seeds reset for a new cycle unless a parent
+    // drives it), its transforms watched.
+    void RunWithoutOwnEmission();
     // The common start of script emission: a system on an active object that does not play runs
     // without emission of its own; the arrays the modules need exist.
     void PrepareScriptEmission();
