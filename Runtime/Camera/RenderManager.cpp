@@ -15,7 +15,9 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
+#include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Interfaces/ImageFilterHooks.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -288,6 +290,9 @@ void RenderManager::SetCurrentCamera(Camera* camera)
 
 void RenderManager::UpdateAllRenderers()
 {
+    // Particle renderers read what the particle jobs write.
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncAll();
     // Lights moved this frame take their new matrices in one batch before any camera reads them.
     if (LightManager* lights = LightManager::Get())
         lights->ProcessTransformChanges();

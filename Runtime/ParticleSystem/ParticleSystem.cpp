@@ -15,6 +15,7 @@
 #include "Runtime/Math/Float4.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -59,7 +60,7 @@ double CurrentGameTime()
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label),
-    m_Shared(ParticleSystemSharedData::Create(label)), m_Modules(m_Shared->modules), m_Particles(m_Shared->particles)
+    m_Shared(ParticleSystemSharedData::Create(label)), m_Modules(m_Shared->modules), m_Particles(m_Shared->particles), m_RaycastBatch(label)
 {
     // The shape's source mesh sends its messages to this system.
     m_Modules.shape.m_MeshUserNode.SetData(this);
@@ -73,9 +74,11 @@ ParticleSystem::~ParticleSystem()
 
 // The batch deleter runs destructors on a thread of its own: the system leaves the frame step's
 // list here, on the main thread while the object is unregistered, so the step never reaches a
-// system whose memory that thread frees.
+// system whose memory that thread frees. A job still reading the system (a script destroys it
+// between the frame's two steps) is waited for first.
 void ParticleSystem::CleanupBeforeDestroy()
 {
+    SyncJobs(true);
     Unlist();
     m_Modules.shape.Cleanup();
     Zelko::Component::CleanupBeforeDestroy();
@@ -186,10 +189,23 @@ void ParticleSystem::BecameVisible()
         Clear();
         return;
     }
-    // The span skipped while culled is caught up by the span simulation once it exists; until then
-    // the cycle resumes where it was culled.
+    // The span skipped while culled is caught up at once (a looping cycle only modulo its length),
+    // in two parts when the emission stopped meanwhile.
     const bool stopEmitting = m_State.stopEmitting;
     const double stopTime = m_State.stopTime;
+    const double length = double(m_Settings.lengthInSec);
+    const double culledFor = now - m_State.cullTime;
+    auto wrap = [&](double span) { return float(m_Settings.looping ? std::fmod(span, length) : span); };
+    if (stopTime > m_State.cullTime)
+    {
+        m_State.stopEmitting = false;
+        const double emitting = m_Settings.looping ? std::fmod(stopTime - m_State.cullTime, length) : stopTime - m_State.cullTime;
+        Simulate(kSimulateFixedStep, float(emitting));
+        m_State.stopEmitting = true;
+        Simulate(kSimulateFixedStep, wrap(culledFor - emitting));
+    }
+    else if (culledFor > 0.0)
+        Simulate(kSimulateFixedStep, wrap(culledFor));
     const bool needRestart = m_State.needRestart;
     m_State.needRestart = false;
     Play(true);
@@ -219,10 +235,10 @@ void ParticleSystem::Play(bool prewarmNow)
     if (state.needRestart)
     {
         TakeAutomaticSeed();
+        // A prewarmed cycle starts with one lifetime's worth of particles in flight.
+        if (prewarmNow)
+            Prewarm();
         state.playState = kPlayStatePlaying;
-        // Prewarming a span comes with the span simulation; until then a prewarmed system keeps its
-        // delay as it was.
-        (void)prewarmNow;
         if (!m_Settings.prewarm)
             state.startDelayRemaining = EvaluateStartDelay();
         state.cycleTime = 0.0f;
@@ -284,6 +300,11 @@ void ParticleSystem::ResetModuleSeeds()
 void ParticleSystem::Stop(bool keepParticles)
 {
     SyncJobs(true);
+    StopWithoutSync(keepParticles);
+}
+
+void ParticleSystem::StopWithoutSync(bool keepParticles)
+{
     m_LastStopBehavior = keepParticles ? kStopEmitting : kStopEmittingAndClear;
     ++m_StopCount;
     m_State.needRestart = true;
@@ -818,15 +839,6 @@ void ParticleSystem::UpdateRigidbodyVelocity()
     state.rigidbodyValid = true;
 }
 
-void ParticleSystem::UpdateFrame(float deltaTime)
-{
-    UpdateTransformDataFromSource();
-    UpdateRigidbodyVelocity();
-    Update(ParticleSystemUpdateContext{this, deltaTime}, 0, 0);
-    ParticleSystemState& state = m_State;
-    state.oldPosition = Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
-}
-
 namespace
 {
 // The part of a step left once the start delay is over; the delay shrinks by the step.
@@ -840,6 +852,328 @@ void ConsumeStartDelay(float& delay, float& r)
     delay = delay > 0.0f ? delay : 0.0f;
 }
 }
+
+void ParticleSystem::UpdateFrame(float deltaTime)
+{
+    RunUpdate(deltaTime, 0, m_RayBudget);
+}
+
+void ParticleSystem::UpdateNow(int flags, int64_t rayBudget, float t)
+{
+    RunUpdate(m_State.playState == kPlayStatePlaying ? t : 0.0f, flags, rayBudget);
+}
+
+void ParticleSystem::RunUpdate(float deltaTime, int flags, int64_t rayBudget)
+{
+    dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
+    ParticleSystemUpdateContext context{this, deltaTime};
+    PrepareUpdateContext(context, entries);
+    Update(context, flags, rayBudget);
+    FinishUpdate();
+}
+
+void ParticleSystem::Prewarm()
+{
+    if (m_Settings.prewarm && m_Settings.looping)
+        Simulate(kSimulateFixedStep | kSimulateRestart, 0.0f);
+}
+
+void ParticleSystem::Simulate(int flags, float t)
+{
+    SyncJobs(true);
+    ParticleSystemState& state = m_State;
+    const int stepFlags = (flags & kSimulateFixedStep) != 0 ? kParticleSystemUpdateFixedStep : 0;
+    bool simulated = true;
+    if ((flags & kSimulateRestart) == 0)
+    {
+        state.playState = kPlayStatePlaying;
+        UpdateNow(stepFlags, 0, t);
+    }
+    else
+    {
+        ResetModuleSeeds();
+        state.needRestart = true;
+        state.stopEmitting = true;
+        state.stopTime = CurrentGameTime();
+        Clear();
+        Play(false);
+        const bool whole = t == 0.0f || !m_Settings.looping;
+        float x = 0.0f;
+        if (whole)
+        {
+            x = t;
+            if (state.cycleTime == 0.0f)
+                ConsumeStartDelay(state.startDelayRemaining, x);
+        }
+        float span = 0.0f;
+        if (!PrepareSimulateEmission(span, x))
+        {
+            state.needRestart = true;
+            state.stopEmitting = true;
+            state.stopTime = CurrentGameTime();
+            Clear();
+            simulated = false;
+        }
+        else
+        {
+            // The span runs in regular steps; its closed form joins with the procedural path.
+            UpdateNow(stepFlags, 0, span);
+            if (!whole)
+                UpdateNow(stepFlags, 0, t);
+        }
+    }
+    if (simulated)
+    {
+        state.playState = kPlayStatePaused;
+        state.needRestart = false;
+        Unlist();
+    }
+    if (!m_Modules.sub.enabled)
+        return;
+    dynamic_array<ParticleSystem*> subEmitters(kMemTempAlloc);
+    AddSubEmitters(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+        if (sub != this)
+            sub->UpdateBounds();
+}
+
+bool ParticleSystem::PrepareSimulateEmission(float& span, float x)
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const float a = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    const float length = m_Settings.lengthInSec;
+    float lowest = 0.0f, lifetime = 0.0f;
+    m_Modules.initial.startLifetime.GetScalarRange(lowest, lifetime);
+    if (!m_Settings.looping && lifetime + length < x)
+        return false;
+    const float chain = m_Modules.sub.enabled ? MaxSubEmitterLifetime(lifetime) : 0.0f;
+    const float c = std::max(lifetime, chain);
+    const float g = std::fmod(x, a);
+    float h = x - c - g;
+    span = g + c;
+    if (!m_Settings.prewarm)
+    {
+        h = std::max(h, 0.0f);
+        span = std::min(span, x);
+    }
+    span /= std::max(m_Settings.simulationSpeed, 0.001f);
+    const float sign = h < 0.0f ? -1.0f : 1.0f;
+    const float magnitude = std::fabs(h);
+    if (h < 0.0f)
+        h += length * std::ceil(-h / length);
+    const float end = magnitude + h;
+    ParticleSystemState& state = m_State;
+    state.cycleTime = std::fmod(h, length);
+    if (!(a + end > end) || !(a + h > h))
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.",
+            GetInstanceID());
+        return false;
+    }
+    // The emission of the skipped part only moves the bookkeeping on; its particles would be dead.
+    ParticleSystemEmissionState replay;
+    replay.Reset(m_Settings.randomSeed);
+    float remainder = 0.0f;
+    const EmissionModule& emission = m_Modules.emission;
+    const uint32_t limit = uint32_t(std::max(m_Modules.initial.maxNumParticles, 0));
+    if (h + 0.0001f < end)
+    {
+        for (float m = h;;)
+        {
+            if (emission.enabled)
+            {
+                EmissionModule::EmitOverDistance(replay, emission, Vector3f(0.0f, 0.0f, 0.0f), std::fmod(m + a, length), a, length, limit);
+                uint64_t countOverTime = 0;
+                EmissionModule::EmitOverTime(replay, countOverTime, emission, std::fmod(m, length), std::fmod(m + a, length), length, limit);
+            }
+            m += a;
+            if (m + 0.0001f >= end)
+                break;
+        }
+        remainder = replay.emitRemainder;
+    }
+    state.emissionState.emitRemainder = (sign > 0.0f ? remainder : 1.0f - remainder) + 0.0001f;
+    return true;
+}
+
+float ParticleSystem::MaxSubEmitterLifetime(float lifetime) const
+{
+    dynamic_array<const ParticleSystem*> path(kMemTempAlloc);
+    return MaxSubEmitterLifetime(lifetime, path);
+}
+
+float ParticleSystem::MaxSubEmitterLifetime(float lifetime, dynamic_array<const ParticleSystem*>& path) const
+{
+    path.push_back(this);
+    float result = 0.0f;
+    for (const SubEmitterData& data : m_Modules.sub.subEmitters)
+    {
+        Object* object = Object::IDToPointer(data.emitterInstanceID);
+        const ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<const ParticleSystem*>(object) : nullptr;
+        // A cycle of sub-emitters ends where it comes back to a system on the path.
+        if (child == nullptr || std::find(path.begin(), path.end(), child) != path.end())
+            continue;
+        float lowest = 0.0f, highest = 0.0f;
+        child->m_Modules.initial.startLifetime.GetScalarRange(lowest, highest);
+        const float h = lifetime + highest;
+        result = std::max(result, std::max(h, child->MaxSubEmitterLifetime(h, path)));
+    }
+    path.pop_back();
+    return result;
+}
+
+void ParticleSystem::PrepareUpdateContext(ParticleSystemUpdateContext& context, dynamic_array<ParticleSystemSubEmitterEntry>& entries)
+{
+    UpdateTransformDataFromSource();
+    UpdateRigidbodyVelocity();
+    entries.clear();
+    if (m_Modules.sub.enabled)
+        SetupSubEmitterContext(entries);
+    context.SetSubEmitters(entries.data(), uint32_t(entries.size()));
+}
+
+void ParticleSystem::SetupSubEmitterContext(dynamic_array<ParticleSystemSubEmitterEntry>& entries)
+{
+    uint32_t births = 0;
+    for (const SubEmitterData& data : m_Modules.sub.subEmitters)
+    {
+        Object* object = Object::IDToPointer(data.emitterInstanceID);
+        ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
+        // A system is never its own sub-emitter: its step would emit into the arrays it walks.
+        if (child == nullptr || child == this)
+            continue;
+        entries.push_back(ParticleSystemSubEmitterEntry{data.type, child, data.properties, nullptr});
+        child->EnsureParticleArrays();
+        ParticleSystemState& state = child->m_State;
+        state.stopEmitting = true;
+        state.invalidateProcedural = true;
+        state.isSubEmitter = true;
+        if (data.type == kParticleSystemSubEmitterBirth)
+            ++births;
+    }
+    // The table is read by kind runs: a stable sort keeps the stored order within each kind.
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const ParticleSystemSubEmitterEntry& a, const ParticleSystemSubEmitterEntry& b) { return a.kind < b.kind; });
+    // Each birth sub-emitter carries its fraction of a particle over from step to step.
+    if (births > 0 && m_Particles.numEmitAccumulators < int32_t(std::min(births, 2u)))
+        m_Particles.SetNumEmitAccumulators(int(std::min(births, 2u)));
+}
+
+void ParticleSystem::StartAsSubEmitter()
+{
+    if (m_GameObject == nullptr || !m_GameObject->IsActive())
+        return;
+    if (m_State.playState != kPlayStatePlaying)
+        RunWithoutOwnEmission();
+    List();
+}
+
+void ParticleSystem::RunWithoutOwnEmission()
+{
+    ParticleSystemState& state = m_State;
+    state.playState = kPlayStatePlaying;
+    state.stopEmitting = true;
+    if (state.needRestart && !state.isSubEmitter)
+        ResetModuleSeeds();
+    SetTransformInterest(true);
+}
+
+namespace
+{
+// The collision module's type that queries the physics scene (0 collides with planes).
+constexpr int32_t kCollisionTypeWorldValue = 1;
+}
+
+bool ParticleSystem::MustFinishBeforeForces() const
+{
+    const CollisionModule& collision = m_Modules.collision;
+    return m_Modules.trigger.enabled || (collision.enabled && collision.type == kCollisionTypeWorldValue);
+}
+
+void ParticleSystem::SyncJobs(bool waitForGeometryJobs)
+{
+    if (m_UpdatePending)
+    {
+        m_UpdatePending = false;
+        SyncFence(m_UpdateFence);
+        // A frame of zero delta changed nothing the main thread would finish.
+        ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+        const float delta = manager == nullptr ? 0.0f : (m_Settings.useUnscaledTime ? manager->frameUnscaledDeltaTime : manager->frameDeltaTime);
+        if (delta != 0.0f)
+            FinishUpdate();
+    }
+    if (waitForGeometryJobs)
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            manager->SyncGeometryJobs();
+}
+
+void ParticleSystem::SyncAll()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        for (size_t i = 0; i < manager->activeSystems.size(); ++i)
+            manager->activeSystems[i]->SyncJobs(false);
+}
+
+namespace
+{
+MessageDefinition kParticleCollision("OnParticleCollision", kMessageSendToScripts);
+MessageDefinition kParticleTrigger("OnParticleTrigger", kMessageSendToScripts);
+}
+
+void ParticleSystem::FinishUpdate()
+{
+    if (m_GameObject != nullptr && !m_GameObject->IsDestroying())
+    {
+        // Scripts answering may not destroy objects at once while the events are read.
+        const uint32_t previous = SetDisallowedCallFlags(GetDisallowedCallFlags() | kDisallowImmediateDestruction);
+        if (m_Modules.collision.enabled && m_Modules.collision.collisionMessages)
+        {
+            // The events are sorted by receiver: one message pair per distinct receiver.
+            int32_t last = 0;
+            for (const ParticleCollisionEvent& event : m_Particles.collisionEvents)
+            {
+                if (event.receiverInstanceID == last)
+                    continue;
+                last = event.receiverInstanceID;
+                Object* receiver = Object::IDToPointer(event.receiverInstanceID);
+                Zelko::Component* component = receiver != nullptr && receiver->Is<Zelko::Component>() ? static_cast<Zelko::Component*>(receiver) : nullptr;
+                if (component == nullptr || component->GetGameObjectPtr() == nullptr)
+                    continue;
+                GameObject& other = component->GetGameObject();
+                MessageData toSelf = MessageData::FromObject(&other, &GameObject::s_TypeRecord);
+                m_GameObject->SendMessage(kParticleCollision, toSelf);
+                MessageData toOther = MessageData::FromObject(m_GameObject, &GameObject::s_TypeRecord);
+                other.SendMessage(kParticleCollision, toOther);
+                if (m_GameObject == nullptr)
+                    break;
+            }
+        }
+        if (m_Modules.trigger.enabled && m_GameObject != nullptr)
+        {
+            MessageData none;
+            m_GameObject->SendMessage(kParticleTrigger, none);
+            // Particles a script marked dead stay dead, but no further than that.
+            ParticleFloatArray& age = m_Particles.agePercent;
+            for (size_t i = 0; i < m_Particles.array_size(); ++i)
+                age[i] = std::min(age[i], 100.00001f);
+        }
+        for (dynamic_array<uint32_t>& list : m_Particles.triggerEventLists)
+            list.clear();
+        SetDisallowedCallFlags(previous);
+    }
+    if (m_State.playState == kPlayStateStopped || (m_State.culled && !IsWithinLifetime(CurrentGameTime())))
+        SetTransformInterest(false);
+    ParticleSystemState& state = m_State;
+    state.oldPosition = Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
+}
+
+void ParticleSystem::UpdateJob(void* jobData)
+{
+    ParticleSystemManager::UpdateJobData* data = static_cast<ParticleSystemManager::UpdateJobData*>(jobData);
+    data->context.system->Update(data->context, 0, data->context.system->m_RayBudget);
+    ZELKO_DELETE(data, kMemTempJobAlloc);
+}
+
 
 float ParticleSystem::ChooseTimeStep(float pending, float previous, float regular, float length)
 {
@@ -878,7 +1212,7 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
                 state.cycleTime = std::min(state.cycleTime, length);
         }
         if (!m_Settings.looping && state.cycleTime >= length && !state.stopEmitting)
-            Stop(true);
+            StopWithoutSync(true);
         SimulateParticles(0, step, &context);
         if (!state.stopEmitting)
         {
@@ -1263,14 +1597,9 @@ Vector3f ParticleSystem::SizeFactors(const ParticleSystemRenderer* meshRenderer)
 
 void ParticleSystem::PrepareScriptEmission()
 {
-    ParticleSystemState& state = m_State;
-    if (m_GameObject != nullptr && m_GameObject->IsActive() && state.playState != kPlayStatePlaying)
+    if (m_GameObject != nullptr && m_GameObject->IsActive() && m_State.playState != kPlayStatePlaying)
     {
-        state.playState = kPlayStatePlaying;
-        state.stopEmitting = true;
-        if (state.needRestart && !state.isSubEmitter)
-            ResetModuleSeeds();
-        SetTransformInterest(true);
+        RunWithoutOwnEmission();
         List();
     }
     EnsureParticleArrays();
@@ -1431,7 +1760,7 @@ void ParticleSystem::FinishStopped(ParticleSystemManager& manager)
 void ParticleSystem::StepAll(float deltaTime)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        manager->EndUpdateAll(deltaTime, deltaTime);
+        manager->UpdateAllImmediate(deltaTime, deltaTime, CurrentGameTime());
 }
 
 int ParticleSystem::GetTransformSource(Transform*& source, bool resolve) const
@@ -1557,18 +1886,70 @@ void ParticleSystem::SetStartSizeMultiplier(float value)
 void ParticleSystem::SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)())
 {
     // A non-finite value is refused: the previous one stays.
-    if (std::isfinite(value))
-        ParticlePropertySetters::SetCurveScalar(*this, curve, value, clamp);
+    if (!std::isfinite(value))
+        return;
+    ParticlePropertySetters::SetCurveScalar(*this, curve, value, clamp);
+    // Particles already emitted no longer follow the closed form of the old values.
+    m_State.invalidateProcedural = true;
+}
+
+void ParticleSystem::SetStartColor(const MinMaxGradient& value)
+{
+    SyncJobs(true);
+    m_Modules.initial.startColor = value;
+    m_State.invalidateProcedural = true;
+}
+
+void ParticleSystem::SetMaxParticles(int32_t value)
+{
+    SyncJobs(true);
+    m_Modules.initial.maxNumParticles = value < 0 ? 0 : value;
+}
+
+void ParticleSystem::SetLooping(bool looping)
+{
+    SyncJobs(true);
+    m_Settings.looping = looping;
+}
+
+void ParticleSystem::SetSimulationSpeed(float value)
+{
+    SyncJobs(true);
+    // NaN takes the lower bound.
+    m_Settings.simulationSpeed = !(value > 0.0f) ? 0.0f : std::min(value, 100.0f);
+}
+
+void ParticleSystem::SetStartDelayMultiplier(float value)
+{
+    SyncJobs(true);
+    MinMaxCurve& delay = m_Settings.startDelay;
+    delay.scalar = value;
+    delay.RebuildOptimized();
+}
+
+void ParticleSystem::GetUVTiles(int32_t& tilesX, int32_t& tilesY) const
+{
+    const UVModule& uv = m_Modules.uv;
+    tilesX = uv.enabled ? uv.tilesX : 1;
+    tilesY = uv.enabled ? uv.tilesY : 1;
+}
+
+bool ParticleSystem::QueriesWorldCollisionThisFrame() const
+{
+    const CollisionModule& collision = m_Modules.collision;
+    return collision.enabled && collision.type == kCollisionTypeWorldValue && m_CollisionSkipCountdown == 0 && IsActive();
 }
 
 void ParticleSystem::SetStartLifetime(float value)
 {
+    SyncJobs(true);
     // A lifetime is never negative; NaN counts as none.
     m_Modules.initial.startLifetime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
 }
 
 void ParticleSystem::SetRateOverTime(float value)
 {
+    SyncJobs(true);
     m_Modules.emission.rateOverTime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
 }
 
@@ -1580,6 +1961,7 @@ int32_t ParticleSystem::GetBurstCount() const
 
 void ParticleSystem::SetBurstCount(int32_t value)
 {
+    SyncJobs(true);
     EmissionModule& emission = m_Modules.emission;
     const int32_t count = value < 0 ? 0 : value;
     emission.m_BurstCount = count > 0 ? 1 : 0;
@@ -1709,6 +2091,8 @@ void InitializeParticleSystemClass()
         s_TRSInterest = dispatch->RegisterSystem("gParticleSystemTRSInterest", kTRSInterestKinds);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_HierarchyInterest < 0)
         s_HierarchyInterest = dispatch->RegisterSystem("gParticleSystemHierarchyInterest", kHierarchyChangeChildren, &OnParticleSystemHierarchyChanged);
+    // Animation clips reach particle settings only when an animation module is there to bind them.
+    ParticleSystemPropertyBinding::Create();
 }
 
 void CleanupParticleSystemClass()
@@ -1719,6 +2103,7 @@ void CleanupParticleSystemClass()
         dispatch->UnregisterSystem(s_HierarchyInterest);
     s_TRSInterest = -1;
     s_HierarchyInterest = -1;
+    ParticleSystemPropertyBinding::Destroy();
 }
 }
 

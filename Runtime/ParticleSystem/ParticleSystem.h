@@ -1,6 +1,7 @@
 #pragma once
 // The particle system component: it plays and stops (with its child systems when asked,
-// sub-emitters left to their parents) by its play state; each frame end steps it in steps no
+// sub-emitters left to their parents) by its play state; each frame its update job steps it on a
+// job worker (between the frame's two particle steps; SyncJobs waits for it) in steps no
 // longer than the maximum particle timestep (coarser for a long backlog): its cycle moves past the
 // start delay, its particles age, fall by gravity, move and die, and the emission module's rate,
 // distance and bursts spawn new ones with start values drawn in a fixed order from generators
@@ -8,14 +9,16 @@
 // A system stopped while particles live keeps playing until the last one dies; then the frame end
 // applies its stop action. Deactivating the object clears the system and takes it off the frame
 // step without a stop action. Scripts emit by count, by record and with overrides. At most
-// maxNumParticles live at once; emissions beyond that are cut. Nothing is drawn here. Main thread.
+// maxNumParticles live at once; emissions beyond that are cut. Nothing is drawn here. Main thread,
+// but for the update job, which touches only its own system and its sub-emitters.
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Interfaces/ParticleCollisionData.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
-#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemSharedData.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -176,6 +179,9 @@ public:
     void Play(bool prewarmNow = true);
     // Stops emitting; without keepParticles, or with nothing alive, the particles go at once.
     void Stop(bool keepParticles);
+    // Stop's work without waiting for the job: the update job's own stop at the end of a one-shot
+    // cycle.
+    void StopWithoutSync(bool keepParticles);
     // Playing and emitting: a system stopped with particles left is still alive, not playing.
     bool IsPlaying() const { return m_State.playState == kPlayStatePlaying && !m_State.stopEmitting; }
     // Playing; a culled system only while its particles could still live by now.
@@ -191,6 +197,28 @@ public:
     void BecameVisible();
     // In play only: culled from now and off the frame step's list, so it gets no updates.
     void Cull();
+    // How Simulate takes its span: in fixed steps, and from a fresh cycle (Play without the prewarm).
+    enum SimulateFlags : int
+    {
+        kSimulateFixedStep = 1,
+        kSimulateRestart = 2
+    };
+    // Advances the system by t seconds at once and leaves it paused, off the frame step's list.
+    // From a fresh cycle only the last lifetime chain's worth of the span is simulated; the rest is
+    // replayed into the emission state. A span that outlasts a one-shot cycle and every particle,
+    // or that the fixed timestep cannot resolve, leaves the system cleared.
+    void Simulate(int flags, float t);
+    // Simulate from a fresh cycle by the longest lifetime chain, for a looping prewarmed system.
+    void Prewarm();
+    // The span to simulate for x seconds from a fresh cycle, the cycle time it starts at and the
+    // emission remainder the skipped part leaves; false when nothing is to be simulated.
+    bool PrepareSimulateEmission(float& span, float x);
+    // The longest chain of start lifetimes below the system, each added to lifetime (0 without
+    // sub-emitters); a walk stops at systems already on its path, so a cycle ends.
+    float MaxSubEmitterLifetime(float lifetime) const;
+    // One update of t seconds (none unless playing) on the calling thread: preparation, update,
+    // finish.
+    void UpdateNow(int flags, int64_t rayBudget, float t);
     // Every particle goes; a system that stopped emitting is then stopped.
     void Clear();
     // Counts every Play and Stop, so a caller can tell a repeated call from none.
@@ -265,8 +293,8 @@ public:
     // above it, unless kinematic, gives its velocity and the history of its position, so that the
     // emitter moves with the body plus its own motion relative to it. Main thread.
     void UpdateRigidbodyVelocity();
-    // The frame end's update of one system: its matrices, the rigid body, one update by deltaTime, and the
-    // emitter position the next frame's emitter velocity starts from.
+    // One frame of one system on the calling thread, as its job and the frame end run it: the
+    // preparation, one update by deltaTime, then the main thread's finish.
     void UpdateFrame(float deltaTime);
     // The frame end's stop step: stopped, off the list, then the stop action.
     void FinishStopped(ParticleSystemManager& manager);
@@ -346,14 +374,45 @@ public:
     // give their colour at 0.
     const MinMaxGradient& GetStartColor() const { return m_Modules.initial.startColor; }
     MinMaxGradient& GetStartColor() { return m_Modules.initial.startColor; }
-    void SetStartColor(const MinMaxGradient& value) { m_Modules.initial.startColor = value; }
+    void SetStartColor(const MinMaxGradient& value);
 
-    // Waits for the system's update and geometry jobs; returns at once while it has none.
-    void SyncJobs(bool waitForGeometryJobs) const
-    {
-        if (waitForGeometryJobs)
-            SyncParticleGeometryJobs();
-    }
+    // Waits for the system's update job and finishes it on the main thread (not after a frame of
+    // zero delta), then with waitForGeometryJobs for the frame's geometry jobs. Every script call,
+    // binding write and renderer read runs it first. Main thread.
+    void SyncJobs(bool waitForGeometryJobs);
+    // SyncJobs without the geometry wait on every listed system (the renderer update's first step).
+    static void SyncAll();
+    // The main thread's part after the job: collision and trigger messages, the renderer's notices,
+    // the interests of a stopped or expired culled system, and the position the next emitter
+    // velocity starts from.
+    void FinishUpdate();
+    // The main-thread preparation of one update: matrices, the rigid body and, with an enabled
+    // sub-module, the table of sub-emitters, filled into entries (which context then views).
+    void PrepareUpdateContext(ParticleSystemUpdateContext& context, dynamic_array<ParticleSystemSubEmitterEntry>& entries);
+    // One entry per sub-emitter of the enabled sub-module that resolves to another system, each
+    // child marked as driven by its parent and given the arrays it emits into; two emit
+    // accumulators at most for the birth kind.
+    void SetupSubEmitterContext(dynamic_array<ParticleSystemSubEmitterEntry>& entries);
+    // A sub-emitter's start in its parent's chain: an inactive one is left as it is; otherwise a
+    // stopped one plays without emission of its own, and both join the frame step's list.
+    void StartAsSubEmitter();
+    // The job half of a frame: runs on a worker with the record the manager scheduled.
+    static void UpdateJob(void* jobData);
+    bool IsUpdatePending() const { return m_UpdatePending; }
+    void SetUpdatePending(bool pending) { m_UpdatePending = pending; }
+    JobFence& GetUpdateFence() { return m_UpdateFence; }
+    // The collision queries' state the manager keeps per system: the quality last seen, the frames
+    // skipped between queries, the countdown to the next one and this frame's ray budget.
+    int32_t& CollisionQuality() { return m_CollisionQuality; }
+    int32_t& CollisionSkipFrames() { return m_CollisionSkipFrames; }
+    int32_t& CollisionSkipCountdown() { return m_CollisionSkipCountdown; }
+    int64_t GetRayBudget() const { return m_RayBudget; }
+    void SetRayBudget(int64_t budget) { m_RayBudget = budget; }
+    // The pushes the job's collision steps queued for rigid bodies, applied on the main thread.
+    dynamic_array<ParticleForceRecord>& GetRaycastBatch() { return m_RaycastBatch; }
+    // Whether the job must be done before the frame's forces are applied: world collisions or
+    // triggers.
+    bool MustFinishBeforeForces() const;
     float GetStartLifetime() const { return m_Modules.initial.startLifetime.scalar; }
     void SetStartLifetime(float value);
     float GetRateOverTime() const { return m_Modules.emission.rateOverTime.scalar; }
@@ -361,7 +420,22 @@ public:
     // The burst when it starts playing: burst slot 0, in use while the count is above 0.
     int32_t GetBurstCount() const;
     void SetBurstCount(int32_t value);
-    void SetMaxParticles(int32_t value) { m_Modules.initial.maxNumParticles = value < 0 ? 0 : value; }
+    void SetMaxParticles(int32_t value);
+
+    // The main settings the bindings and scripts reach; each setter waits for the jobs first.
+    // The simulation speed is kept within [0, 100]; the start delay's multiplier rebuilds its
+    // fitted form.
+    bool GetLooping() const { return m_Settings.looping; }
+    void SetLooping(bool looping);
+    float GetSimulationSpeed() const { return m_Settings.simulationSpeed; }
+    void SetSimulationSpeed(float value);
+    float GetStartDelayMultiplier() const { return m_Settings.startDelay.scalar; }
+    void SetStartDelayMultiplier(float value);
+    float GetDuration() const { return m_Settings.lengthInSec; }
+    // The texture sheet's tiles: 1 by 1 unless the UV module is enabled.
+    void GetUVTiles(int32_t& tilesX, int32_t& tilesY) const;
+    // World collisions enabled, no frame to skip and an active object.
+    bool QueriesWorldCollisionThisFrame() const;
 
     ParticleSystemSettings& GetSettings() { return m_Settings; }
     const ParticleSystemSettings& GetSettings() const { return m_Settings; }
@@ -384,9 +458,14 @@ private:
     // with its own seed.
     void SeedModules(bool awake);
     void ResetModuleSeeds();
+    float MaxSubEmitterLifetime(float lifetime, dynamic_array<const ParticleSystem*>& path) const;
+    void RunUpdate(float deltaTime, int flags, int64_t rayBudget);
     // An automatic seed takes the manager's next number.
     void TakeAutomaticSeed();
     float EvaluateStartDelay() const;
+    // Playing without emission of its own (module seeds reset for a new cycle unless a parent
+    // drives it), its transforms watched.
+    void RunWithoutOwnEmission();
     // The common start of script emission: a system on an active object that does not play runs
     // without emission of its own; the arrays the modules need exist.
     void PrepareScriptEmission();
@@ -420,4 +499,12 @@ private:
     int32_t m_StopCount = 0;
     int32_t m_LastStopBehavior = kStopEmitting;
     ParticleSystemParticles& m_Particles;
+    // The update job: written on the main thread only.
+    JobFence m_UpdateFence;
+    bool m_UpdatePending = false;
+    int32_t m_CollisionQuality = 0;
+    int32_t m_CollisionSkipFrames = 0;
+    int32_t m_CollisionSkipCountdown = 0;
+    int64_t m_RayBudget = 0;
+    dynamic_array<ParticleForceRecord> m_RaycastBatch;
 };

@@ -114,6 +114,7 @@ void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ZelkoEng
     ParticleSystem& native = ModuleSystem(system);
     const ZelkoEngine::ParticleSystem::MinMaxGradient& range = ReadBindingValue(value, "value");
     native.SyncJobs(true);
+    native.GetState().invalidateProcedural = true;
     MinMaxGradient& colour = native.GetStartColor();
     colour.SetMode(uint16_t(range.m_Mode));
     switch (range.m_Mode)

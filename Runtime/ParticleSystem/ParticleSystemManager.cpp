@@ -3,31 +3,48 @@
 #include <ctime>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/IRaycast.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/JobSystem/JobBatchDispatcher.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
+#include "Runtime/Scripting/StaticModuleRegistration.h"
 
 namespace
 {
 ParticleSystemManager* s_Manager = nullptr;
 
-void ParticleSystemEndUpdateAll()
+// The batch of update jobs is kicked once, after every root is scheduled.
+constexpr int32_t kMaxJobsPerBatch = 100;
+
+void ParticleSystemBeginUpdateAll()
 {
     TimeManager* time = GetTimeManagerPtr();
     if (time == nullptr)
-        s_Manager->EndUpdateAll(0.0f, 0.0f);
+        s_Manager->BeginUpdateAll(0.0f, 0.0f, 0.0);
     else
-        s_Manager->EndUpdateAll(time->GetDeltaTime(), time->GetActiveChannel().unscaledDeltaTime);
+        s_Manager->BeginUpdateAll(time->GetDeltaTime(), time->GetActiveChannel().unscaledDeltaTime, time->GetCurTime());
+}
+
+void ParticleSystemEndUpdateAll()
+{
+    s_Manager->EndUpdateAll();
 }
 
 void CreateManager(void*)
 {
     s_Manager = ZELKO_NEW(ParticleSystemManager, kMemManager)(kMemManager);
+    InstallPlayerLoopStep(kPlayerLoopPreLateUpdateParticleSystemBeginUpdateAll, &ParticleSystemBeginUpdateAll);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, &ParticleSystemEndUpdateAll);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererParticleSystem].Register(&ParticleSystemManager::GeometryJobCallback);
 }
@@ -35,15 +52,29 @@ void CreateManager(void*)
 void DestroyManager(void*)
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&ParticleSystemManager::GeometryJobCallback);
+    InstallPlayerLoopStep(kPlayerLoopPreLateUpdateParticleSystemBeginUpdateAll, nullptr);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, nullptr);
     // The geometry jobs finish before the manager and the fences that track them go.
-    SyncParticleGeometryJobs();
+    s_Manager->SyncGeometryJobs();
     ZELKO_DELETE(s_Manager, kMemManager);
     s_Manager = nullptr;
 }
 
 InitCleanupRegistry::Node s_Node;
 RegisterInitCleanup s_Registration(s_Node, &CreateManager, &DestroyManager, 0);
+
+// A system's delta this frame: its clock's, by the time scale, and none unless it plays.
+float SystemDelta(const ParticleSystem& system, float deltaTime, float unscaledDeltaTime, float timeScale)
+{
+    if (system.GetState().playState != kPlayStatePlaying)
+        return 0.0f;
+    return (system.GetSettings().useUnscaledTime ? unscaledDeltaTime : deltaTime) * timeScale;
+}
+
+bool IsOnPath(const dynamic_array<ParticleSystem*>& path, const ParticleSystem* system)
+{
+    return std::find(path.begin(), path.end(), system) != path.end();
+}
 }
 
 ParticleSystemManager* GetParticleSystemManagerPtr()
@@ -51,8 +82,15 @@ ParticleSystemManager* GetParticleSystemManagerPtr()
     return s_Manager;
 }
 
-ParticleSystemManager::ParticleSystemManager(MemLabelId label) : activeSystems(label), random(uint32_t(time(nullptr)))
+ParticleSystemManager::ParticleSystemManager(MemLabelId label)
+    : activeSystems(label), random(uint32_t(time(nullptr)))
 {
+    activeSystems.reserve(32);
+}
+
+ParticleSystemManager::~ParticleSystemManager()
+{
+    SyncGeometryJobs();
 }
 
 void ParticleSystemManager::AddSystem(ParticleSystem& system)
@@ -81,35 +119,247 @@ bool ParticleSystemManager::IsListed(const ParticleSystem* system) const
     return std::find(activeSystems.begin(), activeSystems.end(), system) != activeSystems.end();
 }
 
-void SyncParticleGeometryJobs()
+void ParticleSystemManager::BeginUpdateAll(float deltaTime, float unscaledDeltaTime, double now)
 {
-    if (s_Manager == nullptr)
+    UpdateMainThreadSystems();
+    ScheduleUpdateJobs(deltaTime, unscaledDeltaTime, now, 1.0f);
+    FlushCollisionForces();
+}
+
+void ParticleSystemManager::UpdateAllImmediate(float deltaTime, float unscaledDeltaTime, double now)
+{
+    BeginUpdateAll(deltaTime, unscaledDeltaTime, now);
+    EndUpdateAll();
+}
+
+void ParticleSystemManager::UpdateMainThreadSystems()
+{
+    // The matrices of every system are brought up to date as its job is prepared; here only the
+    // renderers' pending notices are passed on.
+    for (ParticleSystem* system : activeSystems)
+        system->GetState().rendererNoticePending = false;
+}
+
+void ParticleSystemManager::MarkSubEmitters(ParticleSystem& system, dynamic_array<ParticleSystem*>& path)
+{
+    path.push_back(&system);
+    const SubModule& sub = system.GetModules().sub;
+    for (const SubEmitterData& data : sub.subEmitters)
+    {
+        Object* object = Object::IDToPointer(data.emitterInstanceID);
+        if (object == nullptr || !object->Is<ParticleSystem>())
+            continue;
+        ParticleSystem& child = *static_cast<ParticleSystem*>(object);
+        // A system is never its own sub-emitter, and a cycle is walked once.
+        if (IsOnPath(path, &child))
+            continue;
+        ParticleSystemState& state = child.GetState();
+        state.stopEmitting = true;
+        state.invalidateProcedural = true;
+        state.isSubEmitter = true;
+        if (child.GetManagerIndex() < 0 && child.GetModules().sub.enabled)
+            MarkSubEmitters(child, path);
+    }
+    path.pop_back();
+}
+
+void ParticleSystemManager::ScheduleUpdateJobs(float deltaTime, float unscaledDeltaTime, double now, float timeScale)
+{
+    frameDeltaTime = deltaTime;
+    frameUnscaledDeltaTime = unscaledDeltaTime;
+    for (ParticleSystem* system : activeSystems)
+        system->GetState().isSubEmitter = false;
+    dynamic_array<ParticleSystem*> path(kMemTempAlloc);
+    for (ParticleSystem* system : activeSystems)
+        if (system->GetModules().sub.enabled)
+            MarkSubEmitters(*system, path);
+    dynamic_array<ParticleSystem*> roots(kMemTempAlloc);
+    for (ParticleSystem* system : activeSystems)
+        if (!system->GetState().isSubEmitter && system->IsActive())
+            roots.push_back(system);
+    if (!roots.empty())
+        if (IPhysics* physics = GetIPhysics())
+            physics->SyncTransformsIfAutoSync();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    AssignCollisionBudgets(quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
+    SyncGeometryJobs();
+    if (roots.empty())
         return;
-    uint32_t* cpuFences[2] = {&s_Manager->particleGeometryCPUFence, &s_Manager->trailGeometryCPUFence};
+    dynamic_array<JobFence> mustFinish(kMemTempAlloc);
+    {
+        JobBatchDispatcher dispatcher(kScheduleJobsDefault, kMaxJobsPerBatch);
+        for (ParticleSystem* root : roots)
+            ScheduleUpdateJobChain(*root, dispatcher, now, deltaTime, unscaledDeltaTime, timeScale, mustFinish);
+        dispatcher.KickJobs();
+    }
+    // Colliding and triggering systems finish now, so that their forces reach the bodies this frame.
+    for (size_t i = mustFinish.size(); i-- > 0;)
+        SyncFence(mustFinish[i]);
+}
+
+ParticleSystemManager::UpdateJobData* ParticleSystemManager::CreateJobData(ParticleSystem& system, float delta)
+{
+    UpdateJobData* data = ZELKO_NEW(UpdateJobData, kMemTempJobAlloc)(kMemTempJobAlloc);
+    data->context.system = &system;
+    data->context.deltaTime = delta;
+    system.PrepareUpdateContext(data->context, data->entries);
+    return data;
+}
+
+void ParticleSystemManager::AddSubEmittersToJobList(UpdateJobData& parent, int32_t depth, dynamic_array<JobListEntry>& list,
+    dynamic_array<ParticleSystem*>& path, float deltaTime, float unscaledDeltaTime, float timeScale)
+{
+    path.push_back(parent.context.system);
+    for (ParticleSystemSubEmitterEntry& entry : parent.entries)
+    {
+        ParticleSystem* child = entry.system;
+        if (child == nullptr || IsOnPath(path, child))
+            continue;
+        // Met before in this chain: a shallower occurrence gives way to this deeper one, which
+        // runs after more of its parents; an occurrence as deep or deeper stays.
+        bool keep = true;
+        for (JobListEntry& earlier : list)
+        {
+            if (earlier.system != child || earlier.data == nullptr)
+                continue;
+            if (earlier.depth > depth)
+            {
+                entry.context = &earlier.data->context;
+                keep = false;
+                break;
+            }
+            if (earlier.referrer != nullptr)
+                earlier.referrer->context = nullptr;
+            ZELKO_DELETE(earlier.data, kMemTempJobAlloc);
+        }
+        if (!keep)
+            continue;
+        UpdateJobData* data = CreateJobData(*child, SystemDelta(*child, deltaTime, unscaledDeltaTime, timeScale));
+        entry.context = &data->context;
+        list.push_back(JobListEntry{child, data, parent.context.system, &entry, depth + 1});
+        AddSubEmittersToJobList(*data, depth + 1, list, path, deltaTime, unscaledDeltaTime, timeScale);
+    }
+    path.pop_back();
+}
+
+void ParticleSystemManager::ScheduleUpdateJobChain(ParticleSystem& root, JobBatchDispatcher& dispatcher, double now, float deltaTime,
+    float unscaledDeltaTime, float timeScale, dynamic_array<JobFence>& mustFinish)
+{
+    dynamic_array<JobListEntry> list(kMemTempAlloc);
+    dynamic_array<ParticleSystem*> path(kMemTempAlloc);
+    UpdateJobData* rootData = CreateJobData(root, SystemDelta(root, deltaTime, unscaledDeltaTime, timeScale));
+    list.push_back(JobListEntry{&root, rootData, nullptr, nullptr, 0});
+    AddSubEmittersToJobList(*rootData, 0, list, path, deltaTime, unscaledDeltaTime, timeScale);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        JobListEntry& item = list[i];
+        if (item.data == nullptr)
+            continue;
+        ParticleSystem& system = *item.system;
+        if (i > 0)
+        {
+            system.StartAsSubEmitter();
+            system.GetState().stopEmitting = true;
+            system.GetState().stopTime = now;
+        }
+        for (const ParticleSystemSubEmitterEntry& entry : item.data->entries)
+        {
+            ParticleSystem* child = entry.system;
+            if (child == nullptr || !child->IsUpdatePending())
+                continue;
+            ErrorStringObject("Sub-emitters must be children of the system that spawns them", system.GetInstanceID());
+            child->SetUpdatePending(false);
+            SyncFence(child->GetUpdateFence());
+        }
+        const JobFence dependency = item.parent != nullptr ? item.parent->GetUpdateFence() : JobFence();
+        system.SetUpdatePending(true);
+        dispatcher.ScheduleJobDepends(system.GetUpdateFence(), &ParticleSystem::UpdateJob, item.data, dependency);
+        if (system.MustFinishBeforeForces())
+            mustFinish.push_back(system.GetUpdateFence());
+    }
+}
+
+void ParticleSystemManager::AssignCollisionBudgets(int32_t budget)
+{
+    // Frames skipped between queries by quality: high and medium query every frame, low every fifth.
+    static const int32_t kSkipFrames[3] = {0, 0, 4};
+    dynamic_array<ParticleSystem*> shared(kMemTempAlloc);
+    for (ParticleSystem* system : activeSystems)
+    {
+        const CollisionModule& collision = system->GetModules().collision;
+        const int32_t q = collision.quality;
+        if (q != system->CollisionQuality())
+        {
+            system->CollisionQuality() = q;
+            const int32_t skip = q >= 0 && q < 3 ? kSkipFrames[q] : 0;
+            system->CollisionSkipFrames() = skip;
+            system->CollisionSkipCountdown() = skip;
+        }
+        system->SetRayBudget(0);
+        int32_t& countdown = system->CollisionSkipCountdown();
+        if (system->QueriesWorldCollisionThisFrame())
+        {
+            if (q == 0)
+                system->SetRayBudget(system->GetParticleCount());
+            else
+                shared.push_back(system);
+        }
+        if (countdown != 0)
+            --countdown;
+        else
+            countdown = system->CollisionSkipFrames();
+    }
+    if (shared.empty())
+        return;
+    int64_t left = std::max(budget, 0);
+    const int64_t share = std::max<int64_t>(left / int64_t(shared.size()), 0);
+    for (ParticleSystem* system : shared)
+    {
+        const int64_t grant = std::min<int64_t>(share, system->GetParticleCount());
+        system->SetRayBudget(grant);
+        left = std::max<int64_t>(left - grant, 0);
+    }
+    // What the first systems could not take goes to the later ones.
+    for (ParticleSystem* system : shared)
+    {
+        const int64_t more = std::min<int64_t>(system->GetParticleCount() - system->GetRayBudget(), left);
+        system->SetRayBudget(system->GetRayBudget() + more);
+        left -= more;
+    }
+}
+
+void ParticleSystemManager::FlushCollisionForces()
+{
+    IRaycast* raycast = GetIRaycast();
+    for (ParticleSystem* system : activeSystems)
+    {
+        dynamic_array<ParticleForceRecord>& batch = system->GetRaycastBatch();
+        if (batch.empty())
+            continue;
+        // Bodies of the 2D scene have no interface in this program: their pushes are dropped.
+        if (raycast != nullptr && system->GetModules().collision.collisionMode != 1)
+            raycast->ApplyParticleCollisionForces(batch);
+        batch.clear();
+    }
+}
+
+void ParticleSystemManager::SyncGeometryJobs()
+{
+    uint32_t* cpuFences[2] = {&particleGeometryCPUFence, &trailGeometryCPUFence};
     for (uint32_t* fence : cpuFences)
     {
         if (*fence != 0 && IsGfxDevicePresent())
             GetGfxDevice().WaitOnCPUFence(*fence);
         *fence = 0;
     }
-    SyncFence(s_Manager->particleGeometryFence);
-    SyncFence(s_Manager->trailGeometryFence);
+    SyncFence(particleGeometryFence);
+    SyncFence(trailGeometryFence);
 }
 
-void ParticleSystemManager::EndUpdateAll(float deltaTime, float unscaledDeltaTime)
+void SyncParticleGeometryJobs()
 {
-    SyncParticleGeometryJobs();
-    dynamic_array<ParticleSystem*> walk(kMemTempAlloc);
-    walk.assign(activeSystems.begin(), activeSystems.end());
-    for (ParticleSystem* system : walk)
-    {
-        if (!IsListed(system) || !system->IsActive())
-            continue;
-        system->UpdateFrame(system->GetSettings().useUnscaledTime ? unscaledDeltaTime : deltaTime);
-    }
-    for (ParticleSystem* system : walk)
-        if (IsListed(system) && system->IsActive() && system->GetState().stopEmitting && system->GetParticleCount() == 0)
-            system->FinishStopped(*this);
+    if (s_Manager != nullptr)
+        s_Manager->SyncGeometryJobs();
 }
 
 void ParticleSystemManager::GeometryJobCallback(const void* renderers, int count, void* view)
@@ -127,4 +377,51 @@ void ParticleSystemManager::StoreTrailGeometryFence(const JobFence& fence, void*
 {
     if (s_Manager != nullptr)
         s_Manager->trailGeometryFence = fence;
+}
+
+void ParticleSystemManager::EndUpdateAll()
+{
+    dynamic_array<ParticleSystem*> walk(kMemTempAlloc);
+    walk.assign(activeSystems.begin(), activeSystems.end());
+    for (ParticleSystem* system : walk)
+    {
+        if (!IsListed(system))
+            continue;
+        system->SyncJobs(false);
+        if (IsListed(system) && system->IsActive() && system->GetState().stopEmitting && system->GetParticleCount() == 0)
+            system->FinishStopped(*this);
+    }
+}
+
+void ParticlesModule::SyncAll()
+{
+    ParticleSystem::SyncAll();
+}
+
+void ParticlesModule::Create()
+{
+    SetIParticleSystem(ZELKO_NEW_ALIGNED(ParticlesModule, kMemParticles, 16)());
+}
+
+void ParticlesModule::Destroy()
+{
+    IParticleSystem* module = GetIParticleSystem();
+    if (module == nullptr)
+        return;
+    SetIParticleSystem(nullptr);
+    ZELKO_DELETE(module, kMemParticles);
+}
+
+namespace
+{
+void NoParticleModuleCallback()
+{
+}
+}
+
+// Replaces the empty registration the static module list carries for a program without particles.
+void RegisterParticleSystemModule()
+{
+    GetModuleRegistry().RegisterModule(&GetParticleSystemModuleRuntimeTypes(), &NoParticleModuleCallback, &ParticlesModule::Create,
+        &ParticlesModule::Destroy);
 }

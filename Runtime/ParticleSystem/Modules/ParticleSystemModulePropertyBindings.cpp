@@ -1250,6 +1250,13 @@ bool FindInitialCurve(InitialModule& module, uint64_t index, InitialCurveBinding
 float InitialModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     InitialModule& module = system.GetModules().initial;
+    switch (index)
+    {
+        case 0: return system.GetLooping() ? 1.0f : 0.0f;
+        case 1: return system.GetSimulationSpeed();
+        case 2: return system.GetStartDelayMultiplier();
+        default: break;
+    }
     if (index == 27)
         return module.randomizeRotationDirection;
     InitialCurveBinding binding{};
@@ -1263,7 +1270,14 @@ void InitialModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t in
 {
     InitialModule& module = system.GetModules().initial;
     InitialCurveBinding binding{};
-    if (index == 27)
+    // The system's own settings wait for its jobs in their setters.
+    if (index == 0)
+        system.SetLooping(ParticlePropertySetters::IsTrue(value));
+    else if (index == 1)
+        system.SetSimulationSpeed(value);
+    else if (index == 2)
+        system.SetStartDelayMultiplier(value);
+    else if (index == 27)
         ParticlePropertySetters::SetClampedFloat(system, module.randomizeRotationDirection, value, 0.0f, 1.0f);
     else if (FindInitialCurve(module, index, binding))
         WriteBoundCurve(system, {binding.curve}, binding.pairStart, index, value, binding.clamp);

@@ -398,9 +398,10 @@ TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToT
     ASSERT_EQ(visited.size(), 1u);
     EXPECT_EQ(visited[0], &child);
     // StopEmitting leaves the sub-emitter's particles alone; StopAndClear clears them.
-    child.SetBurstCount(3);
+    // The particles come from a script: a frame would mark the child as the parent's sub-emitter,
+    // which then emits nothing of its own.
     child.Play();
-    ParticleSystem::StepAll(0.01f);
+    child.Emit(3);
     for (int32_t behavior : {int32_t(ParticleSystem::kStopEmitting), int32_t(ParticleSystem::kStopEmittingAndClear)})
     {
         dynamic_array<ParticleSystem*> stopped(kMemTempAlloc);
