@@ -216,6 +216,43 @@ protected:
         UpdateCameraMotionVectors();
     }
     GfxDeviceGLES& Device() { return **m_Mesa; }
+    // Two player frames on one device frame, the camera and the box put at their second places
+    // between them; then the second frame's depth texture copied into colour (bytes) and its
+    // motion-vector texture (floats: the device widens the halves without rounding them).
+    ::testing::AssertionResult RenderTwoFrames(const Vector3f& eye, float boxX, std::vector<uint8_t>& rows, std::vector<float>& texels)
+    {
+        GfxDeviceGLES& device = Device();
+        device.BeginFrame();
+        RenderFrame();
+        m_Level.Find("Eye")->QueryComponent<Transform>()->SetLocalPosition(eye);
+        m_Level.Find("Box")->QueryComponent<Transform>()->SetLocalPosition(Vector3f(boxX, 0.0f, 0.0f));
+        RenderFrame();
+        RenderTexture* depth = GlobalTexture("_CameraDepthTexture");
+        RenderTexture* motion = GlobalTexture("_CameraMotionVectorsTexture");
+        if (depth == nullptr || motion == nullptr)
+            return ::testing::AssertionFailure() << "the camera published no depth or no motion-vector texture";
+        if (motion->GetWidth() != kSide || motion->GetHeight() != kSide)
+            return ::testing::AssertionFailure() << "the motion-vector texture is not the camera's size";
+        // The image filters' depth copy with the data's shader (the level holds it, no shader list
+        // names it).
+        Shader* copyShader = LoadedShader("Hidden/BlitCopyDepth");
+        if (copyShader == nullptr)
+            return ::testing::AssertionFailure() << "the level holds no depth copy shader";
+        Material* copy = Material::CreateFromShader(copyShader, 0);
+        m_Owned.push_back(copy);
+        RenderTexture* colour = Target(kRTFormatARGB32, 0);
+        ImageFilters::BlitWithMaterial(GetGlobalShaderContext(), depth, colour, 0, *copy, -1, ImageFilters::kBlitSetTarget, Vector2f(1.0f, 1.0f),
+                                       Vector2f(0.0f, 0.0f));
+        rows.assign(size_t(kSide) * kSide * 4, 0);
+        texels.assign(size_t(kSide) * kSide * 4, -1.0f);
+        ImageView image;
+        image.Init(kSide, kSide, kSide * 16, kTexFormatRGBAFloat, reinterpret_cast<uint8_t*>(texels.data()));
+        const bool read = RenderTexture::SetActive(colour) && device.ReadbackImage(0, 0, kSide, kSide, rows.data()) && RenderTexture::SetActive(motion) &&
+                          device.ReadPixels(&image, 0, 0, kSide, kSide, 0, 0);
+        RenderTexture::SetBackBufferActive();
+        device.EndFrame();
+        return read ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the textures were not read back";
+    }
 
     std::unique_ptr<MesaDevice> m_Mesa;
     std::unique_ptr<CameraOnMesaScope> m_World;
@@ -235,6 +272,16 @@ std::string CameraMotionOnMesa::s_Data;
 bool CameraMotionOnMesa::s_Built = false;
 std::string CameraMotionOnMesa::s_BuildLog;
 
+// The first script lookup after a build lists what the managed side lacks; nothing else is logged.
+void ExpectOnlyScriptLookupsLogged(const LogCapture& log, const std::string& deviceLog)
+{
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_EQ(entry.message.rfind("Unable to find ", 0), 0u) << entry.message;
+    std::istringstream lines(deviceLog);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("Unable to find ", 0), 0u) << line;
+}
+
 // The pixel column or row of a view coordinate.
 int PixelOf(float at)
 {
@@ -251,39 +298,10 @@ using namespace camera_motion_on_mesa;
 // over the view's half width, within half precision.
 TEST_F(CameraMotionOnMesa, TheSecondFramesDepthAndMotionTexturesHoldThePlatesDepthAndTheBoxsComputedMotion)
 {
-    GfxDeviceGLES& device = Device();
     LogCapture log;
-    device.BeginFrame();
-    RenderFrame();
-    m_Level.Find("Eye")->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, kEyeZ[1]));
-    m_Level.Find("Box")->QueryComponent<Transform>()->SetLocalPosition(Vector3f(kBoxX[1], 0.0f, 0.0f));
-    RenderFrame();
-
-    RenderTexture* depth = GlobalTexture("_CameraDepthTexture");
-    RenderTexture* motion = GlobalTexture("_CameraMotionVectorsTexture");
-    ASSERT_NE(depth, nullptr) << "the camera published no depth texture";
-    ASSERT_NE(motion, nullptr) << "the camera published no motion-vector texture";
-    EXPECT_EQ(motion->GetWidth(), kSide);
-    RenderTexture* colour = Target(kRTFormatARGB32, 0);
-    // The image filters' depth copy with the data's shader (the level holds it, no shader list
-    // names it).
-    Shader* copyShader = LoadedShader("Hidden/BlitCopyDepth");
-    ASSERT_NE(copyShader, nullptr);
-    Material* copy = Material::CreateFromShader(copyShader, 0);
-    m_Owned.push_back(copy);
-    ImageFilters::BlitWithMaterial(GetGlobalShaderContext(), depth, colour, 0, *copy, -1, ImageFilters::kBlitSetTarget, Vector2f(1.0f, 1.0f),
-                                   Vector2f(0.0f, 0.0f));
-    ASSERT_TRUE(RenderTexture::SetActive(colour));
-    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
-    ASSERT_TRUE(device.ReadbackImage(0, 0, kSide, kSide, rows.data()));
-    ASSERT_TRUE(RenderTexture::SetActive(motion));
-    // Read as floats: the device widens the halves without rounding them.
-    std::vector<float> texels(size_t(kSide) * kSide * 4);
-    ImageView image;
-    image.Init(kSide, kSide, kSide * 16, kTexFormatRGBAFloat, reinterpret_cast<uint8_t*>(texels.data()));
-    ASSERT_TRUE(device.ReadPixels(&image, 0, 0, kSide, kSide, 0, 0));
-    RenderTexture::SetBackBufferActive();
-    device.EndFrame();
+    std::vector<uint8_t> rows;
+    std::vector<float> texels;
+    ASSERT_TRUE(RenderTwoFrames(Vector3f(0.0f, 0.0f, kEyeZ[1]), kBoxX[1], rows, texels));
 
     // Orthographic: the device depth of a point d before the camera is (d - near) / (far - near).
     const float plateDepth = (kPlateFront - kEyeZ[1] - kNear) / (kFar - kNear);
@@ -325,11 +343,43 @@ TEST_F(CameraMotionOnMesa, TheSecondFramesDepthAndMotionTexturesHoldThePlatesDep
     for (size_t i = 0; i < texels.size(); ++i)
         bytes[i] = (i % 4) == 3 ? 255 : uint8_t(std::lround(std::clamp(texels[i] * 4.0f * 0.5f + 0.5f, 0.0f, 1.0f) * 255.0f));
     EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, bytes.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/CameraMotionVectors.png"));
-    // The first script lookup after a build lists what the managed side lacks; nothing else is
-    // logged.
-    for (const LogCapture::Entry& entry : log.Entries())
-        EXPECT_EQ(entry.message.rfind("Unable to find ", 0), 0u) << entry.message;
-    std::istringstream lines(m_Mesa->log.Text());
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_EQ(line.rfind("Unable to find ", 0), 0u) << line;
+    ExpectOnlyScriptLookupsLogged(log, m_Mesa->log.Text());
+}
+
+// The camera stepping one unit sideways (and one forward) with the box between the frames: the
+// box keeps its place on screen, and its texels, drawn with its own motion over the camera's, are
+// exactly zero; the still plate and the background carry the camera's own motion, rebuilt from
+// the depth texture and the two view-projections: one unit against the camera over the view's
+// half width, halved, within half precision. The depth texture holds the plate's depth from the
+// camera's new place.
+TEST_F(CameraMotionOnMesa, ACameraSteppingSidewaysGivesTheStillPlateItsMotionAndTheBoxMovingWithItNone)
+{
+    LogCapture log;
+    std::vector<uint8_t> rows;
+    std::vector<float> texels;
+    const float eyeStep = 1.0f;
+    ASSERT_TRUE(RenderTwoFrames(Vector3f(eyeStep, 0.0f, kEyeZ[1]), kBoxX[0] + eyeStep, rows, texels));
+
+    // View coordinates: the plate spans [-3 - 1, 3 - 1] on screen, the box stays at kBoxX[0].
+    const float plateDepth = (kPlateFront - kEyeZ[1] - kNear) / (kFar - kNear);
+    for (const Vector2f& at : {Vector2f(-2.0f, 0.0f), Vector2f(1.5f, -2.5f)})
+        EXPECT_NEAR(float(PixelAt(rows, kSide, PixelOf(at.x), PixelOf(at.y))[0]), plateDepth * 255.0f, 1.0f) << "the plate at " << at.x;
+    EXPECT_EQ(PixelAt(rows, kSide, PixelOf(3.5f), PixelOf(0.0f))[0], 255) << "the far plane past the plate";
+
+    auto texel = [&](float x, float y) { return &texels[(size_t(PixelOf(y)) * kSide + size_t(PixelOf(x))) * 4]; };
+    const float cameraMotion = -eyeStep / kHalfView * 0.5f;
+    for (const Vector2f& at : {Vector2f(-2.0f, 0.0f), Vector2f(-3.5f, -3.5f), Vector2f(1.5f, 2.5f), Vector2f(3.5f, 3.5f)})
+    {
+        const float* m = texel(at.x, at.y);
+        EXPECT_NEAR(m[0], cameraMotion, -cameraMotion / 1024.0f) << "the camera's motion at " << at.x << ", " << at.y;
+        EXPECT_EQ(m[1], 0.0f) << "the camera's motion at " << at.x << ", " << at.y;
+    }
+    for (float dx : {-0.4f, 0.0f, 0.4f})
+        for (float dy : {-0.4f, 0.0f, 0.4f})
+        {
+            const float* m = texel(kBoxX[0] + dx, dy);
+            EXPECT_EQ(m[0], 0.0f) << "the box at " << dx << ", " << dy;
+            EXPECT_EQ(m[1], 0.0f) << "the box at " << dx << ", " << dy;
+        }
+    ExpectOnlyScriptLookupsLogged(log, m_Mesa->log.Text());
 }
