@@ -26,8 +26,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Camera/Tests/BuiltLevel.h"
-#include "Runtime/Camera/Tests/CameraOnMesaScope.h"
+#include "Runtime/Camera/Tests/BuiltSceneOnMesa.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -82,13 +81,13 @@ std::string SceneSource()
 }
 
 // The data built once for the suite; each test loads it and renders on its own device.
-class CameraMotionOnMesa : public ::testing::Test
+class CameraMotionOnMesa : public BuiltSceneOnMesa<CameraMotionOnMesa>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static constexpr const char* kFolderName = "motionscene";
+    static constexpr int kScreenSide = kSide;
+    static void WriteSources(const fs::path& content)
     {
-        s_Root = new TemporaryFolder("motionscene");
-        const fs::path content = fs::path(s_Root->Path()) / "Assets/Content";
         WriteText(content / "Scenes.list", "Scenes/Motion.scene\n");
         WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
         WriteText(content / "Meshes/Cube.mesh", R"({"kind": "box", "size": [1, 1, 1]})");
@@ -106,35 +105,14 @@ protected:
         WriteText(content / "Materials/Motion.material", R"({"shader": "Hidden/Internal-MotionVectors"})");
         WriteText(content / "Materials/DepthCopy.material", R"({"shader": "Hidden/BlitCopyDepth"})");
         WriteText(content / "Scenes/Motion.scene", SceneSource());
-        s_Data = s_Root->PathOf("Data");
-        LogCapture log;
-        ::testing::internal::CaptureStdout();
-        s_Built = BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str()));
-        s_BuildLog = log.Text() + ::testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Root;
-        s_Root = nullptr;
     }
 
+protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s_Built) << s_BuildLog;
-        Shader::CleanupBuiltinShaders();
-        ImageFilters::CleanupBlitMaterials();
-        Material::CleanupClass();
-        m_Mesa = std::make_unique<MesaDevice>();
-        if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
-        m_Mesa->device->SetBackBufferActive();
-        m_World = std::make_unique<CameraOnMesaScope>(kSide);
-        m_RenderSettings = std::make_unique<ManagerScope<RenderSettings>>(kRenderSettingsSlot);
-        RenderManager& manager = GetRenderManager();
-        manager.SetCurrentCamera(nullptr);
-        manager.SetCurrentCameraStack(nullptr);
-
-        ASSERT_TRUE(m_Level.Load(s_Data));
+        BuiltSceneOnMesa::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         for (const char* name : {"Eye", "Box", "Plate"})
             ASSERT_NE(m_Level.Find(name), nullptr) << name;
         m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
@@ -146,33 +124,8 @@ protected:
         slot.m_Shader = PPtr<Shader>(motion->GetInstanceID());
         GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(5, slot);
         m_Camera->SetDepthTextureMode(5);
-        m_Target = Target(kRTFormatARGB32, 2);
-        m_Camera->SetTargetTexture(m_Target);
-        manager.ApplyPendingCameraChanges();
-    }
-    void TearDown() override
-    {
-        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
-        {
-            RenderManager& manager = GetRenderManager();
-            manager.SetCurrentCamera(nullptr);
-            manager.SetCurrentCameraStack(nullptr);
-            if (m_Camera != nullptr)
-                m_Camera->SetTargetTexture(nullptr);
-            m_Level.Unload();
-            RenderTexture::SetBackBufferActive();
-            for (Object* object : m_Owned)
-                DestroyObjectImmediately(object);
-            manager.ApplyPendingCameraChanges();
-            GetRenderBufferManager().Cleanup();
-            m_RenderSettings.reset();
-            m_World.reset();
-        }
-        ImageFilters::CleanupBlitMaterials();
-        Material::CleanupClass();
-        Material::InitializeClass();
-        Shader::CleanupBuiltinShaders();
-        m_Mesa.reset();
+        m_Camera->SetTargetTexture(Target(kRTFormatARGB32, 2));
+        GetRenderManager().ApplyPendingCameraChanges();
     }
 
     // The shader of that name the level brought in, or null.
@@ -191,17 +144,11 @@ protected:
         const Tessik::TextureBinding* binding = GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make(name)));
         return binding != nullptr ? dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID)) : nullptr;
     }
+    // A render texture of the camera's size, destroyed after the level.
     RenderTexture* Target(int colorFormat, int depthFormat)
     {
-        RenderTexture* texture = CreateObject<RenderTexture>();
+        RenderTexture* texture = CreateSquareRenderTexture(kSide, colorFormat, depthFormat);
         m_Owned.push_back(texture);
-        RenderTextureDescriptor desc;
-        desc.width = desc.height = kSide;
-        desc.colorFormat = colorFormat;
-        desc.depthFormat = depthFormat;
-        desc.flags = 0;
-        texture->SetRenderTextureDesc(desc);
-        EXPECT_TRUE(texture->Create());
         return texture;
     }
     // One player frame: the renderers take their transforms, the cameras with a target render (the
@@ -254,23 +201,8 @@ protected:
         return read ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the textures were not read back";
     }
 
-    std::unique_ptr<MesaDevice> m_Mesa;
-    std::unique_ptr<CameraOnMesaScope> m_World;
-    std::unique_ptr<ManagerScope<RenderSettings>> m_RenderSettings;
-    BuiltLevel m_Level;
-    std::vector<Object*> m_Owned;
     Camera* m_Camera = nullptr;
-    RenderTexture* m_Target = nullptr;
-
-    static TemporaryFolder* s_Root;
-    static std::string s_Data;
-    static bool s_Built;
-    static std::string s_BuildLog;
 };
-TemporaryFolder* CameraMotionOnMesa::s_Root = nullptr;
-std::string CameraMotionOnMesa::s_Data;
-bool CameraMotionOnMesa::s_Built = false;
-std::string CameraMotionOnMesa::s_BuildLog;
 
 // The first script lookup after a build lists what the managed side lacks; nothing else is logged.
 void ExpectOnlyScriptLookupsLogged(const LogCapture& log, const std::string& deviceLog)
