@@ -222,6 +222,16 @@ size_t ZelkoDefaultAllocator<LLAlloc>::SumOverShards(Statistic statistic) const
 }
 
 template<class LLAlloc>
+template<class Statistic>
+size_t ZelkoDefaultAllocator<LLAlloc>::SumOverLockedShards(Statistic statistic) const
+{
+    return SumOverShards([&statistic](const Shard& shard) {
+        AllocatorSpinLock::Scope lock(shard.mutex);
+        return statistic(shard);
+    });
+}
+
+template<class LLAlloc>
 size_t ZelkoDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const
 {
     return SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.allocated.load(std::memory_order_relaxed)); });
@@ -237,19 +247,19 @@ size_t ZelkoDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
 template<class LLAlloc>
 size_t ZelkoDefaultAllocator<LLAlloc>::GetReservedMemorySize() const
 {
-    return SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.reserved); });
+    return SumOverLockedShards([](const Shard& shard) { return static_cast<size_t>(shard.reserved); });
 }
 
 template<class LLAlloc>
 size_t ZelkoDefaultAllocator<LLAlloc>::GetOverheadSize() const
 {
-    return SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.allocations) * kBlockOverhead + shard.table.GetOverhead(); });
+    return SumOverLockedShards([](const Shard& shard) { return static_cast<size_t>(shard.allocations) * kBlockOverhead + shard.table.GetOverhead(); });
 }
 
 template<class LLAlloc>
 int ZelkoDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const
 {
-    return static_cast<int>(SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.allocations); }));
+    return static_cast<int>(SumOverLockedShards([](const Shard& shard) { return static_cast<size_t>(shard.allocations); }));
 }
 
 template class ZelkoDefaultAllocator<LowLevelAllocator>;

@@ -94,6 +94,9 @@ private:
     bool ForgetBlock(void* user, size_t* size);
     void SamplePeak() const;
     template<class Statistic> size_t SumOverShards(Statistic statistic) const;
+    // The same with each shard's lock held while it is read, for the counts its lock guards: a
+    // statistics call may come from any thread while others allocate and free.
+    template<class Statistic> size_t SumOverLockedShards(Statistic statistic) const;
 
     mutable Shard m_Shards[kShardCount];
     mutable std::atomic<uint64_t> m_Granules[kGranuleSlots] = {};

@@ -241,6 +241,15 @@ void RenderMotionVectors(RenderLoopContext& context)
             DrawFullScreenQuadAtNearPlane(camera, Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear(), uint32_t(channels));
         saved.Restore();
     }
+    // Setting the matrices gave the material new shared data: the one taken first still holds the
+    // last frame's matrices, and a material's values win over an entry's, so an object drawn with
+    // it would measure its motion against the last frame's view. The objects take the new one.
+    if (SharedMaterialData* current = material->RetainSharedData())
+    {
+        hidden->Release();
+        hidden = current;
+        model.material = hidden;
+    }
 
     // The objects that moved or insist on their own motion.
     MotionVectorRenderLoop* loop = ZELKO_NEW_ALIGNED(MotionVectorRenderLoop, kMemTempJobAlloc, 16)(kMemTempJobAlloc);

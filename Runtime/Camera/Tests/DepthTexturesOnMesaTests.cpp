@@ -20,6 +20,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Tests/CameraOnMesaScope.h"
 #include "Runtime/Camera/Tests/MesaTestMeshes.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
@@ -197,15 +198,8 @@ protected:
     // depth is its colour).
     RenderTexture* Target(int colorFormat, int depthFormat = 2)
     {
-        RenderTexture* texture = CreateObject<RenderTexture>();
+        RenderTexture* texture = CreateSquareRenderTexture(kSide, colorFormat, depthFormat);
         m_Textures.push_back(texture);
-        RenderTextureDescriptor desc;
-        desc.width = desc.height = kSide;
-        desc.colorFormat = colorFormat;
-        desc.depthFormat = depthFormat;
-        desc.flags = 0;
-        texture->SetRenderTextureDesc(desc);
-        EXPECT_TRUE(texture->Create());
         return texture;
     }
 

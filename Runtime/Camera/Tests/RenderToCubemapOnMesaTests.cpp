@@ -17,7 +17,7 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/Tests/CameraOnMesaScope.h"
+#include "Runtime/Camera/Tests/BuiltSceneOnMesa.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -71,13 +71,13 @@ std::string SceneSource()
 }
 
 // The data built once for the suite; each test loads it and renders on its own device.
-class RenderToCubemapOnMesa : public ::testing::Test
+class RenderToCubemapOnMesa : public BuiltSceneOnMesa<RenderToCubemapOnMesa>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static constexpr const char* kFolderName = "cubescene";
+    static constexpr int kScreenSide = kMesaScreen;
+    static void WriteSources(const fs::path& content)
     {
-        s_Root = new TemporaryFolder("cubescene");
-        const fs::path content = fs::path(s_Root->Path()) / "Assets/Content";
         WriteText(content / "Scenes.list", "Scenes/Boxes.scene\n");
         WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
         WriteText(content / "Meshes/Cube.mesh", R"({"kind": "box", "size": [1, 1, 1]})");
@@ -92,78 +92,21 @@ protected:
                       std::string(R"({"shader": "Test/Box Color", "colors": {"_Color": [)") + std::to_string(box.rgb[0] / 255.0f) + ", " +
                           std::to_string(box.rgb[1] / 255.0f) + ", " + std::to_string(box.rgb[2] / 255.0f) + ", 1]}}");
         WriteText(content / "Scenes/Boxes.scene", SceneSource());
-        s_Data = s_Root->PathOf("Data");
-        LogCapture log;
-        ::testing::internal::CaptureStdout();
-        s_Built = BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str()));
-        s_BuildLog = log.Text() + ::testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Root;
-        s_Root = nullptr;
     }
 
+protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s_Built) << s_BuildLog;
-        Shader::CleanupBuiltinShaders();
-        ImageFilters::CleanupBlitMaterials();
-        Material::CleanupClass();
-        m_Mesa = std::make_unique<MesaDevice>();
-        if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
-        m_Mesa->device->SetBackBufferActive();
-        m_World = std::make_unique<CameraOnMesaScope>(kMesaScreen);
-        m_RenderSettings = std::make_unique<ManagerScope<RenderSettings>>(kRenderSettingsSlot);
-        RenderManager& manager = GetRenderManager();
-        manager.SetCurrentCamera(nullptr);
-        manager.SetCurrentCameraStack(nullptr);
-
-        ASSERT_TRUE(m_Level.Load(s_Data));
+        BuiltSceneOnMesa::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NE(m_Level.Find("Eye"), nullptr);
         m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
         ASSERT_NE(m_Camera, nullptr);
     }
-    void TearDown() override
-    {
-        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
-        {
-            RenderManager& manager = GetRenderManager();
-            manager.SetCurrentCamera(nullptr);
-            manager.SetCurrentCameraStack(nullptr);
-            m_Level.Unload();
-            for (Object* texture : m_Textures)
-                DestroyObjectImmediately(texture);
-            manager.ApplyPendingCameraChanges();
-            RenderTexture::SetBackBufferActive();
-            GetRenderBufferManager().Cleanup();
-            m_RenderSettings.reset();
-            m_World.reset();
-        }
-        ImageFilters::CleanupBlitMaterials();
-        Material::CleanupClass();
-        Material::InitializeClass();
-        Shader::CleanupBuiltinShaders();
-        m_Mesa.reset();
-    }
 
-    std::unique_ptr<MesaDevice> m_Mesa;
-    std::unique_ptr<CameraOnMesaScope> m_World;
-    std::unique_ptr<ManagerScope<RenderSettings>> m_RenderSettings;
-    BuiltLevel m_Level;
-    std::vector<Object*> m_Textures;
     Camera* m_Camera = nullptr;
-
-    static TemporaryFolder* s_Root;
-    static std::string s_Data;
-    static bool s_Built;
-    static std::string s_BuildLog;
 };
-TemporaryFolder* RenderToCubemapOnMesa::s_Root = nullptr;
-std::string RenderToCubemapOnMesa::s_Data;
-bool RenderToCubemapOnMesa::s_Built = false;
-std::string RenderToCubemapOnMesa::s_BuildLog;
 }
 using namespace render_to_cubemap_on_mesa;
 
@@ -173,7 +116,7 @@ using namespace render_to_cubemap_on_mesa;
 TEST_F(RenderToCubemapOnMesa, EachFacesCentreShowsTheCubeOnItsAxisAndTheCrossMatchesItsReference)
 {
     Cubemap* cube = CreateObject<Cubemap>();
-    m_Textures.push_back(cube);
+    m_Owned.push_back(cube);
     ASSERT_TRUE(cube->ValidateAndAllocate(kFace, kFace, kTexFormatRGBA32, 0, 6, 1));
     GfxDeviceGLES& device = **m_Mesa;
     device.BeginFrame();

@@ -87,12 +87,22 @@ TEST(ZelkoDefaultAllocator, BlocksOfManyThreadsFindTheirShardsAndUnseenGranulesH
     // Addresses in granules far from any heap: never recorded, and asking leaves no trace.
     for (uintptr_t granule = 1; granule < 4096; ++granule)
         ASSERT_FALSE(a.Contains(reinterpret_cast<void*>((granule << 26) + 4096))) << granule;
-    // Each thread releases the blocks of the next one.
+    // Each thread releases the blocks of the next one; the statistics read meanwhile on this
+    // thread stay within what was held.
+    const size_t reserved = a.GetReservedMemorySize();
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&a, &blocks, t] {
             for (void* p : blocks[(t + 1) % kThreads])
                 a.Deallocate(p);
         });
+    for (int i = 0; i < 200; ++i)
+    {
+        const int live = a.GetNumberOfAllocations();
+        EXPECT_GE(live, 0);
+        EXPECT_LE(live, kThreads * kBlocks);
+        EXPECT_LE(a.GetReservedMemorySize(), reserved);
+        EXPECT_LE(a.GetOverheadSize(), reserved);
+    }
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
