@@ -1,6 +1,8 @@
 // Sound sources stored as audio clips with their samples: the container and fields the builder
 // writes, every sound slot of the game's data read back from the build's own Data folder, and a
-// changed sound stored again by an incremental build.
+// changed sound stored again by an incremental build. The generated sounds themselves: waves, noise
+// and music loops keep nothing from 16 kHz up and start and end on their envelopes, and so does
+// every sound of the game's data.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
