@@ -1129,9 +1129,9 @@ double LastFrameSeconds(const std::string& stateHash)
 } // namespace
 
 // A headless run of the built data mixes on its virtual clock and records every final block:
-// exactly the whole 1024-frame blocks due at 48000 Hz by the last frame's virtual time, all
-// silent (nothing plays yet), the same bytes in every run; sox reads the same rate, channels and
-// length. Nothing from audio reaches the console.
+// exactly the whole 1024-frame blocks due at 48000 Hz by the last frame's virtual time, silent
+// through the splash (its first 3 s) and the title menu's music after it, the same bytes in every
+// run; sox reads the same rate, channels and length. Nothing from audio reaches the console.
 TEST(PlayerProcess, TheBuiltDataRecordsItsSilentMixOnTheVirtualClockTheSameEveryRun)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -1161,8 +1161,14 @@ TEST(PlayerProcess, TheBuiltDataRecordsItsSilentMixOnTheVirtualClockTheSameEvery
         EXPECT_NEAR(LastFrameSeconds(hashes), seconds, 1e-4);
         const size_t due = size_t(std::floor(seconds * 48000.0 / 1024.0)) * 1024;
         EXPECT_EQ(capture.Frames(), due);
-        for (float sample : capture.samples)
-            ASSERT_EQ(sample, 0.0f);
+        const size_t splash = 3 * 48000 * 2;
+        ASSERT_GT(capture.samples.size(), splash);
+        for (size_t i = 0; i < splash; ++i)
+            ASSERT_EQ(capture.samples[i], 0.0f) << "the splash is silent, sample " << i;
+        float peak = 0.0f;
+        for (size_t i = splash; i < capture.samples.size(); ++i)
+            peak = std::max(peak, std::fabs(capture.samples[i]));
+        EXPECT_GT(peak, 0.01f) << "the title menu's music is heard";
         EXPECT_EQ(SoxInfo("r", wav, home.Path()), "48000");
         EXPECT_EQ(SoxInfo("c", wav, home.Path()), "2");
         EXPECT_EQ(SoxInfo("s", wav, home.Path()), std::to_string(due));

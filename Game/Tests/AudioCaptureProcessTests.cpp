@@ -6,7 +6,9 @@
 // first goal of world 1 level 1 is heard as its reference capture, the goal's clip starting at the
 // block the goal's frame mixed first, the level's loop from the scene's first block, the same
 // bytes in every run, and the loop fading to silence with the level's end. A windowed run plays
-// through SDL's disk audio driver exactly what the recorder captured.
+// through SDL's disk audio driver exactly what the recorder captured. The title menu is heard as its
+// music from its first block, with no silent tenth of a second; the captures stay under full scale
+// with nothing from 16 kHz up, and their sounds start without a step.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "Game/Tests/GameProcessSupport.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
+#include "Platform/AudioKit/Tests/SpectrumSupport.h"
 #include "Platform/AudioKit/WavFile.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -216,8 +219,12 @@ struct LevelRun
 };
 
 LevelRun RunBuiltLevel(const TemporaryFolder& folder, const std::string& name, int frames, const std::string& environment = std::string(),
-                       const std::string& options = "-nographics -no-frame-pacing")
+                       const std::string& options = "-nographics -no-frame-pacing", const std::string& scene = "Level-1-1")
 {
+    // The run command's recorded tilt belongs to its level; another scene runs without input.
+    const std::string input = scene == "Level-1-1"
+                                  ? " -input-events '" + (fs::path(ZELKO_ASSETS_FOLDER) / "../Tools/run-player-level-1-1.events").string() + "'"
+                                  : std::string();
     LevelRun run;
     const fs::path place = fs::path(folder.Path()) / name;
     fs::create_directories(place / "home");
@@ -226,8 +233,7 @@ LevelRun RunBuiltLevel(const TemporaryFolder& folder, const std::string& name, i
     fs::create_directory_symlink(fs::path(ZELKO_PLAYER_PATH).parent_path() / "Data", place / "Data", error);
     const ChildRun child = RunWithOwnUserFolders(
         place.string(), (place / "home").string(),
-        environment + " ./ZelkoPlayer " + options + " -play-trace -scene Level-1-1 -input-events '" +
-            (fs::path(ZELKO_ASSETS_FOLDER) / "../Tools/run-player-level-1-1.events").string() + "' -frame-count " + std::to_string(frames) +
+        environment + " ./ZelkoPlayer " + options + " -play-trace -scene " + scene + input + " -frame-count " + std::to_string(frames) +
             " -state-hash hashes.txt -audio-record out.wav");
     run.exitStatus = child.exitCode;
     run.output = child.output;
@@ -287,6 +293,36 @@ float Peak(const Capture& capture, size_t from, size_t to)
         peak = std::max(peak, std::fabs(capture.samples[i]));
     return peak;
 }
+
+// The left channel of the frames [from, to).
+std::vector<double> LeftChannel(const Capture& capture, size_t from, size_t to)
+{
+    std::vector<double> left;
+    for (size_t frame = from; frame < to && 2 * frame < capture.samples.size(); ++frame)
+        left.push_back(capture.samples[2 * frame]);
+    return left;
+}
+
+// The largest step from one sample to the next on either channel over the frames [from, to).
+float LargestStep(const Capture& capture, size_t from, size_t to)
+{
+    float step = 0.0f;
+    for (size_t i = 2 * std::max<size_t>(from, 1); i < 2 * to && i < capture.samples.size(); ++i)
+        step = std::max(step, std::fabs(capture.samples[i] - capture.samples[i - 2]));
+    return step;
+}
+
+// What every capture of the game keeps to, with no reference: its peak under full scale (0.99)
+// and, over the frames [from, to), nothing from 16 kHz up within 60 dB of the strongest bin.
+void ExpectUnderFullScaleAndInBand(const Capture& capture, size_t from, size_t to, const char* what)
+{
+    EXPECT_LT(Peak(capture, 0, capture.samples.size() / 2), 0.99f) << what << ": the mix stays under full scale";
+    EXPECT_GE(SpectrumSupport::DecibelsAboveUnderPeak(LeftChannel(capture, from, to), capture.rate, 16000.0), 60.0)
+        << what << ": nothing from 16 kHz up";
+}
+
+// A quarter millisecond: the span over which a sound's start must not step.
+constexpr size_t kOnsetFrames = kOutputRate / 4000;
 } // namespace
 
 // The first goal of world 1 level 1, as the run command plays it: the second that starts at the
@@ -361,6 +397,11 @@ TEST(AudioCaptureProcess, TheFirstGoalIsHeardAsItsReferenceFromTheGoalsFrame)
     EXPECT_LT(firstHeard, sceneStart + kBlockFrames) << "the loop is heard from the scene's first block";
     EXPECT_GT(Peak(capture, sceneStart, sceneStart + kOutputRate / 2), 0.05f) << "the loop plays through the level's first half second";
 
+    // No click where the loop and the goal's clip start; the whole run under full scale and in band.
+    EXPECT_LT(LargestStep(capture, firstHeard, firstHeard + kOnsetFrames), 0.05f) << "the loop starts without a step";
+    EXPECT_LT(LargestStep(capture, onset, onset + kOnsetFrames), 0.05f) << "the goal's clip starts without a step";
+    ExpectUnderFullScaleAndInBand(capture, onset, onset + kOutputRate, "the first goal");
+
     const LevelRun again = RunBuiltLevel(folder, "again", 420);
     ASSERT_EQ(again.exitStatus, 0) << again.output;
     EXPECT_TRUE(ReadAll(run.wav) == ReadAll(again.wav)) << "two runs write the same file";
@@ -390,6 +431,33 @@ TEST(AudioCaptureProcess, TheLevelsAudioFadesToSilenceOverTheFourSecondsOfItsTwe
     EXPECT_LT(late, early * 0.75f) << "quieter 3 s into the fade than 1 s in";
     for (size_t i = 2 * end; i < capture.samples.size(); ++i)
         ASSERT_EQ(capture.samples[i], 0.0f) << "silent after the fade, frame " << i / 2 - end << " after its end";
+}
+
+// The title menu has its music: from the scene's first block on, no tenth of a second is silent,
+// the loop starts without a step, and the mix stays under full scale with nothing from 16 kHz up.
+TEST(AudioCaptureProcess, TheTitleMenuPlaysItsMusicWithoutSilenceOrClick)
+{
+    TemporaryFolder folder("audiomenu");
+    const LevelRun run = RunBuiltLevel(folder, "menu", 200, std::string(), "-nographics -no-frame-pacing", "MainMenu");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const long long scene = TraceFrame(run.output, "Scene loaded: MainMenu ");
+    ASSERT_GT(scene, 0) << run.output;
+    const VirtualClock clock(run.clock);
+    ASSERT_GT(clock.framesPerSecond, 0);
+    const Capture capture = ReadCapture(run.wav);
+    ASSERT_EQ(capture.channels, 2);
+    const size_t start = clock.FirstMixedIn(scene);
+    const size_t frames = capture.samples.size() / 2;
+    ASSERT_GT(frames, start + 2 * size_t(kOutputRate)) << "two seconds of the menu";
+    size_t firstHeard = start;
+    while (firstHeard < frames && capture.samples[2 * firstHeard] == 0.0f && capture.samples[2 * firstHeard + 1] == 0.0f)
+        ++firstHeard;
+    EXPECT_LT(firstHeard, start + kBlockFrames) << "the music is heard from the scene's first block";
+    const size_t window = kOutputRate / 10;
+    for (size_t at = firstHeard; at + window <= frames; at += window / 2)
+        ASSERT_GT(Peak(capture, at, at + window), 0.0f) << "a silent tenth of a second " << double(at - start) / kOutputRate << " s into the menu";
+    EXPECT_LT(LargestStep(capture, firstHeard, firstHeard + kOnsetFrames), 0.05f) << "the music starts without a step";
+    ExpectUnderFullScaleAndInBand(capture, firstHeard, frames, "the title menu");
 }
 
 // The device carries the mix: a windowed run in real time under SDL's offscreen video and disk

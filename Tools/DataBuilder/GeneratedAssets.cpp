@@ -694,11 +694,306 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
     return CheckSubMeshes(out, error);
 }
 
+namespace
+{
+enum Wave
+{
+    kWaveSine,
+    kWaveSquare,
+    kWaveTriangle
+};
+
+// The highest partial a generated sound keeps: below 16 kHz and well below the rate's Nyquist
+// frequency, so that neither the clip nor the output it is resampled to holds a mirrored partial.
+double PartialLimit(int rate)
+{
+    return std::min(15000.0, 0.45 * rate);
+}
+
+// One value of the wave at phase (0-1 a period) and frequency, summed from its odd partials below
+// limit: a square or triangle drawn as straight segments would alias every partial above the
+// Nyquist frequency back into the band. Both start at 0 rising, as a sine does, so a sound never
+// starts on a step. The top quarter below the limit fades its partials out, so that a sweep's
+// partials leave smoothly rather than as steps. sin((k + 2) x) comes from the two partials below
+// it, one multiply-add a partial.
+double BandLimitedWave(int wave, double phase, double frequency, double limit)
+{
+    const double x = 2 * kPi * phase;
+    if (wave == kWaveSine)
+        return std::sin(x);
+    const double twice = 2 * std::cos(2 * x);
+    double below = -std::sin(x); // sin(-x): the partial before the first
+    double current = std::sin(x);
+    double sum = 0;
+    const double fadeFrom = 0.75 * limit;
+    for (int k = 1; k * frequency < limit || k == 1; k += 2)
+    {
+        const double at = k * frequency;
+        const double u = at <= fadeFrom ? 0.0 : std::min(1.0, (at - fadeFrom) / (limit - fadeFrom));
+        const double fade = 1.0 - u * u * (3.0 - 2.0 * u);
+        if (wave == kWaveSquare)
+            sum += fade * current / k;
+        else
+            sum += fade * ((k / 2) % 2 == 0 ? current : -current) / (double(k) * k);
+        const double next = twice * current - below;
+        below = current;
+        current = next;
+    }
+    return wave == kWaveSquare ? sum * 4 / kPi : sum * 8 / (kPi * kPi);
+}
+
+bool ReadWave(const JSONValue& object, int& wave, core::string& error)
+{
+    wave = kWaveSine;
+    if (!object.HasMember("wave"))
+        return true;
+    const JSONValue& value = object["wave"];
+    const char* const waves[] = {"sine", "square", "triangle"};
+    wave = -1;
+    for (int i = 0; i < 3 && value.IsString(); ++i)
+        if (strcmp(value.GetString(), waves[i]) == 0)
+            wave = i;
+    if (wave < 0)
+    {
+        error = "\"wave\" is \"sine\", \"square\" or \"triangle\"";
+        return false;
+    }
+    return true;
+}
+
+// White noise filtered below a quarter of the rate (at most 12 kHz) by a Blackman-windowed sinc of
+// 63 taps, whose stop band (more than 70 dB down) starts before 16 kHz at 48 kHz.
+void LowPassNoise(dynamic_array<double>& values, int rate)
+{
+    constexpr int kTaps = 63;
+    const double cutoff = std::min(12000.0, 0.25 * rate) / rate;
+    double taps[kTaps];
+    double total = 0;
+    for (int i = 0; i < kTaps; ++i)
+    {
+        const double n = i - (kTaps - 1) / 2.0;
+        const double sinc = n == 0 ? 2 * cutoff : std::sin(2 * kPi * cutoff * n) / (kPi * n);
+        const double window = 0.42 - 0.5 * std::cos(2 * kPi * i / (kTaps - 1)) + 0.08 * std::cos(4 * kPi * i / (kTaps - 1));
+        taps[i] = sinc * window;
+        total += taps[i];
+    }
+    dynamic_array<double> filtered(values.size(), 0.0, kMemTempAlloc);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        double sum = 0;
+        for (int k = 0; k < kTaps; ++k)
+        {
+            const long j = long(i) + k - (kTaps - 1) / 2;
+            if (j >= 0 && j < long(values.size()))
+                sum += taps[k] * values[size_t(j)];
+        }
+        filtered[i] = sum / total;
+    }
+    values.swap(filtered);
+}
+
+// The MIDI number of a pitch: an integer (69 is A4 at 440 Hz) or a name such as "A4", "C#3", "Bb2".
+bool ReadPitch(const JSONValue& value, double& frequency, core::string& error)
+{
+    int midi = -1;
+    if (value.IsInt())
+        midi = value.GetInt();
+    else if (value.IsString())
+    {
+        const char* name = value.GetString();
+        const int kSemitones[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+        if (name[0] >= 'A' && name[0] <= 'G')
+        {
+            int semitone = kSemitones[name[0] - 'A'];
+            const char* rest = name + 1;
+            if (*rest == '#' || *rest == 'b')
+                semitone += *rest++ == '#' ? 1 : -1;
+            if (rest[0] >= '0' && rest[0] <= '8' && rest[1] == '\0')
+                midi = 12 * (rest[0] - '0' + 1) + semitone;
+        }
+    }
+    if (midi < 12 || midi > 119)
+    {
+        error = "a note's pitch is a MIDI number from 12 to 119 or a name from C0 to B8 (\"A4\", \"C#3\", \"Bb2\")";
+        return false;
+    }
+    frequency = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    return true;
+}
+
+// An instrument of a music description: a wave and its envelope (attack to full, decay to the
+// sustain level while the note is held, release to silence after it), at a level.
+struct Instrument
+{
+    core::string name;
+    int wave = kWaveSine;
+    double attack = 0.01, decay = 0.1, sustain = 0.7, release = 0.1, level = 1;
+};
+
+bool ReadInstruments(const JSONValue& description, dynamic_array<Instrument>& instruments, core::string& error)
+{
+    if (!description.HasMember("instruments") || !description["instruments"].IsObject() || description["instruments"].MemberCount() == 0)
+    {
+        error = "music names its \"instruments\": an object of instruments by name";
+        return false;
+    }
+    const JSONValue& all = description["instruments"];
+    for (JSONValue::ConstMemberIterator m = all.MemberBegin(); m != all.MemberEnd(); ++m)
+    {
+        Instrument instrument;
+        instrument.name = m->name.GetString();
+        const char* const allowed[] = {"wave", "attack", "decay", "sustain", "release", "level"};
+        core::string problem;
+        // Every note starts and ends on its envelope: attack and release are never 0.
+        if (!m->value.IsObject() || !CheckMembers(m->value, allowed, sizeof(allowed) / sizeof(allowed[0]), problem) ||
+            !ReadWave(m->value, instrument.wave, problem) || !ReadNumber(m->value, "attack", 0.001, 10, 0.01, instrument.attack, problem) ||
+            !ReadNumber(m->value, "decay", 0, 10, 0.1, instrument.decay, problem) ||
+            !ReadNumber(m->value, "sustain", 0, 1, 0.7, instrument.sustain, problem) ||
+            !ReadNumber(m->value, "release", 0.001, 10, 0.1, instrument.release, problem) ||
+            !ReadNumber(m->value, "level", 0, 1, 1, instrument.level, problem))
+        {
+            error = Format("instrument \"%s\": %s", instrument.name.c_str(), problem.empty() ? "an instrument is an object" : problem.c_str());
+            return false;
+        }
+        instruments.push_back(instrument);
+    }
+    return true;
+}
+
+// The envelope of a note held for `held` seconds, at t seconds from its start.
+double NoteEnvelope(const Instrument& instrument, double held, double t)
+{
+    auto level = [&](double at) {
+        if (at < instrument.attack)
+            return at / instrument.attack;
+        if (instrument.decay > 0 && at < instrument.attack + instrument.decay)
+            return 1.0 - (1.0 - instrument.sustain) * (at - instrument.attack) / instrument.decay;
+        return instrument.sustain;
+    };
+    if (t < held)
+        return level(t);
+    return std::max(0.0, level(held) * (1.0 - (t - held) / instrument.release));
+}
+
+// One period of a wave at a pitch, at kPeriodPoints points and the first again: a loop's notes
+// repeat few pitches, and reading a period is far cheaper than summing the partials of every
+// sample. Its linear reading leaves its errors on the wave's own partials, 80 dB and more down.
+constexpr size_t kPeriodPoints = 4096;
+
+struct Period
+{
+    int wave = kWaveSine;
+    double frequency = 0;
+    dynamic_array<double> values{kMemTempAlloc};
+};
+
+const dynamic_array<double>& PeriodOf(dynamic_array<Period>& periods, int wave, double frequency, double limit)
+{
+    for (const Period& period : periods)
+        if (period.wave == wave && period.frequency == frequency)
+            return period.values;
+    Period& made = periods.emplace_back();
+    made.wave = wave;
+    made.frequency = frequency;
+    made.values.resize_uninitialized(kPeriodPoints + 1);
+    for (size_t k = 0; k <= kPeriodPoints; ++k)
+        made.values[k] = BandLimitedWave(wave, double(k % kPeriodPoints) / kPeriodPoints, frequency, limit);
+    return made.values;
+}
+
+// A loop of notes: {"kind": "music", "tempo" (beats a minute), "beats" (the loop's length),
+// "instruments", "notes": [[instrument, first beat, beats held, pitch], ...], "volume", "rate"}.
+bool MakeMusic(const JSONValue& description, GeneratedSound& out, core::string& error)
+{
+    const char* const allowed[] = {"kind", "tempo", "beats", "instruments", "notes", "volume", "rate", "compression", "load", "preload", "background"};
+    if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
+        return false;
+    double tempo = 120, beats = 16, volume = 0.8;
+    int rate = 48000;
+    dynamic_array<Instrument> instruments(kMemTempAlloc);
+    if (!ReadNumber(description, "tempo", 20, 400, 120, tempo, error) || !ReadNumber(description, "beats", 1, 256, 16, beats, error) ||
+        !ReadNumber(description, "volume", 0, 1, 0.8, volume, error) || !ReadInteger(description, "rate", 8000, 96000, 48000, rate, error) ||
+        !ReadInstruments(description, instruments, error))
+        return false;
+    const double beat = 60.0 / tempo;
+    const double length = beats * beat;
+    if (length > 30)
+    {
+        error = Format("the loop lasts %g s, more than 30", length);
+        return false;
+    }
+    if (!description.HasMember("notes") || !description["notes"].IsArray())
+    {
+        error = "music lists its \"notes\": [instrument, first beat, beats held, pitch] each";
+        return false;
+    }
+    out.rate = rate;
+    const size_t count = size_t(std::llround(length * rate));
+    dynamic_array<double> mix(count, 0.0, kMemTempAlloc);
+    const double limit = PartialLimit(rate);
+    dynamic_array<Period> periods(kMemTempAlloc);
+    const JSONValue& notes = description["notes"];
+    for (rapidjson::SizeType n = 0; n < notes.Size(); ++n)
+    {
+        const JSONValue& note = notes[n];
+        const Instrument* instrument = nullptr;
+        if (note.IsArray() && note.Size() == 4 && note[0].IsString())
+            for (const Instrument& candidate : instruments)
+                if (strcmp(candidate.name.c_str(), note[0].GetString()) == 0)
+                    instrument = &candidate;
+        double frequency = 0;
+        core::string problem;
+        if (instrument == nullptr || !note[1].IsNumber() || !note[2].IsNumber() || !(note[1].GetDouble() >= 0) || !(note[2].GetDouble() > 0))
+        {
+            error = Format("note %u: a note is [instrument of \"instruments\", first beat from 0, beats held over 0, pitch]", unsigned(n));
+            return false;
+        }
+        if (!ReadPitch(note[3], frequency, problem) || frequency >= limit)
+        {
+            error = Format("note %u: %s", unsigned(n), problem.empty() ? "its pitch is above the highest partial the rate keeps" : problem.c_str());
+            return false;
+        }
+        const double start = note[1].GetDouble() * beat, held = note[2].GetDouble() * beat;
+        // A note ringing past the loop's end would be cut there: a click at every loop point.
+        if (start + held + instrument->release > length + 1e-9)
+        {
+            error = Format("note %u rings past the loop's end (beat %g)", unsigned(n), beats);
+            return false;
+        }
+        const dynamic_array<double>& period = PeriodOf(periods, instrument->wave, frequency, limit);
+        const size_t first = size_t(std::ceil(start * rate));
+        const size_t end = std::min(count, size_t(std::floor((start + held + instrument->release) * rate)) + 1);
+        for (size_t i = first; i < end; ++i)
+        {
+            const double t = double(i) / rate - start;
+            const double at = (t * frequency - std::floor(t * frequency)) * kPeriodPoints;
+            const size_t k = std::min(size_t(at), kPeriodPoints - 1);
+            const double value = period[k] + (period[k + 1] - period[k]) * (at - double(k));
+            mix[i] += value * NoteEnvelope(*instrument, held, t) * instrument->level;
+        }
+    }
+    out.samples.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double value = mix[i] * volume;
+        if (std::fabs(value) > 1.0)
+        {
+            error = Format("the notes add up past full scale at %.3f s (%.3f): lower the levels or the volume", double(i) / rate, std::fabs(value));
+            return false;
+        }
+        out.samples[i] = int16_t(std::lround(value * 32767.0));
+    }
+    return true;
+}
+} // namespace
+
 bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& error)
 {
     const char* kind = KindOf(description, error);
     if (kind == nullptr)
         return false;
+    if (strcmp(kind, "music") == 0)
+        return MakeMusic(description, out, error);
     // "compression", "load", "preload" and "background" say how the sound is stored and loaded
     // (SoundSource.h), not what it sounds like.
     const char* const allowed[] = {"kind",   "frequency", "wave",    "seed", "from",        "to",   "duration",   "volume",
@@ -714,61 +1009,55 @@ bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& 
     const bool tone = strcmp(kind, "tone") == 0, noise = strcmp(kind, "noise") == 0, sweep = strcmp(kind, "sweep") == 0;
     if (!tone && !noise && !sweep)
     {
-        error = Format("no sound kind is named \"%s\" (tone, noise, sweep)", kind);
+        error = Format("no sound kind is named \"%s\" (tone, noise, sweep, music)", kind);
         return false;
     }
     const double nyquist = rate / 2.0;
     double frequency = 440, from = 220, to = 880;
-    int wave = 0;
+    int wave = kWaveSine;
     int seed = 1;
     if (!ReadNumber(description, "frequency", 1, nyquist, 440, frequency, error) || !ReadNumber(description, "from", 1, nyquist, 220, from, error) ||
-        !ReadNumber(description, "to", 1, nyquist, 880, to, error) || !ReadInteger(description, "seed", 1, 2147483647, 1, seed, error))
+        !ReadNumber(description, "to", 1, nyquist, 880, to, error) || !ReadInteger(description, "seed", 1, 2147483647, 1, seed, error) ||
+        !ReadWave(description, wave, error))
         return false;
-    if (description.HasMember("wave"))
-    {
-        const JSONValue& value = description["wave"];
-        const char* const waves[] = {"sine", "square", "triangle"};
-        wave = -1;
-        for (int i = 0; i < 3 && value.IsString(); ++i)
-            if (strcmp(value.GetString(), waves[i]) == 0)
-                wave = i;
-        if (wave < 0)
-        {
-            error = "\"wave\" is \"sine\", \"square\" or \"triangle\"";
-            return false;
-        }
-    }
     out.rate = rate;
     const size_t count = size_t(std::llround(duration * rate));
-    out.samples.resize_uninitialized(count);
+    dynamic_array<double> values(count, 0.0, kMemTempAlloc);
+    const double limit = PartialLimit(rate);
     uint32_t state = uint32_t(seed);
     double phase = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        const double t = double(i) / rate;
-        double value;
         if (noise)
         {
             // xorshift32: the same burst on every build.
             state ^= state << 13;
             state ^= state >> 17;
             state ^= state << 5;
-            value = double(state) / 2147483647.5 - 1.0;
+            values[i] = double(state) / 2147483647.5 - 1.0;
         }
         else
         {
+            const double t = double(i) / rate;
             const double f = tone ? frequency : from * std::pow(to / from, t / duration);
+            values[i] = BandLimitedWave(wave, phase, f, limit);
             phase += f / rate;
             phase -= std::floor(phase);
-            value = wave == 1 ? (phase < 0.5 ? 1.0 : -1.0) : wave == 2 ? 1.0 - 4.0 * std::fabs(phase - 0.5) : std::sin(2 * kPi * phase);
         }
+    }
+    if (noise)
+        LowPassNoise(values, rate);
+    out.samples.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double t = double(i) / rate;
         double envelope = 1.0;
         if (attack > 0 && t < attack)
             envelope = t / attack;
         const double left = duration - t;
         if (release > 0 && left < release)
             envelope = std::min(envelope, left / release);
-        out.samples[i] = int16_t(std::lround(std::clamp(value * volume * envelope, -1.0, 1.0) * 32767.0));
+        out.samples[i] = int16_t(std::lround(std::clamp(values[i] * volume * envelope, -1.0, 1.0) * 32767.0));
     }
     return true;
 }

@@ -78,7 +78,13 @@ struct GeneratedSound
 
 // {"kind": "tone", "frequency", "wave": "sine" | "square" | "triangle"} |
 // {"kind": "noise", "seed"} | {"kind": "sweep", "from", "to"}, each with "duration" (seconds,
-// at most 30), "volume" (0 to 1), "attack" and "release" (seconds of fade in and out) and "rate".
+// at most 30), "volume" (0 to 1), "attack" and "release" (seconds of fade in and out) and "rate";
+// or {"kind": "music", "tempo" (beats a minute), "beats" (the loop's length, at most 30 s),
+// "instruments": {name: {"wave", "attack", "decay", "sustain", "release", "level"}}, "notes":
+// [[instrument, first beat, beats held, pitch (MIDI number or "A4")], ...], "volume", "rate"},
+// whose every note fades in and out inside the loop and whose sum stays under full scale. Every
+// wave keeps only partials below 15 kHz (and 0.45 of the rate): squares and triangles are summed
+// from their partials, noise is low-passed, and every wave starts at 0.
 bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& error);
 
 // The folder font faces are read from: the environment's ZELKO_FONT_FACE_FOLDER when it is set and

@@ -1,6 +1,8 @@
 // Sound sources stored as audio clips with their samples: the container and fields the builder
 // writes, every sound slot of the game's data read back from the build's own Data folder, and a
-// changed sound stored again by an incremental build.
+// changed sound stored again by an incremental build. The generated sounds themselves: waves, noise
+// and music loops keep nothing from 16 kHz up and start and end on their envelopes, and so does
+// every sound of the game's data.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/SoundBank.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/Tests/SpectrumSupport.h"
 #include "Platform/AudioKit/VorbisDecoder.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/File/ArchiveFileSystem.h"
@@ -562,4 +565,149 @@ TEST_F(BuiltSoundsTest, ChangedSoundsAreStoredAgainAndUnchangedOnesLeaveTheFolde
     ASSERT_NE(SamplesOf(kFirst), SamplesOf(kSecond));
     EXPECT_EQ(samplesOf("Click"), SamplesOf(kSecond));
     EXPECT_EQ(samplesOf("Coin"), SamplesOf(kCoin));
+}
+
+namespace
+{
+std::vector<double> ValuesOf(const GeneratedSound& sound)
+{
+    std::vector<double> values(sound.samples.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = sound.samples[i] / 32768.0;
+    return values;
+}
+
+double DecibelsAbove16kHzUnderPeak(const GeneratedSound& sound)
+{
+    return SpectrumSupport::DecibelsAboveUnderPeak(ValuesOf(sound), sound.rate, 16000.0);
+}
+
+double PeakFrequency(const GeneratedSound& sound)
+{
+    return SpectrumSupport::PeakFrequency(ValuesOf(sound), sound.rate);
+}
+
+bool Make(const std::string& text, GeneratedSound& sound, core::string& error)
+{
+    JSONDocument document;
+    ParseJSON(document, text.c_str());
+    return MakeSound(document, sound, error);
+}
+} // namespace
+
+// Squares, triangles, sweeps and noise at the output's rate keep nothing from 16 kHz up (60 dB under
+// their peak), where the straight-segment waves and plain white noise would: a 1 kHz square's
+// 17th partial alone stands 25 dB under its first. Each starts at 0 and ends on its release.
+TEST(GeneratedSound, WavesAndNoiseKeepNothingAbove16kHz)
+{
+    const char* const descriptions[] = {
+        R"({"kind": "tone", "frequency": 1000, "wave": "square", "duration": 0.3, "volume": 0.5, "rate": 48000})",
+        R"({"kind": "tone", "frequency": 220, "wave": "triangle", "duration": 0.3, "volume": 0.5, "rate": 48000})",
+        R"({"kind": "sweep", "from": 300, "to": 3000, "wave": "square", "duration": 0.4, "volume": 0.5, "rate": 48000})",
+        R"({"kind": "sweep", "from": 2000, "to": 8000, "duration": 0.3, "volume": 0.5, "rate": 48000})",
+        R"({"kind": "noise", "seed": 3, "duration": 0.3, "volume": 0.5, "rate": 48000})",
+    };
+    for (const char* text : descriptions)
+    {
+        GeneratedSound sound;
+        core::string error;
+        ASSERT_TRUE(Make(text, sound, error)) << text << ": " << error.c_str();
+        EXPECT_GE(DecibelsAbove16kHzUnderPeak(sound), 60.0) << text;
+        EXPECT_EQ(sound.samples[0], 0) << text;
+        EXPECT_LT(std::abs(sound.samples.back()), 400) << text << ": ends on its release";
+    }
+    GeneratedSound square;
+    core::string error;
+    ASSERT_TRUE(Make(descriptions[0], square, error));
+    EXPECT_NEAR(PeakFrequency(square), 1000.0, 6.0) << "a square is heard at its frequency";
+}
+
+// A loop of notes lasts its beats at its tempo; a single A4 peaks at 440 Hz and starts and ends in
+// silence; the notes' levels add up; a note that would ring past the loop's end (a click at every
+// loop point), an unknown instrument, a bad pitch, an instrument without an attack and a sum past
+// full scale are refused.
+TEST(GeneratedSound, MusicPlaysItsNotesInsideItsLoop)
+{
+    const std::string one = R"({"kind": "music", "tempo": 120, "beats": 4, "volume": 0.5, "rate": 48000,
+        "instruments": {"lead": {"wave": "triangle", "attack": 0.01, "decay": 0, "sustain": 1, "release": 0.1}},
+        "notes": [["lead", 1, 2, "A4"]]})";
+    GeneratedSound sound;
+    core::string error;
+    ASSERT_TRUE(Make(one, sound, error)) << error.c_str();
+    EXPECT_EQ(sound.rate, 48000);
+    ASSERT_EQ(sound.samples.size(), 96000u) << "four beats at 120 a minute";
+    EXPECT_NEAR(PeakFrequency(sound), 440.0, 6.0);
+    int16_t peak = 0;
+    for (size_t i = 0; i < sound.samples.size(); ++i)
+    {
+        const double t = double(i) / 48000;
+        if (t < 0.5 || t > 1.5 + 0.1)
+            ASSERT_EQ(sound.samples[i], 0) << "silent outside the note and its release, at " << t << " s";
+        if (i > 0)
+            ASSERT_LT(std::abs(sound.samples[i] - sound.samples[i - 1]), 1000) << "no step, at " << t << " s";
+        peak = std::max<int16_t>(peak, int16_t(std::abs(sound.samples[i])));
+    }
+    EXPECT_NEAR(peak, 16384, 800) << "the note at the music's volume";
+    EXPECT_GE(DecibelsAbove16kHzUnderPeak(sound), 60.0);
+
+    // Two notes at once add: the MIDI number 69 is the name A4.
+    GeneratedSound both;
+    std::string twice = one;
+    twice.replace(twice.find(R"([["lead", 1, 2, "A4"]])"), 22, R"([["lead", 1, 2, "A4"], ["lead", 1, 2, 69]])");
+    ASSERT_TRUE(Make(twice, both, error)) << error.c_str();
+    ASSERT_EQ(both.samples.size(), sound.samples.size());
+    for (size_t i = 0; i < sound.samples.size(); i += 97)
+        ASSERT_NEAR(both.samples[i], 2 * sound.samples[i], 2) << i;
+
+    const struct
+    {
+        const char* from;
+        const char* to;
+    } kRefused[] = {
+        {R"(["lead", 1, 2, "A4"])", R"(["lead", 2, 2, "A4"])"}, // 2 s + 0.1 s of release past the 2 s loop
+        {R"(["lead", 1, 2, "A4"])", R"(["bass", 1, 2, "A4"])"},
+        {R"(["lead", 1, 2, "A4"])", R"(["lead", 1, 2, "H4"])"},
+        {R"(["lead", 1, 2, "A4"])", R"(["lead", 1, 2, 200])"},
+        {R"("attack": 0.01)", R"("attack": 0)"},
+        {R"("volume": 0.5)", R"("volume": 1)"}, // the triangle's and its twin's sum passes full scale
+    };
+    for (const auto& change : kRefused)
+    {
+        std::string text = twice;
+        text.replace(text.find(change.from), strlen(change.from), change.to);
+        GeneratedSound refused;
+        error = "";
+        EXPECT_FALSE(Make(text, refused, error)) << change.to;
+        EXPECT_FALSE(error.empty()) << change.to;
+    }
+}
+
+// Every sound of the game's data starts without a click (under 0.05 from sample to sample over
+// its first quarter millisecond), ends on its release, peaks under full scale and keeps nothing from 16 kHz up; the
+// music loops meet themselves at their loop points without a step.
+TEST(GeneratedSound, EveryGameSoundStartsAndEndsOnAnEnvelopeAndStaysInBand)
+{
+    size_t checked = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Sounds"))
+    {
+        if (entry.path().extension() != ".sound")
+            continue;
+        const std::string name = entry.path().filename().string();
+        GeneratedSound sound;
+        core::string error;
+        ASSERT_TRUE(Make(ReadAll(entry.path()), sound, error)) << name << ": " << error.c_str();
+        ASSERT_GT(sound.samples.size(), size_t(sound.rate / 50)) << name;
+        EXPECT_LT(std::abs(sound.samples[0] / 32768.0), 0.05) << name;
+        const size_t onset = size_t(sound.rate / 4000);
+        for (size_t i = 1; i < onset; ++i)
+            ASSERT_LT(std::abs(sound.samples[i] - sound.samples[i - 1]) / 32768.0, 0.05) << name << " at sample " << i;
+        EXPECT_LT(std::abs(sound.samples.back() - sound.samples.front()) / 32768.0, 0.05) << name << ": its end meets its start";
+        int peak = 0;
+        for (int16_t v : sound.samples)
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_LT(peak / 32768.0, 0.99) << name;
+        EXPECT_GE(DecibelsAbove16kHzUnderPeak(sound), 60.0) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 40u);
 }
