@@ -2,7 +2,8 @@
 // it is shipped, each screen's drawn rectangles computed through the layout helper at the screens
 // of device classes 1, 2 and 3, and checked as a player sees them while the match runs: every
 // rectangle on screen, no two screens' rectangles over each other, and the scoreboard's name
-// beside its score rather than under it.
+// beside its score rather than under it. The results and lost panels are checked the same way
+// against the HUD panels that stay drawn over them.
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -140,9 +141,34 @@ protected:
         return drawn;
     }
 
+    // What a leaving screen (results or lost) draws that a player reads or presses, in screen
+    // pixels: the panel, the slots named inside it (a slot inside a group is given with the
+    // group's slot) and the decoration, which is drawn last over the screen.
+    struct Slot
+    {
+        const char* part;
+        int slot;
+        int group; // -1: inside the panel
+    };
+    std::vector<Drawn> LeavingScreen(const char* child, int deviceClass, int decorationSlot, const std::vector<Slot>& slots) const
+    {
+        const JSONValue& layout = (*Fields(child, child))[("layout" + std::to_string(deviceClass)).c_str()];
+        const Rect screen = Screen(layout, 0);
+        const Rect panel = Inside(layout, 1, screen);
+        std::vector<Drawn> drawn{{child, "panel", panel}, {child, "decoration", Inside(layout, decorationSlot, screen)}};
+        for (const Slot& s : slots)
+            drawn.push_back({child, s.part, Inside(layout, s.slot, s.group < 0 ? panel : Inside(layout, s.group, panel))});
+        return drawn;
+    }
+
     std::string m_Source;
     JSONDocument m_Document;
 };
+
+bool OnScreen(const Rect& r, int width, int height)
+{
+    return r.m_XMin >= 0 && r.m_YMin >= 0 && r.m_XMin + r.m_Width <= width && r.m_YMin + r.m_Height <= height;
+}
 
 TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDeviceClassScreens)
 {
@@ -160,9 +186,7 @@ TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDe
         const std::vector<Drawn> drawn = PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB);
         for (const Drawn& d : drawn)
         {
-            const Rect& r = d.rect;
-            EXPECT_TRUE(r.m_XMin >= 0 && r.m_YMin >= 0 && r.m_XMin + r.m_Width <= c.width && r.m_YMin + r.m_Height <= c.height)
-                << d.screen << " " << d.part << " " << Text(r);
+            EXPECT_TRUE(OnScreen(d.rect, c.width, c.height)) << d.screen << " " << d.part << " " << Text(d.rect);
         }
         for (size_t i = 0; i < drawn.size(); ++i)
             for (size_t j = i + 1; j < drawn.size(); ++j)
@@ -174,6 +198,46 @@ TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDe
                 }
         EXPECT_FALSE(Overlap(nameA, scoreA)) << Text(nameA) << " " << Text(scoreA);
         EXPECT_FALSE(Overlap(nameB, scoreB)) << Text(nameB) << " " << Text(scoreB);
+    }
+}
+
+// The results and lost panels fit the screen; what they hold that a player reads or presses lies
+// neither under the scoreboard and stock panels, which the HUD keeps drawing over them, nor under
+// the decoration drawn last.
+TEST_F(HudLayout, TheResultsAndLostPanelsFitTheScreenClearOfTheHudPanelsAndTheDecorationAtTheThreeDeviceClassScreens)
+{
+    struct Case
+    {
+        int deviceClass;
+        int width;
+        int height;
+    };
+    const std::vector<Slot> results{{"title", 2, -1},       {"result box", 3, -1},   {"record box", 11, -1}, {"menu button", 22, 21},
+                                    {"replay button", 23, 21}, {"next button", 24, 21}, {"price icon", 25, 21}, {"price label", 26, 21}};
+    const std::vector<Slot> lost{{"message", 2, -1}, {"world button", 6, 5}, {"retry button", 7, 5}};
+    for (const Case c : {Case{1, 1136, 640}, Case{2, 1334, 750}, Case{3, 2048, 1536}})
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        Rect nameA, scoreA, nameB, scoreB;
+        std::vector<Drawn> keptOver;
+        for (const Drawn& d : PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB))
+            if (d.screen == "scoreboard" || d.screen == "stock counts")
+                keptOver.push_back(d);
+        for (const std::vector<Drawn>& screen :
+             {LeavingScreen("LevelResultScreen", c.deviceClass, 19, results), LeavingScreen("LevelLostScreen", c.deviceClass, 3, lost)})
+        {
+            for (const Drawn& d : screen)
+                EXPECT_TRUE(OnScreen(d.rect, c.width, c.height)) << d.screen << " " << d.part << " " << Text(d.rect);
+            for (const Drawn& hud : keptOver)
+                for (const Drawn& d : screen)
+                    EXPECT_FALSE(Overlap(hud.rect, d.rect)) << hud.screen << " " << hud.part << " " << Text(hud.rect) << " over "
+                                                            << d.screen << " " << d.part << " " << Text(d.rect);
+            const Drawn& decoration = screen[1];
+            for (size_t i = 2; i < screen.size(); ++i)
+                EXPECT_FALSE(Overlap(decoration.rect, screen[i].rect))
+                    << "decoration " << Text(decoration.rect) << " over " << screen[i].screen << " " << screen[i].part << " " << Text(screen[i].rect);
+        }
     }
 }
 }
