@@ -305,3 +305,25 @@ TEST_F(HudLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartAtThe
     }
 }
 }
+
+namespace
+{
+// The bonus world's strip scrolls with the smaller screen's skin: a scroll bar of no fixed height
+// gets a track of no height, drawn by its borders alone, and a thumb of no height that shows
+// nothing. The bar is tall enough for its thumb's padding, and the thumb keeps its rounded ends.
+TEST_F(HudLayout, TheBonusWorldsScrollBarIsTallEnoughToShowItsThumb)
+{
+    std::string source;
+    JSONDocument skin;
+    Load("Skins/Class1.guiskin", source, skin);
+    ASSERT_TRUE(skin.IsObject()) << "the skin's source does not parse";
+    const JSONValue& bar = skin["horizontalScrollbar"];
+    ASSERT_TRUE(bar.HasMember("m_FixedHeight"));
+    const JSONValue& thumb = skin["builtinStyle13"];
+    ASSERT_EQ(std::string(thumb["m_Name"].GetString()), "horizontalscrollbarthumb");
+    const float height = bar["m_FixedHeight"].GetFloat();
+    EXPECT_GT(height, thumb["m_Padding"]["m_Top"].GetFloat() + thumb["m_Padding"]["m_Bottom"].GetFloat());
+    ASSERT_TRUE(thumb.HasMember("m_Border"));
+    EXPECT_LE(thumb["m_Border"]["m_Top"].GetFloat() + thumb["m_Border"]["m_Bottom"].GetFloat(), height);
+}
+}
