@@ -2,7 +2,8 @@
 // it is shipped, each screen's drawn rectangles computed through the layout helper at the screens
 // of device classes 1, 2 and 3, and checked as a player sees them while the match runs: every
 // rectangle on screen, no two screens' rectangles over each other, and the scoreboard's name
-// beside its score rather than under it.
+// beside its score rather than under it. The results and lost panels are checked the same way
+// against the HUD panels that stay drawn over them.
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -49,20 +50,33 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        std::ifstream file(ZELKO_ASSETS_FOLDER "/Content/Prefabs/LevelScreens.prefab", std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        m_Source = text.str();
-        ParseJSON(m_Document, m_Source.c_str());
+        Load("Prefabs/LevelScreens.prefab", m_Source, m_Document);
         ASSERT_TRUE(m_Document.IsObject()) << "the level screens' prefab source does not parse";
     }
 
-    // The fields of the named child's component of the named script.
+    // A scene or prefab source of the game's content as it is shipped; the text is kept beside
+    // the document that reads it.
+    static void Load(const char* relative, std::string& source, JSONDocument& document)
+    {
+        std::ifstream file(std::string(ZELKO_ASSETS_FOLDER "/Content/") + relative, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        source = text.str();
+        ParseJSON(document, source.c_str());
+    }
+
+    // The fields of the named child's component of the named script, in the level screens' prefab.
     const JSONValue* Fields(const char* child, const char* script, int deviceClass = -1) const
     {
-        for (const JSONValue& object : m_Document["root"]["children"].GetArray())
+        return FieldsIn(m_Document["root"]["children"], child, script, deviceClass);
+    }
+
+    // The same among a list of objects (a prefab's children or a scene's objects).
+    static const JSONValue* FieldsIn(const JSONValue& objects, const char* child, const char* script, int deviceClass = -1)
+    {
+        for (const JSONValue& object : objects.GetArray())
         {
-            if (std::string(object["name"].GetString()) != child)
+            if (!object.HasMember("name") || std::string(object["name"].GetString()) != child)
                 continue;
             for (const JSONValue& component : object["components"].GetArray())
             {
@@ -140,9 +154,49 @@ protected:
         return drawn;
     }
 
+    // What a leaving screen (results or lost) draws that a player reads or presses, in screen
+    // pixels: the panel, the slots named inside it (a slot inside a group is given with the
+    // group's slot) and the decoration, which is drawn last over the screen.
+    struct Slot
+    {
+        const char* part;
+        int slot;
+        int group; // -1: inside the panel
+    };
+    std::vector<Drawn> LeavingScreen(const char* child, int deviceClass, int decorationSlot, const std::vector<Slot>& slots) const
+    {
+        const JSONValue& layout = (*Fields(child, child))[("layout" + std::to_string(deviceClass)).c_str()];
+        const Rect screen = Screen(layout, 0);
+        const Rect panel = Inside(layout, 1, screen);
+        std::vector<Drawn> drawn{{child, "panel", panel}, {child, "decoration", Inside(layout, decorationSlot, screen)}};
+        for (const Slot& s : slots)
+            drawn.push_back({child, s.part, Inside(layout, s.slot, s.group < 0 ? panel : Inside(layout, s.group, panel))});
+        return drawn;
+    }
+
     std::string m_Source;
     JSONDocument m_Document;
 };
+
+bool OnScreen(const Rect& r, int width, int height)
+{
+    return r.m_XMin >= 0 && r.m_YMin >= 0 && r.m_XMin + r.m_Width <= width && r.m_YMin + r.m_Height <= height;
+}
+
+// Every rectangle on a screen of that size, and none over a rectangle of another screen.
+void ExpectOnScreenAndApart(const std::vector<Drawn>& drawn, int width, int height)
+{
+    for (const Drawn& d : drawn)
+        EXPECT_TRUE(OnScreen(d.rect, width, height)) << d.screen << " " << d.part << " " << Text(d.rect);
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+            if (drawn[i].screen != drawn[j].screen)
+            {
+                EXPECT_FALSE(Overlap(drawn[i].rect, drawn[j].rect)) << drawn[i].screen << " " << drawn[i].part << " "
+                                                                     << Text(drawn[i].rect) << " over " << drawn[j].screen
+                                                                     << " " << drawn[j].part << " " << Text(drawn[j].rect);
+            }
+}
 
 TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDeviceClassScreens)
 {
@@ -157,23 +211,119 @@ TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDe
         SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
         ScreenManager::Instance().SetRenderingSize(c.width, c.height);
         Rect nameA, scoreA, nameB, scoreB;
-        const std::vector<Drawn> drawn = PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB);
-        for (const Drawn& d : drawn)
-        {
-            const Rect& r = d.rect;
-            EXPECT_TRUE(r.m_XMin >= 0 && r.m_YMin >= 0 && r.m_XMin + r.m_Width <= c.width && r.m_YMin + r.m_Height <= c.height)
-                << d.screen << " " << d.part << " " << Text(r);
-        }
-        for (size_t i = 0; i < drawn.size(); ++i)
-            for (size_t j = i + 1; j < drawn.size(); ++j)
-                if (drawn[i].screen != drawn[j].screen)
-                {
-                    EXPECT_FALSE(Overlap(drawn[i].rect, drawn[j].rect)) << drawn[i].screen << " " << drawn[i].part << " "
-                                                                         << Text(drawn[i].rect) << " over " << drawn[j].screen
-                                                                         << " " << drawn[j].part << " " << Text(drawn[j].rect);
-                }
+        ExpectOnScreenAndApart(PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB), c.width, c.height);
         EXPECT_FALSE(Overlap(nameA, scoreA)) << Text(nameA) << " " << Text(scoreA);
         EXPECT_FALSE(Overlap(nameB, scoreB)) << Text(nameB) << " " << Text(scoreB);
     }
+}
+
+// The results and lost panels fit the screen; what they hold that a player reads or presses lies
+// neither under the scoreboard and stock panels, which the HUD keeps drawing over them, nor under
+// the decoration drawn last.
+TEST_F(HudLayout, TheResultsAndLostPanelsFitTheScreenClearOfTheHudPanelsAndTheDecorationAtTheThreeDeviceClassScreens)
+{
+    struct Case
+    {
+        int deviceClass;
+        int width;
+        int height;
+    };
+    const std::vector<Slot> results{{"title", 2, -1},       {"result box", 3, -1},   {"record box", 11, -1}, {"menu button", 22, 21},
+                                    {"replay button", 23, 21}, {"next button", 24, 21}, {"price icon", 25, 21}, {"price label", 26, 21}};
+    const std::vector<Slot> lost{{"message", 2, -1}, {"world button", 6, 5}, {"retry button", 7, 5}};
+    for (const Case c : {Case{1, 1136, 640}, Case{2, 1334, 750}, Case{3, 2048, 1536}})
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        Rect nameA, scoreA, nameB, scoreB;
+        std::vector<Drawn> keptOver;
+        for (const Drawn& d : PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB))
+            if (d.screen == "scoreboard" || d.screen == "stock counts")
+                keptOver.push_back(d);
+        for (const std::vector<Drawn>& screen :
+             {LeavingScreen("LevelResultScreen", c.deviceClass, 19, results), LeavingScreen("LevelLostScreen", c.deviceClass, 3, lost)})
+        {
+            for (const Drawn& d : screen)
+                EXPECT_TRUE(OnScreen(d.rect, c.width, c.height)) << d.screen << " " << d.part << " " << Text(d.rect);
+            for (const Drawn& hud : keptOver)
+                for (const Drawn& d : screen)
+                    EXPECT_FALSE(Overlap(hud.rect, d.rect)) << hud.screen << " " << hud.part << " " << Text(hud.rect) << " over "
+                                                            << d.screen << " " << d.part << " " << Text(d.rect);
+            const Drawn& decoration = screen[1];
+            for (size_t i = 2; i < screen.size(); ++i)
+                EXPECT_FALSE(Overlap(decoration.rect, screen[i].rect))
+                    << "decoration " << Text(decoration.rect) << " over " << screen[i].screen << " " << screen[i].part << " " << Text(screen[i].rect);
+        }
+    }
+}
+
+// The settings scene shows the profile setup and the code entry together once the profile's start
+// delay has passed: neither lies over the other, and both lie on the screen. The code entry has
+// three sets (classes 2 and 3 share the third); the profile setup keeps its theme caption and
+// swatch strip in the descriptors in use whatever the class.
+TEST_F(HudLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartAtTheThreeDeviceClassScreens)
+{
+    std::string source;
+    JSONDocument scene;
+    Load("Scenes/Settings.scene", source, scene);
+    ASSERT_TRUE(scene.IsObject()) << "the settings scene's source does not parse";
+    const JSONValue& profile = *FieldsIn(scene["objects"], "ProfileSetup", "ProfileSetupScreen");
+    const JSONValue& code = *FieldsIn(scene["objects"], "SettingsScreen", "SettingsScreen");
+    struct Case
+    {
+        int deviceClass;
+        int width;
+        int height;
+    };
+    // Each group of the profile setup with the slots drawn inside it.
+    const std::vector<std::pair<int, std::vector<int>>> profileGroups{{1, {2, 3}}, {4, {5, 6}}, {9, {10, 11, 12}}, {13, {14, 15}}, {19, {20, 21}}};
+    for (const Case c : {Case{1, 1136, 640}, Case{2, 1334, 750}, Case{3, 2048, 1536}})
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const JSONValue& set = profile[("layout" + std::to_string(c.deviceClass)).c_str()];
+        const JSONValue& inUse = profile["inUse"];
+        auto slot = [&](int i) -> const JSONValue& { return i == 10 || i == 11 ? inUse[i] : set[i]; };
+        const Rect screen = GuiLayoutHelper::ScreenRect(SpecOf(slot(0)));
+        std::vector<Drawn> drawn;
+        for (const auto& [group, slots] : profileGroups)
+        {
+            const Rect at = Moved(GuiLayoutHelper::LayoutRect(SpecOf(slot(group)), screen), screen);
+            for (int i : slots)
+                drawn.push_back({"profile setup", "slot " + std::to_string(i), Moved(GuiLayoutHelper::LayoutRect(SpecOf(slot(i)), at), at)});
+        }
+        drawn.push_back({"profile setup", "OK button", Moved(GuiLayoutHelper::LayoutRect(SpecOf(slot(17)), screen), screen)});
+
+        const JSONValue& codeSet = code[("layout" + std::to_string(std::min(c.deviceClass, 2))).c_str()];
+        const Rect panel = Screen(codeSet, 0);
+        drawn.push_back({"code entry", "panel", panel});
+        const char* codeParts[] = {"field", "submit", "status", "back"};
+        for (int i = 1; i <= 4; ++i)
+            drawn.push_back({"code entry", codeParts[i - 1], Inside(codeSet, i, panel)});
+
+        ExpectOnScreenAndApart(drawn, c.width, c.height);
+    }
+}
+}
+
+namespace
+{
+// The bonus world's strip scrolls with the smaller screen's skin: a scroll bar of no fixed height
+// gets a track of no height, drawn by its borders alone, and a thumb of no height that shows
+// nothing. The bar is tall enough for its thumb's padding, and the thumb keeps its rounded ends.
+TEST_F(HudLayout, TheBonusWorldsScrollBarIsTallEnoughToShowItsThumb)
+{
+    std::string source;
+    JSONDocument skin;
+    Load("Skins/Class1.guiskin", source, skin);
+    ASSERT_TRUE(skin.IsObject()) << "the skin's source does not parse";
+    const JSONValue& bar = skin["horizontalScrollbar"];
+    ASSERT_TRUE(bar.HasMember("m_FixedHeight"));
+    const JSONValue& thumb = skin["builtinStyle13"];
+    ASSERT_EQ(std::string(thumb["m_Name"].GetString()), "horizontalscrollbarthumb");
+    const float height = bar["m_FixedHeight"].GetFloat();
+    EXPECT_GT(height, thumb["m_Padding"]["m_Top"].GetFloat() + thumb["m_Padding"]["m_Bottom"].GetFloat());
+    ASSERT_TRUE(thumb.HasMember("m_Border"));
+    EXPECT_LE(thumb["m_Border"]["m_Top"].GetFloat() + thumb["m_Border"]["m_Bottom"].GetFloat(), height);
 }
 }
