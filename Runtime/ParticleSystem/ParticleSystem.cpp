@@ -1116,7 +1116,7 @@ void ParticleSystem::SyncAll()
 
 namespace
 {
-MessageDefinition kParticleCollision("OnParticleCollision", kMessageSendToScripts);
+MessageDefinition kParticleCollision("OnParticleCollision", kMessageSendToScripts, &GameObject::s_TypeRecord);
 MessageDefinition kParticleTrigger("OnParticleTrigger", kMessageSendToScripts);
 }
 

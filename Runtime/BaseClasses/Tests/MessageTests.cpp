@@ -21,8 +21,6 @@ RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
-MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
-MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
 MessageDefinition kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
 MessageDefinition kDidModifyAvatar("OnDidModifyAvatar", 0);
 MessageDefinition kDidModifyOverrideClip("OnDidModifyOverrideClip", 0);
