@@ -94,12 +94,17 @@ void ExpectOnScreenAndApart(const std::vector<Drawn>& drawn, const DeviceScreen&
 class ContentLayout : public ScreenTest
 {
 protected:
-    void Load(const char* contentPath)
+    static std::string ContentText(const char* contentPath)
     {
         std::ifstream file(std::string(ZELKO_ASSETS_FOLDER "/Content/") + contentPath, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();
-        m_Source = text.str();
+        return text.str();
+    }
+
+    void Load(const char* contentPath)
+    {
+        m_Source = ContentText(contentPath);
         ParseJSON(m_Document, m_Source.c_str());
         ASSERT_TRUE(m_Document.IsObject()) << contentPath << " does not parse";
     }
@@ -139,20 +144,38 @@ protected:
         return spec;
     }
 
-    // The pixel size that a generated texture's source gives it.
+    // A number of a generated texture's source: its pixel size, its border.
+    static float TextureNumber(const char* contentPath, const char* member)
+    {
+        const std::string source = ContentText(contentPath);
+        JSONDocument texture;
+        ParseJSON(texture, source.c_str());
+        if (!texture.IsObject() || !texture.HasMember(member))
+        {
+            ADD_FAILURE() << contentPath << " gives no " << member;
+            return 1.0f;
+        }
+        return texture[member].GetFloat();
+    }
+
     static std::pair<float, float> TextureSize(const char* contentPath)
     {
-        std::ifstream file(std::string(ZELKO_ASSETS_FOLDER "/Content/") + contentPath, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        JSONDocument texture;
-        ParseJSON(texture, text.str().c_str());
-        if (!texture.IsObject() || !texture.HasMember("width") || !texture.HasMember("height"))
-        {
-            ADD_FAILURE() << contentPath << " gives no size";
-            return {1.0f, 1.0f};
-        }
-        return {texture["width"].GetFloat(), texture["height"].GetFloat()};
+        return {TextureNumber(contentPath, "width"), TextureNumber(contentPath, "height")};
+    }
+
+    // The named field of the named script's component on the object or any object below it (the
+    // backdrop is a child of a child).
+    static const char* TextureField(const JSONValue& object, const char* script, const char* field)
+    {
+        if (object.HasMember("components"))
+            for (const JSONValue& component : object["components"].GetArray())
+                if (component.HasMember("script") && std::string(component["script"].GetString()) == script)
+                    return component["fields"][field].GetString();
+        if (object.HasMember("children"))
+            for (const JSONValue& child : object["children"].GetArray())
+                if (const char* found = TextureField(child, script, field))
+                    return found;
+        return nullptr;
     }
 
     static Rect Screen(const JSONValue& layout, int slot) { return GuiLayoutHelper::ScreenRect(SpecOf(layout[slot])); }
@@ -234,20 +257,11 @@ TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDe
     }
 }
 
-class MainMenuLayout : public ContentLayout
-{
-protected:
-    void SetUp() override
-    {
-        ContentLayout::SetUp();
-        Load("Scenes/MainMenu.scene");
-    }
-};
-
 // The title menu on the first run and later: each button on screen and clear of every other one
 // (the corner button's fixed place included), each icon inside its button.
-TEST_F(MainMenuLayout, TheTitleMenusButtonsLieOnScreenApartWithTheirIconsInsideAtTheThreeDeviceClassScreens)
+TEST_F(ContentLayout, TheTitleMenusButtonsLieOnScreenApartWithTheirIconsInsideAtTheThreeDeviceClassScreens)
 {
+    ASSERT_NO_FATAL_FAILURE(Load("Scenes/MainMenu.scene"));
     using M = MainMenuScreen;
     const JSONValue* menu = Fields("TitleMenu", "MainMenuScreen");
     ASSERT_NE(menu, nullptr);
@@ -286,20 +300,11 @@ TEST_F(MainMenuLayout, TheTitleMenusButtonsLieOnScreenApartWithTheirIconsInsideA
         }
 }
 
-class SplashLayout : public ContentLayout
-{
-protected:
-    void SetUp() override
-    {
-        ContentLayout::SetUp();
-        Load("Scenes/Intro.scene");
-    }
-};
-
 // The splash as it rests: the ball picture and the caption on screen, apart, and both over the
 // fitted backdrop rather than beside a strip of it.
-TEST_F(SplashLayout, ThePictureAndCaptionRestOnScreenApartOverTheBackdropAtTheThreeDeviceClassScreens)
+TEST_F(ContentLayout, TheSplashsPictureAndCaptionRestOnScreenApartOverTheBackdropAtTheThreeDeviceClassScreens)
 {
+    ASSERT_NO_FATAL_FAILURE(Load("Scenes/Intro.scene"));
     const JSONValue* intro = Fields("IntroScreen", "IntroScreen");
     const JSONValue* slide = Fields("SplashCaption", "SlideInScreen");
     ASSERT_TRUE(intro != nullptr && slide != nullptr);
@@ -320,20 +325,11 @@ TEST_F(SplashLayout, ThePictureAndCaptionRestOnScreenApartOverTheBackdropAtTheTh
     }
 }
 
-class IntroductionLayout : public ContentLayout
-{
-protected:
-    void SetUp() override
-    {
-        ContentLayout::SetUp();
-        Load("Scenes/Introduction.scene");
-    }
-};
-
 // The introduction's banner: its fitted cover fills the banner's group (the group clips what lies
 // past it), and the dropped banner rests inside the group.
-TEST_F(IntroductionLayout, TheBannersCoverFillsItsGroupAndTheBannerRestsInsideAtTheThreeDeviceClassScreens)
+TEST_F(ContentLayout, TheIntroductionBannersCoverFillsItsGroupAndTheBannerRestsInsideAtTheThreeDeviceClassScreens)
 {
+    ASSERT_NO_FATAL_FAILURE(Load("Scenes/Introduction.scene"));
     const JSONValue* banner = Fields("IntroductionBanner", "BannerDropScreen");
     ASSERT_NE(banner, nullptr);
     const auto [coverWidth, coverHeight] = TextureSize((*banner)["coverTexture"].GetString());
@@ -362,20 +358,11 @@ TEST_F(IntroductionLayout, TheBannersCoverFillsItsGroupAndTheBannerRestsInsideAt
     }
 }
 
-class HintPopupLayout : public ContentLayout
-{
-protected:
-    void SetUp() override
-    {
-        ContentLayout::SetUp();
-        Load("Prefabs/SceneServices.prefab");
-    }
-};
-
 // The hint popup lays its picture out inside the screen and its label inside the panel: the
 // picture lands inside the panel, beside the label, and the panel on screen.
-TEST_F(HintPopupLayout, ThePictureLiesInsideThePanelBesideTheLabelAtTheThreeDeviceClassScreens)
+TEST_F(ContentLayout, TheHintPopupsPictureLiesInsideThePanelBesideTheLabelAtTheThreeDeviceClassScreens)
 {
+    ASSERT_NO_FATAL_FAILURE(Load("Prefabs/SceneServices.prefab"));
     const JSONValue* popup = Fields("HintPopupScreen", "HintPopupScreen");
     ASSERT_NE(popup, nullptr);
     for (const DeviceScreen& c : kDeviceScreens)
@@ -394,48 +381,18 @@ TEST_F(HintPopupLayout, ThePictureLiesInsideThePanelBesideTheLabelAtTheThreeDevi
     }
 }
 
-class LevelCardLayout : public ContentLayout
-{
-protected:
-    void SetUp() override
-    {
-        ContentLayout::SetUp();
-        Load("Prefabs/MapWorld.prefab");
-    }
-
-    // The source of the named object's first texture field of the named script, anywhere in the
-    // prefab (the backdrop is a child of a child).
-    static const char* TextureField(const JSONValue& object, const char* script, const char* field)
-    {
-        if (object.HasMember("components"))
-            for (const JSONValue& component : object["components"].GetArray())
-                if (component.HasMember("script") && std::string(component["script"].GetString()) == script)
-                    return component["fields"][field].GetString();
-        if (object.HasMember("children"))
-            for (const JSONValue& child : object["children"].GetArray())
-                if (const char* found = TextureField(child, script, field))
-                    return found;
-        return nullptr;
-    }
-};
-
 // The level card: its title, scores, stars, status line, action and hub buttons on screen and
 // apart (a locked level's status clear of its greyed button), the status inside the backdrop, and
 // the backdrop's frame drawn with a rim near the width it was made with rather than blown up.
-TEST_F(LevelCardLayout, TheCardsPartsLieApartAndItsFrameKeepsItsRimAtTheThreeDeviceClassScreens)
+TEST_F(ContentLayout, TheLevelCardsPartsLieApartAndItsFrameKeepsItsRimAtTheThreeDeviceClassScreens)
 {
+    ASSERT_NO_FATAL_FAILURE(Load("Prefabs/MapWorld.prefab"));
     using L = LevelSelectScreen;
     const JSONValue* card = Fields("LevelSelect", "LevelSelectScreen");
     ASSERT_NE(card, nullptr);
     const char* frame = TextureField(m_Document["root"], "BackdropComponent", "texture2");
     ASSERT_NE(frame, nullptr);
-    std::ifstream file(std::string(ZELKO_ASSETS_FOLDER "/Content/") + frame, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    JSONDocument frameSource;
-    ParseJSON(frameSource, text.str().c_str());
-    ASSERT_TRUE(frameSource.IsObject() && frameSource.HasMember("border")) << frame;
-    const float border = frameSource["border"].GetFloat();
+    const float border = TextureNumber(frame, "border");
     const auto [frameWidth, frameHeight] = TextureSize(frame);
     for (const DeviceScreen& c : kDeviceScreens)
     {
