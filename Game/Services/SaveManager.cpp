@@ -35,7 +35,23 @@ using GameTexts::Text;
 
 namespace
 {
-constexpr char kDefaultPopupText[] = "Tilt to roll the ball into the goal!";
+// The player's name until they type one. Earlier records hold the gameplay sentence that once
+// stood here, whole or cut to the name field's 25 characters when the field stored it back; that
+// was never a name the player chose, so it reads as this default.
+constexpr char kDefaultPlayerName[] = "Player";
+constexpr char kFormerDefaultName[] = "Tilt to roll the ball into the goal!";
+constexpr size_t kNameFieldLength = 25;
+
+ManagedString* PlayerNameOf(ManagedString* stored)
+{
+    if (stored == nullptr)
+        return stored;
+    const std::string name = ManagedStringToUtf8(stored);
+    const std::string former(kFormerDefaultName);
+    if (name == former || name == former.substr(0, kNameFieldLength))
+        return Text(kDefaultPlayerName);
+    return stored;
+}
 
 
 [[noreturn]] void Raise(const char* name, const char* message)
@@ -547,7 +563,7 @@ namespace
 SettingsRecord* DefaultSettings()
 {
     SettingsRecord* record = NewRecord<SettingsRecord>();
-    record->PopupText = Text(kDefaultPopupText);
+    record->PopupText = Text(kDefaultPlayerName);
     record->SoundOn = true;
     record->TextSize = ScreenSizeHelper::GetClassScale();
     record->ExtraText = Text("");
@@ -558,7 +574,7 @@ void ReadSettings(SettingsRecord* record, ManagedString* text)
 {
     StringObjectDictionary* object = Parse(text);
     ManagedObject* value = nullptr;
-    record->PopupText = StringOrNull(Required(object, Key::PopupText));
+    record->PopupText = PlayerNameOf(StringOrNull(Required(object, Key::PopupText)));
     record->ThemeIndex = ToInt32(Required(object, Key::ThemeIndex));
     if (Optional(object, Key::PrefabVariant, value))
         record->PrefabVariant = ToInt32Within(value, 0, 1);

@@ -1,13 +1,20 @@
-// The in-level HUD as the game's own data lays it out: the level screens' prefab source read as
-// it is shipped, each screen's drawn rectangles computed through the layout helper at the screens
-// of device classes 1, 2 and 3, and checked as a player sees them while the match runs: every
-// rectangle on screen, no two screens' rectangles over each other, and the scoreboard's name
-// beside its score rather than under it. The results and lost panels are checked the same way
-// against the HUD panels that stay drawn over them.
+// The game's screens as its own data lays them out: the scene and prefab sources read as they are
+// shipped, each screen's drawn rectangles computed through the layout helper at the screens of
+// device classes 1, 2 and 3, and checked as a player sees them: every rectangle on screen, no two
+// screens' rectangles over each other. The in-level HUD while the match runs also keeps the
+// scoreboard's name beside its score rather than under it; the title menu keeps its icons inside
+// their buttons. The results and lost panels are checked against the HUD panels that stay drawn
+// over them, the settings scene's two screens against each other, and the smaller screens' skin
+// for the scroll bar the bonus world's strip needs.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
 #include "Game/Menus/Layout/GuiLayoutHelper.h"
+#include "Game/Menus/CaptionScreens/SlideInScreen.h"
+#include "Game/Menus/EntryCards/LevelSelectScreen.h"
+#include "Game/Menus/MainMenuScreens/MainMenuScreen.h"
+#include "Game/Menus/Overlays/BannerDropScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Modules/JSON/JSONDocument.h"
 
@@ -24,6 +31,15 @@ struct Drawn
     Rect rect;
 };
 
+struct DeviceScreen
+{
+    int deviceClass;
+    int width;
+    int height;
+};
+
+constexpr DeviceScreen kDeviceScreens[] = {{1, 1136, 640}, {2, 1334, 750}, {3, 2048, 1536}};
+
 Rect Moved(Rect rect, const Rect& parent)
 {
     rect.m_XMin += parent.m_XMin;
@@ -37,6 +53,12 @@ bool Overlap(const Rect& a, const Rect& b)
            b.m_YMin < a.m_YMin + a.m_Height;
 }
 
+bool Contains(const Rect& outer, const Rect& inner)
+{
+    return inner.m_XMin >= outer.m_XMin && inner.m_YMin >= outer.m_YMin && inner.m_XMin + inner.m_Width <= outer.m_XMin + outer.m_Width &&
+           inner.m_YMin + inner.m_Height <= outer.m_YMin + outer.m_Height;
+}
+
 std::string Text(const Rect& r)
 {
     std::ostringstream out;
@@ -44,39 +66,61 @@ std::string Text(const Rect& r)
     return out.str();
 }
 
-class HudLayout : public ScreenTest
+// Where a texture drawn fitted (its aspect kept, centred) lands in a rectangle.
+Rect Fitted(const Rect& r, float textureWidth, float textureHeight)
+{
+    const float scale = std::min(r.m_Width / textureWidth, r.m_Height / textureHeight);
+    const float w = textureWidth * scale, h = textureHeight * scale;
+    return Rect{r.m_XMin + 0.5f * (r.m_Width - w), r.m_YMin + 0.5f * (r.m_Height - h), w, h};
+}
+
+// What a player sees of one frame's screens: each drawn rectangle on the screen, and no two of
+// different screens over each other.
+void ExpectOnScreenAndApart(const std::vector<Drawn>& drawn, const DeviceScreen& device)
+{
+    const Rect screen{0.0f, 0.0f, float(device.width), float(device.height)};
+    for (const Drawn& d : drawn)
+        EXPECT_TRUE(Contains(screen, d.rect)) << d.screen << " " << d.part << " " << Text(d.rect);
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+            if (drawn[i].screen != drawn[j].screen)
+            {
+                EXPECT_FALSE(Overlap(drawn[i].rect, drawn[j].rect)) << drawn[i].screen << " " << drawn[i].part << " "
+                                                                     << Text(drawn[i].rect) << " over " << drawn[j].screen << " "
+                                                                     << drawn[j].part << " " << Text(drawn[j].rect);
+            }
+}
+
+// Reads the shipped scene or prefab source of the content folder and computes its screens'
+// rectangles; the screen size is the screen manager's, set by the caller.
+class ContentLayout : public ScreenTest
 {
 protected:
-    void SetUp() override
+    static std::string ContentText(const char* contentPath)
     {
-        ScreenTest::SetUp();
-        Load("Prefabs/LevelScreens.prefab", m_Source, m_Document);
-        ASSERT_TRUE(m_Document.IsObject()) << "the level screens' prefab source does not parse";
-    }
-
-    // A scene or prefab source of the game's content as it is shipped; the text is kept beside
-    // the document that reads it.
-    static void Load(const char* relative, std::string& source, JSONDocument& document)
-    {
-        std::ifstream file(std::string(ZELKO_ASSETS_FOLDER "/Content/") + relative, std::ios::binary);
+        std::ifstream file(std::string(ZELKO_ASSETS_FOLDER "/Content/") + contentPath, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();
-        source = text.str();
-        ParseJSON(document, source.c_str());
+        return text.str();
     }
 
-    // The fields of the named child's component of the named script, in the level screens' prefab.
+    void Load(const char* contentPath)
+    {
+        m_Source = ContentText(contentPath);
+        ParseJSON(m_Document, m_Source.c_str());
+        ASSERT_TRUE(m_Document.IsObject()) << contentPath << " does not parse";
+    }
+
+    // The fields of the named object's component of the named script: a prefab's children or a
+    // scene's objects.
     const JSONValue* Fields(const char* child, const char* script, int deviceClass = -1) const
     {
-        return FieldsIn(m_Document["root"]["children"], child, script, deviceClass);
-    }
-
-    // The same among a list of objects (a prefab's children or a scene's objects).
-    static const JSONValue* FieldsIn(const JSONValue& objects, const char* child, const char* script, int deviceClass = -1)
-    {
+        const JSONValue& objects = m_Document.HasMember("root") ? m_Document["root"]["children"] : m_Document["objects"];
         for (const JSONValue& object : objects.GetArray())
         {
-            if (!object.HasMember("name") || std::string(object["name"].GetString()) != child)
+            if (!object.HasMember("name") || !object.HasMember("components"))
+                continue;
+            if (std::string(object["name"].GetString()) != child)
                 continue;
             for (const JSONValue& component : object["components"].GetArray())
             {
@@ -102,10 +146,57 @@ protected:
         return spec;
     }
 
+    // A number of a generated texture's source: its pixel size, its border.
+    static float TextureNumber(const char* contentPath, const char* member)
+    {
+        const std::string source = ContentText(contentPath);
+        JSONDocument texture;
+        ParseJSON(texture, source.c_str());
+        if (!texture.IsObject() || !texture.HasMember(member))
+        {
+            ADD_FAILURE() << contentPath << " gives no " << member;
+            return 1.0f;
+        }
+        return texture[member].GetFloat();
+    }
+
+    static std::pair<float, float> TextureSize(const char* contentPath)
+    {
+        return {TextureNumber(contentPath, "width"), TextureNumber(contentPath, "height")};
+    }
+
+    // The named field of the named script's component on the object or any object below it (the
+    // backdrop is a child of a child).
+    static const char* TextureField(const JSONValue& object, const char* script, const char* field)
+    {
+        if (object.HasMember("components"))
+            for (const JSONValue& component : object["components"].GetArray())
+                if (component.HasMember("script") && std::string(component["script"].GetString()) == script)
+                    return component["fields"][field].GetString();
+        if (object.HasMember("children"))
+            for (const JSONValue& child : object["children"].GetArray())
+                if (const char* found = TextureField(child, script, field))
+                    return found;
+        return nullptr;
+    }
+
     static Rect Screen(const JSONValue& layout, int slot) { return GuiLayoutHelper::ScreenRect(SpecOf(layout[slot])); }
     static Rect Inside(const JSONValue& layout, int slot, const Rect& parent)
     {
         return Moved(GuiLayoutHelper::LayoutRect(SpecOf(layout[slot]), parent), parent);
+    }
+
+    std::string m_Source;
+    JSONDocument m_Document;
+};
+
+class HudLayout : public ContentLayout
+{
+protected:
+    void SetUp() override
+    {
+        ContentLayout::SetUp();
+        Load("Prefabs/LevelScreens.prefab");
     }
 
     // What the HUD draws while the match runs, in screen pixels: the level HUD's button, textures
@@ -153,7 +244,6 @@ protected:
         drawn.push_back({"pause", "button", Inside(pause, 1, Screen(pause, 0))});
         return drawn;
     }
-
     // What a leaving screen (results or lost) draws that a player reads or presses, in screen
     // pixels: the panel, the slots named inside it (a slot inside a group is given with the
     // group's slot) and the decoration, which is drawn last over the screen.
@@ -173,47 +263,180 @@ protected:
             drawn.push_back({child, s.part, Inside(layout, s.slot, s.group < 0 ? panel : Inside(layout, s.group, panel))});
         return drawn;
     }
-
-    std::string m_Source;
-    JSONDocument m_Document;
 };
-
-bool OnScreen(const Rect& r, int width, int height)
-{
-    return r.m_XMin >= 0 && r.m_YMin >= 0 && r.m_XMin + r.m_Width <= width && r.m_YMin + r.m_Height <= height;
-}
-
-// Every rectangle on a screen of that size, and none over a rectangle of another screen.
-void ExpectOnScreenAndApart(const std::vector<Drawn>& drawn, int width, int height)
-{
-    for (const Drawn& d : drawn)
-        EXPECT_TRUE(OnScreen(d.rect, width, height)) << d.screen << " " << d.part << " " << Text(d.rect);
-    for (size_t i = 0; i < drawn.size(); ++i)
-        for (size_t j = i + 1; j < drawn.size(); ++j)
-            if (drawn[i].screen != drawn[j].screen)
-            {
-                EXPECT_FALSE(Overlap(drawn[i].rect, drawn[j].rect)) << drawn[i].screen << " " << drawn[i].part << " "
-                                                                     << Text(drawn[i].rect) << " over " << drawn[j].screen
-                                                                     << " " << drawn[j].part << " " << Text(drawn[j].rect);
-            }
-}
 
 TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDeviceClassScreens)
 {
-    struct Case
-    {
-        int deviceClass;
-        int width;
-        int height;
-    };
-    for (const Case c : {Case{1, 1136, 640}, Case{2, 1334, 750}, Case{3, 2048, 1536}})
+    for (const DeviceScreen& c : kDeviceScreens)
     {
         SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
         ScreenManager::Instance().SetRenderingSize(c.width, c.height);
         Rect nameA, scoreA, nameB, scoreB;
-        ExpectOnScreenAndApart(PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB), c.width, c.height);
+        ExpectOnScreenAndApart(PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB), c);
         EXPECT_FALSE(Overlap(nameA, scoreA)) << Text(nameA) << " " << Text(scoreA);
         EXPECT_FALSE(Overlap(nameB, scoreB)) << Text(nameB) << " " << Text(scoreB);
+    }
+}
+
+// The title menu on the first run and later: each button on screen and clear of every other one
+// (the corner button's fixed place included), each icon inside its button.
+TEST_F(ContentLayout, TheTitleMenusButtonsLieOnScreenApartWithTheirIconsInsideAtTheThreeDeviceClassScreens)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("Scenes/MainMenu.scene"));
+    using M = MainMenuScreen;
+    const JSONValue* menu = Fields("TitleMenu", "MainMenuScreen");
+    ASSERT_NE(menu, nullptr);
+    for (const DeviceScreen& c : kDeviceScreens)
+        for (const bool firstRun : {true, false})
+        {
+            SCOPED_TRACE("device class " + std::to_string(c.deviceClass) + (firstRun ? ", first run" : ", later"));
+            ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+            const JSONValue& layout = (*menu)[("layout" + std::to_string(c.deviceClass)).c_str()];
+            const Rect screen = Screen(layout, M::kScreen);
+            const Rect panel = Inside(layout, M::kPanel, screen);
+            struct Button
+            {
+                const char* name;
+                int slot;
+                int icon;
+            };
+            std::vector<Button> buttons = {{"play", firstRun ? M::kFirstRunPlay : M::kPlay, M::kPlayIcon},
+                                           {"entry 3", M::kEntry3, M::kEntry3Icon},
+                                           {"entry 4", M::kEntry4, M::kEntry4Icon}};
+            if (!firstRun)
+                buttons.push_back({"entry 2", M::kEntry2, M::kEntry2Icon});
+            std::vector<Drawn> drawn;
+            for (const Button& b : buttons)
+            {
+                const Rect button = Inside(layout, b.slot, panel);
+                const Rect icon = Inside(layout, b.icon, button);
+                EXPECT_TRUE(Contains(button, icon)) << b.name << " " << Text(button) << " icon " << Text(icon);
+                drawn.push_back({b.name, "button", button});
+            }
+            const Rect quit = Inside(layout, M::kQuit, screen);
+            EXPECT_TRUE(Contains(quit, Inside(layout, M::kQuitIcon, quit))) << Text(quit);
+            drawn.push_back({"quit", "button", quit});
+            drawn.push_back({"corner", "button", Rect{300.0f, float(c.height - 100), 120.0f, 100.0f}});
+            ExpectOnScreenAndApart(drawn, c);
+        }
+}
+
+// The splash as it rests: the ball picture and the caption on screen, apart, and both over the
+// fitted backdrop rather than beside a strip of it.
+TEST_F(ContentLayout, TheSplashsPictureAndCaptionRestOnScreenApartOverTheBackdropAtTheThreeDeviceClassScreens)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("Scenes/Intro.scene"));
+    const JSONValue* intro = Fields("IntroScreen", "IntroScreen");
+    const JSONValue* slide = Fields("SplashCaption", "SlideInScreen");
+    ASSERT_TRUE(intro != nullptr && slide != nullptr);
+    const auto [textureWidth, textureHeight] = TextureSize((*intro)["splashTexture"].GetString());
+    for (const DeviceScreen& c : kDeviceScreens)
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const Rect backdrop = Fitted(Screen((*Fields("IntroScreen", "IntroLayoutSet", c.deviceClass))["descriptors"], 0), textureWidth,
+                                     textureHeight);
+        const JSONValue& layout = (*slide)[("layout" + std::to_string(c.deviceClass)).c_str()];
+        const Rect screen = Screen(layout, SlideInScreen::kScreen);
+        const Rect picture = Inside(layout, SlideInScreen::kPicture, screen);
+        const Rect caption = Inside(layout, SlideInScreen::kCaption, screen);
+        ExpectOnScreenAndApart({{"picture", "", picture}, {"caption", "", caption}}, c);
+        EXPECT_TRUE(Contains(backdrop, picture)) << Text(backdrop) << " " << Text(picture);
+        EXPECT_TRUE(Contains(backdrop, caption)) << Text(backdrop) << " " << Text(caption);
+    }
+}
+
+// The introduction's banner: its fitted cover fills the banner's group (the group clips what lies
+// past it), and the dropped banner rests inside the group.
+TEST_F(ContentLayout, TheIntroductionBannersCoverFillsItsGroupAndTheBannerRestsInsideAtTheThreeDeviceClassScreens)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("Scenes/Introduction.scene"));
+    const JSONValue* banner = Fields("IntroductionBanner", "BannerDropScreen");
+    ASSERT_NE(banner, nullptr);
+    const auto [coverWidth, coverHeight] = TextureSize((*banner)["coverTexture"].GetString());
+    for (const DeviceScreen& c : kDeviceScreens)
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const JSONValue& layout = (*banner)[("layout" + std::to_string(c.deviceClass)).c_str()];
+        const Rect group = Screen(layout, BannerDropScreen::kScreen);
+        EXPECT_TRUE(Contains(Rect{0.0f, 0.0f, float(c.width), float(c.height)}, group)) << Text(group);
+        // The screen's own widening of a cover that leaves the screen open: twice the width when
+        // it is lower than the screen, else twice the height and a quarter more width.
+        const JSONValue& cover = layout[int(BannerDropScreen::kCover)];
+        Rect placed = GuiLayoutHelper::LayoutRect(SpecOf(cover), group);
+        GuiRectSpec* widened = SpecOf(cover);
+        widened->widthMode = widened->heightMode = 1;
+        if (placed.m_Height < float(c.height))
+            widened->width = 2.0f, widened->height = 1.0f;
+        else if (placed.m_Width < float(c.width))
+            widened->width = 1.25f, widened->height = 2.0f;
+        if (placed.m_Height < float(c.height) || placed.m_Width < float(c.width))
+            placed = GuiLayoutHelper::LayoutRect(widened, group);
+        const Rect drawn = Moved(Fitted(placed, coverWidth, coverHeight), group);
+        EXPECT_TRUE(Contains(drawn, group)) << "cover " << Text(drawn) << " group " << Text(group);
+        EXPECT_TRUE(Contains(group, Inside(layout, BannerDropScreen::kBanner, group))) << Text(group);
+    }
+}
+
+// The hint popup lays its picture out inside the screen and its label inside the panel: the
+// picture lands inside the panel, beside the label, and the panel on screen.
+TEST_F(ContentLayout, TheHintPopupsPictureLiesInsideThePanelBesideTheLabelAtTheThreeDeviceClassScreens)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("Prefabs/SceneServices.prefab"));
+    const JSONValue* popup = Fields("HintPopupScreen", "HintPopupScreen");
+    ASSERT_NE(popup, nullptr);
+    for (const DeviceScreen& c : kDeviceScreens)
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const std::string n = std::to_string(c.deviceClass);
+        const Rect screen = GuiLayoutHelper::ScreenRect(SpecOf((*popup)[("screen" + n).c_str()]));
+        const Rect panel = Moved(GuiLayoutHelper::LayoutRect(SpecOf((*popup)[("panel" + n).c_str()]), screen), screen);
+        const Rect picture = Moved(GuiLayoutHelper::LayoutRect(SpecOf((*popup)[("picture" + n).c_str()]), screen), screen);
+        const Rect label = Moved(GuiLayoutHelper::LayoutRect(SpecOf((*popup)[("label" + n).c_str()]), panel), panel);
+        ExpectOnScreenAndApart({{"panel", "", panel}}, c);
+        EXPECT_TRUE(Contains(panel, picture)) << "panel " << Text(panel) << " picture " << Text(picture);
+        EXPECT_FALSE(Overlap(picture, label)) << "picture " << Text(picture) << " label " << Text(label);
+        EXPECT_EQ(picture.m_Width, picture.m_Height) << "the picture keeps its square";
+    }
+}
+
+// The level card: its title, scores, stars, status line, action and hub buttons on screen and
+// apart (a locked level's status clear of its greyed button), the status inside the backdrop, and
+// the backdrop's frame drawn with a rim near the width it was made with rather than blown up.
+TEST_F(ContentLayout, TheLevelCardsPartsLieApartAndItsFrameKeepsItsRimAtTheThreeDeviceClassScreens)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("Prefabs/MapWorld.prefab"));
+    using L = LevelSelectScreen;
+    const JSONValue* card = Fields("LevelSelect", "LevelSelectScreen");
+    ASSERT_NE(card, nullptr);
+    const char* frame = TextureField(m_Document["root"], "BackdropComponent", "texture2");
+    ASSERT_NE(frame, nullptr);
+    const float border = TextureNumber(frame, "border");
+    const auto [frameWidth, frameHeight] = TextureSize(frame);
+    for (const DeviceScreen& c : kDeviceScreens)
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const JSONValue& layout = (*card)[("layout" + std::to_string(c.deviceClass)).c_str()];
+        const Rect screen = Screen(layout, L::kScreen);
+        const Rect backdrop = Inside(layout, L::kBackdrop, screen);
+        const Rect status = Inside(layout, L::kStatus, screen);
+        ExpectOnScreenAndApart({{"title", "", Inside(layout, L::kTitle, screen)},
+                                {"scores", "", Inside(layout, L::kScoreGroup, screen)},
+                                {"stars", "", Inside(layout, L::kStarGroup, screen)},
+                                {"status", "", status},
+                                {"action", "", Inside(layout, L::kAction, screen)},
+                                {"hub", "", Inside(layout, L::kHubButton, screen)}},
+                               c);
+        EXPECT_TRUE(Contains(backdrop, status)) << Text(backdrop) << " " << Text(status);
+        // The class-3 card is larger than a stored texture may be, so its rim grows a little.
+        for (const float drawnRim : {border * backdrop.m_Width / frameWidth, border * backdrop.m_Height / frameHeight})
+        {
+            EXPECT_GE(drawnRim, 0.5f * border) << Text(backdrop);
+            EXPECT_LE(drawnRim, 2.5f * border) << Text(backdrop);
+        }
     }
 }
 
@@ -222,16 +445,10 @@ TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDe
 // the decoration drawn last.
 TEST_F(HudLayout, TheResultsAndLostPanelsFitTheScreenClearOfTheHudPanelsAndTheDecorationAtTheThreeDeviceClassScreens)
 {
-    struct Case
-    {
-        int deviceClass;
-        int width;
-        int height;
-    };
     const std::vector<Slot> results{{"title", 2, -1},       {"result box", 3, -1},   {"record box", 11, -1}, {"menu button", 22, 21},
                                     {"replay button", 23, 21}, {"next button", 24, 21}, {"price icon", 25, 21}, {"price label", 26, 21}};
     const std::vector<Slot> lost{{"message", 2, -1}, {"world button", 6, 5}, {"retry button", 7, 5}};
-    for (const Case c : {Case{1, 1136, 640}, Case{2, 1334, 750}, Case{3, 2048, 1536}})
+    for (const DeviceScreen& c : kDeviceScreens)
     {
         SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
         ScreenManager::Instance().SetRenderingSize(c.width, c.height);
@@ -244,7 +461,7 @@ TEST_F(HudLayout, TheResultsAndLostPanelsFitTheScreenClearOfTheHudPanelsAndTheDe
              {LeavingScreen("LevelResultScreen", c.deviceClass, 19, results), LeavingScreen("LevelLostScreen", c.deviceClass, 3, lost)})
         {
             for (const Drawn& d : screen)
-                EXPECT_TRUE(OnScreen(d.rect, c.width, c.height)) << d.screen << " " << d.part << " " << Text(d.rect);
+                EXPECT_TRUE(Contains(Rect{0.0f, 0.0f, float(c.width), float(c.height)}, d.rect)) << d.screen << " " << d.part << " " << Text(d.rect);
             for (const Drawn& hud : keptOver)
                 for (const Drawn& d : screen)
                     EXPECT_FALSE(Overlap(hud.rect, d.rect)) << hud.screen << " " << hud.part << " " << Text(hud.rect) << " over "
@@ -261,23 +478,18 @@ TEST_F(HudLayout, TheResultsAndLostPanelsFitTheScreenClearOfTheHudPanelsAndTheDe
 // delay has passed: neither lies over the other, and both lie on the screen. The code entry has
 // three sets (classes 2 and 3 share the third); the profile setup keeps its theme caption and
 // swatch strip in the descriptors in use whatever the class.
-TEST_F(HudLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartAtTheThreeDeviceClassScreens)
+TEST_F(ContentLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartAtTheThreeDeviceClassScreens)
 {
-    std::string source;
-    JSONDocument scene;
-    Load("Scenes/Settings.scene", source, scene);
-    ASSERT_TRUE(scene.IsObject()) << "the settings scene's source does not parse";
-    const JSONValue& profile = *FieldsIn(scene["objects"], "ProfileSetup", "ProfileSetupScreen");
-    const JSONValue& code = *FieldsIn(scene["objects"], "SettingsScreen", "SettingsScreen");
-    struct Case
-    {
-        int deviceClass;
-        int width;
-        int height;
-    };
+    Load("Scenes/Settings.scene");
+    const JSONValue* profileFields = Fields("ProfileSetup", "ProfileSetupScreen");
+    const JSONValue* codeFields = Fields("SettingsScreen", "SettingsScreen");
+    ASSERT_NE(profileFields, nullptr);
+    ASSERT_NE(codeFields, nullptr);
+    const JSONValue& profile = *profileFields;
+    const JSONValue& code = *codeFields;
     // Each group of the profile setup with the slots drawn inside it.
     const std::vector<std::pair<int, std::vector<int>>> profileGroups{{1, {2, 3}}, {4, {5, 6}}, {9, {10, 11, 12}}, {13, {14, 15}}, {19, {20, 21}}};
-    for (const Case c : {Case{1, 1136, 640}, Case{2, 1334, 750}, Case{3, 2048, 1536}})
+    for (const DeviceScreen& c : kDeviceScreens)
     {
         SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
         ScreenManager::Instance().SetRenderingSize(c.width, c.height);
@@ -301,22 +513,18 @@ TEST_F(HudLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartAtThe
         for (int i = 1; i <= 4; ++i)
             drawn.push_back({"code entry", codeParts[i - 1], Inside(codeSet, i, panel)});
 
-        ExpectOnScreenAndApart(drawn, c.width, c.height);
+        ExpectOnScreenAndApart(drawn, c);
     }
 }
 }
 
-namespace
-{
 // The bonus world's strip scrolls with the smaller screen's skin: a scroll bar of no fixed height
 // gets a track of no height, drawn by its borders alone, and a thumb of no height that shows
 // nothing. The bar is tall enough for its thumb's padding, and the thumb keeps its rounded ends.
-TEST_F(HudLayout, TheBonusWorldsScrollBarIsTallEnoughToShowItsThumb)
+TEST_F(ContentLayout, TheBonusWorldsScrollBarIsTallEnoughToShowItsThumb)
 {
-    std::string source;
-    JSONDocument skin;
-    Load("Skins/Class1.guiskin", source, skin);
-    ASSERT_TRUE(skin.IsObject()) << "the skin's source does not parse";
+    Load("Skins/Class1.guiskin");
+    const JSONDocument& skin = m_Document;
     const JSONValue& bar = skin["horizontalScrollbar"];
     ASSERT_TRUE(bar.HasMember("m_FixedHeight"));
     const JSONValue& thumb = skin["builtinStyle13"];
@@ -325,5 +533,4 @@ TEST_F(HudLayout, TheBonusWorldsScrollBarIsTallEnoughToShowItsThumb)
     EXPECT_GT(height, thumb["m_Padding"]["m_Top"].GetFloat() + thumb["m_Padding"]["m_Bottom"].GetFloat());
     ASSERT_TRUE(thumb.HasMember("m_Border"));
     EXPECT_LE(thumb["m_Border"]["m_Top"].GetFloat() + thumb["m_Border"]["m_Bottom"].GetFloat(), height);
-}
 }

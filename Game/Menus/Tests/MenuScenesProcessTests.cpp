@@ -59,11 +59,8 @@ TEST_F(MenuSceneProcess, TheProfileScreenShowsAfterSevenSecondsOnTheFirstRunAndO
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(Count(run.output, LoadFailureOf(GameNames::SceneNames::Entry11)), 1u) << "only the tap after 7 s\n" << run.output;
     EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
-    // The default name is longer than the field takes: OK saves it cut to 25 characters.
-    const size_t settings = run.store.find("s\tsettings\t{\"popupText\":\"");
-    ASSERT_NE(settings, std::string::npos) << run.store;
-    const size_t from = settings + std::string("s\tsettings\t{\"popupText\":\"").size();
-    EXPECT_EQ(run.store.find('"', from) - from, 25u) << run.store;
+    // The default name fits the field: OK saves it whole.
+    EXPECT_NE(run.store.find("s\tsettings\t{\"popupText\":\"Player\","), std::string::npos) << run.store;
 }
 
 // The name list's panel (420 x 360, centred on the right edge) lies closed with only its slide

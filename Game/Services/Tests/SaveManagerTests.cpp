@@ -54,7 +54,7 @@ std::string Flags(const char* prefix, int count, int trueUpTo = 0)
     return text + "}";
 }
 
-const char kDefaultSettings[] = "Tilt to roll the ball into the goal! 0 0 1 24 0 ";
+const char kDefaultSettings[] = "Player 0 0 1 24 0 ";
 
 std::string DefaultWorldText(int world)
 {
@@ -125,7 +125,7 @@ TEST_F(SaveManagerTest, EachRecordsDefaultsAreStoredAsThisExactText)
         std::string text;
     };
     const Case cases[] = {
-        {Key::Settings, "{\"popupText\":\"Tilt to roll the ball into the goal!\",\"themeIndex\":0,\"prefabVariant\":0,"
+        {Key::Settings, "{\"popupText\":\"Player\",\"themeIndex\":0,\"prefabVariant\":0,"
                         "\"soundOn\":true,\"textSize\":24,\"language\":0,\"extraText\":\"\"}"},
         {Key::Counters, "{\"levelsFinished\":0,\"levelsWon\":0,\"levelsLost\":0,\"levelsLeft\":0,\"goalsScored\":0,"
                         "\"credits\":5,\"taggedTotal\":0,\"levelPlayTime\":0,\"stagePlayTime\":0}"},
@@ -228,6 +228,14 @@ TEST_F(SaveManagerTest, StoredTextsReadByTheRulesOfTheirMembers)
         {"text size must not be null", Key::Settings,
          "{\"popupText\":\"Hi\",\"themeIndex\":0,\"soundOn\":true,\"textSize\":null}", settings, kDefaultSettings,
          "NullReferenceException"},
+        {"a name kept as the player typed it", Key::Settings,
+         "{\"popupText\":\"Tilt to roll\",\"themeIndex\":0,\"soundOn\":true,\"textSize\":2}", settings, "Tilt to roll 0 0 1 2 0 "},
+        {"the gameplay sentence an earlier default stored reads as the default name", Key::Settings,
+         "{\"popupText\":\"Tilt to roll the ball into the goal!\",\"themeIndex\":0,\"soundOn\":true,\"textSize\":2}", settings,
+         "Player 0 0 1 2 0 "},
+        {"and so does that sentence cut to the name field's length", Key::Settings,
+         "{\"popupText\":\"Tilt to roll the ball int\",\"themeIndex\":0,\"soundOn\":true,\"textSize\":2}", settings,
+         "Player 0 0 1 2 0 "},
         {"choices of two clamped to them", Key::Settings,
          "{\"popupText\":\"Hi\",\"themeIndex\":-4,\"prefabVariant\":9,\"soundOn\":true,\"textSize\":2,\"language\":-1}",
          settings, "Hi -4 1 1 2 0 "},
