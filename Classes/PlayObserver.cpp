@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
@@ -115,6 +116,7 @@ PlayObserver& CreatePlayObserver()
 PlayObserver::~PlayObserver()
 {
     SetTracing(false);
+    SetAnimationTracing(false);
     Close();
 }
 
@@ -127,6 +129,44 @@ void PlayObserver::SetTracing(bool tracing)
         GetGlobalCallbacks().log.Register(&OnLog);
     else
         GetGlobalCallbacks().log.Unregister(&OnLog);
+}
+
+void PlayObserver::SetAnimationTracing(bool tracing)
+{
+    if (tracing == m_AnimationTracing)
+        return;
+    m_AnimationTracing = tracing;
+    m_AnimatedTransforms.clear();
+    Animation::SetTransformWrittenCallback(tracing ? &OnTransformWritten : nullptr);
+}
+
+void PlayObserver::OnTransformWritten(Transform& transform)
+{
+    PlayObserver* observer = GetPlayObserver();
+    if (observer == nullptr)
+        return;
+    // A transform's curves write it several times a frame (position, rotation, both steps).
+    dynamic_array<int32_t>& written = observer->m_AnimatedTransforms;
+    const int32_t id = transform.GetInstanceID();
+    if (std::find(written.begin(), written.end(), id) == written.end())
+        written.push_back(id);
+}
+
+void PlayObserver::TraceAnimation()
+{
+    for (const int32_t id : m_AnimatedTransforms)
+    {
+        // A transform destroyed since its write has nothing left to show.
+        Object* object = Object::FindObjectInMemory(id);
+        if (object == nullptr || !object->Is<Transform>())
+            continue;
+        Transform& transform = *static_cast<Transform*>(object);
+        const Vector3f position = transform.GetLocalPosition();
+        const Quaternionf rotation = transform.GetLocalRotation();
+        Say(Format("animation %lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s", m_Frame.load(), position.x, position.y, position.z, rotation.x,
+                   rotation.y, rotation.z, rotation.w, CalculateTransformPath(transform, nullptr).c_str()));
+    }
+    m_AnimatedTransforms.clear();
 }
 
 void PlayObserver::OnLog(const LogEntry& entry, int type, bool)
@@ -252,6 +292,8 @@ void PlayObserver::Observe()
         TraceMatch(match);
     if (m_LightTracing)
         TraceLights();
+    if (m_AnimationTracing)
+        TraceAnimation();
     if (m_QuitAfterOutcome >= 0.0)
         WaitAfterOutcome(match);
     if (m_StateFile != nullptr)

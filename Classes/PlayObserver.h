@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 struct LogEntry;
+class Transform;
 
 // What the shell's observation options see of the running game, once per engine frame after the
 // player loop: "-state-hash FILE" writes one line a frame ("<frame> <seconds> <scene> <hash>", the
@@ -21,8 +22,11 @@ struct LogEntry;
 // exception logged ("Logged <type> (frame <n>): <line>", each distinct line once per scene, so a line logged
 // every frame does not drown the rest); "-light-trace" prints, each frame, a line for every light
 // the light manager lists: "Light <game object> (frame <n>): <r> <g> <b> <a>", the colour the
-// light's shared render record holds (what rendering reads), in list order. The game's scripts are read through the scripting bridge by class
-// and field name, so nothing here depends on their C++ form. Main thread only, but for the log
+// light's shared render record holds (what rendering reads), in list order; "-animation-trace"
+// prints, each frame, a line for every transform an Animation component wrote in that frame:
+// "animation <frame> <local position x y z> <local rotation x y z w> <scene path>", the values it
+// holds at the frame's end, in the order of the first write (the path last: names may hold
+// spaces). The game's scripts are read through the scripting bridge by class and field name, so nothing here depends on their C++ form. Main thread only, but for the log
 // lines, which any thread may log.
 class PlayObserver
 {
@@ -32,11 +36,13 @@ public:
     // Tracing hears the engine's log from now on.
     void SetTracing(bool tracing);
     void SetLightTracing(bool tracing) { m_LightTracing = tracing; }
+    // Listens to the Animation components' transform writes while on.
+    void SetAnimationTracing(bool tracing);
     // "-quit-after-outcome SECONDS": from the frame the level's outcome is decided (won or lost),
     // OutcomeWaitOver turns true once that many seconds of the engine's clock have passed.
     void SetQuitAfterOutcome(double seconds) { m_QuitAfterOutcome = seconds; }
     bool OutcomeWaitOver() const { return m_OutcomeWaitOver; }
-    bool IsActive() const { return m_Tracing || m_LightTracing || m_StateFile != nullptr || m_QuitAfterOutcome >= 0.0; }
+    bool IsActive() const { return m_Tracing || m_LightTracing || m_AnimationTracing || m_StateFile != nullptr || m_QuitAfterOutcome >= 0.0; }
     void Close();
     ~PlayObserver();
 
@@ -80,11 +86,16 @@ private:
     void TraceScenes();
     void TraceMatch(const MatchView& match);
     void TraceLights();
+    static void OnTransformWritten(Transform& transform);
+    void TraceAnimation();
     void WaitAfterOutcome(const MatchView& match);
 
     FILE* m_StateFile = nullptr;
     bool m_Tracing = false;
     bool m_LightTracing = false;
+    bool m_AnimationTracing = false;
+    // The instance IDs of the transforms written since the last frame's trace, first write first.
+    dynamic_array<int32_t> m_AnimatedTransforms{kMemTempAlloc};
     // Read by the log lines of any thread.
     std::atomic<long long> m_Frame{0};
     dynamic_array<int32_t> m_SceneHandles{kMemTempAlloc};

@@ -37,6 +37,7 @@ const ShellOption kOptions[] = {
     {"random-seed", kOneValue, "N", "start the scripts' random numbers and the particles' automatic seeds from N instead of the clock"},
     {"play-trace", kNoValue, "", "print the play's lines: scenes loaded, the match, goals, outcomes, errors and warnings"},
     {"light-trace", kNoValue, "", "print a line a frame for each enabled light: the colour its render record holds"},
+    {"animation-trace", kNoValue, "", "print a line a frame for each transform an Animation component wrote: its local position, rotation and path"},
     {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},
     {"nographics", kNoValue, "", "use the null graphics device"},
     {"window", kNoValue, "", "open an SDL window and run in real time"},

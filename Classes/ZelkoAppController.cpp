@@ -247,6 +247,7 @@ bool ReadShellOptions(ZelkoShellOptions& options)
     options.randomSeed = seed;
     options.playTrace = HasCommandLineOption(core::string("play-trace"));
     options.lightTrace = HasCommandLineOption(core::string("light-trace"));
+    options.animationTrace = HasCommandLineOption(core::string("animation-trace"));
     options.window = HasCommandLineOption(core::string("window"));
     options.framePacing = !HasCommandLineOption(core::string("no-frame-pacing"));
     options.noGraphics = HasCommandLineOption(core::string("nographics"));
@@ -1177,11 +1178,13 @@ int ZelkoAppController::Run()
 int ZelkoAppController::Launch()
 {
     m_DamagedReadsAtStart = GetDamagedDataReadCount();
-    if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace || m_Options.quitAfterOutcome >= 0)
+    if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace || m_Options.animationTrace ||
+        m_Options.quitAfterOutcome >= 0)
     {
         PlayObserver& observer = CreatePlayObserver();
         observer.SetTracing(m_Options.playTrace);
         observer.SetLightTracing(m_Options.lightTrace);
+        observer.SetAnimationTracing(m_Options.animationTrace);
         observer.SetQuitAfterOutcome(double(m_Options.quitAfterOutcome));
         if (m_Options.stateHash[0] != '\0' && !observer.OpenStateFile(m_Options.stateHash))
         {

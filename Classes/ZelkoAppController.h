@@ -33,6 +33,8 @@ struct ZelkoShellOptions
     bool playTrace = false;
     // "-light-trace": each frame, the colour every enabled light's render record holds.
     bool lightTrace = false;
+    // "-animation-trace": each frame, the transforms the Animation components wrote.
+    bool animationTrace = false;
     // "-scene NAME": the build's scene loaded right after the first one.
     char scene[256] = {};
     // "-random-seed N": the scripts' random generator starts from N instead of the clock.

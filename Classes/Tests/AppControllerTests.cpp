@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Classes/PlayObserver.h"
@@ -12,6 +13,9 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/Tests/PauseListenerTest.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -243,4 +247,49 @@ TEST(PlayObserverHash, OneParticleMovedOrAddedChangesTheFrameHash)
     system.EmitParticle(particle);
     EXPECT_NE(PlayObserver::HashFrame(nullptr), before);
     DestroyObjectImmediately(object);
+}
+
+// "-animation-trace": one line a frame for each transform an Animation wrote, however many of its
+// curves wrote it, with the values it holds at the frame's end and its path last; a frame that
+// writes nothing prints nothing.
+TEST(PlayObserverAnimationTrace, PrintsEachWrittenTransformOnceAFrame)
+{
+    GameObject* root = CreateGameObject("Traced Actor", true, "Transform", "Animation", nullptr);
+    GameObject* body = CreateGameObject("Body", true, "Transform", nullptr);
+    GameObject* still = CreateGameObject("Still", true, "Transform", nullptr);
+    body->GetTransformPtr()->SetParent(root->GetTransformPtr());
+    still->GetTransformPtr()->SetParent(root->GetTransformPtr());
+    AnimationClip* clip = CreateObject<AnimationClip>();
+    clip->SetName("Bob");
+    clip->SetLegacy(true);
+    AnimationCurveVec3 position;
+    position.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(1, 2, 3)));
+    position.AddKey(KeyframeTpl<Vector3f>(1.0f, Vector3f(1, 2, 3)));
+    clip->AddPositionCurve(position, core::string("Body"));
+    AnimationCurveQuat rotation;
+    rotation.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0.6f, 0, 0.8f)));
+    rotation.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0.6f, 0, 0.8f)));
+    clip->AddRotationCurve(rotation, core::string("Body"));
+    Animation& animation = *root->QueryComponent<Animation>();
+    animation.SetClips(nullptr, {clip});
+    ASSERT_TRUE(animation.Play(core::string("Bob"), Animation::kStopSameLayer));
+
+    PlayObserver& observer = CreatePlayObserver();
+    observer.SetAnimationTracing(true);
+    testing::internal::CaptureStdout();
+    animation.UpdateAnimation(AnimationState::GetGlobalTime());
+    animation.UpdateAnimation(AnimationState::GetGlobalTime());
+    body->GetTransformPtr()->SetLocalPosition(Vector3f(4, 5, 6));
+    observer.Observe();
+    observer.Observe();
+    const std::string out = testing::internal::GetCapturedStdout();
+    observer.SetAnimationTracing(false);
+    DestroyObjectImmediately(root);
+    DestroyObjectImmediately(clip);
+
+    ASSERT_EQ(out.rfind("animation ", 0), 0u) << out;
+    const std::string tail = " 4.000000 5.000000 6.000000 0.000000 0.600000 0.000000 0.800000 Traced Actor/Body\n";
+    ASSERT_GE(out.size(), tail.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "Game/Names/GameNames.h"
@@ -348,9 +350,28 @@ TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFram
 // both make the same objects (the built-in textures among them) under the same instance IDs.
 TEST_F(ReproducibleRunProcess, ARunWithoutGraphicsHashesAlikeTheDrawnRunEveryFrame)
 {
-    // The first run on the null device, the second drawn.
-    ASSERT_NO_FATAL_FAILURE(RunTwice(kLeadInFrames + 30, "|-no-frame-pacing", 0.5));
+    // The first run on the null device, the second drawn, tracing what the animation writes.
+    ASSERT_NO_FATAL_FAILURE(RunTwice(kLeadInFrames + 30, "|-no-frame-pacing -animation-trace", 0.5));
     ExpectHashesAlike();
+
+    // "animation <frame> <position> <rotation> <path>": the actors' bodies bob from frame to frame.
+    std::set<std::string> bodyPoses;
+    size_t bodyLines = 0;
+    for (const std::string& line : Lines(m_Second.output))
+    {
+        const std::string path = "ActorA/Actor/Body";
+        if (line.rfind("animation ", 0) != 0 || line.size() < path.size() || line.compare(line.size() - path.size(), path.size(), path) != 0)
+            continue;
+        ++bodyLines;
+        std::istringstream fields(line.substr(10));
+        long long frame = 0;
+        float values[7] = {};
+        ASSERT_TRUE(fields >> frame >> values[0] >> values[1] >> values[2] >> values[3] >> values[4] >> values[5] >> values[6]) << line;
+        bodyPoses.insert(line.substr(line.find(' ', 10)));
+    }
+    EXPECT_GE(bodyLines, 20u) << m_Second.output;
+    EXPECT_GE(bodyPoses.size(), 10u) << m_Second.output;
+    EXPECT_EQ(m_First.output.find("\nanimation "), std::string::npos) << "only the traced run prints the lines";
 }
 
 // A windowed run (SDL's offscreen driver, in real time) takes the event file's tilt as a headless

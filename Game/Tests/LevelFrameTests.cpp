@@ -17,6 +17,9 @@
 #include <tuple>
 #include <vector>
 #include "Game/Tests/InProcessLevelRun.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ForwardLights.h"
@@ -714,4 +717,59 @@ TEST(LevelFrame, AfterTheSceneChangeTheBasePassesCarryTheLevelsAmbient)
         }
     }
     EXPECT_GT(checked, 0) << "no base pass of an object lit by its pixel lights alone";
+}
+
+// The legacy animation moves ActorA's body on the curve of the clip that plays: the body's local
+// position after the frame is the blend of the playing states' "Body" position curves, evaluated
+// here from the built clips' keys at each state's own time wrapped by its mode.
+TEST(LevelFrame, ActorBodiesSitOnThePlayingClipsPositionCurve)
+{
+    ASSERT_TRUE(LevelRun().played);
+    Transform* actor = FindGameObjectByPath("ActorA/Actor");
+    ASSERT_NE(actor, nullptr);
+    Animation* animation = actor->GetGameObject().QueryComponent<Animation>();
+    Transform* body = actor->FindRelativeTransformWithPath("Body", false);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_NE(body, nullptr);
+    Vector3f blended(0.0f, 0.0f, 0.0f);
+    float totalWeight = 0.0f;
+    int playing = 0;
+    int32_t layer = 0;
+    double latestTime = 0.0;
+    for (int i = 0; i < animation->GetStateCount(); ++i)
+    {
+        AnimationState& state = *animation->GetStateAtIndex(i);
+        if (!state.IsEnabled() || state.GetWeight() <= 0.0f || state.GetClip() == nullptr)
+            continue;
+        const AnimationCurveVec3* curve = nullptr;
+        for (const Vector3Curve& c : state.GetClip()->GetPositionCurves())
+            if (c.path == "Body")
+                curve = &c.curve;
+        if (curve == nullptr)
+            continue;
+        const std::pair<float, float> range = state.GetClip()->GetRange();
+        const double length = double(range.second - range.first);
+        double time = state.GetTime();
+        latestTime = std::max(latestTime, time);
+        if (state.GetWrapMode() == 2)
+            time = length > 0.0 ? range.first + (time - length * std::floor(time / length)) : range.first;
+        else
+        {
+            ASSERT_TRUE(state.GetWrapMode() == 1 || state.GetWrapMode() == 8) << state.GetName().c_str() << " wraps by mode " << state.GetWrapMode();
+            time = std::clamp(time, double(range.first), double(range.second));
+        }
+        AnimationCurveVec3 own = *curve;
+        blended = blended + own.Evaluate(float(time)) * state.GetWeight();
+        totalWeight += state.GetWeight();
+        if (playing++ == 0)
+            layer = state.GetLayer();
+        EXPECT_EQ(state.GetLayer(), layer) << "the actor's states share one layer";
+    }
+    ASSERT_GT(playing, 0) << "a clip moving the body plays at frame " << kObservedFrame;
+    const Vector3f expected = blended * (1.0f / totalWeight);
+    const Vector3f actual = body->GetLocalPosition();
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+    EXPECT_GT(latestTime, 0.0) << "the states' clocks run";
 }

@@ -28,6 +28,8 @@ RTTI Animation::s_TypeRecord;
 
 namespace
 {
+Animation::TransformWrittenCallback s_AnimationTransformWritten = nullptr;
+
 AnimationClip* ResolveClip(const PPtr<AnimationClip>& clip)
 {
     Object* object = Object::FindObjectInMemory(clip.GetInstanceID());
@@ -535,8 +537,14 @@ void Animation::InitializeClass()
     RegisterAllowedFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
 
+void Animation::SetTransformWrittenCallback(TransformWrittenCallback callback)
+{
+    s_AnimationTransformWritten = callback;
+}
+
 void Animation::CleanupClass()
 {
+    s_AnimationTransformWritten = nullptr;
     AnimationClip::SetClipChangedCallback(nullptr);
     AnimationStateNetworkProvider::StaticDestroy();
     InstallPlayerLoopStep(kPlayerLoopPreLateUpdateLegacyAnimationUpdate, nullptr);
@@ -651,6 +659,12 @@ private:
     Object* m_Last = nullptr;
 };
 
+void TellTransformWritten(Transform& transform)
+{
+    if (s_AnimationTransformWritten != nullptr)
+        s_AnimationTransformWritten(transform);
+}
+
 // Blends bound curve `index` over the states that take part (takesPart(k)), with their weights, and
 // writes the result; false when no state took part and nothing was written.
 template<class TakesPart>
@@ -675,6 +689,7 @@ bool BlendBoundCurve(const BoundCurve& bound, size_t index, AnimationState* cons
             transform->SetLocalPositionWithMask(sum, extraSystems);
         else
             transform->SetLocalScaleWithMask(sum, extraSystems);
+        TellTransformWritten(*transform);
         return true;
     }
     if (type == kBindTransformRotation || type == kBindTransformEuler)
@@ -688,7 +703,9 @@ bool BlendBoundCurve(const BoundCurve& bound, size_t index, AnimationState* cons
             }
         if (!any)
             return false;
-        static_cast<Transform*>(bound.targetObject)->SetLocalRotationWithMask(FinishBlendedRotation(acc), extraSystems);
+        Transform* transform = static_cast<Transform*>(bound.targetObject);
+        transform->SetLocalRotationWithMask(FinishBlendedRotation(acc), extraSystems);
+        TellTransformWritten(*transform);
         return true;
     }
     if (type == kUnbound)
@@ -860,6 +877,7 @@ void Animation::ApplyAdditiveStates(uint64_t extraSystems)
                 transform->SetLocalPositionWithMask(value, extraSystems);
             else
                 transform->SetLocalScaleWithMask(value, extraSystems);
+            TellTransformWritten(*transform);
             continue;
         }
         Quaternionf value = transform->GetLocalRotation();
@@ -873,7 +891,10 @@ void Animation::ApplyAdditiveStates(uint64_t extraSystems)
             any = true;
         }
         if (any)
+        {
             transform->SetLocalRotationWithMask(FinishBlendedRotation(value), extraSystems);
+            TellTransformWritten(*transform);
+        }
     }
 }
 

@@ -46,6 +46,10 @@ public:
     // clean-up removes them in reverse order.
     static void InitializeClass();
     static void CleanupClass();
+    // Told of each transform value a component writes as it samples, after the write (the shell's
+    // animation trace listens); null, the default, tells no one. Main thread.
+    typedef void (*TransformWrittenCallback)(Transform& transform);
+    static void SetTransformWrittenCallback(TransformWrittenCallback callback);
     ~Animation() override;
 
     // The states go here, on the main thread: their managed wrappers are cut loose with them.

@@ -109,9 +109,17 @@ const NativeClass kNativeClasses[] = {
     {258, "LightProbes", "", 130, "Core", 0, false},
     {200, nullptr, "", 0, "Core", 0, false},
     {72, nullptr, "", 0, "Core", 0, false},
+    // The animation constraints, which the animation module pairs with Transform: their class IDs
+    // are the project's own (1100 to 1105, held by no other class) until their code arrives.
+    {1100, "AimConstraint", "", 8, "Animation", S, false},
+    {1101, "LookAtConstraint", "", 8, "Animation", S, false},
+    {1102, "ParentConstraint", "", 8, "Animation", S, false},
+    {1103, "PositionConstraint", "", 8, "Animation", S, false},
+    {1104, "RotationConstraint", "", 8, "Animation", S, false},
+    {1105, "ScaleConstraint", "", 8, "Animation", S, false},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassCount == 83);
+static_assert(kNativeClassCount == 89);
 // The type table numbers at most this many types and does not check it itself.
 static_assert(1 + kSimpleTypeCount + kNativeClassCount <= size_t(RuntimeTypeTable::kMaxTypes));
 RTTI s_PendingClassRecords[kNativeClassCount];

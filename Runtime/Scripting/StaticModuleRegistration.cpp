@@ -28,7 +28,6 @@ ModuleDescriptor FillRequirements(const RequirementIDs (&ids)[N], ComponentRequi
     return {pairs, N};
 }
 
-const ModuleDescriptor kAnimationModuleTypes = {nullptr, 0};
 const ModuleDescriptor kCloudWebServicesModuleTypes = {nullptr, 0};
 const ModuleDescriptor kZelkoConnectModuleTypes = {nullptr, 0};
 const ModuleDescriptor kZelkoAnalyticsModuleTypes = {nullptr, 0};
@@ -46,6 +45,16 @@ const ModuleDescriptor& GetAudioModuleRuntimeTypes()
 {
     static const RequirementIDs kIDs[] = {{81, kTransformID}, {82, kTransformID}};
     static ComponentRequirementPair s_Pairs[2];
+    static const ModuleDescriptor s_Descriptor = FillRequirements(kIDs, s_Pairs);
+    return s_Descriptor;
+}
+
+// The six animation constraints each need a Transform.
+const ModuleDescriptor& GetAnimationModuleRuntimeTypes()
+{
+    static const RequirementIDs kIDs[] = {{1100, kTransformID}, {1101, kTransformID}, {1102, kTransformID},
+                                          {1103, kTransformID}, {1104, kTransformID}, {1105, kTransformID}};
+    static ComponentRequirementPair s_Pairs[6];
     static const ModuleDescriptor s_Descriptor = FillRequirements(kIDs, s_Pairs);
     return s_Descriptor;
 }
@@ -77,7 +86,6 @@ const ModuleDescriptor& GetTextRenderingModuleRuntimeTypes()
 
 #define ZELKO_DEFINE_EMPTY_MODULE_TYPES(NAME)                                                                         \
     const ModuleDescriptor& Get##NAME##ModuleRuntimeTypes() { return k##NAME##ModuleTypes; }
-ZELKO_DEFINE_EMPTY_MODULE_TYPES(Animation)
 ZELKO_DEFINE_EMPTY_MODULE_TYPES(CloudWebServices)
 ZELKO_DEFINE_EMPTY_MODULE_TYPES(ZelkoConnect)
 ZELKO_DEFINE_EMPTY_MODULE_TYPES(ZelkoAnalytics)

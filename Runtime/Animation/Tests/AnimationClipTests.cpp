@@ -8,6 +8,7 @@
 #include <vector>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Tests/Support/StoredFormSupport.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
@@ -580,6 +581,43 @@ TEST(AnimationClip, ChangesAndDestructionReachTheHook)
     ASSERT_EQ(s_Changed.size(), 1u);
     EXPECT_EQ(s_Changed[0], nullptr);
     EXPECT_TRUE(a.previous == nullptr && a.next == nullptr && b.previous == nullptr && b.next == nullptr);
+}
+
+namespace animationclip
+{
+int s_ModifiedMessages = 0;
+void CountModifiedMotion(Object*, int32_t, MessageData*)
+{
+    ++s_ModifiedMessages;
+}
+
+// Lets clips receive the change message for the test's length; no class handles it otherwise.
+struct ClipsHearChanges
+{
+    ClipsHearChanges() { Set(&CountModifiedMotion); }
+    ~ClipsHearChanges() { Set(nullptr); }
+    static void Set(MessageHandler handler)
+    {
+        GetMessageDispatchTable().AddHandler(*AnimationClip::GetTypeStatic(), kDidModifyMotion, handler, nullptr);
+        GetMessageDispatchTable().Build();
+    }
+};
+} // namespace animationclip
+
+TEST(AnimationClip, RenamesAndClearedCurvesTellTheUsers)
+{
+    ClipsHearChanges hearing;
+    ClipHolder clip;
+    ClipHolder user;
+    clip->SetName("Walk");
+    clip->AddUser(user->GetUserList());
+    s_ModifiedMessages = 0;
+    clip->SetName("Walk");
+    EXPECT_EQ(s_ModifiedMessages, 0) << "the same name changes nothing";
+    clip->SetName("Run");
+    EXPECT_EQ(s_ModifiedMessages, 1);
+    clip->ClearCurves();
+    EXPECT_EQ(s_ModifiedMessages, 2);
 }
 
 TEST(AnimationClip, SpeedsAndHumanoidQueries)

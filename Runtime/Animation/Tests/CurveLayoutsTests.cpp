@@ -2,6 +2,7 @@
 // as a clip reads them from possibly damaged data.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,22 @@
 
 namespace curvelayouts
 {
+// The keys and bindings are read in place when their stored element type matches, so their
+// memory is pinned: a field moved or widened here would read another field's bytes.
+static_assert(sizeof(KeyframeTpl<Vector3f>) == 68 && offsetof(KeyframeTpl<Vector3f>, weightedMode) == 40 &&
+              offsetof(KeyframeTpl<Vector3f>, outWeight) == 56);
+static_assert(sizeof(KeyframeTpl<Quaternionf>) == 88 && offsetof(KeyframeTpl<Quaternionf>, weightedMode) == 52 &&
+              offsetof(KeyframeTpl<Quaternionf>, outWeight) == 72);
+static_assert(sizeof(PPtrKeyframe) == 8 && offsetof(PPtrKeyframe, value) == 4);
+static_assert(sizeof(GenericBinding) == 20 && offsetof(GenericBinding, attribute) == 4 && offsetof(GenericBinding, script) == 8 &&
+              offsetof(GenericBinding, typeID) == 12 && offsetof(GenericBinding, customType) == 16 &&
+              offsetof(GenericBinding, isPPtrCurve) == 17 && offsetof(GenericBinding, isIntCurve) == 18);
+// An event's number arguments follow its object argument without a gap and end the record.
+static_assert(offsetof(AnimationEvent, floatParameter) == offsetof(AnimationEvent, objectReferenceParameter) + 4 &&
+              offsetof(AnimationEvent, intParameter) == offsetof(AnimationEvent, floatParameter) + 4 &&
+              offsetof(AnimationEvent, messageOptions) == offsetof(AnimationEvent, intParameter) + 4 &&
+              sizeof(AnimationEvent) == offsetof(AnimationEvent, messageOptions) + 4);
+
 // One of each record, as a clip holds them.
 struct Records
 {

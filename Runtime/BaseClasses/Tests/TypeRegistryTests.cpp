@@ -21,14 +21,16 @@ struct NumberingCase
 TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
 {
     const NumberingCase cases[] = {
-        {"Object", 0, 84}, {"EditorExtension", 1, 61}, {"Component", 2, 32}, {"Behaviour", 3, 15},
-        {"Animation", 4, 1}, {"Animator", 5, 1}, {"AudioBehaviour", 6, 3}, {"AudioListener", 7, 1},
-        {"AudioSource", 8, 1}, {"Camera", 9, 1}, {"FlareLayer", 10, 1}, {"GUIElement", 11, 3},
-        {"GUIText", 12, 1}, {"GUITexture", 13, 1}, {"GUILayer", 14, 1}, {"Light", 15, 1},
-        {"MonoBehaviour", 16, 1}, {"ReflectionProbe", 17, 1}, {"Collider", 18, 6}, {"Transform", 32, 2},
-        {"RectTransform", 33, 1}, {"GameObject", 34, 1}, {"NamedObject", 35, 27}, {"ComputeShader", 37, 1},
-        {"ShaderVariantCollection", 51, 1}, {"Texture", 55, 7}, {"LowerResBlitTexture", 56, 1}, {"GameManager", 62, 22},
-        {"GlobalGameManager", 63, 18}, {"LevelGameManager", 81, 3}, {"LightmapSettings", 82, 1}, {"RenderSettings", 83, 1},
+        {"Object", 0, 90}, {"EditorExtension", 1, 67}, {"Component", 2, 38}, {"Behaviour", 3, 21},
+        {"AimConstraint", 4, 1}, {"Animation", 5, 1}, {"Animator", 6, 1}, {"AudioBehaviour", 7, 3},
+        {"AudioListener", 8, 1}, {"AudioSource", 9, 1}, {"Camera", 10, 1}, {"FlareLayer", 11, 1},
+        {"GUIElement", 12, 3}, {"GUIText", 13, 1}, {"GUITexture", 14, 1}, {"GUILayer", 15, 1},
+        {"Light", 16, 1}, {"LookAtConstraint", 17, 1}, {"MonoBehaviour", 18, 1}, {"ParentConstraint", 19, 1},
+        {"PositionConstraint", 20, 1}, {"ReflectionProbe", 21, 1}, {"RotationConstraint", 22, 1}, {"ScaleConstraint", 23, 1},
+        {"Collider", 24, 6}, {"Transform", 38, 2}, {"RectTransform", 39, 1}, {"GameObject", 40, 1},
+        {"NamedObject", 41, 27}, {"ComputeShader", 43, 1}, {"ShaderVariantCollection", 57, 1}, {"Texture", 61, 7},
+        {"LowerResBlitTexture", 62, 1}, {"GameManager", 68, 22}, {"GlobalGameManager", 69, 18}, {"LevelGameManager", 87, 3},
+        {"LightmapSettings", 88, 1}, {"RenderSettings", 89, 1},
     };
     for (const NumberingCase& c : cases)
     {
@@ -36,12 +38,12 @@ TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
         EXPECT_EQ(type.typeIndex, c.typeIndex) << c.name;
         EXPECT_EQ(type.subtreeCount, c.subtreeCount) << c.name;
     }
-    EXPECT_EQ(GetRuntimeTypeTable().count, 96);
+    EXPECT_EQ(GetRuntimeTypeTable().count, 102);
     for (int kind = 0; kind < kSimpleTypeCount; ++kind)
     {
         const RTTI& simple = GetSimpleTypeRecord(SimpleTypeKind(kind));
-        EXPECT_GE(simple.typeIndex, 84u) << simple.className;
-        EXPECT_LT(simple.typeIndex, 96u) << simple.className;
+        EXPECT_GE(simple.typeIndex, 90u) << simple.className;
+        EXPECT_LT(simple.typeIndex, 102u) << simple.className;
         EXPECT_FALSE(simple.IsDerivedFrom(*Object::GetTypeStatic())) << simple.className;
     }
 }

@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -79,13 +80,23 @@ TEST(GeneratedRegistration, ModulesRegisterInTheirFixedOrderOnce)
     EXPECT_EQ(physics.pairs[2].component, GetNativeClassRecord(143));
     EXPECT_EQ(physics.pairs[2].required, GetNativeClassRecord(4));
     EXPECT_NE(GetNativeClassRecord(4), nullptr);
+    // The six constraints, each paired with Transform.
+    const ModuleDescriptor& animation = GetAnimationModuleRuntimeTypes();
+    ASSERT_EQ(animation.count, 6u);
+    for (uint64_t i = 0; i < animation.count; ++i)
+    {
+        ASSERT_NE(animation.pairs[i].component, nullptr) << i;
+        EXPECT_EQ(animation.pairs[i].component, GetNativeClassRecord(1100 + int32_t(i))) << i;
+        EXPECT_NE(strstr(animation.pairs[i].component->className, "Constraint"), nullptr) << i;
+        EXPECT_EQ(animation.pairs[i].required, GetNativeClassRecord(4)) << i;
+    }
 }
 
 // Read from the registry the engine start built: rebuilding it here would unregister every live
 // object of the program's running engine.
-TEST(GeneratedRegistration, RegistersObjectAnd83ClassesWithModulesAndTwelveNonObjectTypes)
+TEST(GeneratedRegistration, RegistersObjectAnd89ClassesWithModulesAndTwelveNonObjectTypes)
 {
-    EXPECT_EQ(GetRuntimeTypeTable().count, 96) << "Object, the 83 native classes and the 12 non-object types";
+    EXPECT_EQ(GetRuntimeTypeTable().count, 102) << "Object, the 89 native classes and the 12 non-object types";
     // The cube array class is the engine's own and has no entry: its class ID finds nothing.
     EXPECT_EQ(FindTypeByPersistentTypeID(188), nullptr);
     EXPECT_EQ(FindTypeByName("CubemapArray"), nullptr);
@@ -103,7 +114,8 @@ TEST(GeneratedRegistration, RegistersObjectAnd83ClassesWithModulesAndTwelveNonOb
     const ModuleCase modules[] = {{132, "GUIText", "TextRendering"}, {83, "AudioClip", "Audio"},
                                   {199, "ParticleSystemRenderer", "ParticleSystem"}, {55, "PhysicsManager", "Physics"},
                                   {310, "ZelkoConnectSettings", "ZelkoConnect"}, {221, "AnimatorOverrideController", "Animation"},
-                                  {114, "MonoBehaviour", "Core"}};
+                                  {114, "MonoBehaviour", "Core"}, {1100, "AimConstraint", "Animation"},
+                                  {1105, "ScaleConstraint", "Animation"}};
     for (const ModuleCase& c : modules)
     {
         const RTTI* type = FindTypeByPersistentTypeID(c.classID);

@@ -181,6 +181,26 @@ TEST(PackedBitVector, RotationsKeepTheLargestComponentImplicit)
     EXPECT_LT(back[3].z, 0.0f);
 }
 
+TEST(PackedBitVector, DamagedRotationCodesRebuildTheLargestComponentAsZero)
+{
+    // Three stored components at their top codes stand for 1 each: their squares sum past 1, and
+    // the implicit component would be the root of a negative number. Either sign bit gives 0.
+    for (const uint32_t header : {3u, 3u + 4u})
+    {
+        PackedBitVectorQuat vector;
+        vector.m_NumItems = 1;
+        const uint32_t word = header | (511u << 3) | (1023u << 12) | (1023u << 22);
+        for (int k = 0; k < 4; ++k)
+            vector.m_Data.push_back(uint8_t(word >> (8 * k)));
+        Quaternionf back;
+        ASSERT_TRUE(vector.Unpack(&back));
+        EXPECT_EQ(back.w, 0.0f) << "header " << header;
+        EXPECT_FALSE(std::isnan(back.w));
+        EXPECT_FLOAT_EQ(back.x, 1.0f);
+        EXPECT_FLOAT_EQ(back.z, 1.0f);
+    }
+}
+
 TEST(PackedBitVector, StoredVectorsThatDoNotFitUnpackNothing)
 {
     const float floats[] = {0.0f, 1.0f, 2.0f, 3.0f};
