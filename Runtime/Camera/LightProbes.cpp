@@ -9,7 +9,7 @@
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
-#include "Runtime/Serialization/SerializeIdentifierTypes.h"
+#include "Runtime/Serialization/SerializeHash128.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/StaticArrayRef.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
