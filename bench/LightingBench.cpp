@@ -20,11 +20,16 @@
 // same per object in one plain loop on the main thread with the same geometry tests: the lights
 // its layer and bounds take, their scores, a std::sort of the object's list by score, into one
 // std::vector of pairs with one offset per object.
+// LightProbeWalk: 1,080 cells (a 6 x 6 x 5 grid of probe cubes, six tetrahedra each around the
+// cube's diagonal) and 10,000 points along a closed curve through them; each point is located by
+// LightProbes::GetTetrahedronWeights from the previous point's cell. The anchor finds each point's
+// cell by testing every cell's barycentric weights in order (the same matrices) until one holds it.
 #include "AllocationCounter.h"
 #include "JobWorkers.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -40,6 +45,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -509,4 +515,127 @@ void BM_PerObjectLightLists_Anchor(benchmark::State& state)
 // ratio-target: PerObjectLightLists/4/real_time <= 0.6
 BENCHMARK(BM_PerObjectLightLists_Ours)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PerObjectLightLists_Anchor)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// ---- LightProbeWalk ----
+
+struct ProbeWalkScene
+{
+    LightProbeData data;
+    std::vector<Vector3f> path;
+};
+
+const ProbeWalkScene& GetProbeWalkScene()
+{
+    static ProbeWalkScene* scene = [] {
+        ProbeWalkScene* s = new ProbeWalkScene();
+        const int nx = 7, ny = 7, nz = 6;
+        auto probe = [&](int x, int y, int z) { return int32_t((z * ny + y) * nx + x); };
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    s->data.m_Positions.push_back(Vector3f(float(x), float(y), float(z) * 1.5f));
+        const int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+        dynamic_array<Tetrahedron>& cells = s->data.m_Tetrahedralization.m_Tetrahedra;
+        for (int z = 0; z + 1 < nz; ++z)
+            for (int y = 0; y + 1 < ny; ++y)
+                for (int x = 0; x + 1 < nx; ++x)
+                    for (const auto& axes : kAxes)
+                    {
+                        int corner[3] = {x, y, z};
+                        Tetrahedron cell;
+                        cell.indices[0] = probe(corner[0], corner[1], corner[2]);
+                        for (int k = 0; k < 3; ++k)
+                        {
+                            ++corner[axes[k]];
+                            cell.indices[k + 1] = probe(corner[0], corner[1], corner[2]);
+                        }
+                        const Vector3f* p = s->data.m_Positions.data();
+                        ComputeTetrahedronMatrix(p[cell.indices[0]], p[cell.indices[1]], p[cell.indices[2]], p[cell.indices[3]], cell.matrix);
+                        cells.push_back(cell);
+                    }
+        // Neighbours across shared faces; a hull face leads back to its own cell.
+        std::map<std::vector<int32_t>, std::pair<int32_t, int>> faces;
+        for (int32_t c = 0; c < int32_t(cells.size()); ++c)
+            for (int k = 0; k < 4; ++k)
+            {
+                std::vector<int32_t> face;
+                for (int i = 0; i < 4; ++i)
+                    if (i != k)
+                        face.push_back(cells[size_t(c)].indices[i]);
+                std::sort(face.begin(), face.end());
+                cells[size_t(c)].neighbors[k] = c;
+                auto found = faces.find(face);
+                if (found == faces.end())
+                    faces.emplace(face, std::make_pair(c, k));
+                else
+                {
+                    cells[size_t(c)].neighbors[k] = found->second.first;
+                    cells[size_t(found->second.first)].neighbors[found->second.second] = c;
+                }
+            }
+        s->data.m_Tetrahedralization.m_HullRays.resize_initialized(s->data.m_Positions.size(), Vector3f(0, 0, 0));
+        for (int i = 0; i < 10000; ++i)
+        {
+            const float a = 6.2831853f * float(i) / 10000.0f;
+            s->path.push_back(Vector3f(3.0f + 2.7f * std::sin(3.0f * a), 3.0f + 2.7f * std::cos(2.0f * a), 3.75f + 3.5f * std::sin(5.0f * a)));
+        }
+        return s;
+    }();
+    return *scene;
+}
+
+void BM_LightProbeWalk_Ours(benchmark::State& state)
+{
+    const ProbeWalkScene& scene = GetProbeWalkScene();
+    for (auto _ : state)
+    {
+        int32_t cell = 0;
+        float sum = 0.0f;
+        for (const Vector3f& p : scene.path)
+        {
+            float weights[4];
+            LightProbes::GetTetrahedronWeights(scene.data, p, cell, weights);
+            sum += weights[0];
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(cell);
+    }
+}
+
+void BM_LightProbeWalk_Anchor(benchmark::State& state)
+{
+    const ProbeWalkScene& scene = GetProbeWalkScene();
+    const dynamic_array<Tetrahedron>& cells = scene.data.m_Tetrahedralization.m_Tetrahedra;
+    const Vector3f* positions = scene.data.m_Positions.data();
+    for (auto _ : state)
+    {
+        int32_t found = 0;
+        float sum = 0.0f;
+        for (const Vector3f& p : scene.path)
+        {
+            for (int32_t c = 0; c < int32_t(cells.size()); ++c)
+            {
+                const Tetrahedron& cell = cells[size_t(c)];
+                const Vector3f d = p - positions[cell.indices[3]];
+                const Matrix3x4f& m = cell.matrix;
+                const float w0 = m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
+                const float w1 = m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+                const float w2 = m.Get(2, 0) * d.x + m.Get(2, 1) * d.y + m.Get(2, 2) * d.z;
+                const float w3 = ((1.0f - w0) - w1) - w2;
+                if (w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f && w3 >= 0.0f)
+                {
+                    found = c;
+                    sum += w0;
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+// ratio-target: LightProbeWalk <= 0.05
+BENCHMARK(BM_LightProbeWalk_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LightProbeWalk_Anchor)->Unit(benchmark::kMicrosecond);
 }

@@ -67,7 +67,7 @@ struct GlobalCallbacks
     CallbackArray<RuntimeSceneManager*, ZelkoScene*, ZelkoScene*> activeSceneChanged;
     CallbackArray<void*, void*> sceneManagerArray61;
     CallbackArray<void*, void*, void*, int> cullingJobs;               // context, two outputs, pass
-    CallbackArray<void*> lightProbesChanged;                           // probe data
+    CallbackArray<> lightProbesChanged;
     CallbackArray<bool> loadingStep;
     CallbackArray<int> gfxDeviceEvent;
 };

@@ -1,26 +1,11 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
 class RenderSettings;
-
-// One cell of the light probes' tetrahedralization: four probe indices, or three and a negative
-// fourth for an outer cell (a hull face, open to the outside).
-struct LightProbeTetrahedron
-{
-    int32_t indices[4];
-};
-
-// What one probe knows of the shadowmask lights' occlusion: up to four entries, each a light's
-// probe-occlusion index (-1 unused), its occlusion at the probe and its shadowmask channel (-1 none).
-struct LightProbeOcclusion
-{
-    int32_t probeOcclusionLightIndex[4];
-    float occlusion[4];
-    int8_t occlusionMaskChannel[4];
-};
 
 // A render loop's copy of the scene's ambient lighting and light-probe state, taken once per
 // camera render so the loop's jobs read no live object. The probe pointers point into the light
@@ -37,11 +22,14 @@ struct AmbientAndLightmapState
     SphericalHarmonicsL2 ambientProbe;
     Vector4f ambientShaderConstants[SphericalHarmonicsL2::kShaderConstantCount];
     float realtimeProbeWeight = 0.0f;
-    const LightProbeTetrahedron* tetrahedra = nullptr;
+    const Tetrahedron* tetrahedra = nullptr;
     int32_t tetrahedronCount = 0;
     // Probe positions (for locating an anchor's cell), probeCount of them.
     const Vector3f* probePositions = nullptr;
     int32_t probeCount = 0;
+    // The hull probes' rays (for the outer cells), hullRayCount of them.
+    const Vector3f* hullRays = nullptr;
+    int32_t hullRayCount = 0;
     const SphericalHarmonicsL2* bakedCoefficients = nullptr;
     const LightProbeOcclusion* bakedLightOcclusion = nullptr;
     const SphericalHarmonicsL2* realtimeCoefficients = nullptr;

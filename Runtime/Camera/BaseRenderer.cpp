@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeMaterialFill.h"
 #include "Runtime/Camera/RenderNodeReferences.h"
+#include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -131,10 +132,16 @@ void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID,
         return;
     }
     node.usesLightProbes = usage != 2 && context.hasLightProbes ? 1 : 0;
-    // No probe set holds tetrahedra yet: the lookup finds none, and the hint follows it. The
-    // hint lives in the renderer: written only when it changes, so preparing nodes every frame
-    // does not dirty the renderers' cache lines.
-    node.lightProbeCell = -1;
+    LightProbeSample sample;
+    if (usage != 2 && context.lightProbes != nullptr)
+        sample = LocateLightProbeSample(*context.lightProbes, m_WorldAABB.m_Center, lightProbeHint);
+    if (sample.inside != 0)
+        for (int i = 0; i < 4; ++i)
+            node.lightProbeWeights[i] = sample.weights[i];
+    node.lightProbeSampleValid = sample.inside;
+    // The hint lives in the renderer: written only when it changes, so preparing nodes every
+    // frame does not dirty the renderers' cache lines.
+    node.lightProbeCell = sample.index;
     if (lightProbeHint != node.lightProbeCell)
         lightProbeHint = node.lightProbeCell;
 }

@@ -33,10 +33,14 @@ enum RendererType : uint32_t
 // The name each type's transform-change system is registered under.
 const char* GetRendererTypeName(uint32_t type);
 
-// What the probe step of a render node fill samples with; culling fills it per frame.
+struct AmbientAndLightmapState;
+
+// What the probe step of a render node fill samples with; culling fills it per frame. lightProbes
+// is the frame's copy of the probe state (null: no renderer finds a cell).
 struct RenderNodeProbeContext
 {
     bool hasLightProbes = false;
+    const AmbientAndLightmapState* lightProbes = nullptr;
 };
 
 // The data half of a drawable that culling and the render loops read without knowing the
@@ -165,8 +169,9 @@ public:
     // (or none) inline. One reference on each non-null sheet.
     static void FillRenderNodeCustomProperties(ShaderPropertySheet* const* sheets, int count, PagedLinearAllocator& allocator,
                                                RenderNode& node);
-    // The probe fields: the anchor, the light-probe cell remembered in hint (written back), the
-    // proxy volume (light-probe usage 2 falls back to interpolating probes without one, and the
+    // The probe fields: the anchor, the light-probe cell remembered in hint (the walk starts there
+    // and the cell where it stands is written back; -1 without a result), the sample at the
+    // bounds centre with its weights for a renderer that blends probes, the proxy volume (light-probe usage 2 falls back to interpolating probes without one, and the
     // node's usage bits say so), the sampling box; usage 3 keeps the hint with no valid sample.
     void FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID, int32_t& lightProbeHint, int proxyVolumeIndex,
                               const RenderNodeProbeContext& context) const;

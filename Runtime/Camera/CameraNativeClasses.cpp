@@ -3,6 +3,7 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
@@ -22,6 +23,7 @@ const NativeClassEntry kCameraClasses[] = {
     ZELKO_NATIVE_CLASS(30, GraphicsSettings),
     ZELKO_NATIVE_CLASS(104, RenderSettings),
     ZELKO_NATIVE_CLASS(157, LightmapSettings),
+    ZELKO_NATIVE_CLASS(258, LightProbes),
 };
 const NativeClassTable s_CameraClassTable(kCameraClasses);
 }

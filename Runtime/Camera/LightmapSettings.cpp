@@ -3,7 +3,11 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -11,13 +15,6 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
-
-// The light-probe asset has no class of its own yet; its references keep their stored type name.
-template<>
-struct SerializeTraits<LightProbes>
-{
-    static const char* GetTypeString() { return "LightProbes"; }
-};
 
 RTTI LightmapSettings::s_TypeRecord;
 
@@ -101,11 +98,32 @@ int32_t TextureIDOrBlack(const PPtr<Texture2D>& reference, bool* resolved = null
         texture = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(reference.GetInstanceID()));
     if (resolved != nullptr)
         *resolved = texture != nullptr;
-    return texture != nullptr ? texture->GetTextureID() : int32_t(BuiltinTextures::BlackTextureID());
+    return GetTextureIDOrBlack(texture);
+}
+
+LightmapTextureIDs BlackLightmapIDs()
+{
+    const int32_t black = int32_t(BuiltinTextures::BlackTextureID());
+    return LightmapTextureIDs{black, black, black};
 }
 }
 
+int32_t GetTextureIDOrBlack(const Texture* texture)
+{
+    return texture != nullptr ? texture->GetTextureID() : int32_t(BuiltinTextures::BlackTextureID());
+}
+
 // ---- Shared record ----
+
+LightmapTextureIDs SharedLightmapSettingsData::GetBakedLightmapIDs(int32_t index) const
+{
+    return m_BakedLightmaps != nullptr && index >= 0 && index < m_BakedLightmapCount ? m_BakedLightmaps[index] : BlackLightmapIDs();
+}
+
+LightmapTextureIDs SharedLightmapSettingsData::GetRealtimeLightmapIDs(int32_t index) const
+{
+    return m_RealtimeLightmaps != nullptr && index >= 0 && index < m_RealtimeLightmapCount ? m_RealtimeLightmaps[index] : BlackLightmapIDs();
+}
 
 SharedLightmapSettingsData::~SharedLightmapSettingsData()
 {
@@ -374,4 +392,40 @@ void SortUniqueByKey(dynamic_array<KeyValuePair>& index)
     std::stable_sort(index.begin(), index.end(), [](const KeyValuePair& a, const KeyValuePair& b) { return a.key < b.key; });
     auto end = std::unique(index.begin(), index.end(), [](const KeyValuePair& a, const KeyValuePair& b) { return a.key == b.key; });
     index.resize_uninitialized(size_t(end - index.begin()));
+}
+
+// ---- Light probes and decode values ----
+
+LightProbes* LightmapSettings::GetLightProbes() const
+{
+    if (m_LightProbes.GetInstanceID() == 0)
+        return nullptr;
+    return dynamic_pptr_cast<LightProbes>(Object::IDToPointer(m_LightProbes.GetInstanceID()));
+}
+
+bool LightmapSettings::HasLightProbes() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetData().GetNumProbes() > 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && int32_t(probes->GetData().m_Tetrahedralization.m_Tetrahedra.size()) > 0;
+}
+
+Vector4f LightmapSettings::GetLightmapDecodeValues() const
+{
+    if (!m_Lightmaps.empty() && m_Lightmaps[0].m_Lightmap.GetInstanceID() != 0)
+        if (const Texture2D* first = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(m_Lightmaps[0].m_Lightmap.GetInstanceID())))
+            return TextureDecodeVector(first->GetUsageMode(), GetActiveColorSpace() == kLinearColorSpace ? first->GetStoredColorSpace() : 0);
+    return TextureDecodeVector(0, 0);
+}
+
+Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues(int32_t realtimeOutputFormat)
+{
+    // No player settings (-1) counts as linear.
+    const bool gamma = GetActiveColorSpace() == 0;
+    return Vector4f(realtimeOutputFormat == kTexFormatRGB9e5Float ? 1.0f : 5.0f, gamma ? 0.45454547f : 1.0f, 0.0f, 0.0f);
 }

@@ -3,11 +3,13 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/EnlightenSceneMapping.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/SharedObject.h"
 
 class LightProbes;
 class Object;
+class Texture;
 class Texture2D;
 struct RTTI;
 
@@ -45,6 +47,11 @@ struct SharedLightmapSettingsData : ThreadSharedObject<SharedLightmapSettingsDat
     ~SharedLightmapSettingsData() override;
     // A new record (count 1) holding the same values and copies of the tables.
     SharedLightmapSettingsData* Clone() const;
+
+    // A table entry by lightmap index. The indices come from the scene file: one past either
+    // table answers the black texture's IDs instead of reading beyond it.
+    LightmapTextureIDs GetBakedLightmapIDs(int32_t index) const;
+    LightmapTextureIDs GetRealtimeLightmapIDs(int32_t index) const;
 
     int32_t m_LightmapsMode = 1;
     bool m_HasShadowMask = false;
@@ -105,6 +112,18 @@ public:
     bool GetUseShadowmask() const { return m_UseShadowmask; }
     const EnlightenSceneMapping& GetEnlightenSceneMapping() const { return m_EnlightenSceneMapping; }
     int32_t GetLightProbesInstanceID() const { return m_LightProbes.GetInstanceID(); }
+    // The referenced light probes (which may load them), null when none resolve.
+    LightProbes* GetLightProbes() const;
+    void SetLightProbes(const PPtr<LightProbes>& probes) { m_LightProbes = probes; }
+    // Whether the probes resolve and hold probes, and tetrahedra.
+    bool HasLightProbes() const;
+    bool HasLightProbeTetrahedra() const;
+    // The decode vector of the baked lightmaps: the first lightmap's usage mode and (in a linear
+    // colour space) its colour space decide for all; (0, 0) without one.
+    Vector4f GetLightmapDecodeValues() const;
+    // (1 for the shared-exponent output format, else 5; 1 in a linear colour space, else 1/2.2,
+    // 0, 0) for the realtime GI output's texture format.
+    static Vector4f GetRealtimeLightmapDecodeValues(int32_t realtimeOutputFormat);
 
     // Realtime global illumination: bake type 4 supported and realtime lightmaps on.
     static bool IsRealtimeGIEnabled(const GISettings& settings);
@@ -131,6 +150,9 @@ private:
 
 // The manager in slot 25 (the active scene's lightmap settings), or null.
 LightmapSettings* GetLightmapSettings();
+
+// The texture's ID, or the built-in black texture's for none.
+int32_t GetTextureIDOrBlack(const Texture* texture);
 
 // Appends to out every live object of the type or a type derived from it that is not stored in
 // a file, in the order found; what out holds already stays in front.

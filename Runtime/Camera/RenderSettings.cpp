@@ -33,22 +33,6 @@ RTTI RenderSettings::s_TypeRecord;
 
 namespace
 {
-// The stored form of the 27 coefficients: "sh[0]" .. "sh[26]".
-struct StoredSphericalHarmonics
-{
-    SphericalHarmonicsL2* sh;
-    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[SphericalHarmonicsL2::kFloatCount] = {
-            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
-            "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
-        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
-            transfer.Transfer(sh->sh[i], kNames[i]);
-    }
-};
-
 constexpr int kFogLinearKeyword = 17;
 constexpr int kFogExpKeyword = 18;
 constexpr int kFogExp2Keyword = 19;
@@ -443,8 +427,7 @@ void RenderSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_ReflectionBounces, "m_ReflectionBounces");
     transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
     transfer.Transfer(m_CustomReflection, "m_CustomReflection");
-    StoredSphericalHarmonics probe{&m_AmbientProbe};
-    transfer.Transfer(probe, "m_AmbientProbe");
+    transfer.Transfer(m_AmbientProbe, "m_AmbientProbe");
     transfer.Transfer(m_GeneratedSkyboxReflection, "m_GeneratedSkyboxReflection");
     transfer.Transfer(m_Sun, "m_Sun");
     transfer.Transfer(m_IndirectSpecularColor, "m_IndirectSpecularColor");

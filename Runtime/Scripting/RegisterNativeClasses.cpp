@@ -106,7 +106,7 @@ const NativeClass kNativeClasses[] = {
     {90, "Avatar", "", 130, "Animation", 0, false},
     {135, nullptr, "", 0, "Physics", 0, false},
     {134, nullptr, "", 0, "Physics", 0, false},
-    {258, "LightProbes", "", 130, "Core", 0, false},
+    {258, nullptr, "", 0, "Core", 0, false},
     {200, nullptr, "", 0, "Core", 0, false},
     {72, nullptr, "", 0, "Core", 0, false},
     // The animation constraints, which the animation module pairs with Transform: their class IDs

@@ -3,8 +3,10 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Matrix3x4.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -270,5 +272,36 @@ private:
             if (t.DidReadLastField())
                 key = ColorRGBAf(packed.r / 255.0f, packed.g / 255.0f, packed.b / 255.0f, packed.a / 255.0f);
         }
+    }
+};
+
+// The 27 coefficients: "sh[ 0]" .. "sh[26]" (the index in two characters).
+template<>
+struct SerializeTraits<SphericalHarmonicsL2>
+{
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    template<class TransferFunction>
+    static void Transfer(SphericalHarmonicsL2& value, TransferFunction& t)
+    {
+        static const char* const kNames[SphericalHarmonicsL2::kFloatCount] = {
+            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
+            "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            t.Transfer(value.sh[i], kNames[i]);
+    }
+};
+
+// Twelve floats "e00" .. "e23", written row by row.
+template<>
+struct SerializeTraits<Matrix3x4f>
+{
+    static const char* GetTypeString() { return "Matrix3x4f"; }
+    template<class TransferFunction>
+    static void Transfer(Matrix3x4f& m, TransferFunction& t)
+    {
+        static const char* const kNames[12] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20", "e21", "e22", "e23"};
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column)
+                t.Transfer(m.Get(row, column), kNames[row * 4 + column]);
     }
 };

@@ -22,8 +22,6 @@ constexpr int kProbesOcclusionBuiltin = 47;
 constexpr uint16_t kLastLightmapIndex = 0xFFFD;
 // The light-probe usage of a renderer that supplies its own coefficients.
 constexpr uint32_t kLightProbeUsageCustom = 4;
-// A barycentric weight this far below zero still counts as inside the cell (rounding on faces).
-constexpr float kInsideTolerance = -1e-4f;
 
 bool ProbeIndexValid(const AmbientAndLightmapState& state, int32_t probe)
 {
@@ -43,7 +41,7 @@ int GetSampleProbes(const AmbientAndLightmapState& state, const LightProbeSample
     }
     if (state.tetrahedra == nullptr || sample.index < 0 || sample.index >= state.tetrahedronCount)
         return 0;
-    const LightProbeTetrahedron& cell = state.tetrahedra[sample.index];
+    const Tetrahedron& cell = state.tetrahedra[sample.index];
     const int count = cell.indices[3] < 0 ? 3 : 4;
     for (int i = 0; i < count; ++i)
     {
@@ -69,59 +67,9 @@ float ProbeLightOcclusion(const AmbientAndLightmapState& state, int32_t probe, i
         return 1.0f;
     const LightProbeOcclusion& record = state.bakedLightOcclusion[probe];
     for (int i = 0; i < 4; ++i)
-        if (record.probeOcclusionLightIndex[i] == probeOcclusionLightIndex)
-            return record.occlusion[i];
+        if (record.m_ProbeOcclusionLightIndex[i] == probeOcclusionLightIndex)
+            return record.m_Occlusion[i];
     return 1.0f;
-}
-
-// Barycentric weights of p in the tetrahedron a, b, c, d; false for a flat one.
-bool TetrahedronWeights(const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& d, float out[4])
-{
-    const Vector3f ab = b - a, ac = c - a, ad = d - a, ap = p - a;
-    const float volume = Dot(ab, Cross(ac, ad));
-    if (std::fabs(volume) < 1e-12f)
-        return false;
-    out[1] = Dot(ap, Cross(ac, ad)) / volume;
-    out[2] = Dot(ab, Cross(ap, ad)) / volume;
-    out[3] = Dot(ab, Cross(ac, ap)) / volume;
-    out[0] = 1.0f - out[1] - out[2] - out[3];
-    return true;
-}
-
-// Weights of p's projection onto the triangle a, b, c; false for a degenerate one.
-bool TriangleWeights(const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c, float out[4])
-{
-    const Vector3f ab = b - a, ac = c - a, ap = p - a;
-    const float d00 = Dot(ab, ab), d01 = Dot(ab, ac), d11 = Dot(ac, ac);
-    const float d20 = Dot(ap, ab), d21 = Dot(ap, ac);
-    const float denominator = d00 * d11 - d01 * d01;
-    if (std::fabs(denominator) < 1e-12f)
-        return false;
-    out[1] = (d11 * d20 - d01 * d21) / denominator;
-    out[2] = (d00 * d21 - d01 * d20) / denominator;
-    out[0] = 1.0f - out[1] - out[2];
-    out[3] = 0.0f;
-    return true;
-}
-
-// The cell's weights for p and the smallest of them (how far outside the cell p lies).
-bool CellWeights(const AmbientAndLightmapState& state, int32_t cellIndex, const Vector3f& p, float weights[4], float& smallest)
-{
-    const LightProbeTetrahedron& cell = state.tetrahedra[cellIndex];
-    const int count = cell.indices[3] < 0 ? 3 : 4;
-    for (int i = 0; i < count; ++i)
-        if (!ProbeIndexValid(state, cell.indices[i]))
-            return false;
-    const Vector3f* positions = state.probePositions;
-    const bool ok = count == 4 ? TetrahedronWeights(p, positions[cell.indices[0]], positions[cell.indices[1]], positions[cell.indices[2]],
-                                                    positions[cell.indices[3]], weights)
-                               : TriangleWeights(p, positions[cell.indices[0]], positions[cell.indices[1]], positions[cell.indices[2]], weights);
-    if (!ok)
-        return false;
-    smallest = weights[0];
-    for (int i = 1; i < count; ++i)
-        smallest = std::fmin(smallest, weights[i]);
-    return true;
 }
 
 uint32_t FloatWord(float value)
@@ -166,49 +114,17 @@ LightProbeSample GetRenderNodeLightProbeSample(const RenderNode& node)
 LightProbeSample LocateLightProbeSample(const AmbientAndLightmapState& state, const Vector3f& anchor, int32_t hintCell)
 {
     LightProbeSample result;
-    if ((state.flags & AmbientAndLightmapState::kHasProbesAndTetrahedra) == 0 || state.tetrahedra == nullptr ||
-        state.probePositions == nullptr || state.tetrahedronCount <= 0)
+    if ((state.flags & AmbientAndLightmapState::kHasProbesAndTetrahedra) == 0)
         return result;
-
-    // A point inside the hull lies in one of the tetrahedra; only outside it do the outer cells
-    // (hull faces) take it, by its projection onto the face. Each pass tries the hint first,
-    // since objects rarely leave their cell between frames. A point in no cell takes the one it
-    // lies least outside, its weights clamped to the cell.
-    float bestSmallest = -INFINITY;
-    auto consider = [&](int32_t cell, bool outer) {
-        if ((state.tetrahedra[cell].indices[3] < 0) != outer)
-            return false;
-        float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float smallest = 0.0f;
-        if (!CellWeights(state, cell, anchor, weights, smallest) || !(smallest > bestSmallest))
-            return false;
-        bestSmallest = smallest;
-        result.index = cell;
-        result.inside = 1;
-        for (int i = 0; i < 4; ++i)
-            result.weights[i] = weights[i];
-        return smallest >= kInsideTolerance;
-    };
-    const bool hintValid = hintCell >= 0 && hintCell < state.tetrahedronCount;
-    for (bool outer : {false, true})
-    {
-        if (hintValid && consider(hintCell, outer))
-            return result;
-        for (int32_t cell = 0; cell < state.tetrahedronCount; ++cell)
-            if (cell != hintCell && consider(cell, outer))
-                return result;
-    }
-    if (result.index >= 0 && bestSmallest < kInsideTolerance)
-    {
-        float sum = 0.0f;
-        for (float& weight : result.weights)
-        {
-            weight = std::fmax(weight, 0.0f);
-            sum += weight;
-        }
-        for (float& weight : result.weights)
-            weight = sum > 0.0f ? weight / sum : 0.0f;
-    }
+    int32_t cell = hintCell;
+    float weights[4];
+    if (!LightProbes::GetTetrahedronWeights(state.tetrahedra, state.tetrahedronCount, state.probePositions, state.probeCount, state.hullRays,
+                                            state.hullRayCount, anchor, cell, weights))
+        return result;
+    result.index = cell;
+    result.inside = 1;
+    for (int i = 0; i < 4; ++i)
+        result.weights[i] = weights[i];
     return result;
 }
 
@@ -237,13 +153,13 @@ Vector4f GetObjectProbeOcclusion(const AmbientAndLightmapState& state, const Lig
         const LightProbeOcclusion& record = state.bakedLightOcclusion[probes[i]];
         for (int entry = 0; entry < 4; ++entry)
         {
-            const int channel = record.occlusionMaskChannel[entry];
+            const int channel = record.m_OcclusionMaskChannel[entry];
             if (channel < 0 || channel > 3)
                 continue;
             if (!received[channel])
                 result[channel] = 0.0f;
             received[channel] = true;
-            result[channel] += weights[i] * record.occlusion[entry];
+            result[channel] += weights[i] * record.m_Occlusion[entry];
         }
     }
     return result;

@@ -46,9 +46,9 @@ int32_t GetObjectProbeMode(const AmbientAndLightmapState& state, const RenderNod
 // The sample a render node carries (its cell, weights and flag).
 LightProbeSample GetRenderNodeLightProbeSample(const RenderNode& node);
 
-// Finds the cell holding the anchor, trying the hint cell first: inside with the cell and its
-// weights when the state has probes and tetrahedra and a cell holds it; otherwise no sample
-// (inside 0, index -1).
+// Walks the tetrahedralization from the hint cell to the cell around the anchor (an outer cell
+// outside the hull): inside with the cell where the walk stands and its weights when the state has
+// probes and tetrahedra and the walk gives a result; otherwise no sample (inside 0, index -1).
 LightProbeSample LocateLightProbeSample(const AmbientAndLightmapState& state, const Vector3f& anchor, int32_t hintCell);
 
 // The object's 27 coefficients for the probe mode: baked coefficients in modes 2 and 4, realtime

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <cmath>
@@ -31,4 +32,14 @@ void TestLightRecord::Place(const Vector3f& position, const Vector3f& forward)
 void TestLightRecord::Refresh()
 {
     m_Data->UpdateDerivedValues();
+}
+
+Tetrahedron MakeInnerLightProbeCell(const Vector3f* positions, int32_t i0, int32_t i1, int32_t i2, int32_t i3)
+{
+    Tetrahedron cell;
+    const int32_t indices[4] = {i0, i1, i2, i3};
+    for (int k = 0; k < 4; ++k)
+        cell.indices[k] = indices[k];
+    ComputeTetrahedronMatrix(positions[i0], positions[i1], positions[i2], positions[i3], cell.matrix);
+    return cell;
 }

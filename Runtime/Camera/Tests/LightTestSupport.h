@@ -24,3 +24,9 @@ public:
 private:
     SharedLightData* m_Data;
 };
+
+struct Tetrahedron;
+
+// An inner cell of probes i0..i3 of positions with the matrix that maps (p - position of i3) to
+// the weights of i0, i1 and i2 (computed in double precision); neighbours 0.
+Tetrahedron MakeInnerLightProbeCell(const Vector3f* positions, int32_t i0, int32_t i1, int32_t i2, int32_t i3);

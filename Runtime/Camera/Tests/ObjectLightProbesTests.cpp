@@ -5,6 +5,7 @@
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/DynamicPropertySheet.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -17,7 +18,7 @@
 namespace
 {
 // Five probes at the corners of a tetrahedron and one more; cell 0 is an outer cell of probes
-// 0, 1, 2, cell 1 the tetrahedron 0, 1, 2, 3. Probe p's baked coefficient k is p + 1 + k / 100
+// 0, 1, 2 (facing -z), cell 1 the tetrahedron 0, 1, 2, 3 behind it. Probe p's baked coefficient k is p + 1 + k / 100
 // and its realtime coefficient k is 10 × (p + 1).
 class ProbeSet
 {
@@ -25,7 +26,18 @@ public:
     ProbeSet()
     {
         positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(5, 5, 5)};
-        tetrahedra = {{{0, 1, 2, -1}}, {{0, 1, 2, 3}}};
+        // The outer cell's zero matrix puts its triangle at t = 0: a point below it takes the
+        // weights of its projection onto the face.
+        Tetrahedron outer;
+        outer.indices[3] = -1;
+        outer.indices[0] = 0;
+        outer.indices[1] = 1;
+        outer.indices[2] = 2;
+        outer.neighbors[3] = 1;
+        Tetrahedron inner = MakeInnerLightProbeCell(positions.data(), 0, 1, 2, 3);
+        inner.neighbors[3] = 0;
+        tetrahedra = {outer, inner};
+        hullRays.assign(positions.size(), Vector3f(0, 0, -1));
         baked.resize(positions.size());
         realtime.resize(positions.size());
         for (size_t p = 0; p < positions.size(); ++p)
@@ -41,6 +53,8 @@ public:
         state.tetrahedronCount = int32_t(tetrahedra.size());
         state.probePositions = positions.data();
         state.probeCount = int32_t(positions.size());
+        state.hullRays = hullRays.data();
+        state.hullRayCount = int32_t(hullRays.size());
         state.bakedCoefficients = baked.data();
         state.realtimeCoefficients = realtime.data();
         state.realtimeProbeCount = int32_t(realtime.size());
@@ -49,7 +63,8 @@ public:
     }
 
     std::vector<Vector3f> positions;
-    std::vector<LightProbeTetrahedron> tetrahedra;
+    std::vector<Tetrahedron> tetrahedra;
+    std::vector<Vector3f> hullRays;
     std::vector<SphericalHarmonicsL2> baked;
     std::vector<SphericalHarmonicsL2> realtime;
     std::vector<LightProbeOcclusion> occlusion;
@@ -135,20 +150,20 @@ TEST(ObjectLightProbes, OcclusionBlendsTheChannelsTheProbesHold)
         LightProbeOcclusion& record = set.occlusion[p];
         for (int i = 0; i < 4; ++i)
         {
-            record.probeOcclusionLightIndex[i] = -1;
-            record.occlusion[i] = 0.0f;
-            record.occlusionMaskChannel[i] = -1;
+            record.m_ProbeOcclusionLightIndex[i] = -1;
+            record.m_Occlusion[i] = 0.0f;
+            record.m_OcclusionMaskChannel[i] = -1;
         }
         if (p != 1)
         {
-            record.probeOcclusionLightIndex[0] = 7;
-            record.occlusion[0] = 0.1f * float(p + 1);
-            record.occlusionMaskChannel[0] = 0;
+            record.m_ProbeOcclusionLightIndex[0] = 7;
+            record.m_Occlusion[0] = 0.1f * float(p + 1);
+            record.m_OcclusionMaskChannel[0] = 0;
         }
     }
-    set.occlusion[2].probeOcclusionLightIndex[1] = 9;
-    set.occlusion[2].occlusion[1] = 0.8f;
-    set.occlusion[2].occlusionMaskChannel[1] = 2;
+    set.occlusion[2].m_ProbeOcclusionLightIndex[1] = 9;
+    set.occlusion[2].m_Occlusion[1] = 0.8f;
+    set.occlusion[2].m_OcclusionMaskChannel[1] = 2;
     set.state.bakedLightOcclusion = set.occlusion.data();
 
     const LightProbeSample outer = Sample(0, 1, 0.2f, 0.3f, 0.5f, 0.0f);

@@ -1,0 +1,685 @@
+// The light probes asset: its stored form (round trip, type tree, occlusion records of other
+// counts), the listeners it notifies, the realtime attach, the probe-set index; and the walk
+// through its cells (start cells, faces, vertices, ties, back and forth, the step limit, outer
+// cells by cubic and quadratic, data that break the invariants), and a renderer's probe fill
+// walking from the cell it remembers; the lightmap settings' probe queries, the render state they
+// fill, the checked lightmap lookups and the decode values.
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
+#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+int s_Notifications = 0;
+void CountNotification()
+{
+    ++s_Notifications;
+}
+
+// Counts lightProbesChanged for the length of a test.
+struct NotificationCounter
+{
+    NotificationCounter()
+    {
+        s_Notifications = 0;
+        GetGlobalCallbacks().lightProbesChanged.Register(&CountNotification);
+    }
+    ~NotificationCounter() { GetGlobalCallbacks().lightProbesChanged.Unregister(&CountNotification); }
+    int Take()
+    {
+        const int count = s_Notifications;
+        s_Notifications = 0;
+        return count;
+    }
+};
+
+Tetrahedron InnerCell(const std::vector<Vector3f>& positions, int32_t i0, int32_t i1, int32_t i2, int32_t i3)
+{
+    return MakeInnerLightProbeCell(positions.data(), i0, i1, i2, i3);
+}
+
+// An outer cell whose polynomial coefficients do not depend on the point: (a, b, c) as given.
+Tetrahedron ConstantOuterCell(int32_t kind, float a, float b, float c)
+{
+    Tetrahedron cell;
+    cell.indices[0] = 0;
+    cell.indices[1] = 1;
+    cell.indices[2] = 2;
+    cell.indices[3] = kind;
+    cell.matrix.Get(0, 3) = a;
+    cell.matrix.Get(1, 3) = b;
+    cell.matrix.Get(2, 3) = c;
+    return cell;
+}
+
+// A cell whose weights are the point's coordinates (identity matrix, vertex 3 at the origin probe).
+Tetrahedron IdentityCell(int32_t n0, int32_t n1, int32_t n2, int32_t n3)
+{
+    Tetrahedron cell;
+    cell.indices[0] = 0;
+    cell.indices[1] = 0;
+    cell.indices[2] = 0;
+    cell.indices[3] = 0;
+    cell.neighbors[0] = n0;
+    cell.neighbors[1] = n1;
+    cell.neighbors[2] = n2;
+    cell.neighbors[3] = n3;
+    for (int i = 0; i < 3; ++i)
+        cell.matrix.Get(i, i) = 1.0f;
+    return cell;
+}
+
+// A cell that holds every point (weights 0, 0, 0, 1).
+Tetrahedron HoldingCell()
+{
+    Tetrahedron cell;
+    return cell;
+}
+
+void Fill(LightProbes& probes)
+{
+    LightProbeData& data = probes.GetData();
+    const std::vector<Vector3f> positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(1, 1, 1)};
+    for (const Vector3f& p : positions)
+        data.m_Positions.push_back(p);
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(InnerCell(positions, 0, 1, 2, 3));
+    Tetrahedron outer = ConstantOuterCell(-2, 0.5f, -1.25f, 3.0f);
+    outer.neighbors[3] = 0;
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(outer);
+    data.m_Tetrahedralization.m_HullRays = {Vector3f(0, 0, -1), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0.5f, 0.5f, 0.5f),
+                                            Vector3f(0, 0, 0)};
+    ProbeSetIndex set;
+    set.m_Hash = Hash128(0x0102030405060708ull, 0x1112131415161718ull);
+    set.m_Offset = 1;
+    set.m_Size = 3;
+    data.m_ProbeSets.push_back(set);
+    data.m_NonTetrahedralizedProbeSetIndexMap.emplace(Hash128(9, 8), 7);
+    data.m_NonTetrahedralizedProbeSetIndexMap.emplace(Hash128(1, 2), -3);
+    probes.GetBakedCoefficients().resize_initialized(5, SphericalHarmonicsL2());
+    for (int p = 0; p < 5; ++p)
+        for (int k = 0; k < SphericalHarmonicsL2::kFloatCount; ++k)
+            probes.GetBakedCoefficients()[size_t(p)].sh[k] = float(p) + float(k) / 32.0f;
+    probes.GetBakedLightOcclusion().resize_initialized(5, LightProbeOcclusion());
+    probes.GetBakedLightOcclusion()[3].m_ProbeOcclusionLightIndex[1] = 4;
+    probes.GetBakedLightOcclusion()[3].m_Occlusion[1] = 0.25f;
+    probes.GetBakedLightOcclusion()[3].m_OcclusionMaskChannel[1] = 2;
+}
+
+void Describe(const TypeTreeCursor& node, int depth, std::string& out)
+{
+    out += std::string(size_t(depth) * 2, ' ') + node.Name() + " " + node.Type();
+    if (node.GetNode().m_MetaFlag & kMetaAlignBytes)
+        out += " aligned";
+    out += "\n";
+    for (TypeTreeCursor child = node.FirstChild(); child; child = child.NextSibling())
+        Describe(child, depth + 1, out);
+}
+}
+
+TEST(LightProbes, EveryFieldRoundTripsByteForByteAndEveryTransferNotifiesOnce)
+{
+    NotificationCounter counter;
+    LightProbes* source = CreateObject<LightProbes>();
+    EXPECT_EQ(source->GetData().GetNumProbes(), 0);
+    Fill(*source);
+    const StoredData stored = StoreObject(*source);
+    EXPECT_EQ(counter.Take(), 2) << "the type tree and the write notify once each";
+    for (bool tolerant : {false, true})
+    {
+        SCOPED_TRACE(tolerant ? "version-tolerant reader" : "binary reader");
+        LightProbes* loaded = CreateObject<LightProbes>();
+        LogCapture log;
+        if (tolerant)
+        {
+            ASSERT_TRUE(ReadObjectTolerantly(*loaded, stored));
+        }
+        else
+            ReadObjectBytes(*loaded, stored.bytes);
+        EXPECT_EQ(counter.Take(), 1);
+        EXPECT_TRUE(log.Entries().empty()) << log.Text();
+        const LightProbeData& data = loaded->GetData();
+        ASSERT_EQ(data.GetNumProbes(), 5);
+        ASSERT_EQ(data.m_Tetrahedralization.m_Tetrahedra.size(), 2u);
+        EXPECT_EQ(data.m_Tetrahedralization.m_Tetrahedra[1].indices[3], -2);
+        EXPECT_EQ(data.m_Tetrahedralization.m_Tetrahedra[1].matrix.Get(1, 3), -1.25f);
+        ASSERT_EQ(data.m_NonTetrahedralizedProbeSetIndexMap.size(), 2u);
+        EXPECT_EQ(data.m_NonTetrahedralizedProbeSetIndexMap.begin()->second, 7) << "stored order is kept";
+        EXPECT_EQ(loaded->GetBakedLightOcclusion()[3].m_Occlusion[1], 0.25f);
+        EXPECT_EQ(loaded->GetBakedLightOcclusion()[3].m_OcclusionMaskChannel[1], 2);
+        EXPECT_EQ(loaded->GetBakedCoefficients()[4].sh[26], 4.0f + 26.0f / 32.0f);
+        EXPECT_EQ(WriteObjectBytes(*loaded), stored.bytes);
+        counter.Take();
+        DestroyObjectImmediately(loaded);
+    }
+    // The matrix is written row by row; one tetrahedron is 80 bytes.
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+    const size_t tetrahedra = 4 + 4;  // an empty name and the cell count
+    ASSERT_EQ(PeekInt32(bytes, tetrahedra - 4), 2);
+    float e01 = 0.0f;
+    std::memcpy(&e01, bytes.data() + tetrahedra + 32 + 4, 4);
+    EXPECT_EQ(e01, source->GetData().m_Tetrahedralization.m_Tetrahedra[0].matrix.Get(0, 1));
+    EXPECT_EQ(PeekInt32(bytes, tetrahedra + 80 + 12), -2);
+    DestroyObjectImmediately(source);
+}
+
+TEST(LightProbes, TheTypeTreeListsTheStoredFieldsWithTheirAlignment)
+{
+    LightProbes* probes = CreateObject<LightProbes>();
+    const StoredData stored = StoreObject(*probes);
+    std::string text;
+    Describe(stored.tree.Root(), 0, text);
+    const auto has = [&text](const char* line) { return text.find(line) != std::string::npos; };
+    EXPECT_TRUE(has("Base LightProbes\n  m_Name string aligned\n    Array Array aligned\n      size int\n      data char\n"
+                    "  m_Data LightProbeData\n    m_Tetrahedralization ProbeSetTetrahedralization\n"
+                    "      m_Tetrahedra vector aligned\n        Array Array\n          size int\n          data Tetrahedron\n"
+                    "            indices[0] int\n"))
+        << text;
+    EXPECT_TRUE(has("            matrix Matrix3x4f\n              e00 float\n              e01 float\n")) << text;
+    EXPECT_TRUE(has("      m_HullRays vector aligned\n        Array Array\n          size int\n          data Vector3f\n")) << text;
+    EXPECT_TRUE(has("    m_ProbeSets vector aligned\n      Array Array\n        size int\n        data ProbeSetIndex\n          m_Hash Hash128\n"
+                    "            bytes[0] UInt8\n"))
+        << text;
+    EXPECT_TRUE(has("    m_Positions vector aligned\n")) << text;
+    EXPECT_TRUE(has("    m_NonTetrahedralizedProbeSetIndexMap map\n      Array Array\n        size int\n        data pair\n          first Hash128\n"))
+        << text;
+    EXPECT_TRUE(has("          second int\n  m_BakedCoefficients vector aligned\n    Array Array\n      size int\n"
+                    "      data SphericalHarmonicsL2\n        sh[ 0] float\n"))
+        << text;
+    EXPECT_TRUE(has("  m_BakedLightOcclusion vector aligned\n    Array Array\n      size int\n      data LightProbeOcclusion\n"
+                    "        m_ProbeOcclusionLightIndex staticvector\n          Array Array\n            size int\n            data int\n"
+                    "        m_Occlusion staticvector\n"))
+        << text;
+    EXPECT_TRUE(has("        m_OcclusionMaskChannel staticvector\n          Array Array\n            size int\n            data SInt8\n")) << text;
+    DestroyObjectImmediately(probes);
+}
+
+TEST(LightProbes, OcclusionRecordsOfOtherCountsKeepTheDefaultsAndStayInStep)
+{
+    // Two records stored with counts n, n, n; the second's first light index is 42.
+    for (int32_t count : {2, 6})
+    {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> bytes;
+        const auto put = [&bytes](const void* value, size_t size) {
+            const uint8_t* b = static_cast<const uint8_t*>(value);
+            bytes.insert(bytes.end(), b, b + size);
+        };
+        const auto putInt = [&put](int32_t v) { put(&v, 4); };
+        putInt(0);  // name
+        for (int i = 0; i < 5; ++i)
+            putInt(0);  // cells, rays, sets, positions, map
+        putInt(0);      // coefficients
+        putInt(2);
+        for (int record = 0; record < 2; ++record)
+        {
+            putInt(count);
+            for (int32_t i = 0; i < count; ++i)
+                putInt(record == 1 && i == 0 ? 42 : 3);
+            putInt(count);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const float f = 0.5f;
+                put(&f, 4);
+            }
+            putInt(count);
+            for (int32_t i = 0; i < count; ++i)
+                bytes.push_back(1);
+            while (bytes.size() % 4 != 0 && record == 1)
+                bytes.push_back(0);
+        }
+        LightProbes* probes = CreateObject<LightProbes>();
+        ReadObjectBytes(*probes, bytes);
+        const dynamic_array<LightProbeOcclusion>& occlusion = probes->GetBakedLightOcclusion();
+        ASSERT_EQ(occlusion.size(), 2u);
+        EXPECT_EQ(occlusion[1].m_ProbeOcclusionLightIndex[0], 42) << "the next record is read from its place";
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const bool stored = slot < count;
+            EXPECT_EQ(occlusion[0].m_ProbeOcclusionLightIndex[slot], stored ? 3 : -1) << slot;
+            EXPECT_EQ(occlusion[0].m_Occlusion[slot], stored ? 0.5f : 1.0f) << slot;
+            EXPECT_EQ(occlusion[0].m_OcclusionMaskChannel[slot], stored ? 1 : -1) << slot;
+        }
+        DestroyObjectImmediately(probes);
+    }
+}
+
+TEST(LightProbes, RealtimeCoefficientsAttachOnlyWithOneValuePerProbe)
+{
+    NotificationCounter counter;
+    LightProbes* probes = CreateObject<LightProbes>();
+    dynamic_array<SphericalHarmonicsL2> empty;
+    probes->SetRealtimeCoefficients(&empty);
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), &empty) << "no probes: an empty array fits";
+    EXPECT_EQ(counter.Take(), 1);
+    probes->SetRealtimeCoefficients(nullptr);
+    EXPECT_EQ(counter.Take(), 1);
+
+    probes->GetData().m_Positions.resize_initialized(100, Vector3f(0, 0, 0));
+    dynamic_array<SphericalHarmonicsL2> short_(99, SphericalHarmonicsL2());
+    dynamic_array<SphericalHarmonicsL2> fitting(100, SphericalHarmonicsL2());
+    probes->SetRealtimeCoefficients(&fitting);
+    EXPECT_EQ(counter.Take(), 1);
+    probes->SetRealtimeCoefficients(&short_);
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), &fitting) << "the previous array stays";
+    EXPECT_EQ(counter.Take(), 0);
+    probes->SetRealtimeCoefficients(nullptr);
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), nullptr);
+    EXPECT_EQ(counter.Take(), 1);
+    DestroyObjectImmediately(probes);
+}
+
+TEST(LightProbes, TheProbeSetIndexSortsByHashAndLeavesOutSetsBeyondTheProbes)
+{
+    LightProbeData data;
+    data.m_Positions.resize_initialized(10, Vector3f(0, 0, 0));
+    const auto add = [&data](Hash128 hash, int32_t offset, int32_t size) {
+        ProbeSetIndex set;
+        set.m_Hash = hash;
+        set.m_Offset = offset;
+        set.m_Size = size;
+        data.m_ProbeSets.push_back(set);
+    };
+    Hash128 byte7;
+    byte7.bytes[7] = 1;
+    Hash128 byte0;
+    byte0.bytes[0] = 255;
+    Hash128 second1;
+    second1.bytes[8] = 1;
+    Hash128 second2;
+    second2.bytes[15] = 1;
+    add(byte7, 0, 2);
+    add(second2, 2, 2);
+    add(byte0, 4, 2);
+    add(second1, 6, 4);
+    add(Hash128(77, 0), 8, 3);   // past the probes
+    add(Hash128(78, 0), -1, 1);  // before them
+    ProbeSetIndexMap map;
+    EXPECT_EQ(FindProbeSetOffset(map, byte7), -1) << "an empty map";
+    map.push_back(ProbeSetIndexMapEntry{Hash128(5, 5), ProbeSetIndex()});
+    LogCapture log;
+    BuildProbeSetIndexMap(data, map);
+    EXPECT_EQ(log.Entries().size(), 2u) << log.Text();
+    ASSERT_EQ(map.size(), 4u);
+    EXPECT_EQ(map[0].key, second1) << "bytes 8-15 order equal first halves";
+    EXPECT_EQ(map[1].key, second2);
+    EXPECT_EQ(map[2].key, byte0);
+    EXPECT_EQ(map[3].key, byte7) << "byte 7 is the first half's most significant byte";
+    EXPECT_EQ(FindProbeSetOffset(map, byte0), 4);
+    EXPECT_EQ(FindProbeSetOffset(map, second1), 6);
+    EXPECT_EQ(FindProbeSetOffset(map, Hash128(77, 0)), -1) << "a set left out";
+    EXPECT_EQ(FindProbeSetOffset(map, Hash128(3, 3)), -1);
+}
+
+namespace
+{
+// Probes at the corners of the unit tetrahedron and at (1, 1, 1); cell 0 is 0-1-2-3, cell 1 is
+// 1-2-3-4 across cell 0's face opposite vertex 0.
+LightProbeData TwoCells()
+{
+    LightProbeData data;
+    const std::vector<Vector3f> positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(1, 1, 1)};
+    for (const Vector3f& p : positions)
+        data.m_Positions.push_back(p);
+    Tetrahedron a = InnerCell(positions, 0, 1, 2, 3);
+    a.neighbors[0] = 1;
+    Tetrahedron b = InnerCell(positions, 1, 2, 3, 4);
+    b.neighbors[3] = 0;
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(a);
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(b);
+    data.m_Tetrahedralization.m_HullRays.resize_initialized(5, Vector3f(0, 0, 0));
+    return data;
+}
+
+// One hull triangle (0,0,0), (1,0,0), (0,1,0) facing -z, its rays spreading from the centroid by
+// spread and going down by spread: the swept triangle at t is the triangle grown about its
+// centroid by 1 + spread t, at z = -spread t.
+struct HullTriangle
+{
+    Vector3f hull[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    Vector3f rays[3];
+    explicit HullTriangle(float spread)
+    {
+        const Vector3f centroid(1.0f / 3.0f, 1.0f / 3.0f, 0.0f);
+        for (int i = 0; i < 3; ++i)
+            rays[i] = (hull[i] - centroid) * spread + Vector3f(0, 0, -spread);
+    }
+    Vector3f Swept(int vertex, float t) const { return hull[vertex] + rays[vertex] * t; }
+};
+}
+
+TEST(LightProbeWalk, InnerCellsStartCellsFacesVerticesTiesAndStops)
+{
+    const LightProbeData two = TwoCells();
+    struct Case
+    {
+        const char* what;
+        Vector3f p;
+        int32_t start;
+        int32_t endCell;
+        float weights[4];
+    };
+    const Case cases[] = {
+        {"a start of -5 becomes 0", Vector3f(0.25f, 0.25f, 0.25f), -5, 0, {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"a start of N becomes 0", Vector3f(0.25f, 0.25f, 0.25f), 2, 0, {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"on the shared face: the first cell tested", Vector3f(0.5f, 0.5f, 0.0f), 0, 0, {0.0f, 0.5f, 0.5f, 0.0f}},
+        {"on the shared face from the other cell", Vector3f(0.5f, 0.5f, 0.0f), 1, 1, {0.5f, 0.5f, 0.0f, 0.0f}},
+        {"vertex 3 of the tested cell", Vector3f(0, 0, 1), 0, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+        {"across the face to the next cell", Vector3f(0.6f, 0.6f, 0.6f), 0, 1, {0.2f, 0.2f, 0.2f, 0.4f}},
+        {"and back", Vector3f(0.1f, 0.2f, 0.3f), 1, 0, {0.4f, 0.1f, 0.2f, 0.3f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int32_t cell = c.start;
+        float w[4] = {-9, -9, -9, -9};
+        EXPECT_TRUE(LightProbes::GetTetrahedronWeights(two, c.p, cell, w));
+        EXPECT_EQ(cell, c.endCell);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(w[k], c.weights[k], 1e-5f) << k;
+    }
+
+    // Weights (-0.1, -0.1, 0.6, 0.6): the later of the two smallest, across the face opposite 1.
+    LightProbeData ties;
+    ties.m_Positions.push_back(Vector3f(0, 0, 0));
+    ties.m_Tetrahedralization.m_Tetrahedra.push_back(IdentityCell(2, 1, 2, 2));
+    ties.m_Tetrahedralization.m_Tetrahedra.push_back(HoldingCell());
+    ties.m_Tetrahedralization.m_Tetrahedra.push_back(HoldingCell());
+    int32_t cell = 0;
+    float w[4];
+    EXPECT_TRUE(LightProbes::GetTetrahedronWeights(ties, Vector3f(-0.1f, -0.1f, 0.6f), cell, w));
+    EXPECT_EQ(cell, 1);
+
+    // Two cells that send the walk to each other: it stops on the third test where it stands.
+    LightProbeData pingPong;
+    pingPong.m_Positions.push_back(Vector3f(0, 0, 0));
+    pingPong.m_Tetrahedralization.m_Tetrahedra.push_back(IdentityCell(1, 2, 2, 2));
+    pingPong.m_Tetrahedralization.m_Tetrahedra.push_back(IdentityCell(0, 2, 2, 2));
+    pingPong.m_Tetrahedralization.m_Tetrahedra.push_back(HoldingCell());
+    cell = 0;
+    EXPECT_TRUE(LightProbes::GetTetrahedronWeights(pingPong, Vector3f(-0.5f, 0.1f, 0.1f), cell, w));
+    EXPECT_EQ(cell, 0);
+    EXPECT_FLOAT_EQ(w[0], -0.5f);
+    EXPECT_FLOAT_EQ(w[3], 1.3f);
+
+    // With only those two cells the step limit ends the walk first, moved on by its last test.
+    pingPong.m_Tetrahedralization.m_Tetrahedra.resize_uninitialized(2);
+    cell = 0;
+    EXPECT_TRUE(LightProbes::GetTetrahedronWeights(pingPong, Vector3f(-0.5f, 0.1f, 0.1f), cell, w));
+    EXPECT_EQ(cell, 0);
+    EXPECT_FLOAT_EQ(w[0], -0.5f);
+
+    // No cells: nothing is written and the start becomes 0.
+    LightProbeData none;
+    cell = 4;
+    w[0] = 7.0f;
+    EXPECT_FALSE(LightProbes::GetTetrahedronWeights(none, Vector3f(0, 0, 0), cell, w));
+    EXPECT_EQ(cell, 0);
+    EXPECT_EQ(w[0], 7.0f);
+}
+
+TEST(LightProbeWalk, DataThatBreakTheInvariantsEndTheWalkWithNoResult)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(LightProbeData&);
+    };
+    const Case cases[] = {
+        {"a neighbour past the cells", [](LightProbeData& d) { d.m_Tetrahedralization.m_Tetrahedra[0].neighbors[0] = 9; }},
+        {"a negative neighbour", [](LightProbeData& d) { d.m_Tetrahedralization.m_Tetrahedra[0].neighbors[0] = -3; }},
+        {"vertex 3 past the probes", [](LightProbeData& d) { d.m_Tetrahedralization.m_Tetrahedra[0].indices[3] = 5; }},
+        {"an outer cell's probe past the probes",
+         [](LightProbeData& d) {
+             Tetrahedron& cell = d.m_Tetrahedralization.m_Tetrahedra[0];
+             cell.indices[3] = -1;
+             cell.indices[1] = 17;
+         }},
+        {"an outer cell's probe past the rays",
+         [](LightProbeData& d) {
+             d.m_Tetrahedralization.m_Tetrahedra[0].indices[3] = -1;
+             d.m_Tetrahedralization.m_HullRays.resize_uninitialized(1);
+         }},
+        {"a degenerate swept triangle",
+         [](LightProbeData& d) {
+             Tetrahedron& cell = d.m_Tetrahedralization.m_Tetrahedra[0];
+             cell.indices[0] = 3;
+             cell.indices[1] = 3;
+             cell.indices[2] = 3;
+             cell.indices[3] = -2;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LightProbeData data = TwoCells();
+        c.damage(data);
+        int32_t cell = 0;
+        float w[4] = {-9, -9, -9, -9};
+        EXPECT_FALSE(LightProbes::GetTetrahedronWeights(data, Vector3f(1.5f, 1.5f, 1.5f), cell, w));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(w[k], 0.0f) << k;
+    }
+}
+
+TEST(LightProbeWalk, OuterCellsSweepTheirHullTriangleToThePoint)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t kind;
+        float a, b, c;
+        float spread;
+        float t;  // the parameter the cell must find: the point is the swept vertex 0
+    };
+    const Case cases[] = {
+        {"cubic, roots -2, 0.5, 3: the smallest non-negative", -1, -1.5f, -5.5f, 3.0f, 1.0f, 0.5f},
+        {"cubic, roots -3, -2, -1: the largest", -1, 6.0f, 11.0f, 6.0f, -1.0f, -1.0f},
+        {"cubic, one real root 2", -1, -2.0f, 1.0f, -2.0f, 1.0f, 2.0f},
+        {"quadratic, roots 1 and 2: the larger", -2, 1.0f, -3.0f, 2.0f, 1.0f, 2.0f},
+        {"quadratic, a about 0: the linear root", -2, 1e-6f, 2.0f, -1.0f, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const HullTriangle triangle(c.spread);
+        const Tetrahedron cell = ConstantOuterCell(c.kind, c.a, c.b, c.c);
+        float w[4];
+        ASSERT_TRUE(LightProbes::GetOuterCellWeights(triangle.hull, triangle.rays, triangle.Swept(0, c.t), cell, w));
+        EXPECT_NEAR(w[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(w[1], 0.0f, 1e-5f);
+        EXPECT_NEAR(w[2], 0.0f, 1e-5f);
+        EXPECT_EQ(w[3], 0.0f);
+    }
+
+    // t = 0: the weights of the unswept triangle (|a| and |b| about 0, or a negative discriminant).
+    const HullTriangle spreading(1.0f);
+    for (const Tetrahedron& cell : {ConstantOuterCell(-2, 1e-6f, 1e-6f, 5.0f), ConstantOuterCell(-2, 1.0f, 0.0f, 1.0f)})
+    {
+        float w[4];
+        ASSERT_TRUE(LightProbes::GetOuterCellWeights(spreading.hull, spreading.rays, Vector3f(0.25f, 0.25f, -1.0f), cell, w));
+        EXPECT_NEAR(w[0], 0.5f, 1e-6f);
+        EXPECT_NEAR(w[1], 0.25f, 1e-6f);
+        EXPECT_NEAR(w[2], 0.25f, 1e-6f);
+    }
+
+    // The inner side of the triangle: back to the inner tetrahedron.
+    float w[4];
+    ASSERT_TRUE(LightProbes::GetOuterCellWeights(spreading.hull, spreading.rays, Vector3f(0.2f, 0.2f, 0.5f), ConstantOuterCell(-1, 0, 0, 0), w));
+    EXPECT_EQ(w[0], 0.0f);
+    EXPECT_EQ(w[1], 0.0f);
+    EXPECT_EQ(w[2], 0.0f);
+    EXPECT_EQ(w[3], -1.0f);
+}
+
+TEST(LightProbeWalk, APointJustOutsideTheHullMovesIntoTheOuterCellBehindTheFace)
+{
+    // The unit tetrahedron 0-1-2-3 and the outer cell of its face 0-1-2 (facing -z) with parallel
+    // rays straight down: t is the depth below the face, a quadratic (index -2) with a = 0, b = 1,
+    // c = z, so t = -z.
+    LightProbeData data;
+    const std::vector<Vector3f> positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    for (const Vector3f& p : positions)
+        data.m_Positions.push_back(p);
+    Tetrahedron inner = InnerCell(positions, 0, 1, 2, 3);
+    inner.neighbors[3] = 1;
+    Tetrahedron outer;
+    outer.indices[0] = 0;
+    outer.indices[1] = 1;
+    outer.indices[2] = 2;
+    outer.indices[3] = -2;
+    outer.neighbors[3] = 0;
+    outer.matrix.Get(1, 3) = 1.0f;
+    outer.matrix.Get(2, 2) = 1.0f;
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(inner);
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(outer);
+    data.m_Tetrahedralization.m_HullRays.resize_initialized(4, Vector3f(0, 0, -1));
+
+    int32_t cell = 0;
+    float w[4];
+    ASSERT_TRUE(LightProbes::GetTetrahedronWeights(data, Vector3f(0.2f, 0.3f, -0.01f), cell, w));
+    EXPECT_EQ(cell, 1);
+    EXPECT_NEAR(w[0], 0.5f, 1e-5f);
+    EXPECT_NEAR(w[1], 0.2f, 1e-5f);
+    EXPECT_NEAR(w[2], 0.3f, 1e-5f);
+    EXPECT_EQ(w[3], 0.0f);
+
+    // Back inside, from the outer cell: the inner side sends the walk to the tetrahedron.
+    ASSERT_TRUE(LightProbes::GetTetrahedronWeights(data, Vector3f(0.2f, 0.3f, 0.1f), cell, w));
+    EXPECT_EQ(cell, 0);
+    EXPECT_NEAR(w[3], 0.1f, 1e-5f);
+}
+
+TEST(LightProbeWalk, ARendererWalksFromItsRememberedCellAtItsBoundsCentre)
+{
+    const LightProbeData two = TwoCells();
+    AmbientAndLightmapState state;
+    state.tetrahedra = two.m_Tetrahedralization.m_Tetrahedra.data();
+    state.tetrahedronCount = int32_t(two.m_Tetrahedralization.m_Tetrahedra.size());
+    state.probePositions = two.m_Positions.data();
+    state.probeCount = two.GetNumProbes();
+    state.flags = AmbientAndLightmapState::kHasProbes | AmbientAndLightmapState::kHasProbesAndTetrahedra;
+    RenderNodeProbeContext context;
+    context.hasLightProbes = true;
+    context.lightProbes = &state;
+
+    PreparedTestRenderer renderer;
+    renderer.SetLightProbeUsage(1);
+    int32_t hint = 7;
+    const struct
+    {
+        Vector3f centre;
+        int32_t cell;
+        float weight3;
+    } path[] = {
+        {Vector3f(0.6f, 0.6f, 0.6f), 1, 0.4f},
+        {Vector3f(0.55f, 0.6f, 0.6f), 1, 0.375f},  // moved a little: still there
+        {Vector3f(0.1f, 0.2f, 0.3f), 0, 0.3f},     // across the face
+    };
+    for (const auto& step : path)
+    {
+        renderer.SetTransformForTest(AABB(step.centre, Vector3f(0.1f, 0.1f, 0.1f)));
+        RenderNode node;
+        renderer.FillRenderNodeBasics(node, 0.0f);
+        renderer.FillRenderNodeProbes(node, 0, hint, -1, context);
+        EXPECT_EQ(node.lightProbeCell, step.cell);
+        EXPECT_EQ(hint, step.cell) << "the cell is remembered";
+        EXPECT_EQ(node.lightProbeSampleValid, 1);
+        EXPECT_EQ(node.usesLightProbes, 1);
+        EXPECT_NEAR(node.lightProbeWeights[3], step.weight3, 1e-5f);
+    }
+
+    // Without tetrahedra there is no result and the cell is -1.
+    state.flags = AmbientAndLightmapState::kHasProbes;
+    RenderNode node;
+    renderer.FillRenderNodeBasics(node, 0.0f);
+    renderer.FillRenderNodeProbes(node, 0, hint, -1, context);
+    EXPECT_EQ(node.lightProbeCell, -1);
+    EXPECT_EQ(hint, -1);
+    EXPECT_EQ(node.lightProbeSampleValid, 0);
+}
+
+TEST(LightmapSettings, TheProbeQueriesAndTheRenderStateFollowTheReferencedProbes)
+{
+    ActiveLightmapSettings active;
+    EXPECT_EQ(GetLightProbes(), nullptr);
+    EXPECT_FALSE(active.settings->HasLightProbes());
+    LightProbes* probes = CreateObject<LightProbes>();
+    active.settings->SetLightProbes(PPtr<LightProbes>(probes->GetInstanceID()));
+    EXPECT_EQ(GetLightProbes(), probes);
+    EXPECT_FALSE(active.settings->HasLightProbes()) << "no probes yet";
+    AmbientAndLightmapState state;
+    CopyAmbientAndLightmapState(nullptr, state);
+    EXPECT_EQ(state.flags, 0u);
+
+    Fill(*probes);
+    EXPECT_TRUE(active.settings->HasLightProbes());
+    EXPECT_TRUE(active.settings->HasLightProbeTetrahedra());
+    dynamic_array<SphericalHarmonicsL2> realtime(5, SphericalHarmonicsL2());
+    probes->SetRealtimeCoefficients(&realtime);
+    CopyAmbientAndLightmapState(nullptr, state);
+    EXPECT_EQ(state.flags, uint32_t(AmbientAndLightmapState::kHasProbes | AmbientAndLightmapState::kHasProbesAndTetrahedra));
+    EXPECT_EQ(state.probeCount, 5);
+    EXPECT_EQ(state.tetrahedronCount, 2);
+    EXPECT_EQ(state.tetrahedra, probes->GetData().m_Tetrahedralization.m_Tetrahedra.data());
+    EXPECT_EQ(state.hullRayCount, 5);
+    EXPECT_EQ(state.bakedCoefficients, probes->GetBakedCoefficients().data());
+    EXPECT_EQ(state.bakedLightOcclusion, probes->GetBakedLightOcclusion().data());
+    EXPECT_EQ(state.realtimeCoefficients, realtime.data());
+    EXPECT_EQ(state.realtimeProbeCount, 5);
+
+    // Probes without cells; per-probe arrays shorter than the probes are left out.
+    probes->SetRealtimeCoefficients(nullptr);
+    probes->GetData().m_Tetrahedralization.m_Tetrahedra.clear();
+    probes->GetBakedCoefficients().resize_uninitialized(4);
+    EXPECT_FALSE(active.settings->HasLightProbeTetrahedra());
+    CopyAmbientAndLightmapState(nullptr, state);
+    EXPECT_EQ(state.flags, uint32_t(AmbientAndLightmapState::kHasProbes));
+    EXPECT_EQ(state.bakedCoefficients, nullptr);
+    EXPECT_EQ(state.realtimeCoefficients, nullptr);
+    DestroyObjectImmediately(probes);
+    EXPECT_EQ(GetLightProbes(), nullptr) << "a reference that no longer resolves";
+}
+
+TEST(LightmapSettings, LightmapIndicesBeyondTheTablesAnswerBlackAndTheDecodeValuesFollowTheColourSpace)
+{
+    ActiveLightmapSettings active;
+    const LightmapTextureIDs entries[2] = {{11, 12, 13}, {21, 22, 23}};
+    active.settings->SetRealtimeLightmapTextures(entries, 2);
+    const SharedLightmapSettingsData& shared = *active.settings->GetOrCreateSharedData();
+    const int32_t black = int32_t(BuiltinTextures::BlackTextureID());
+    EXPECT_EQ(shared.GetRealtimeLightmapIDs(1).directionalLightmap, 22);
+    for (int32_t index : {2, -1, 0xFFFE, 0xFFFF})
+    {
+        EXPECT_EQ(shared.GetRealtimeLightmapIDs(index).lightmap, black) << index;
+        EXPECT_EQ(shared.GetBakedLightmapIDs(index).shadowMask, black) << index;
+    }
+    EXPECT_EQ(shared.GetBakedLightmapIDs(0).lightmap, black) << "no baked lightmaps";
+    EXPECT_EQ(GetTextureIDOrBlack(nullptr), black);
+
+    EXPECT_EQ(active.settings->GetLightmapDecodeValues(), TextureDecodeVector(0, 0)) << "no lightmaps";
+    {
+        ColorSpaceScope gamma(kGammaColorSpace);
+        EXPECT_EQ(LightmapSettings::GetRealtimeLightmapDecodeValues(kTexFormatRGB9e5Float), Vector4f(1.0f, 0.45454547f, 0, 0));
+        EXPECT_EQ(LightmapSettings::GetRealtimeLightmapDecodeValues(kTexFormatRGBAHalf), Vector4f(5.0f, 0.45454547f, 0, 0));
+    }
+    ColorSpaceScope linear(kLinearColorSpace);
+    EXPECT_EQ(LightmapSettings::GetRealtimeLightmapDecodeValues(kTexFormatRGB9e5Float), Vector4f(1.0f, 1.0f, 0, 0));
+}
