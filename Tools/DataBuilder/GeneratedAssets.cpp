@@ -307,17 +307,24 @@ bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& 
         if (!ReadNumber(description, "inner", 0, 0.95, 0.25, inner, error))
             return false;
     }
+    else if (strcmp(kind, "radial") == 0)
+    {
+        if (!ReadNumber(description, "radius", 1, std::min(width, height) * 0.5, std::min(width, height) * 0.5, radius, error))
+            return false;
+    }
     else if (strcmp(kind, "circle") != 0)
     {
-        error = Format("no image kind is named \"%s\" (solid, gradient, roundedRectangle, circle, star, spinner, softSpot, icon)", kind);
+        error = Format("no image kind is named \"%s\" (solid, gradient, roundedRectangle, circle, star, spinner, softSpot, radial, icon)", kind);
         return false;
     }
     const double outer = std::min(width, height) * 0.5;
-    if (strcmp(kind, "softSpot") == 0)
+    const bool radial = strcmp(kind, "radial") == 0;
+    if (radial || strcmp(kind, "softSpot") == 0)
     {
-        // Full colour out to the inner fraction of the radius, then a smooth fall to the background
-        // that reaches it one pixel inside the edge, so a cookie spills nothing past its border.
-        const double start = outer * inner, end = std::max(start + 1.0, outer - 1.0);
+        // A soft spot keeps full colour out to the inner fraction of the radius, then falls smoothly
+        // to the background one pixel inside the edge, so a cookie spills nothing past its border.
+        // A radial glow falls the same way from its very centre to the background at its radius.
+        const double start = radial ? 0.0 : outer * inner, end = radial ? radius : std::max(start + 1.0, outer - 1.0);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
             {

@@ -60,6 +60,10 @@ TEST(GeneratedImage, ShapesAreDrawnWhereTheirDescriptionsSay)
         {R"({"kind": "softSpot", "width": 32, "height": 32, "inner": 0.25})", 16, 16, {255, 255, 255, 255}},
         {R"({"kind": "softSpot", "width": 32, "height": 32, "inner": 0.25})", 16, 0, {0, 0, 0, 0}},
         {R"({"kind": "softSpot", "width": 32, "height": 32, "inner": 0.25})", 0, 0, {0, 0, 0, 0}},
+        // a radial glow is nearly its colour at the centre, fades, and is the background from its radius on
+        {R"({"kind": "radial", "width": 32, "height": 32, "color": [1, 0.5, 0, 1]})", 16, 16, {254, 127, 0, 254}},
+        {R"({"kind": "radial", "width": 32, "height": 32, "radius": 8})", 16, 25, {0, 0, 0, 0}},
+        {R"({"kind": "radial", "width": 32, "height": 32, "radius": 8})", 16, 20, {102, 102, 102, 102}},
     };
     for (const Case& c : cases)
     {
@@ -92,6 +96,7 @@ TEST(GeneratedImage, RefusesDescriptionsItCannotDraw)
         {R"({"kind": "spinner", "width": 8, "height": 8, "points": 4, "lit": 4})", "\"lit\" must be an integer from 0 to 3"},
         {R"({"kind": "roundedRectangle", "width": 8, "height": 8, "border": 5})", "\"border\" must be a number from 0 to 4"},
         {R"({"kind": "softSpot", "width": 8, "height": 8, "inner": 1})", "\"inner\" must be a number from 0 to 0.95"},
+        {R"({"kind": "radial", "width": 8, "height": 8, "radius": 5})", "\"radius\" must be a number from 1 to 4"},
     };
     for (const Case& c : cases)
     {
