@@ -54,8 +54,8 @@ constexpr float kHalfView = 4.0f, kNear = 0.1f, kFar = 20.0f;
 // The camera's place in each frame, and the box's.
 constexpr float kEyeZ[2] = {-10.0f, -9.0f};
 constexpr float kBoxX[2] = {0.5f, 1.5f};
-// The plate's front face, and its half size.
-constexpr float kPlateFront = 3.8f, kPlateHalf = 3.0f;
+// The plate's front face.
+constexpr float kPlateFront = 3.8f;
 
 std::string ReadAsset(const char* name)
 {
