@@ -73,7 +73,7 @@ RenderSurfaceBase* CreateSurface(GfxDevice& device, bool isColor, TextureID text
     if (!created)
         surface->flags |= kSurfaceCreateFailed;
     if (IsScaled(*surface))
-        GetRenderTargetScaler().RegisterSurface(surface);
+        GetRenderTargetScaler().Register(surface);
     surface->loadAction = kGfxLoadActionClear;
     return surface;
 }
@@ -99,7 +99,7 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase** ref)
     if (IsGfxDevice())
         GetGfxDevice().SyncAsyncJobs();
     if (IsScaled(*surface))
-        GetRenderTargetScaler().UnregisterSurface(surface, false);
+        GetRenderTargetScaler().Unregister(surface);
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);
     *ref = nullptr;
@@ -116,7 +116,7 @@ RenderSurfaceBase* GfxDevice::CreateAliasRenderSurface(TextureID textureID, cons
     surface->isBackBuffer = 0;
     AliasRenderSurfacePlatform(surface, previous);
     if (IsScaledColor(*surface))
-        GetRenderTargetScaler().RegisterSurface(surface);
+        GetRenderTargetScaler().Register(surface);
     return surface;
 }
 

@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerLoopNativeHooks.h"
@@ -32,7 +31,6 @@ GfxDevice* InitializeGfxDevice()
         SetRealGfxDevice(device);
         SetRenderThread(GetCurrentGfxThreadID());
     }
-    RenderTargetScaler::EnsureCreated();
     GraphicsCaps& caps = GraphicsCaps::Instance();
     caps.UpdateDerivedFlags();
     CreateRenderTextureRegistry();
