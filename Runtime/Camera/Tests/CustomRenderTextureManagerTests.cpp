@@ -138,7 +138,11 @@ TEST_F(CustomRenderTextureManagerFrame, AnEmptyFrameKeepsNoMemoryAndCallsNoDevic
     const std::pair<int64_t, size_t> before = EngineMemory();
     for (int frame = 0; frame < 3; ++frame)
         Manager().Update(true);
-    EXPECT_EQ(EngineMemory(), before);
+    // Other threads (the batch deleter finishing earlier tests' objects) may free meanwhile, so
+    // the frames must only not add to what the allocators hold.
+    const std::pair<int64_t, size_t> after = EngineMemory();
+    EXPECT_LE(after.first, before.first);
+    EXPECT_LE(after.second, before.second);
     EXPECT_TRUE(m_Device.GetCalls().empty()) << m_Device.CallsText();
     EXPECT_TRUE(Manager().GetRealtimeUpdates().empty());
     EXPECT_TRUE(Manager().GetRealtimeInitializations().empty());
