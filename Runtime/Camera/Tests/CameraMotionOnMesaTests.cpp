@@ -9,6 +9,7 @@
 // Both frames also match their references.
 #include <gtest/gtest.h>
 // First: it declares the GL functions the test calls by name.
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <algorithm>
 #include <cmath>
@@ -57,14 +58,6 @@ constexpr float kBoxX[2] = {0.5f, 1.5f};
 // The plate's front face.
 constexpr float kPlateFront = 3.8f;
 
-std::string ReadAsset(const char* name)
-{
-    std::string path = ZELKO_ASSETS_FOLDER "/Content/Shaders/";
-    path += name;
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::string SceneSource()
 {
     return R"({"objects": [
@@ -95,7 +88,7 @@ public:
         // caster, the motion vectors and the depth copy.
         for (const char* name : {"UnlitTransparent.glsl", "StandardShadowCaster.glsl", "Internal-MotionVectors.glsl", "Internal-MotionVectors.shader",
                                  "BlitCopy.glsl", "BlitCopyDepth.shader"})
-            WriteText(content / "Shaders" / name, ReadAsset(name));
+            WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
         WriteText(content / "Shaders/BoxColor.shader", R"({"name": "Test/Box Color", "properties": [{"name": "_Color", "description": "Color",
   "kind": "colour", "default": [1, 1, 1, 1]}], "subShaders": [{"tags": {"Queue": "Geometry", "RenderType": "Opaque"}, "passes": [{"name": "PLAIN",
   "tags": {"LIGHTMODE": "ALWAYS"}, "program": "UnlitTransparent.glsl"}, {"name": "SHADOWCASTER", "tags": {"LIGHTMODE": "SHADOWCASTER"},

@@ -4,6 +4,7 @@
 // material's colour exactly, and the whole texture matches its reference.
 #include <gtest/gtest.h>
 // First: it declares the GL functions the test calls by name.
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <fstream>
 #include <iterator>
@@ -44,12 +45,6 @@ const char* const kUpdateProgram = "#version 300 es\n"
                                    "void main() { SV_Target0 = _Color; }\n"
                                    "#endif\n";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // A custom render texture initialized from a texture and updated on request.
 struct MesaCustomTexture : CustomRenderTextureSource
 {
@@ -89,7 +84,7 @@ TEST(CustomRenderTextureOnMesa, AnInitializedTextureUpdatedByAColourMatchesItsRe
             DestroyObjectImmediately(copy);
             GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << mesa.log.Text();
         }
-        const std::string copyProgram = ReadFile(ZELKO_ASSETS_FOLDER "/Content/Shaders/BlitCopy.glsl");
+        const std::string copyProgram = ReadAssetText("Content/Shaders/BlitCopy.glsl");
         ASSERT_FALSE(copyProgram.empty());
         SetMesaFirstPassProgram(*copy, copyProgram);
         SetMesaFirstPassProgram(*update, kUpdateProgram);

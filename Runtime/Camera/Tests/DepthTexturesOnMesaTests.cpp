@@ -8,6 +8,7 @@
 // it. Each frame also matches its reference.
 #include <gtest/gtest.h>
 // First: it declares the GL functions the test calls by name.
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <algorithm>
 #include <cmath>
@@ -51,10 +52,7 @@ constexpr int kMotionFormat = 13;
 
 std::string ReadProgram(const char* name, const char* define)
 {
-    std::string path = ZELKO_ASSETS_FOLDER "/Content/Shaders/";
-    path += name;
-    std::ifstream file(path);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text = ReadAssetText((std::string("Content/Shaders/") + name).c_str());
     const size_t line = text.find('\n');
     if (define != nullptr && line != std::string::npos)
         text.insert(line + 1, std::string("#define ") + define + " 1\n");

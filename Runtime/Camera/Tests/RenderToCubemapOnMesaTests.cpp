@@ -5,6 +5,7 @@
 // axis, and the six faces laid out as a cross match their reference.
 #include <gtest/gtest.h>
 // First: it declares the GL functions the test calls by name.
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <cstdio>
 #include <filesystem>
@@ -82,8 +83,7 @@ public:
         WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
         WriteText(content / "Meshes/Cube.mesh", R"({"kind": "box", "size": [1, 1, 1]})");
         // The game's see-through colour program, drawn opaque: one colour a material, no light.
-        std::ifstream program(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/UnlitTransparent.glsl");
-        WriteText(content / "Shaders/BoxColor.glsl", std::string(std::istreambuf_iterator<char>(program), std::istreambuf_iterator<char>()));
+        WriteText(content / "Shaders/BoxColor.glsl", ReadAssetText("Content/Shaders/UnlitTransparent.glsl"));
         WriteText(content / "Shaders/BoxColor.shader", R"({"name": "Test/Box Color", "properties": [{"name": "_Color", "description": "Color",
   "kind": "colour", "default": [1, 1, 1, 1]}], "subShaders": [{"tags": {"Queue": "Geometry", "RenderType": "Opaque"}, "passes": [{"name": "PLAIN",
   "tags": {"LIGHTMODE": "ALWAYS"}, "program": "BoxColor.glsl"}]}]})");
