@@ -51,7 +51,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" -DCMAKE_C_FLAGS_RELWITHDEBINFO="" \
     -DZELKO_SANITIZE="$sanitize" -DZELKO_WERROR=ON -DZELKO_UNITY_BUILD=ON
 fi
-rm -rf "$build/test-shader-cache"  # its entries name the builder they came from: stale once it is relinked
+rm -rf "$build/test-shader-cache" "$build/test-image-cache"  # entries of a builder since relinked are never found again
 cmake --build "$build" "$@"
 seed="${ZELKO_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
 echo "test order seed: $seed (replay with ZELKO_TEST_SEED=$seed)"

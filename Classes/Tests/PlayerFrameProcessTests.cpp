@@ -24,6 +24,7 @@
 #include "Runtime/Camera/Tests/LitTestScene.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Misc/Tests/Support/SharedTestBuilds.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -103,7 +104,7 @@ bool RunAndCapture(const std::string& folder, const std::string& arguments, int 
     for (const auto& [name, text] : moreSources)
         std::ofstream(sources / name) << text;
     RegisterAllInternalCalls();
-    if (!BuildDataFolder(core::string(sources.c_str()), core::string(bundle.PathOf("Data").c_str())))
+    if (!BuildDataFolder(core::string(sources.c_str()), core::string(bundle.PathOf("Data").c_str()), SharedTestImageFolder()))
         return ::testing::AssertionFailure() << "the data did not build";
     if (symlink(ZELKO_PLAYER_PATH, bundle.PathOf("ZelkoPlayer").c_str()) != 0)
         return ::testing::AssertionFailure() << "no player in the bundle";

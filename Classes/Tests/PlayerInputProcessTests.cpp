@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Runtime/Misc/Tests/Support/SharedTestBuilds.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -58,7 +59,7 @@ public:
             return;
         managers.insert(at + given.size(), playerSettings);
         std::ofstream(sources / "Content/Managers.settings") << managers;
-        m_Built = BuildDataFolder(core::string(sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
+        m_Built = BuildDataFolder(core::string(sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()), SharedTestImageFolder());
         m_Linked = symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, m_Folder.PathOf("ZelkoPlayer").c_str()) == 0;
     }
     bool IsReady() const { return m_Built && m_Linked; }

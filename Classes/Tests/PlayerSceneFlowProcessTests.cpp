@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Runtime/Misc/Tests/Support/SharedTestBuilds.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -68,7 +69,7 @@ PlayerRun BuildAndRun(const TemporaryFolder& folder, const fs::path& sources, co
     PlayerRun run;
     // The built-in skin's classes construct through internal calls.
     RegisterAllInternalCalls();
-    if (!BuildDataFolder(core::string(sources.c_str()), core::string(folder.PathOf("Data").c_str())))
+    if (!BuildDataFolder(core::string(sources.c_str()), core::string(folder.PathOf("Data").c_str()), SharedTestImageFolder()))
         return run;
     if (symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, folder.PathOf("ZelkoPlayer").c_str()) != 0)
         return run;

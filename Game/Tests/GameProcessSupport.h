@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Runtime/Misc/Tests/Support/SharedTestBuilds.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -148,7 +149,7 @@ public:
         {
             m_Tried = true;
             RegisterAllInternalCalls();
-            m_Built = BuildDataFolder(core::string(m_Sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
+            m_Built = BuildDataFolder(core::string(m_Sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()), SharedTestImageFolder());
             EXPECT_TRUE(m_Built);
             EXPECT_EQ(symlink(player, m_Folder.PathOf("ZelkoPlayer").c_str()), 0);
         }

@@ -38,6 +38,7 @@
 #include "Tools/DataBuilder/BuildCache.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ContentCompiler.h"
+#include "Tools/DataBuilder/SharedBuildFolder.h"
 #include "Tools/DataBuilder/ContentSources.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/MeshSource.h"
@@ -94,6 +95,9 @@ struct BuiltFile
     // What the file is made from, and its image once made (or taken from the last build).
     uint64_t fingerprint = 0;
     bool unchanged = false;
+    // Of an unchanged file: its image came from another build's (the shared folder of built
+    // files), not from this output's last build, so the output does not hold it yet.
+    bool shared = false;
     size_t objectCount = 0;
     dynamic_array<uint8_t> image{kMemTempAlloc};
 };
@@ -172,7 +176,7 @@ public:
         }
     }
 
-    bool Run(const core::string& sourceFolder, const core::string& outputFolder)
+    bool Run(const core::string& sourceFolder, const core::string& outputFolder, const std::string& sharedImageFolder)
     {
         std::error_code error;
         ZELKO_FAIL_IF(!fs::is_directory(sourceFolder.c_str(), error), false, "%s: no such source folder", sourceFolder.c_str());
@@ -185,7 +189,8 @@ public:
         m_Seed = ProgramSeed();
         m_SourceFolder = fs::path(sourceFolder.c_str());
         ShaderCompiler shaders(m_Layouts, &cache, m_Seed);
-        shaders.ShareCompiledShaders(SharedShaderFolder::FromEnvironment());
+        shaders.ShareCompiledShaders(SharedBuildFolder::FromEnvironment(kSharedShaderVariable));
+        m_SharedImages = SharedBuildFolder(sharedImageFolder, ".image", "built files");
         m_Shaders = &shaders;
         const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
         if (fs::is_directory(content, error) && !CompileContentFolder(content, cache, shaders))
@@ -197,6 +202,8 @@ public:
             // A file made from the same input as last time keeps its image; its checks were
             // passed then, and the content's references are resolved afresh on every build.
             file->unchanged = cache.Find(FileKey(*file), file->fingerprint, file->image, file->objectCount);
+            if (!file->unchanged)
+                file->unchanged = file->shared = FindSharedImage(*file);
             if (!file->unchanged && !LoadSource(*file))
                 return false;
         }
@@ -204,8 +211,12 @@ public:
             return false;
         for (BuiltFile* file : m_Files)
         {
-            if (!file->unchanged && !(BuildImage(*file, file->image) && CheckBuiltMeshes(*file)))
-                return false;
+            if (!file->unchanged)
+            {
+                if (!(BuildImage(*file, file->image) && CheckBuiltMeshes(*file)))
+                    return false;
+                StoreSharedImage(*file);
+            }
             cache.Record(FileKey(*file), file->fingerprint, &file->image, file->objectCount);
         }
         for (const CopiedFile& copy : m_Copies)
@@ -401,6 +412,49 @@ private:
     {
         ErrorString(Format("%s: %s", file.sourcePath.c_str(), message.c_str()).c_str());
         return false;
+    }
+
+    // The shared folder's entry of a file: the object count, the image's size and its hash, then
+    // the image; an entry that does not check out is a miss. The key is the file's place in the
+    // output and what it is made from, so equal inputs in two places are two entries.
+    struct SharedImageHeader
+    {
+        uint64_t objects;
+        uint64_t size;
+        uint64_t hash;
+    };
+    static uint64_t SharedImageKey(const BuiltFile& file)
+    {
+        const core::string key = FileKey(file);
+        return BuildFingerprint(key.c_str(), key.size(), file.fingerprint);
+    }
+
+    bool FindSharedImage(BuiltFile& file) const
+    {
+        dynamic_array<uint8_t> entry(kMemTempAlloc);
+        if (!m_SharedImages.Find(SharedImageKey(file), entry) || entry.size() < sizeof(SharedImageHeader))
+            return false;
+        SharedImageHeader header;
+        memcpy(&header, entry.data(), sizeof(header));
+        const uint8_t* image = entry.data() + sizeof(header);
+        if (header.size != entry.size() - sizeof(header) || BuildFingerprint(image, size_t(header.size), 0) != header.hash)
+            return false;
+        file.image.assign(image, image + header.size);
+        file.objectCount = size_t(header.objects);
+        return true;
+    }
+
+    void StoreSharedImage(const BuiltFile& file)
+    {
+        if (!m_SharedImages.IsUsed())
+            return;
+        const SharedImageHeader header{file.objectCount, file.image.size(), BuildFingerprint(file.image.data(), file.image.size(), 0)};
+        dynamic_array<uint8_t> entry(kMemTempAlloc);
+        entry.resize_uninitialized(sizeof(header) + file.image.size());
+        memcpy(entry.data(), &header, sizeof(header));
+        if (!file.image.empty())
+            memcpy(entry.data() + sizeof(header), file.image.data(), file.image.size());
+        m_SharedImages.Store(SharedImageKey(file), entry.data(), entry.size());
     }
 
     bool CompileContentFolder(const fs::path& content, const BuildCache& cache, ShaderCompiler& shaders)
@@ -899,7 +953,7 @@ private:
                 continue;
             if (!WriteWholeFile(staging / file->name.c_str(), file->image.data(), file->image.size()))
                 return false;
-            Progress(file->unchanged ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
+            Progress(file->unchanged && !file->shared ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
         }
         for (const CopiedFile& copy : m_Copies)
         {
@@ -917,7 +971,7 @@ private:
                 if (file->archive != archiveName)
                     continue;
                 archive.AddFile(file->name.c_str(), file->image.data(), file->image.size(), kArchiveNodeSerializedFile);
-                Progress(file->unchanged ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
+                Progress(file->unchanged && !file->shared ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
             }
             for (const CopiedFile& copy : m_Copies)
             {
@@ -988,6 +1042,7 @@ private:
     std::unordered_map<std::string, uint64_t> m_ContentFingerprints;
     size_t m_WrittenFiles = 0;
     size_t m_MadeFiles = 0;
+    SharedBuildFolder m_SharedImages;
     size_t m_WrittenObjects = 0;
     size_t m_WrittenBytes = 0;
     BuildSettingsSource m_BuildSettings;
@@ -1025,9 +1080,9 @@ BuildScriptManager::~BuildScriptManager()
         DeleteObject(m_Own);
 }
 
-bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder)
+bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder, const std::string& sharedImageFolder)
 {
     BuildScriptManager scripts;
     Builder builder;
-    return builder.Run(sourceFolder, outputFolder);
+    return builder.Run(sourceFolder, outputFolder, sharedImageFolder);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "Runtime/Utilities/CoreString.h"
 
 // Makes the player's "Data" folder from the text sources of a source folder whose tree mirrors
@@ -17,9 +18,10 @@
 // time. The readable content of a "Content" folder at the top of the sources is described in
 // ContentCompiler.h; BuildCache.h says which files a build makes again. When the environment's
 // ZELKO_SHADER_CACHE names a folder, compiled shaders are also taken from and put into it, shared
-// by every build that names it (SharedShaderFolder.h); unset, the build writes nothing outside
-// its output and the cache beside it.
-bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder);
+// by every build that names it; sharedImageFolder does the same for the images of the serialized
+// files (SharedBuildFolder.h). Without both the build writes nothing outside its output and the
+// cache beside it.
+bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder, const std::string& sharedImageFolder = std::string());
 
 class MonoManager;
 

@@ -28,7 +28,7 @@
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Tools/DataBuilder/ShaderToolRunner.h"
-#include "Tools/DataBuilder/SharedShaderFolder.h"
+#include "Tools/DataBuilder/SharedBuildFolder.h"
 
 class BuildCache;
 class ClassLayouts;
@@ -51,8 +51,8 @@ public:
     ShaderCompiler& operator=(const ShaderCompiler&) = delete;
 
     // Compiled fields are also looked for in, and put into, the folder shared by builds
-    // (SharedShaderFolder.h) when the build's own cache lacks them; empty: no such folder.
-    void ShareCompiledShaders(const std::string& folder) { m_Shared = SharedShaderFolder(folder); }
+    // (SharedBuildFolder.h) when the build's own cache lacks them; empty: no such folder.
+    void ShareCompiledShaders(const std::string& folder) { m_Shared = SharedBuildFolder(folder); }
 
     // The fields of the shader of the source at sourcePath, shown in messages and in the progress
     // line as shownName. Fields with references by path ("m_NonModifiableTextures") are left for the
@@ -68,7 +68,7 @@ private:
 
     ClassLayouts& m_Layouts;
     BuildCache* m_Cache;
-    SharedShaderFolder m_Shared;
+    SharedBuildFolder m_Shared;
     uint64_t m_Seed;
     ShaderToolRunner m_Runner;
     std::string m_ToolVersions;

@@ -1,13 +1,14 @@
 // The data builder: makes the player's "Data" folder from the text sources kept in the
 // repository. Usage: ZelkoDataBuilder <source folder> <output folder>. Exit code 0 when the
 // folder was made, 1 when a source was refused (the errors say why) or the arguments are wrong.
-// ZELKO_SHADER_CACHE in the environment names a folder of compiled shaders shared with other
-// builds (DataBuilder.h).
+// ZELKO_SHADER_CACHE and ZELKO_IMAGE_CACHE in the environment name folders of compiled shaders and
+// of built files shared with other builds (DataBuilder.h, SharedBuildFolder.h).
 #include <cstdio>
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/SharedBuildFolder.h"
 
 int main(int argc, char** argv)
 {
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
         return 1;
     }
     InitializeEngineNoGraphics();
-    const bool built = BuildDataFolder(core::string(argv[1]), core::string(argv[2]));
+    const bool built = BuildDataFolder(core::string(argv[1]), core::string(argv[2]), SharedBuildFolder::FromEnvironment(kSharedImageVariable));
     CleanupEngine();
     StopScriptingRuntime();
     RuntimeCleanup();

@@ -23,6 +23,7 @@
 #include <vector>
 #include "Game/Tests/GameProcessSupport.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
+#include "Runtime/Misc/Tests/Support/SharedTestBuilds.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 namespace LevelRunSupport
@@ -85,7 +86,7 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
     }
     std::string built;
-    RunCommand("'" + std::string(builderPath) + "' '" + sources.string() + "' '" + folder.PathOf("Data") + "'", built);
+    RunCommand(SharedTestImageAssignment() + "'" + std::string(builderPath) + "' '" + sources.string() + "' '" + folder.PathOf("Data") + "'", built);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
 }

@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/SharedTestBuilds.h"
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -113,7 +114,7 @@ protected:
             {"prefab": "Prefabs/Spark.prefab", "name": "Spark"}, {"prefab": "Prefabs/BigSpark.prefab", "name": "BigSpark"}]})");
         const std::string data = m_Sources.PathOf("Data");
         ::testing::internal::CaptureStdout();
-        const bool built = BuildDataFolder(core::string((m_Sources.Path() + "/Assets").c_str()), core::string(data.c_str()));
+        const bool built = BuildDataFolder(core::string((m_Sources.Path() + "/Assets").c_str()), core::string(data.c_str()), SharedTestImageFolder());
         const std::string progress = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built) << progress;
         ASSERT_TRUE(m_Mounted.Mount(data));

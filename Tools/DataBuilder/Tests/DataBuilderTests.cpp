@@ -705,10 +705,14 @@ struct RunResult
     std::string output;
 };
 
-// faceFolder, when given, is the folder the builder reads font faces from.
-RunResult RunBuilder(const std::string& sources, const std::string& output, const std::string& faceFolder = std::string())
+// faceFolder, when given, is the folder the builder reads font faces from; sharedImages the
+// folder of built files it shares with other builds.
+RunResult RunBuilder(const std::string& sources, const std::string& output, const std::string& faceFolder = std::string(),
+                     const std::string& sharedImages = std::string())
 {
-    const std::string environment = faceFolder.empty() ? std::string() : "ZELKO_FONT_FACE_FOLDER='" + faceFolder + "' ";
+    std::string environment = faceFolder.empty() ? std::string() : "ZELKO_FONT_FACE_FOLDER='" + faceFolder + "' ";
+    if (!sharedImages.empty())
+        environment += "ZELKO_IMAGE_CACHE='" + sharedImages + "' ";
     const std::string command = environment + "'" + ZELKO_DATA_BUILDER_PATH + "' '" + sources + "' '" + output + "' 2>&1";
     RunResult result{-1, std::string()};
     FILE* pipe = popen(command.c_str(), "r");
@@ -1033,6 +1037,70 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     const RunResult damaged = RunBuilder(assets, data);
     ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
     EXPECT_NE(damaged.output.find("wrote data.zelko3d/level0: 2 objects"), std::string::npos) << damaged.output;
+}
+
+// A build elsewhere of the same sources takes every file from the folder of built files it shares
+// with the first (its output says "wrote": its own output held none of them) and writes the same
+// bytes; a changed file is made and shared, and an entry that is cut short or altered is no answer.
+TEST(DataBuilderContent, BuildsElsewhereTakeTheFilesTheSharedFolderHolds)
+{
+    TemporaryFolder root("sharedimages");
+    const fs::path content = fs::path(root.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\nScenes/B.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}]}]})");
+    const std::string assets = root.Path() + "/Assets";
+    const std::string shared = root.PathOf("shared");
+    const auto bytesOf = [](const fs::path& folder) {
+        std::map<std::string, std::string> bytes;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                bytes[fs::relative(entry.path(), folder).string()] = ReadText(entry.path().string());
+        return bytes;
+    };
+    const RunResult first = RunBuilder(assets, root.PathOf("First"), std::string(), shared);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const size_t entries = std::distance(fs::directory_iterator(shared), fs::directory_iterator());
+    ASSERT_GE(entries, 4u) << "two scenes and the managers' files";
+
+    const RunResult second = RunBuilder(assets, root.PathOf("Second"), std::string(), shared);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("(0 made again)"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("wrote data.zelko3d/level1: 3 objects"), std::string::npos) << second.output;
+    EXPECT_EQ(bytesOf(root.PathOf("Second")), bytesOf(root.PathOf("First")));
+
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}, {"name": "A2"}]})");
+    const RunResult changed = RunBuilder(assets, root.PathOf("Third"), std::string(), shared);
+    ASSERT_EQ(changed.exitCode, 0) << changed.output;
+    EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(shared), fs::directory_iterator())), entries + 1);
+    const RunResult plain = RunBuilder(assets, root.PathOf("Plain"));
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    EXPECT_EQ(bytesOf(root.PathOf("Third")), bytesOf(root.PathOf("Plain")));
+
+    struct Damage
+    {
+        const char* name;
+        std::string (*of)(const std::string& entry);
+    };
+    const Damage damages[] = {
+        {"cut short", [](const std::string& entry) { return entry.substr(0, entry.size() - 1); }},
+        {"a byte of the image altered", [](const std::string& entry) { std::string d = entry; d.back() = char(d.back() ^ 1); return d; }},
+        {"shorter than its header", [](const std::string&) { return std::string("12345"); }},
+    };
+    int output = 0;
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.name);
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared))
+            WriteText(entry.path(), damage.of(ReadText(entry.path().string())));
+        const std::string data = root.PathOf("Damaged" + std::to_string(++output));
+        const RunResult rebuilt = RunBuilder(assets, data, std::string(), shared);
+        ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
+        EXPECT_EQ(rebuilt.output.find("(0 made again)"), std::string::npos) << "every file made again: " << rebuilt.output;
+        EXPECT_EQ(bytesOf(data), bytesOf(root.PathOf("Plain")));
+    }
 }
 
 // A font stores the bytes of the face it names, so a face file that changed makes the font's

@@ -642,9 +642,13 @@ TEST(GeneratedSound, MusicPlaysItsNotesInsideItsLoop)
     {
         const double t = double(i) / 48000;
         if (t < 0.5 || t > 1.5 + 0.1)
+        {
             ASSERT_EQ(sound.samples[i], 0) << "silent outside the note and its release, at " << t << " s";
+        }
         if (i > 0)
+        {
             ASSERT_LT(std::abs(sound.samples[i] - sound.samples[i - 1]), 1000) << "no step, at " << t << " s";
+        }
         peak = std::max<int16_t>(peak, int16_t(std::abs(sound.samples[i])));
     }
     EXPECT_NEAR(peak, 16384, 800) << "the note at the music's volume";

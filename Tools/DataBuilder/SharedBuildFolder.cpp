@@ -1,4 +1,4 @@
-#include "Tools/DataBuilder/SharedShaderFolder.h"
+#include "Tools/DataBuilder/SharedBuildFolder.h"
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -10,24 +10,24 @@
 
 namespace fs = std::filesystem;
 
-SharedShaderFolder::SharedShaderFolder(const std::string& folder) : m_Folder(folder)
+SharedBuildFolder::SharedBuildFolder(const std::string& folder, const char* suffix, const char* what) : m_Folder(folder), m_Suffix(suffix), m_What(what)
 {
 }
 
-std::string SharedShaderFolder::FromEnvironment()
+std::string SharedBuildFolder::FromEnvironment(const char* variable)
 {
-    const char* folder = getenv("ZELKO_SHADER_CACHE");
+    const char* folder = getenv(variable);
     return folder != nullptr ? std::string(folder) : std::string();
 }
 
-std::string SharedShaderFolder::EntryPath(uint64_t fingerprint) const
+std::string SharedBuildFolder::EntryPath(uint64_t fingerprint) const
 {
     char name[32];
-    snprintf(name, sizeof(name), "/%016" PRIx64 ".shader", fingerprint);
-    return m_Folder + name;
+    snprintf(name, sizeof(name), "/%016" PRIx64, fingerprint);
+    return m_Folder + name + m_Suffix;
 }
 
-bool SharedShaderFolder::Find(uint64_t fingerprint, dynamic_array<uint8_t>& stored) const
+bool SharedBuildFolder::Find(uint64_t fingerprint, dynamic_array<uint8_t>& stored) const
 {
     if (m_Folder.empty())
         return false;
@@ -48,7 +48,7 @@ bool SharedShaderFolder::Find(uint64_t fingerprint, dynamic_array<uint8_t>& stor
     return whole;
 }
 
-void SharedShaderFolder::Store(uint64_t fingerprint, const void* data, size_t size)
+void SharedBuildFolder::Store(uint64_t fingerprint, const void* data, size_t size)
 {
     if (m_Folder.empty())
         return;
@@ -75,8 +75,8 @@ void SharedShaderFolder::Store(uint64_t fingerprint, const void* data, size_t si
     }
 }
 
-void SharedShaderFolder::GiveUp(const char* what)
+void SharedBuildFolder::GiveUp(const char* what)
 {
-    WarningString(Format("%s: the shared folder of compiled shaders %s; the build goes on without it", m_Folder.c_str(), what).c_str());
+    WarningString(Format("%s: the shared folder of %s %s; the build goes on without it", m_Folder.c_str(), m_What.c_str(), what).c_str());
     m_Folder.clear();
 }
