@@ -977,6 +977,34 @@ TEST_F(ParticleShapeSystem, ASpriteSpawnsOnItsMesh)
     whole.vertexCount = 3;
     geometry.m_SubMeshes.push_back(whole);
     {
+        // Through a sprite renderer, the sprite it draws now.
+        GameObject* drawn = CreateGameObject("Drawn", true, "Transform", nullptr);
+        m_Objects.push_back(drawn->GetInstanceID());
+        SpriteRenderer* renderer = CreateObject<SpriteRenderer>();
+        drawn->AddComponent(*renderer);
+        renderer->SetSprite(PPtr<Sprite>(sprite->GetInstanceID()));
+        ParticleSystem& system = Make("OnSpriteRenderer");
+        ShapeModule& shape = system.GetModules().shape;
+        shape.type = kShapeSpriteRenderer;
+        shape.placementMode = kPlacementTriangle;
+        shape.m_SpriteRenderer = renderer->GetInstanceID();
+        system.Emit(8);
+        EXPECT_EQ(shape.m_CachedSprite, sprite);
+        EXPECT_FLOAT_EQ(shape.m_TotalSpawnArea, 2.0f);
+        const ParticleSystemParticles& p = system.GetParticles();
+        ASSERT_EQ(p.array_size(), 8u);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const float x = p.position[0][i], y = p.position[1][i];
+            EXPECT_TRUE(x >= -1e-5f && y >= -1e-5f && x + y <= 2.0f + 1e-4f) << x << " " << y;
+        }
+        // A renderer that draws no sprite places nothing.
+        renderer->SetSprite(PPtr<Sprite>());
+        system.Emit(2);
+        ASSERT_EQ(p.array_size(), 10u);
+        EXPECT_EQ(shape.m_CachedSprite, nullptr);
+    }
+    {
         const int type = kShapeSprite;
         ParticleSystem& system = Make("OnSprite");
         ShapeModule& shape = system.GetModules().shape;

@@ -2,6 +2,7 @@
 // with the time and delayed-call managers, so that systems live on GameObjects and the frame end
 // runs as in the player.
 #include <gtest/gtest.h>
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -18,6 +19,9 @@ public:
     void SetUp() override
     {
         RuntimeInitialize();
+        // The engine's classes leave the sprite renderer out; the shape module's sprite-renderer
+        // source needs one, so the tests plug it in as a module would.
+        RegisterObjectClassOf<SpriteRenderer>("SpriteRenderer", "", "Tests", 900008, kClassFlagNone);
         InitializeEngineNoGraphics();
         // Messages reach their handlers as in the player (the graphics start builds the table there).
         GetMessageDispatchTable().Build();
