@@ -388,6 +388,9 @@ void ParticleSystemManager::EndUpdateAll()
         if (!IsListed(system))
             continue;
         system->SyncJobs(false);
+        // The particles moved: culling needs the renderer's new box.
+        if (ParticleSystemRenderer* renderer = system->GetGameObjectPtr() != nullptr ? system->GetGameObject().QueryComponent<ParticleSystemRenderer>() : nullptr)
+            renderer->RequestBoundsUpdate();
         if (IsListed(system) && system->IsActive() && system->GetState().stopEmitting && system->GetParticleCount() == 0)
             system->FinishStopped(*this);
     }

@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleGeometryJobs.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CullResults.h"
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/QuadIndices.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleQuadWriters.h"
@@ -61,8 +63,9 @@ void PrepareRenderData(ParticleGeometryJobData& data, const ParticleSystem& syst
 {
     data = ParticleGeometryJobData();
     const Matrix4x4f worldToCamera = view != nullptr ? view->worldToCamera : Matrix4x4f::identity;
+    data.worldToCamera = worldToCamera;
     data.cameraToWorld = Matrix4x4f::InverseAffineOrIdentity(worldToCamera);
-    const bool local = system.GetSettings().moveWithTransform == kSimulationSpaceLocal;
+    const bool local = system.GetSettings().moveWithTransform != kSimulationSpaceWorld;
     data.simulationToWorld = local ? system.GetState().localToWorld : Matrix4x4f::identity;
     MultiplyMatrices4x4(worldToCamera, data.simulationToWorld, data.simulationToCamera);
     // The camera looks down its negative z: depth grows against the camera-space z row.
@@ -98,6 +101,78 @@ void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data)
     data.invTilesX = 1.0f / float(tilesX);
     data.invTilesY = 1.0f / float(tilesY);
     data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.sprites.size()) : float(tilesX) * float(tilesY);
+}
+
+// A length at most 1e-5 gives the zero vector.
+namespace
+{
+Vector3f NormalizeOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+// A factor that is not finite takes the fallback.
+float FiniteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+}
+
+void ParticleSystemRenderer::PrepareCameraData(const ParticleSystemRenderer& renderer, ParticleSystem& system, const CameraViewData* view,
+                                               ParticleGeometryJobData& data, ParticleRenderSettings& settings)
+{
+    if (renderer.m_Settings.m_RenderMode == kParticleRenderModeMesh)
+        system.EnsureAxisOfRotation();
+    settings = renderer.m_Settings;
+    const ShapeModule& shape = system.GetModules().shape;
+    if (shape.GetEnabled() && shape.alignToDirection)
+        settings.m_RenderAlignment = 2;
+    PrepareRenderData(data, system, view);
+    if (settings.m_RenderAlignment == 2)
+        data.localAlignment.SetTRS(Vector3f(0.0f, 0.0f, 0.0f), system.GetState().emitterRotation, Vector3f(1.0f, 1.0f, 1.0f));
+    // The size limits as linear terms of the depth: the view width per unit of depth for a
+    // perspective camera, the view width itself for an orthographic one.
+    data.minBase = data.maxBase = data.minSlope = data.maxSlope = 0.0f;
+    const float width = view != nullptr ? view->farPlaneWidth : 0.0f;
+    const float farClip = view != nullptr ? view->farClip : 0.0f;
+    if (view != nullptr && view->orthographic)
+    {
+        data.minBase = FiniteOr(width * renderer.m_MinParticleSize, 0.0f);
+        data.maxBase = FiniteOr(width * renderer.m_MaxParticleSize, -1.0f);
+    }
+    else
+    {
+        // The depth row counts depth positive in front, so the slopes are too.
+        data.minSlope = FiniteOr(renderer.m_MinParticleSize * (width / farClip), 0.0f);
+        data.maxSlope = FiniteOr(renderer.m_MaxParticleSize * (width / farClip), -1.0f);
+    }
+    data.linearColor = renderer.m_ApplyActiveColorSpace && GetActiveColorSpace() == 1;
+}
+
+void ParticleSystemRenderer::PrepareGeometryJob(ParticleGeometryJobData& data, uint16_t renderMode, float normalDirection)
+{
+    const Matrix4x4f& v = data.worldToCamera;
+    data.cameraVelocity = v.MultiplyVector3(data.cameraVelocity);
+    if (renderMode == kParticleRenderModeVertical)
+    {
+        const Vector3f w = v.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        data.quadAxis1 = v.MultiplyVector3(NormalizeOrZero(Vector3f(w.z, 0.0f, -w.x)));
+        data.quadAxis2 = v.MultiplyVector3(Vector3f(0.0f, 1.0f, 0.0f));
+    }
+    else
+    {
+        data.quadAxis1 = v.MultiplyVector3(Vector3f(-1.0f, 0.0f, 0.0f));
+        data.quadAxis2 = v.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    }
+    Vector3f n(0.0f, 0.0f, 1.0f);
+    if (renderMode == kParticleRenderModeVertical)
+        n = v.MultiplyVector3(NormalizeOrZero(Cross(data.quadAxis1, data.quadAxis2)));
+    else if (renderMode == kParticleRenderModeHorizontal)
+        n = v.MultiplyVector3(NormalizeOrZero(Cross(data.quadAxis2, data.quadAxis1)));
+    const float angle = normalDirection * 90.0f * 0.017453292f;
+    data.flatNormal = data.cameraToWorld.MultiplyVector3(n * std::sin(angle));
+    data.normalBend = (renderMode == kParticleRenderModeBillboard ? 0.70710677f : 1.0f) * std::cos(angle);
 }
 
 namespace
@@ -222,11 +297,12 @@ void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, vo
     scratch.Allocate(count, sheet, sorting);
     if (scratch.block == nullptr)
         return;
+    ParticleSystemRenderer::PrepareGeometryJob(job.renderData, job.settings.m_RenderMode, job.normalDirection);
     if (sorting)
         SortParticles(job.renderData.simulationToCamera, particles, job.sortMode, const_cast<uint64_t*>(scratch.sortPairs));
     const size_t padded = (count + 3) & ~size_t(3);
     uint32_t* colors = const_cast<uint32_t*>(scratch.colors);
-    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), false);
+    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), job.renderData.linearColor);
     std::fill(colors + count, colors + padded, 0u);
     if (scratch.frames != nullptr)
         std::fill(const_cast<float*>(scratch.frames), const_cast<float*>(scratch.frames) + padded, 0.0f);
@@ -339,9 +415,9 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         }
         ParticleRenderJob& job = particleBatch->jobs[l];
         ParticleRenderJob::Init(job, &shared);
-        PrepareRenderData(job.renderData, *system, view);
-        job.settings = renderer.m_Settings;
+        PrepareCameraData(renderer, *system, view, job.renderData, job.settings);
         job.sortMode = renderer.m_SortMode;
+        job.normalDirection = renderer.m_NormalDirection;
         DynamicVBOGeometryJob& request = particleBatch->requests[l];
         request = DynamicVBOGeometryJob();
         request.vertexCount = uint32_t(4 * quads);

@@ -48,6 +48,7 @@ struct ParticleRenderJob
     ParticleRenderSettings settings;
     int32_t meshCount = 0;
     uint16_t sortMode = 0;
+    float normalDirection = 1.0f;
     bool separatelyAllocated = false;
 
     // Points at the system's block without retaining it (the planning does when it schedules the

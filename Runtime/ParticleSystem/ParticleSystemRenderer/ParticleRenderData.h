@@ -38,6 +38,8 @@ enum ParticleSheetFlagBits : uint32_t
 // job runs; the writers only read it. Matrices are column-major. Plain data.
 struct ParticleGeometryJobData
 {
+    // The render's view matrix (world to camera).
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
     // Columns: the camera's x, y and z axes in world space and its position.
     Matrix4x4f cameraToWorld = Matrix4x4f::identity;
     Matrix4x4f simulationToWorld = Matrix4x4f::identity;
@@ -63,6 +65,8 @@ struct ParticleGeometryJobData
     float normalBend = 0.0f;
     Vector3f flatNormal = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    // The colours are converted to linear space when drawn.
+    bool linearColor = false;
 };
 
 // The frame's per-particle render values of one job, each array sized for the particle count

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -18,6 +20,8 @@ namespace
 constexpr uint32_t kQuadsPerPiece = 16384;
 // The batch kind of quad nodes.
 constexpr uint32_t kBillboardBatchKind = 1;
+// A batch item of this sub-index draws the node's trail with the renderer's second material.
+constexpr uint32_t kTrailSubIndex = 1;
 
 const ParticleSystemDrawData* DrawDataOf(const RenderNode& node)
 {
@@ -53,12 +57,26 @@ void DrawItems(const RenderNode* nodes, const BatchItem* items, uint32_t count, 
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     if (MaskKind != kParticleMaskInteractionNone)
         ApplySpriteMaskStencil(device, ParticleSystemRenderer::GetMaskStencilState(MaskKind));
-    ApplyRenderNodeCustomProperties(nodes[items[0].nodeIndex], int(items[0].materialIndex));
     dynamic_array<DynamicVBOSubRange> ranges(kMemTempAlloc);
     ranges.reserve(2 * count);
+    // The trail parts first, from the first trail's chunk.
+    const DynamicVBOChunkHandle* trailChunk = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        if (items[i].materialIndex == kTrailSubIndex)
+            ParticleSystemRenderer::AddTrailRanges(nodes, items[i], trailChunk, ranges);
+    if (trailChunk != nullptr && !ranges.empty())
+    {
+        const bool lit = ranges[0].stride == uint32_t(DrawingValues::ChunkVertexStride(true));
+        device.GetDynamicVBO().SubmitChunk(*trailChunk, DrawingValues::ChunkVertexFormat(lit).GetVertexDeclaration(device, requestedChannels), ranges.data(),
+                                           int(ranges.size()));
+    }
+    ranges.clear();
+    ApplyRenderNodeCustomProperties(nodes[items[0].nodeIndex], int(items[0].materialIndex));
     const ParticleSystemDrawData* first = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (items[i].materialIndex == kTrailSubIndex)
+            continue;
         const ParticleSystemDrawData* draw = DrawDataOf(nodes[items[i].nodeIndex]);
         if (draw == nullptr)
             continue;
@@ -84,6 +102,26 @@ bool ParticlePrepareNodeStrict(BaseRenderer& renderer, RenderNode* nodes, int no
 {
     return static_cast<ParticleSystemRenderer&>(static_cast<Renderer&>(renderer)).PrepareRenderNode(nodes[nodeIndex], lodFade, allocator, true);
 }
+}
+
+uint32_t ParticleSystemRenderer::AddTrailRanges(const RenderNode* nodes, const BatchItem& item, const DynamicVBOChunkHandle*& trailChunk,
+                                                dynamic_array<DynamicVBOSubRange>& ranges)
+{
+    const ParticleSystemDrawData* draw = static_cast<const ParticleSystemDrawData*>(nodes[item.nodeIndex].customData);
+    // Trails of a system without live particles are not drawn.
+    if (draw == nullptr || draw->particleCount == 0 || draw->trailVertexCount == 0)
+        return 0;
+    if (trailChunk == nullptr)
+        trailChunk = &draw->trailGeometryChunk;
+    DynamicVBOSubRange range;
+    range.stride = uint32_t(DrawingValues::ChunkVertexStride(draw->trailHasLightingData));
+    range.vertexByteOffset = draw->trailVertexByteOffset;
+    range.vertexCount = draw->trailVertexCount;
+    range.indexSize = 2;
+    range.indexByteOffset = 0;
+    range.indexCount = 0;
+    ranges.push_back(range);
+    return draw->trailVertexCount;
 }
 
 template<int MaskKind>

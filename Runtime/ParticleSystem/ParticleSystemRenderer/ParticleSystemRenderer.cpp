@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/StripToTriangles.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rand.h"
@@ -31,6 +32,9 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI ParticleSystemRenderer::s_TypeRecord;
@@ -64,6 +68,33 @@ const DeviceStencilState* s_ParticleSystemRendererMaskStencils[3] = {};
 void ParticleSystemRendererForgetMaskStencils(void*)
 {
     ParticleSystemRenderer::ReleaseMaskStencilStates();
+}
+
+// The bounds jobs need only the header: where the scene keeps its bounds, the frame, the bit.
+RendererJobDataHeader* CreateParticleBoundsBatchData(RendererScene& scene, int)
+{
+    RendererJobDataHeader* header = ZELKO_NEW(RendererJobDataHeader, kMemTempJobAlloc)();
+    InitializeRendererJobDataHeader(*header, scene);
+    return header;
+}
+
+RendererJobDataHeader* CreateParticleBoundsSingleData(RendererScene& scene, Renderer&, int flag)
+{
+    return CreateParticleBoundsBatchData(scene, flag);
+}
+
+void FreeParticleBoundsData(RendererJobDataHeader* header, int)
+{
+    ZELKO_DELETE(header, kMemTempJobAlloc);
+}
+
+// The box (c, e) under the rotation-scale part and translation of m.
+AABB TransformParticleBox(const Matrix4x4f& m, const Vector3f& c, const Vector3f& e)
+{
+    Vector3f extent;
+    for (int row = 0; row < 3; ++row)
+        extent[row] = std::fabs(m.Get(row, 0)) * e.x + std::fabs(m.Get(row, 1)) * e.y + std::fabs(m.Get(row, 2)) * e.z;
+    return AABB(m.MultiplyPoint3(c), extent);
 }
 
 InitCleanupRegistry::Node s_ParticleSystemRendererMaskStencilNode;
@@ -621,6 +652,70 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
     }
 }
 
+// ---- Bounds ----
+
+void ParticleSystemRenderer::ComputeBounds(const Matrix4x4f& world, AABB& worldBox, AABB& localBox) const
+{
+    const ParticleSystem* system = GetParticleSystem();
+    if (system == nullptr)
+    {
+        worldBox = AABB(world.GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+        localBox = AABB();
+        return;
+    }
+    const ParticleSystemState& state = system->GetState();
+    const Vector3f c = (state.minAABB + state.maxAABB) * 0.5f;
+    const Vector3f e = (state.maxAABB - state.minAABB) * 0.5f;
+    if (system->GetSettings().moveWithTransform == kSimulationSpaceWorld)
+    {
+        worldBox = AABB(c, e);
+        localBox = TransformParticleBox(state.worldToLocal, c, e);
+        return;
+    }
+    Matrix4x4f l = state.localToWorld;
+    if (m_Settings.m_RenderAlignment == 0)
+    {
+        // View-aligned quads turn with the camera: each axis reaches as far as the largest scale.
+        const Vector3f& scale = state.matrixScale;
+        const float largest = std::max(std::max(scale.x, scale.y), scale.z);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float factor = scale[axis] > 1e-9f ? largest / scale[axis] : 1.0f;
+            for (int row = 0; row < 3; ++row)
+                l.Get(row, axis) *= factor;
+        }
+    }
+    worldBox = TransformParticleBox(l, c, e);
+    localBox = AABB(c, e);
+}
+
+void ParticleSystemRenderer::UpdateRendererBounds(RendererJobDataHeader* header, int, const TransformAccess* accesses, const uint64_t*, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = accesses[i];
+        Transform* transform = access.hierarchy->transforms[access.index];
+        GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        ParticleSystemRenderer* renderer = owner != nullptr ? owner->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        if (renderer == nullptr)
+            continue;
+        Matrix4x4f world;
+        CalculateLocalToWorldMatrix(*access.hierarchy, int32_t(access.index), world);
+        AABB worldBox, localBox;
+        renderer->ComputeBounds(world, worldBox, localBox);
+        if (renderer->IsInScene() && header->sceneBounds != nullptr)
+            header->sceneBounds[renderer->GetSceneHandle()] = worldBox;
+        if (renderer->IsInScene() && header->sceneStamps != nullptr)
+            header->sceneStamps[renderer->GetSceneHandle()] = header->frame;
+        renderer->WriteTransformData(header->frame, world, worldBox, localBox, TransformHierarchy::GetCombinedScaleKind(*access.hierarchy, access.index));
+    }
+}
+
+void ParticleSystemRenderer::RequestBoundsUpdate()
+{
+    MarkTransformDirty();
+}
+
 // ---- Class ----
 
 void ParticleSystemRenderer::StaticInitialize()
@@ -632,6 +727,9 @@ void ParticleSystemRenderer::StaticInitialize()
     GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Register(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Register(&ReleaseMaskStencilStates);
     RegisterParticleRenderNodeCallbacks();
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr(); registry != nullptr && !registry->IsRegistered(kRendererParticleSystem))
+        registry->Register(kRendererParticleSystem, 0, &UpdateRendererBounds, &CreateParticleBoundsBatchData, &CreateParticleBoundsSingleData,
+                           &FreeParticleBoundsData);
 }
 
 void ParticleSystemRenderer::StaticCleanup()
@@ -639,6 +737,8 @@ void ParticleSystemRenderer::StaticCleanup()
     GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Unregister(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Unregister(&ReleaseMaskStencilStates);
     UnregisterParticleRenderNodeCallbacks();
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->Unregister(kRendererParticleSystem);
 }
 
 void ParticleSystemRenderer::CreateMaskStencilStates()
