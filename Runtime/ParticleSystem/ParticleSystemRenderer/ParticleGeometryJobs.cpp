@@ -7,11 +7,17 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/QuadIndices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleMeshWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleQuadWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemSharedData.h"
@@ -22,6 +28,8 @@ constexpr uint32_t kMaxSharedQuads = 16384;
 constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull;
 constexpr uint32_t kTrailStride = 24;
 constexpr uint32_t kLitTrailStride = 52;
+// Instanced jobs take device job indices from here on, one a renderer of a call.
+constexpr uint32_t kInstancedJobIndexBase = 1024;
 // Scratch lists of the planning come from the stack up to this size.
 constexpr size_t kStackListBytes = 2000;
 
@@ -51,6 +59,13 @@ uint8_t* AllocateBatch(size_t n, ParticleGeometryBatch*& header)
         new (&header->jobs[i]) ParticleRenderJob();
     }
     return block;
+}
+
+// One reference on each planned mesh's shared geometry, for the job that reads it.
+void RetainMeshPlan(MeshParticleList& plan)
+{
+    for (int m = 0; m < plan.meshCount; ++m)
+        plan.meshes[m].sharedMesh = plan.meshes[m].mesh != nullptr ? plan.meshes[m].mesh->AcquireSharedMeshData() : nullptr;
 }
 
 bool TextureSheetActive(const UVModule& uv)
@@ -268,7 +283,7 @@ void ParticleRenderJob::Init(ParticleRenderJob& job, ParticleSystemSharedData* s
 {
     job.shared = shared;
     job.label = shared != nullptr ? shared->GetLabel() : kMemParticles;
-    job.meshCount = 0;
+    job.meshPlan = MeshParticleList();
 }
 
 void ParticleRenderJob::Run(void* batchPointer, unsigned index)
@@ -285,8 +300,7 @@ void ParticleRenderJob::Run(void* batchPointer, unsigned index)
 
 void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, void* indices)
 {
-    (void)indices;
-    if (job.shared == nullptr || job.meshCount > 0)
+    if (job.shared == nullptr)
         return;
     const ParticleSystemParticles& particles = job.shared->particles;
     const ParticleSystemModuleSet& modules = job.shared->modules;
@@ -306,7 +320,10 @@ void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, vo
     std::fill(colors + count, colors + padded, 0u);
     if (scratch.frames != nullptr)
         std::fill(const_cast<float*>(scratch.frames), const_cast<float*>(scratch.frames) + padded, 0.0f);
-    WriteParticleQuads(static_cast<uint8_t*>(vertices), job.renderData, job.settings, modules.uv, particles, scratch);
+    if (job.meshPlan.meshCount > 0)
+        WriteMeshParticleGeometry(job.meshPlan, job.renderData, particles, scratch, job.settings, modules, static_cast<uint8_t*>(vertices), indices);
+    else
+        WriteParticleQuads(static_cast<uint8_t*>(vertices), job.renderData, job.settings, modules.uv, particles, scratch);
     scratch.Release();
 }
 
@@ -314,9 +331,27 @@ void ParticleRenderJob::Release(ParticleRenderJob& job)
 {
     if (job.shared == nullptr)
         return;
+    for (int m = 0; m < job.meshPlan.meshCount; ++m)
+        if (SharedMeshData*& mesh = job.meshPlan.meshes[m].sharedMesh)
+        {
+            mesh->Release();
+            mesh = nullptr;
+        }
+    job.meshPlan.meshCount = 0;
     ParticleSystemSharedData* shared = job.shared;
     job.shared = nullptr;
     shared->Release();
+}
+
+void InstancedParticleRenderJob::Run(void* memoryOut)
+{
+    // The device is handed the record's first field, where it put the output memory.
+    InstancedParticleRenderJob* record = static_cast<InstancedParticleRenderJob*>(memoryOut);
+    if (record->output != nullptr)
+        ParticleRenderJob::WriteGeometry(record->job, record->output, nullptr);
+    ParticleRenderJob::Release(record->job);
+    record->~InstancedParticleRenderJob();
+    ZELKO_FREE(kMemTempJobAlloc, record);
 }
 
 void ReleaseGeometryBatch(void* batch)
@@ -346,7 +381,8 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
     uint8_t* trailBlock = AllocateBatch(n, trailBatch);
 
     uint32_t l = 0, j = 0;
-    uint64_t vOff = 0, tOff = 0;
+    uint64_t vOff = 0, iOff = 0, tOff = 0;
+    dynamic_array<GeometryJobTempInstruction> instanced(kMemTempAlloc);
     uint64_t maxQuads = 0;
     for (size_t r = 0; r < n; ++r)
     {
@@ -365,19 +401,42 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         draw.vertexStride = stride;
         draw.vertexFormat = renderer.GetVertexFormat();
         draw.renderMode = renderer.m_Settings.m_RenderMode;
-        draw.meshCount = 0;
+        draw.meshPlan = MeshParticleList();
+        draw.instanceBuffer = nullptr;
         draw.trailVertexCount = 0;
         const TrailModule* trail = system != nullptr && system->GetModules().trail.GetEnabled() ? &system->GetModules().trail : nullptr;
         draw.trailLightingMask = trail != nullptr && trail->generateLightingData ? -1 : 0;
         const uint16_t mode = renderer.m_Settings.m_RenderMode;
-        // Mesh particles are planned with their writers; until then they draw nothing, trails
-        // included.
-        if (mode == kParticleRenderModeMesh || particleCount == 0 || system == nullptr)
+        // Mesh particles without a first mesh with vertices draw nothing, trails included.
+        const Mesh* firstMesh = renderer.m_ResolvedMeshes[0];
+        if ((mode == kParticleRenderModeMesh && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0)) || particleCount == 0 || system == nullptr)
         {
             draw.particleCount = 0;
             continue;
         }
         ParticleSystemSharedData& shared = system->GetSharedData();
+
+        // A mesh job is set up before the trails: instanced in a record of its own, else the next
+        // of the batch.
+        ParticleRenderJob* meshJob = nullptr;
+        InstancedParticleRenderJob* instancedRecord = nullptr;
+        bool drawable = false;
+        if (mode == kParticleRenderModeMesh)
+        {
+            if (renderer.CanUseInstancing())
+            {
+                instancedRecord = new (ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(InstancedParticleRenderJob), 16)) InstancedParticleRenderJob();
+                instancedRecord->job.separatelyAllocated = true;
+                meshJob = &instancedRecord->job;
+            }
+            else
+                meshJob = &particleBatch->jobs[l];
+            ParticleRenderJob::Init(*meshJob, &shared);
+            PrepareCameraData(renderer, *system, view, meshJob->renderData, meshJob->settings);
+            meshJob->sortMode = renderer.m_SortMode;
+            meshJob->normalDirection = renderer.m_NormalDirection;
+            drawable = renderer.PrepareMeshParticles(meshJob->meshPlan, system->GetParticles(), meshJob->renderData.sheetFlags, meshJob->settings);
+        }
 
         if (trail != nullptr)
         {
@@ -406,6 +465,65 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         }
         if (mode == kParticleRenderModeNone)
             continue;
+        if (mode == kParticleRenderModeMesh)
+        {
+            MeshParticleList& plan = meshJob->meshPlan;
+            if (instancedRecord != nullptr)
+            {
+                const ComputeBuffer* buffer = renderer.m_InstanceBuffer;
+                // Without a device buffer to upload into, the job would never run.
+                if (buffer == nullptr || buffer->GetGPUBuffer() == nullptr || plan.instanceBytes == 0)
+                {
+                    instancedRecord->~InstancedParticleRenderJob();
+                    ZELKO_FREE(kMemTempJobAlloc, instancedRecord);
+                    draw.particleCount = 0;
+                    continue;
+                }
+                RetainMeshPlan(plan);
+                shared.Retain();
+                GeometryJobTempInstruction instruction;
+                instruction.jobIndex = kInstancedJobIndexBase + uint32_t(instanced.size());
+                instruction.memoryOut = &instancedRecord->output;
+                instruction.computeBuffer = buffer->GetGPUBuffer();
+                instruction.size = uint32_t(plan.instanceBytes);
+                instanced.push_back(instruction);
+                draw.instancedJobHandle = instruction.jobIndex;
+                draw.meshPlan = plan;
+                draw.instanceBuffer = buffer;
+                continue;
+            }
+            if (!drawable)
+            {
+                WarningStringObject("Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.",
+                                    renderer.GetInstanceID());
+                draw.particleCount = 0;
+                continue;
+            }
+            const uint32_t indexSize = plan.indexFormat == kIndexFormat32 ? 4 : 2;
+            const uint64_t at = RoundUp(vOff, stride);
+            const uint64_t indexAt = RoundUp(iOff, indexSize);
+            if (plan.totalVertexCount == 0 || plan.totalIndexCount == 0 || at + stride * plan.totalVertexCount > kMaxChunkBytes ||
+                indexAt + indexSize * plan.totalIndexCount > kMaxChunkBytes)
+            {
+                draw.particleCount = 0;
+                continue;
+            }
+            DynamicVBOGeometryJob& request = particleBatch->requests[l];
+            request = DynamicVBOGeometryJob();
+            request.vertexCount = uint32_t(plan.totalVertexCount);
+            request.indexCount = uint32_t(plan.totalIndexCount);
+            request.vertexStride = stride;
+            request.indexStride = indexSize;
+            RetainMeshPlan(plan);
+            shared.Retain();
+            draw.vertexByteOffset = uint32_t(at);
+            draw.indexByteOffset = uint32_t(indexAt);
+            draw.meshPlan = plan;
+            vOff = at + stride * plan.totalVertexCount;
+            iOff = indexAt + indexSize * plan.totalIndexCount;
+            particleSlots[l++] = &renderer;
+            continue;
+        }
         const uint64_t quads = (uint64_t(particleCount) + 3) & ~uint64_t(3);
         const uint64_t at = RoundUp(vOff, stride);
         if (mode > kParticleRenderModeVertical || at + stride * 4 * quads > kMaxChunkBytes)
@@ -435,7 +553,10 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
     if (maxQuads > 0)
     {
-        // The shared quad index list; mesh indices would come before it.
+        // The shared quad index list, after every mesh's indices.
+        for (uint32_t s = 0; s < l; ++s)
+            if (particleSlots[s]->m_DrawData.meshPlan.meshCount == 0)
+                particleSlots[s]->m_DrawData.indexByteOffset = uint32_t(RoundUp(iOff, 2));
         DynamicVBOGeometryJob& request = particleBatch->requests[l];
         request = DynamicVBOGeometryJob();
         request.indexCount = uint32_t(6 * std::min<uint64_t>(maxQuads, kMaxSharedQuads));
@@ -470,6 +591,14 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         const uint32_t cpuFence = device.InsertCPUFence();
         if (manager != nullptr)
             manager->trailGeometryCPUFence = cpuFence;
+    }
+    if (!instanced.empty())
+    {
+        device.ScheduleGeometryJobsTempMemory(&InstancedParticleRenderJob::Run, &ParticleSystemManager::StoreInstancedGeometryFence, instanced.data(),
+                                              uint32_t(instanced.size()));
+        const uint32_t cpuFence = device.InsertCPUFence();
+        if (manager != nullptr)
+            manager->instancedGeometryCPUFence = cpuFence;
     }
     if (lists != stackList)
         ZELKO_FREE(kMemTempAlloc, lists);

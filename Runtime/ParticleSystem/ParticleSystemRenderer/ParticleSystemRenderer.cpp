@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleMeshWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderNodes.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
@@ -54,13 +55,6 @@ void OnMeshDeletedMessage(Object* receiver, int32_t, MessageData* data)
 // The ids a version-2 stream mask stands for, bit by bit.
 constexpr uint8_t kMaskStreams[14][3] = {{0, kEnd}, {1, kEnd}, {2, kEnd}, {3, kEnd}, {4, 5, kEnd}, {5, 8, 9}, {10, 11, kEnd},
                                          {14, 12, kEnd}, {16, 15, kEnd}, {19, 31, kEnd}, {21, 22, kEnd}, {34, kEnd}, {38, kEnd}, {25, 27, kEnd}};
-
-// The mesh a particle draws among several: one draw of a generator seeded from its seed.
-int PickParticleMesh(uint32_t seed, int meshCount)
-{
-    Rand rand(seed + 0xBC524E5Fu);
-    return rand.RangeInt(0, meshCount);
-}
 
 // Interactions 0, 1 and 2; the states belong to the device that made them.
 const DeviceStencilState* s_ParticleSystemRendererMaskStencils[3] = {};
@@ -547,6 +541,8 @@ bool ParticleSystemRenderer::PrepareMeshParticles(MeshParticleList& list, const 
         ++list.meshCount;
     }
     const size_t live = particles.array_size();
+    if (m_MeshBounds.IsValid())
+        list.boundsSize = m_MeshBounds.max - m_MeshBounds.min;
     list.instanced = m_Settings.m_RenderMode == kParticleRenderModeMesh && CanUseInstancing();
     if (list.instanced)
     {
@@ -571,6 +567,8 @@ bool ParticleSystemRenderer::PrepareMeshParticles(MeshParticleList& list, const 
             entry.indices = bytes.data();
             entry.indexCount = bytes.size() / (entry.sourceIndexFormat == kIndexFormat32 ? 4 : 2);
         }
+        // Only whole triangles are counted and copied.
+        entry.indexCount -= entry.indexCount % 3;
         if (list.indexFormat == 0)
         {
             if (entry.sourceIndexFormat == kIndexFormat32 || strip)
@@ -614,7 +612,12 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
     else if (list.meshCount > 1)
         for (size_t p = 0; p < live; ++p)
             ++list.meshes[PickParticleMesh(particles.randomSeed[p], list.meshCount)].instanceCount;
-    uint32_t stride = 0, customBytes = 0;
+    // Every record starts with the particle's matrix, listed or not; the colour follows it while
+    // the custom list holds it (or the default one is used).
+    const bool custom = m_Settings.m_UseCustomVertexStreams;
+    uint32_t stride = 48, customBytes = 0;
+    if (!custom)
+        stride += 4;
     for (int position = 0; position < kParticleVertexStreamCount; ++position)
     {
         const int id = m_Settings.activeVertexStreams[position];
@@ -622,8 +625,8 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
             break;
         if (id > kEnd)
             LogUnexpectedParticleVertexStream(id);
-        else if (id == kParticleVertexStreamPosition)
-            stride += 48;
+        else if (id == kParticleVertexStreamPosition || (id == kParticleVertexStreamColor && !custom))
+            continue;
         else if (id == kParticleVertexStreamColor)
             stride += 4;
         else if (id != kParticleVertexStreamNormal && id != kParticleVertexStreamTangent && id > kParticleVertexStreamTexCoord3)
@@ -639,6 +642,10 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
     if (m_InstanceBuffer == nullptr)
         m_InstanceBuffer = ZELKO_NEW(ComputeBuffer, kMemParticles)(live, stride, 0);
     list.instanceStride = uint32_t(m_InstanceBuffer->GetStride());
+    // Whole records only, as many as the particles need and the buffer holds, in what a request
+    // can ask for.
+    const uint64_t records = std::min<uint64_t>(std::min<uint64_t>(live, m_InstanceBuffer->GetCount()), 0xFFFFFFFFull / std::max<uint64_t>(stride, 1));
+    list.instanceBytes = records * stride;
     jobSettings.streamRecordStride = uint16_t(customBytes);
     list.meshHasColors = list.meshCount > 0 && list.meshes[0].mesh->HasChannel(kShaderChannelColor);
     if ((sheetFlags & kParticleSheetFlipbookActive) != 0)

@@ -44,31 +44,6 @@ enum ParticleMaskInteraction : int32_t
     kParticleMaskInteractionOutside = 2
 };
 
-// The meshes a mesh-particle job draws and how many vertices and indices fit, planned on the main
-// thread for one frame. Mesh pointers are the renderer's resolved ones. Plain data.
-struct MeshParticleList
-{
-    struct Entry
-    {
-        const Mesh* mesh = nullptr;
-        int32_t sourceIndexFormat = 0;
-        size_t indexCount = 0;
-        const void* indices = nullptr;
-        uint32_t instanceCount = 0;
-    };
-    int32_t meshCount = 0;
-    Entry meshes[4];
-    int32_t indexFormat = 0;
-    uint64_t totalVertexCount = 0;
-    uint64_t totalIndexCount = 0;
-    // The particles that fit under the vertex limit, from the first in storage order.
-    size_t particleCount = 0;
-    float uvShiftData[4] = {0.0f, 1.0f, 1.0f, 1.0f};
-    bool meshHasColors = false;
-    uint32_t instanceStride = 0;
-    bool instanced = false;
-};
-
 class ParticleSystemRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
