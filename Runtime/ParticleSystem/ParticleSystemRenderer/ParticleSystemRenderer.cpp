@@ -733,6 +733,11 @@ void ParticleSystemRenderer::StaticInitialize()
         graphicsStarted.Register(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Register(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Register(&ReleaseMaskStencilStates);
+    RegisterRendererTypeCallbacks();
+}
+
+void ParticleSystemRenderer::RegisterRendererTypeCallbacks()
+{
     RegisterParticleRenderNodeCallbacks();
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr(); registry != nullptr && !registry->IsRegistered(kRendererParticleSystem))
         registry->Register(kRendererParticleSystem, 0, &UpdateRendererBounds, &CreateParticleBoundsBatchData, &CreateParticleBoundsSingleData,

@@ -182,6 +182,9 @@ public:
     // them up. StaticCleanup takes the two device callbacks out again.
     static void StaticInitialize();
     static void StaticCleanup();
+    // The type's render-node prepare callbacks and its transform-change job for the bounds (each
+    // once); StaticCleanup takes them out.
+    static void RegisterRendererTypeCallbacks();
     // The device's states for interactions 0, 1 and 2 into the table; nothing without a device.
     static void CreateMaskStencilStates();
     // The table's three entries become null (the device owns the states).
