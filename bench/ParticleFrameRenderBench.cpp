@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 #include "bench/GLESBenchDevice.h"
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -143,32 +144,6 @@ constexpr float kDrawSeconds = 1.0f / 60.0f;
 // Position, colour and the first texture coordinate of the 36-byte billboard vertices.
 constexpr uint32_t kDrawChannels = 1u | 8u | 16u;
 
-// The particles' own colour; the quads arrive in world space, which the identity matrices keep as
-// clip space.
-const char* const kColourProgram = R"(#version 300 es
-#ifdef VERTEX
-uniform highp mat4 zelko_ObjectToWorld;
-uniform highp mat4 zelko_MatrixVP;
-in highp vec4 in_POSITION0;
-in lowp vec4 in_COLOR0;
-out lowp vec4 vs_COLOR0;
-void main()
-{
-    vs_COLOR0 = in_COLOR0;
-    gl_Position = zelko_MatrixVP * (zelko_ObjectToWorld * in_POSITION0);
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-in lowp vec4 vs_COLOR0;
-layout(location = 0) out lowp vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = vs_COLOR0;
-}
-#endif
-)";
-
 // Ten systems of 2,000 small quads spread over the view by a sphere of radius 0.6 each, drifting
 // slowly, with the program and the anchor's own buffers.
 struct ParticleDrawScene
@@ -266,30 +241,15 @@ struct ParticleDrawScene
         identity.SetIdentity();
         device->SetProjectionMatrix(identity);
         device->SetViewMatrix(identity);
-        program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, kColourProgram, record));
+        // The data's vertex-colour program; the identity matrices keep the world as clip space.
+        const std::string text = ReadAssetText("Content/Shaders/UnlitVertexColor.glsl");
+        if (text.empty())
+            return false;
+        program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), record));
         if (program == nullptr || !program->IsSupported())
             return false;
         // Every value the program takes is one of the two matrices: both the identity.
-        auto word = [this](uint32_t w) {
-            const size_t at = stream.size();
-            stream.resize(at + 4);
-            memcpy(&stream[at], &w, 4);
-        };
-        const std::vector<ValueParam>& values = record.createdParameters->GetValueParams();
-        for (size_t i = 0; i < values.size(); ++i)
-        {
-            word((1u << 16) | uint32_t(i));
-            for (int f = 0; f < 16; ++f)
-            {
-                uint32_t w;
-                memcpy(&w, &identity.GetPtr()[f], 4);
-                word(w);
-            }
-        }
-        word(0xFFFF);
-        word(0);
-        word(0xFFFFFFFFu);
-        word(0);
+        stream = IdentityMatrixValueStream(*record.createdParameters);
         const GLuint gl = program->GetVariant(0).program;
         worldLocation = glGetUniformLocation(gl, "zelko_ObjectToWorld");
         viewProjectionLocation = glGetUniformLocation(gl, "zelko_MatrixVP");

@@ -189,13 +189,23 @@ uint32_t ParticleSystemRenderer::AddTrailRanges(const RenderNode* nodes, const B
     return draw->trailVertexCount;
 }
 
-template<int MaskKind>
-void DrawParticleBillboardNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int materialIndex)
+namespace
+{
+// A single node's draw: its batch twin with a list of one item.
+template<int MaskKind, bool Meshes>
+void DrawSingleItem(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int materialIndex)
 {
     BatchItem item;
     item.nodeIndex = uint32_t(nodeIndex);
     item.materialIndex = uint32_t(materialIndex);
-    DrawItems<MaskKind, false>(nodes, &item, 1, requestedChannels);
+    DrawItems<MaskKind, Meshes>(nodes, &item, 1, requestedChannels);
+}
+}
+
+template<int MaskKind>
+void DrawParticleBillboardNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int materialIndex)
+{
+    DrawSingleItem<MaskKind, false>(nodes, nodeIndex, requestedChannels, materialIndex);
 }
 
 template<int MaskKind>
@@ -207,10 +217,7 @@ void DrawParticleBillboardNodes(RenderNodeQueue& queue, const BatchDescription& 
 template<int MaskKind>
 void DrawParticleMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int materialIndex)
 {
-    BatchItem item;
-    item.nodeIndex = uint32_t(nodeIndex);
-    item.materialIndex = uint32_t(materialIndex);
-    DrawItems<MaskKind, true>(nodes, &item, 1, requestedChannels);
+    DrawSingleItem<MaskKind, true>(nodes, nodeIndex, requestedChannels, materialIndex);
 }
 
 template<int MaskKind>

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -37,31 +38,6 @@ constexpr int kWidth = 160, kHeight = 120;
 constexpr float kHalfWidth = 4.0f, kHalfHeight = 3.0f;
 constexpr int kFrames = 4;
 constexpr float kFrameSeconds = 1.0f / 30.0f;
-
-// The particles' own colour, placed in world space already.
-const char* const kProgram = R"(#version 300 es
-#ifdef VERTEX
-uniform highp mat4 zelko_ObjectToWorld;
-uniform highp mat4 zelko_MatrixVP;
-in highp vec4 in_POSITION0;
-in lowp vec4 in_COLOR0;
-out lowp vec4 vs_COLOR0;
-void main()
-{
-    vs_COLOR0 = in_COLOR0;
-    gl_Position = zelko_MatrixVP * (zelko_ObjectToWorld * in_POSITION0);
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-in lowp vec4 vs_COLOR0;
-layout(location = 0) out lowp vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = vs_COLOR0;
-}
-#endif
-)";
 
 // One system of the scene: where it stands, how it draws, its colour channel and how far from its
 // centre its particles can reach (shape radius, travel, size and stretch).
@@ -91,7 +67,10 @@ protected:
             GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
         m_HadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();
-        SetMesaFirstPassProgram(*m_Shader, kProgram);
+        // The data's vertex-colour program: the particles' own colour, in world space already.
+        const std::string program = ReadAssetText("Content/Shaders/UnlitVertexColor.glsl");
+        ASSERT_FALSE(program.empty());
+        SetMesaFirstPassProgram(*m_Shader, program);
         m_Material = Material::CreateFromShader(m_Shader, 0);
         m_Objects.push_back(m_Material->GetInstanceID());
         m_Octahedron = MakeOctahedronMesh(0.5f);

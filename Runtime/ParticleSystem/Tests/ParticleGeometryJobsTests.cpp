@@ -48,16 +48,6 @@ struct PlanningCase
     int64_t chunkIndices;
     bool trailChunk;
 };
-
-std::vector<std::string> Split(const std::string& args)
-{
-    std::vector<std::string> parts;
-    std::stringstream stream(args);
-    std::string part;
-    while (std::getline(stream, part, ','))
-        parts.push_back(part.substr(part.find_first_not_of(' ')));
-    return parts;
-}
 }
 
 class ParticleGeometryPlanning : public ParticleSystemTestObjects
@@ -138,7 +128,7 @@ TEST_F(ParticleGeometryPlanning, ChunksOffsetsAndBatchesFollowThePlan)
         std::vector<std::vector<std::string>> acquired;
         for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
             if (call.name == "DynamicVBO::AcquireChunk")
-                acquired.push_back(Split(call.args));
+                acquired.push_back(SplitRecordedArgs(call.args));
         const bool particleChunk = c.chunkStride != 0;
         ASSERT_EQ(acquired.size(), size_t((particleChunk ? 1 : 0) + (c.trailChunk ? 1 : 0)));
         if (particleChunk)

@@ -41,16 +41,6 @@ struct MeshCapsGuard
         caps.hasInstanceDataFromBuffers = hadBufferReads;
     }
 };
-
-std::vector<std::string> SplitArgs(const std::string& args)
-{
-    std::vector<std::string> parts;
-    std::stringstream stream(args);
-    std::string part;
-    while (std::getline(stream, part, ','))
-        parts.push_back(part.substr(part.find_first_not_of(' ')));
-    return parts;
-}
 }
 
 // Mesh particles planned and drawn over the recording device: systems and meshes made by the
@@ -106,7 +96,7 @@ protected:
         std::vector<std::vector<std::string>> acquired;
         for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
             if (call.name == "DynamicVBO::AcquireChunk")
-                acquired.push_back(SplitArgs(call.args));
+                acquired.push_back(SplitRecordedArgs(call.args));
         return acquired;
     }
 
