@@ -575,3 +575,32 @@ TEST_F(MeshParticleWriting, CopiesStopAtTheVertexLimitAndAtTheReservedCounts)
     CopyMeshParticleIndices(narrow, wide, 3, 1);
     EXPECT_EQ(narrow[0], 1u) << "a 16-bit destination keeps the low bits";
 }
+
+TEST_F(MeshParticles, InstanceRecordsAlwaysHoldTheMatrix)
+{
+    ParticleSystemRenderer& renderer = MakeMeshSystem(2, &MakeMesh(1));
+    MeshParticleList plan;
+    ParticleRenderSettings jobSettings = renderer.GetSettings();
+    // A custom list without Position still gets the 48-byte matrix in each instance record; the
+    // colour only while the list holds it.
+    m_Caps.caps.hasInstanceDataFromBuffers = true;
+    Shader* shader = CreateObject<Shader>();
+    m_Objects.insert(m_Objects.begin(), shader->GetInstanceID());
+    Material* material = Material::CreateFromShader(shader, 0);
+    m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
+    material->SetEnableInstancingVariants(true);
+    renderer.SetMaterial(material, 0);
+    renderer.SetEnableGPUInstancing(true);
+    renderer.GetSettings().m_UseCustomVertexStreams = true;
+    for (const auto& [streams, stride] : {std::pair<std::vector<uint8_t>, uint32_t>{{kParticleVertexStreamNormalizedAge}, 52},
+                                          std::pair<std::vector<uint8_t>, uint32_t>{{kParticleVertexStreamColor, kParticleVertexStreamNormalizedAge}, 56}})
+    {
+        renderer.SetVertexStreams(streams.data(), streams.size());
+        renderer.UpdateVertexLayout(true);
+        jobSettings = renderer.GetSettings();
+        ASSERT_TRUE(renderer.PrepareMeshParticles(plan, renderer.GetParticleSystem()->GetParticles(), 0, jobSettings));
+        EXPECT_TRUE(plan.instanced);
+        EXPECT_EQ(plan.instanceStride, stride);
+        EXPECT_EQ(jobSettings.streamRecordStride, 4);
+    }
+}
