@@ -2,8 +2,10 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -76,4 +78,33 @@ bool BenchScenePrepared(benchmark::State& state)
     if (!agree)
         state.SkipWithError(scene.ready ? "the two frames differ" : "no OpenGL ES device or program");
     return agree;
+}
+
+// The value stream SetShadersThreadable reads for a program whose every value is a 4 x 4 matrix:
+// each the identity, then no textures, no buffers.
+inline std::vector<uint8_t> IdentityMatrixValueStream(const GpuProgramParameters& parameters)
+{
+    std::vector<uint8_t> stream;
+    auto word = [&stream](uint32_t w) {
+        const size_t at = stream.size();
+        stream.resize(at + 4);
+        memcpy(&stream[at], &w, 4);
+    };
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<ValueParam>& values = parameters.GetValueParams();
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        word((1u << 16) | uint32_t(i));
+        for (float f : kIdentity)
+        {
+            uint32_t w;
+            memcpy(&w, &f, 4);
+            word(w);
+        }
+    }
+    word(0xFFFF);
+    word(0);
+    word(0xFFFFFFFFu);
+    word(0);
+    return stream;
 }

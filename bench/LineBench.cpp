@@ -359,26 +359,7 @@ struct TrailScene
         if (program == nullptr || !program->IsSupported())
             return false;
         // Every value the program takes is one of the two matrices: both the identity.
-        auto word = [this](uint32_t w) {
-            const size_t at = stream.size();
-            stream.resize(at + 4);
-            memcpy(&stream[at], &w, 4);
-        };
-        const std::vector<ValueParam>& values = record.createdParameters->GetValueParams();
-        for (size_t i = 0; i < values.size(); ++i)
-        {
-            word((1u << 16) | uint32_t(i));
-            for (int f = 0; f < 16; ++f)
-            {
-                uint32_t w;
-                memcpy(&w, &identity.GetPtr()[f], 4);
-                word(w);
-            }
-        }
-        word(0xFFFF);
-        word(0);
-        word(0xFFFFFFFFu);
-        word(0);
+        stream = IdentityMatrixValueStream(*record.createdParameters);
         const GLuint gl = program->GetVariant(0).program;
         worldLocation = glGetUniformLocation(gl, "zelko_ObjectToWorld");
         viewProjectionLocation = glGetUniformLocation(gl, "zelko_MatrixVP");

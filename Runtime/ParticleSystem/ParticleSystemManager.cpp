@@ -83,7 +83,7 @@ ParticleSystemManager* GetParticleSystemManagerPtr()
 }
 
 ParticleSystemManager::ParticleSystemManager(MemLabelId label)
-    : activeSystems(label), random(uint32_t(time(nullptr)))
+    : activeSystems(label), instancedGeometryFences(label), random(uint32_t(time(nullptr)))
 {
     activeSystems.reserve(32);
 }
@@ -345,7 +345,7 @@ void ParticleSystemManager::FlushCollisionForces()
 
 void ParticleSystemManager::SyncGeometryJobs()
 {
-    uint32_t* cpuFences[2] = {&particleGeometryCPUFence, &trailGeometryCPUFence};
+    uint32_t* cpuFences[3] = {&particleGeometryCPUFence, &trailGeometryCPUFence, &instancedGeometryCPUFence};
     for (uint32_t* fence : cpuFences)
     {
         if (*fence != 0 && IsGfxDevicePresent())
@@ -354,6 +354,9 @@ void ParticleSystemManager::SyncGeometryJobs()
     }
     SyncFence(particleGeometryFence);
     SyncFence(trailGeometryFence);
+    for (JobFence& fence : instancedGeometryFences)
+        SyncFence(fence);
+    instancedGeometryFences.clear();
 }
 
 void SyncParticleGeometryJobs()
@@ -379,6 +382,12 @@ void ParticleSystemManager::StoreTrailGeometryFence(const JobFence& fence, void*
         s_Manager->trailGeometryFence = fence;
 }
 
+void ParticleSystemManager::StoreInstancedGeometryFence(const JobFence& fence, void*)
+{
+    if (s_Manager != nullptr)
+        s_Manager->instancedGeometryFences.push_back(fence);
+}
+
 void ParticleSystemManager::EndUpdateAll()
 {
     dynamic_array<ParticleSystem*> walk(kMemTempAlloc);
@@ -388,6 +397,9 @@ void ParticleSystemManager::EndUpdateAll()
         if (!IsListed(system))
             continue;
         system->SyncJobs(false);
+        // The particles moved: culling needs the renderer's new box.
+        if (ParticleSystemRenderer* renderer = system->GetGameObjectPtr() != nullptr ? system->GetGameObject().QueryComponent<ParticleSystemRenderer>() : nullptr)
+            renderer->RequestBoundsUpdate();
         if (IsListed(system) && system->IsActive() && system->GetState().stopEmitting && system->GetParticleCount() == 0)
             system->FinishStopped(*this);
     }

@@ -35,6 +35,9 @@ public:
     JobFence trailGeometryFence;
     uint32_t particleGeometryCPUFence = 0;
     uint32_t trailGeometryCPUFence = 0;
+    // The instanced mesh jobs, one fence each.
+    dynamic_array<JobFence> instancedGeometryFences;
+    uint32_t instancedGeometryCPUFence = 0;
     // Seeded from the clock; a fixed run seed replaces that with SeedRandom.
     Rand random;
     // The deltas the last schedule read; a system synced after a frame of zero delta is not
@@ -81,6 +84,7 @@ public:
     // Told the fences of the batches just scheduled.
     static void StoreParticleGeometryFence(const JobFence& fence, void* batch);
     static void StoreTrailGeometryFence(const JobFence& fence, void* batch);
+    static void StoreInstancedGeometryFence(const JobFence& fence, void* record);
 
 private:
     // One root's job list: the root, then its sub-emitters depth first, each behind its parent.

@@ -230,18 +230,21 @@ TEST(RendererTypeRegistry, OneRendererIsBroughtUpToDateOnDemandWithoutWritingSce
 
 TEST(RendererTypeRegistry, ATypeWithoutASystemStaysUnregisteredAndEveryLoopSkipsIt)
 {
-    RendererTypeRegistry& registry = GetRendererTypeRegistry();
-    // The particle renderer's type has no transform job.
+    // Every renderer class registers its type's transform job in the engine's registry; in one
+    // where the particle renderer's type has none, no loop computes its renderers.
+    EXPECT_TRUE(GetRendererTypeRegistry().IsRegistered(kRendererParticleSystem));
+    RendererTypeRegistry registry;
     EXPECT_FALSE(registry.IsRegistered(kRendererParticleSystem));
     GameObject* object = CreateGameObject("particles", true, "Transform", "ParticleSystemRenderer", nullptr);
     Renderer* renderer = object->QueryComponent<Renderer>();
     ASSERT_NE(renderer, nullptr);
     ASSERT_EQ(renderer->GetRendererType(), kRendererParticleSystem);
+    const int32_t stamp = renderer->GetTransformUpdateStamp();
     EXPECT_FALSE(registry.IsRendererUpToDate(*renderer));
     registry.UpdateRendererIfNeeded(*renderer, GetRendererScene());
     registry.UpdateType(GetRendererScene(), kRendererParticleSystem);
-    RenderFrame();
-    EXPECT_EQ(renderer->GetTransformUpdateStamp(), -1) << "nothing computed it";
+    registry.UpdateAll(GetRendererScene());
+    EXPECT_EQ(renderer->GetTransformUpdateStamp(), stamp) << "nothing computed it";
 
     // A registry whose dispatch has no free system: the type is refused with one error.
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();

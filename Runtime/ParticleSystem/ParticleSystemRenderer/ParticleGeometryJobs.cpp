@@ -1,15 +1,23 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleGeometryJobs.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/QuadIndices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleMeshWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleQuadWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemSharedData.h"
@@ -20,6 +28,8 @@ constexpr uint32_t kMaxSharedQuads = 16384;
 constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull;
 constexpr uint32_t kTrailStride = 24;
 constexpr uint32_t kLitTrailStride = 52;
+// Instanced jobs take device job indices from here on, one a renderer of a call.
+constexpr uint32_t kInstancedJobIndexBase = 1024;
 // Scratch lists of the planning come from the stack up to this size.
 constexpr size_t kStackListBytes = 2000;
 
@@ -51,6 +61,13 @@ uint8_t* AllocateBatch(size_t n, ParticleGeometryBatch*& header)
     return block;
 }
 
+// One reference on each planned mesh's shared geometry, for the job that reads it.
+void RetainMeshPlan(MeshParticleList& plan)
+{
+    for (int m = 0; m < plan.meshCount; ++m)
+        plan.meshes[m].sharedMesh = plan.meshes[m].mesh != nullptr ? plan.meshes[m].mesh->AcquireSharedMeshData() : nullptr;
+}
+
 bool TextureSheetActive(const UVModule& uv)
 {
     return uv.GetEnabled() && (uv.tilesX > 1 || uv.tilesY > 1 || uv.mode == 1);
@@ -61,8 +78,9 @@ void PrepareRenderData(ParticleGeometryJobData& data, const ParticleSystem& syst
 {
     data = ParticleGeometryJobData();
     const Matrix4x4f worldToCamera = view != nullptr ? view->worldToCamera : Matrix4x4f::identity;
+    data.worldToCamera = worldToCamera;
     data.cameraToWorld = Matrix4x4f::InverseAffineOrIdentity(worldToCamera);
-    const bool local = system.GetSettings().moveWithTransform == kSimulationSpaceLocal;
+    const bool local = system.GetSettings().moveWithTransform != kSimulationSpaceWorld;
     data.simulationToWorld = local ? system.GetState().localToWorld : Matrix4x4f::identity;
     MultiplyMatrices4x4(worldToCamera, data.simulationToWorld, data.simulationToCamera);
     // The camera looks down its negative z: depth grows against the camera-space z row.
@@ -98,6 +116,78 @@ void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data)
     data.invTilesX = 1.0f / float(tilesX);
     data.invTilesY = 1.0f / float(tilesY);
     data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.sprites.size()) : float(tilesX) * float(tilesY);
+}
+
+// A length at most 1e-5 gives the zero vector.
+namespace
+{
+Vector3f NormalizeOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+// A factor that is not finite takes the fallback.
+float FiniteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+}
+
+void ParticleSystemRenderer::PrepareCameraData(const ParticleSystemRenderer& renderer, ParticleSystem& system, const CameraViewData* view,
+                                               ParticleGeometryJobData& data, ParticleRenderSettings& settings)
+{
+    if (renderer.m_Settings.m_RenderMode == kParticleRenderModeMesh)
+        system.EnsureAxisOfRotation();
+    settings = renderer.m_Settings;
+    const ShapeModule& shape = system.GetModules().shape;
+    if (shape.GetEnabled() && shape.alignToDirection)
+        settings.m_RenderAlignment = 2;
+    PrepareRenderData(data, system, view);
+    if (settings.m_RenderAlignment == 2)
+        data.localAlignment.SetTRS(Vector3f(0.0f, 0.0f, 0.0f), system.GetState().emitterRotation, Vector3f(1.0f, 1.0f, 1.0f));
+    // The size limits as linear terms of the depth: the view width per unit of depth for a
+    // perspective camera, the view width itself for an orthographic one.
+    data.minBase = data.maxBase = data.minSlope = data.maxSlope = 0.0f;
+    const float width = view != nullptr ? view->farPlaneWidth : 0.0f;
+    const float farClip = view != nullptr ? view->farClip : 0.0f;
+    if (view != nullptr && view->orthographic)
+    {
+        data.minBase = FiniteOr(width * renderer.m_MinParticleSize, 0.0f);
+        data.maxBase = FiniteOr(width * renderer.m_MaxParticleSize, -1.0f);
+    }
+    else
+    {
+        // The depth row counts depth positive in front, so the slopes are too.
+        data.minSlope = FiniteOr(renderer.m_MinParticleSize * (width / farClip), 0.0f);
+        data.maxSlope = FiniteOr(renderer.m_MaxParticleSize * (width / farClip), -1.0f);
+    }
+    data.linearColor = renderer.m_ApplyActiveColorSpace && GetActiveColorSpace() == 1;
+}
+
+void ParticleSystemRenderer::PrepareGeometryJob(ParticleGeometryJobData& data, uint16_t renderMode, float normalDirection)
+{
+    const Matrix4x4f& v = data.worldToCamera;
+    data.cameraVelocity = v.MultiplyVector3(data.cameraVelocity);
+    if (renderMode == kParticleRenderModeVertical)
+    {
+        const Vector3f w = v.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        data.quadAxis1 = v.MultiplyVector3(NormalizeOrZero(Vector3f(w.z, 0.0f, -w.x)));
+        data.quadAxis2 = v.MultiplyVector3(Vector3f(0.0f, 1.0f, 0.0f));
+    }
+    else
+    {
+        data.quadAxis1 = v.MultiplyVector3(Vector3f(-1.0f, 0.0f, 0.0f));
+        data.quadAxis2 = v.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    }
+    Vector3f n(0.0f, 0.0f, 1.0f);
+    if (renderMode == kParticleRenderModeVertical)
+        n = v.MultiplyVector3(NormalizeOrZero(Cross(data.quadAxis1, data.quadAxis2)));
+    else if (renderMode == kParticleRenderModeHorizontal)
+        n = v.MultiplyVector3(NormalizeOrZero(Cross(data.quadAxis2, data.quadAxis1)));
+    const float angle = normalDirection * 90.0f * 0.017453292f;
+    data.flatNormal = data.cameraToWorld.MultiplyVector3(n * std::sin(angle));
+    data.normalBend = (renderMode == kParticleRenderModeBillboard ? 0.70710677f : 1.0f) * std::cos(angle);
 }
 
 namespace
@@ -193,7 +283,7 @@ void ParticleRenderJob::Init(ParticleRenderJob& job, ParticleSystemSharedData* s
 {
     job.shared = shared;
     job.label = shared != nullptr ? shared->GetLabel() : kMemParticles;
-    job.meshCount = 0;
+    job.meshPlan = MeshParticleList();
 }
 
 void ParticleRenderJob::Run(void* batchPointer, unsigned index)
@@ -210,8 +300,7 @@ void ParticleRenderJob::Run(void* batchPointer, unsigned index)
 
 void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, void* indices)
 {
-    (void)indices;
-    if (job.shared == nullptr || job.meshCount > 0)
+    if (job.shared == nullptr)
         return;
     const ParticleSystemParticles& particles = job.shared->particles;
     const ParticleSystemModuleSet& modules = job.shared->modules;
@@ -222,15 +311,19 @@ void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, vo
     scratch.Allocate(count, sheet, sorting);
     if (scratch.block == nullptr)
         return;
+    ParticleSystemRenderer::PrepareGeometryJob(job.renderData, job.settings.m_RenderMode, job.normalDirection);
     if (sorting)
         SortParticles(job.renderData.simulationToCamera, particles, job.sortMode, const_cast<uint64_t*>(scratch.sortPairs));
     const size_t padded = (count + 3) & ~size_t(3);
     uint32_t* colors = const_cast<uint32_t*>(scratch.colors);
-    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), false);
+    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), job.renderData.linearColor);
     std::fill(colors + count, colors + padded, 0u);
     if (scratch.frames != nullptr)
         std::fill(const_cast<float*>(scratch.frames), const_cast<float*>(scratch.frames) + padded, 0.0f);
-    WriteParticleQuads(static_cast<uint8_t*>(vertices), job.renderData, job.settings, modules.uv, particles, scratch);
+    if (job.meshPlan.meshCount > 0)
+        WriteMeshParticleGeometry(job.meshPlan, job.renderData, particles, scratch, job.settings, modules, static_cast<uint8_t*>(vertices), indices);
+    else
+        WriteParticleQuads(static_cast<uint8_t*>(vertices), job.renderData, job.settings, modules.uv, particles, scratch);
     scratch.Release();
 }
 
@@ -238,9 +331,27 @@ void ParticleRenderJob::Release(ParticleRenderJob& job)
 {
     if (job.shared == nullptr)
         return;
+    for (int m = 0; m < job.meshPlan.meshCount; ++m)
+        if (SharedMeshData*& mesh = job.meshPlan.meshes[m].sharedMesh)
+        {
+            mesh->Release();
+            mesh = nullptr;
+        }
+    job.meshPlan.meshCount = 0;
     ParticleSystemSharedData* shared = job.shared;
     job.shared = nullptr;
     shared->Release();
+}
+
+void InstancedParticleRenderJob::Run(void* memoryOut)
+{
+    // The device is handed the record's first field, where it put the output memory.
+    InstancedParticleRenderJob* record = static_cast<InstancedParticleRenderJob*>(memoryOut);
+    if (record->output != nullptr)
+        ParticleRenderJob::WriteGeometry(record->job, record->output, nullptr);
+    ParticleRenderJob::Release(record->job);
+    record->~InstancedParticleRenderJob();
+    ZELKO_FREE(kMemTempJobAlloc, record);
 }
 
 void ReleaseGeometryBatch(void* batch)
@@ -270,7 +381,8 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
     uint8_t* trailBlock = AllocateBatch(n, trailBatch);
 
     uint32_t l = 0, j = 0;
-    uint64_t vOff = 0, tOff = 0;
+    uint64_t vOff = 0, iOff = 0, tOff = 0;
+    dynamic_array<GeometryJobTempInstruction> instanced(kMemTempAlloc);
     uint64_t maxQuads = 0;
     for (size_t r = 0; r < n; ++r)
     {
@@ -289,19 +401,42 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         draw.vertexStride = stride;
         draw.vertexFormat = renderer.GetVertexFormat();
         draw.renderMode = renderer.m_Settings.m_RenderMode;
-        draw.meshCount = 0;
+        draw.meshPlan = MeshParticleList();
+        draw.instanceBuffer = nullptr;
         draw.trailVertexCount = 0;
         const TrailModule* trail = system != nullptr && system->GetModules().trail.GetEnabled() ? &system->GetModules().trail : nullptr;
         draw.trailLightingMask = trail != nullptr && trail->generateLightingData ? -1 : 0;
         const uint16_t mode = renderer.m_Settings.m_RenderMode;
-        // Mesh particles are planned with their writers; until then they draw nothing, trails
-        // included.
-        if (mode == kParticleRenderModeMesh || particleCount == 0 || system == nullptr)
+        // Mesh particles without a first mesh with vertices draw nothing, trails included.
+        const Mesh* firstMesh = renderer.m_ResolvedMeshes[0];
+        if ((mode == kParticleRenderModeMesh && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0)) || particleCount == 0 || system == nullptr)
         {
             draw.particleCount = 0;
             continue;
         }
         ParticleSystemSharedData& shared = system->GetSharedData();
+
+        // A mesh job is set up before the trails: instanced in a record of its own, else the next
+        // of the batch.
+        ParticleRenderJob* meshJob = nullptr;
+        InstancedParticleRenderJob* instancedRecord = nullptr;
+        bool drawable = false;
+        if (mode == kParticleRenderModeMesh)
+        {
+            if (renderer.CanUseInstancing())
+            {
+                instancedRecord = new (ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(InstancedParticleRenderJob), 16)) InstancedParticleRenderJob();
+                instancedRecord->job.separatelyAllocated = true;
+                meshJob = &instancedRecord->job;
+            }
+            else
+                meshJob = &particleBatch->jobs[l];
+            ParticleRenderJob::Init(*meshJob, &shared);
+            PrepareCameraData(renderer, *system, view, meshJob->renderData, meshJob->settings);
+            meshJob->sortMode = renderer.m_SortMode;
+            meshJob->normalDirection = renderer.m_NormalDirection;
+            drawable = renderer.PrepareMeshParticles(meshJob->meshPlan, system->GetParticles(), meshJob->renderData.sheetFlags, meshJob->settings);
+        }
 
         if (trail != nullptr)
         {
@@ -330,6 +465,65 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         }
         if (mode == kParticleRenderModeNone)
             continue;
+        if (mode == kParticleRenderModeMesh)
+        {
+            MeshParticleList& plan = meshJob->meshPlan;
+            if (instancedRecord != nullptr)
+            {
+                const ComputeBuffer* buffer = renderer.m_InstanceBuffer;
+                // Without a device buffer to upload into, the job would never run.
+                if (buffer == nullptr || buffer->GetGPUBuffer() == nullptr || plan.instanceBytes == 0)
+                {
+                    instancedRecord->~InstancedParticleRenderJob();
+                    ZELKO_FREE(kMemTempJobAlloc, instancedRecord);
+                    draw.particleCount = 0;
+                    continue;
+                }
+                RetainMeshPlan(plan);
+                shared.Retain();
+                GeometryJobTempInstruction instruction;
+                instruction.jobIndex = kInstancedJobIndexBase + uint32_t(instanced.size());
+                instruction.memoryOut = &instancedRecord->output;
+                instruction.computeBuffer = buffer->GetGPUBuffer();
+                instruction.size = uint32_t(plan.instanceBytes);
+                instanced.push_back(instruction);
+                draw.instancedJobHandle = instruction.jobIndex;
+                draw.meshPlan = plan;
+                draw.instanceBuffer = buffer;
+                continue;
+            }
+            if (!drawable)
+            {
+                WarningStringObject("Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.",
+                                    renderer.GetInstanceID());
+                draw.particleCount = 0;
+                continue;
+            }
+            const uint32_t indexSize = plan.indexFormat == kIndexFormat32 ? 4 : 2;
+            const uint64_t at = RoundUp(vOff, stride);
+            const uint64_t indexAt = RoundUp(iOff, indexSize);
+            if (plan.totalVertexCount == 0 || plan.totalIndexCount == 0 || at + stride * plan.totalVertexCount > kMaxChunkBytes ||
+                indexAt + indexSize * plan.totalIndexCount > kMaxChunkBytes)
+            {
+                draw.particleCount = 0;
+                continue;
+            }
+            DynamicVBOGeometryJob& request = particleBatch->requests[l];
+            request = DynamicVBOGeometryJob();
+            request.vertexCount = uint32_t(plan.totalVertexCount);
+            request.indexCount = uint32_t(plan.totalIndexCount);
+            request.vertexStride = stride;
+            request.indexStride = indexSize;
+            RetainMeshPlan(plan);
+            shared.Retain();
+            draw.vertexByteOffset = uint32_t(at);
+            draw.indexByteOffset = uint32_t(indexAt);
+            draw.meshPlan = plan;
+            vOff = at + stride * plan.totalVertexCount;
+            iOff = indexAt + indexSize * plan.totalIndexCount;
+            particleSlots[l++] = &renderer;
+            continue;
+        }
         const uint64_t quads = (uint64_t(particleCount) + 3) & ~uint64_t(3);
         const uint64_t at = RoundUp(vOff, stride);
         if (mode > kParticleRenderModeVertical || at + stride * 4 * quads > kMaxChunkBytes)
@@ -339,9 +533,9 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         }
         ParticleRenderJob& job = particleBatch->jobs[l];
         ParticleRenderJob::Init(job, &shared);
-        PrepareRenderData(job.renderData, *system, view);
-        job.settings = renderer.m_Settings;
+        PrepareCameraData(renderer, *system, view, job.renderData, job.settings);
         job.sortMode = renderer.m_SortMode;
+        job.normalDirection = renderer.m_NormalDirection;
         DynamicVBOGeometryJob& request = particleBatch->requests[l];
         request = DynamicVBOGeometryJob();
         request.vertexCount = uint32_t(4 * quads);
@@ -359,7 +553,10 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
     if (maxQuads > 0)
     {
-        // The shared quad index list; mesh indices would come before it.
+        // The shared quad index list, after every mesh's indices.
+        for (uint32_t s = 0; s < l; ++s)
+            if (particleSlots[s]->m_DrawData.meshPlan.meshCount == 0)
+                particleSlots[s]->m_DrawData.indexByteOffset = uint32_t(RoundUp(iOff, 2));
         DynamicVBOGeometryJob& request = particleBatch->requests[l];
         request = DynamicVBOGeometryJob();
         request.indexCount = uint32_t(6 * std::min<uint64_t>(maxQuads, kMaxSharedQuads));
@@ -394,6 +591,14 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         const uint32_t cpuFence = device.InsertCPUFence();
         if (manager != nullptr)
             manager->trailGeometryCPUFence = cpuFence;
+    }
+    if (!instanced.empty())
+    {
+        device.ScheduleGeometryJobsTempMemory(&InstancedParticleRenderJob::Run, &ParticleSystemManager::StoreInstancedGeometryFence, instanced.data(),
+                                              uint32_t(instanced.size()));
+        const uint32_t cpuFence = device.InsertCPUFence();
+        if (manager != nullptr)
+            manager->instancedGeometryCPUFence = cpuFence;
     }
     if (lists != stackList)
         ZELKO_FREE(kMemTempAlloc, lists);

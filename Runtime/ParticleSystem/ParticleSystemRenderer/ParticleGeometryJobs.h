@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderData.h"
 
+class ComputeBuffer;
 class Matrix4x4f;
 class MeshVertexFormat;
 class ParticleSystemParticles;
@@ -24,7 +25,9 @@ struct ParticleSystemDrawData
     // 0: nothing to draw this frame.
     uint32_t particleCount = 0;
     uint32_t vertexStride = 0;
-    int32_t meshCount = 0;
+    // Mesh particles: the job's plan (no mesh for quad modes), the instance buffer and its job.
+    MeshParticleList meshPlan;
+    const ComputeBuffer* instanceBuffer = nullptr;
     uint32_t trailVertexCount = 0;
     uint32_t trailVertexByteOffset = 0;
     bool trailHasLightingData = false;
@@ -46,19 +49,35 @@ struct ParticleRenderJob
     ParticleSystemSharedData* shared = nullptr;
     ParticleGeometryJobData renderData;
     ParticleRenderSettings settings;
-    int32_t meshCount = 0;
+    // Mesh particles' plan; no mesh for quads. The job holds one reference on each entry's shared
+    // geometry.
+    MeshParticleList meshPlan;
     uint16_t sortMode = 0;
+    float normalDirection = 1.0f;
     bool separatelyAllocated = false;
 
     // Points at the system's block without retaining it (the planning does when it schedules the
-    // job); no system clears the pointer.
+    // job) and clears the mesh plan; no system clears the pointer.
     static void Init(ParticleRenderJob& job, ParticleSystemSharedData* shared);
     // The job function of the particle batch for request index.
     static void Run(void* batch, unsigned index);
-    // The quad writer the settings select, into vertices; nothing for modes above 3.
+    // The quad writer the settings select, or the mesh writer of a job with meshes, into vertices
+    // (and indices for meshes); nothing for modes above 3 without meshes.
     static void WriteGeometry(ParticleRenderJob& job, void* vertices, void* indices);
-    // Drops the job's reference; the last one frees the block.
+    // Drops the job's references on its meshes' geometry and on the system's block; the last one
+    // frees the block.
     static void Release(ParticleRenderJob& job);
+};
+
+// An instanced mesh job, allocated on its own: where the device put the job's output memory, then
+// the job.
+struct InstancedParticleRenderJob
+{
+    void* output = nullptr;
+    ParticleRenderJob job;
+
+    // The job function of the instanced batch: writes the records, releases and frees the record.
+    static void Run(void* record);
 };
 
 // A batch as the device hands it to its jobs: the requests and the job records, one each.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -22,6 +23,42 @@ struct ParticleRenderSettings
     uint16_t streamRecordStride = 8;
 };
 
+class Mesh;
+class SharedMeshData;
+
+// The meshes a mesh-particle job draws and how many vertices and indices fit, planned on the main
+// thread for one frame. Mesh pointers are the renderer's resolved ones, for the draws on the main
+// thread; the job reads only the shared geometry, which the planning retains for it (one reference
+// per entry, dropped by the job) and the index data inside it or the renderer's triangle list.
+// Index counts are whole triangles. Plain data.
+struct MeshParticleList
+{
+    struct Entry
+    {
+        const Mesh* mesh = nullptr;
+        SharedMeshData* sharedMesh = nullptr;
+        int32_t sourceIndexFormat = 0;
+        size_t indexCount = 0;
+        const void* indices = nullptr;
+        uint32_t instanceCount = 0;
+    };
+    int32_t meshCount = 0;
+    Entry meshes[4];
+    int32_t indexFormat = 0;
+    uint64_t totalVertexCount = 0;
+    uint64_t totalIndexCount = 0;
+    // The particles that fit under the vertex limit, from the first in storage order.
+    size_t particleCount = 0;
+    float uvShiftData[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    bool meshHasColors = false;
+    uint32_t instanceStride = 0;
+    // The bytes the instanced job may write: whole records the instance buffer holds.
+    uint64_t instanceBytes = 0;
+    bool instanced = false;
+    // The size of the box around all the meshes, the unit of the pivot.
+    Vector3f boundsSize = Vector3f(0.0f, 0.0f, 0.0f);
+};
+
 // Texture-sheet flags word of the render data: tiles across and down, the low bits of the channel
 // mask, flipbook active, random flips active.
 enum ParticleSheetFlagBits : uint32_t
@@ -38,6 +75,8 @@ enum ParticleSheetFlagBits : uint32_t
 // job runs; the writers only read it. Matrices are column-major. Plain data.
 struct ParticleGeometryJobData
 {
+    // The render's view matrix (world to camera).
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
     // Columns: the camera's x, y and z axes in world space and its position.
     Matrix4x4f cameraToWorld = Matrix4x4f::identity;
     Matrix4x4f simulationToWorld = Matrix4x4f::identity;
@@ -63,6 +102,8 @@ struct ParticleGeometryJobData
     float normalBend = 0.0f;
     Vector3f flatNormal = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    // The colours are converted to linear space when drawn.
+    bool linearColor = false;
 };
 
 // The frame's per-particle render values of one job, each array sized for the particle count

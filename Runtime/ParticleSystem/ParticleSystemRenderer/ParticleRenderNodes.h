@@ -15,9 +15,18 @@ void DrawParticleBillboardNode(const RenderNode* nodes, int nodeIndex, uint32_t 
 template<int MaskKind>
 void DrawParticleBillboardNodes(RenderNodeQueue& queue, const BatchDescription& batch, uint32_t requestedChannels);
 
-// The single and batch callbacks of a mask interaction; interactions outside 0 to 2 draw as 0.
-void* GetParticleSingleDrawCallback(int32_t maskInteraction);
-void* GetParticleBatchDrawCallback(int32_t maskInteraction);
+// The draws of mesh-particle nodes: the baked copies of a batch's non-instanced nodes in one
+// submit from the chunk, and for an instanced node, once its job uploaded the records, one
+// instanced draw of each mesh from the instances drawn before it.
+template<int MaskKind>
+void DrawParticleMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int materialIndex);
+template<int MaskKind>
+void DrawParticleMeshNodes(RenderNodeQueue& queue, const BatchDescription& batch, uint32_t requestedChannels);
+
+// The single and batch callbacks of a mask interaction for mesh or quad nodes; interactions
+// outside 0 to 2 draw as 0.
+void* GetParticleSingleDrawCallback(int32_t maskInteraction, bool meshes);
+void* GetParticleBatchDrawCallback(int32_t maskInteraction, bool meshes);
 
 // The particle renderers' render-node prepare callbacks, in and out of the type table.
 void RegisterParticleRenderNodeCallbacks();

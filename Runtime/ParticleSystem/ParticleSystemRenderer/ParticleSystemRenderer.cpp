@@ -13,12 +13,14 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/StripToTriangles.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleMeshWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderNodes.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
@@ -31,6 +33,9 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI ParticleSystemRenderer::s_TypeRecord;
@@ -51,19 +56,39 @@ void OnMeshDeletedMessage(Object* receiver, int32_t, MessageData* data)
 constexpr uint8_t kMaskStreams[14][3] = {{0, kEnd}, {1, kEnd}, {2, kEnd}, {3, kEnd}, {4, 5, kEnd}, {5, 8, 9}, {10, 11, kEnd},
                                          {14, 12, kEnd}, {16, 15, kEnd}, {19, 31, kEnd}, {21, 22, kEnd}, {34, kEnd}, {38, kEnd}, {25, 27, kEnd}};
 
-// The mesh a particle draws among several: one draw of a generator seeded from its seed.
-int PickParticleMesh(uint32_t seed, int meshCount)
-{
-    Rand rand(seed + 0xBC524E5Fu);
-    return rand.RangeInt(0, meshCount);
-}
-
 // Interactions 0, 1 and 2; the states belong to the device that made them.
 const DeviceStencilState* s_ParticleSystemRendererMaskStencils[3] = {};
 
 void ParticleSystemRendererForgetMaskStencils(void*)
 {
     ParticleSystemRenderer::ReleaseMaskStencilStates();
+}
+
+// The bounds jobs need only the header: where the scene keeps its bounds, the frame, the bit.
+RendererJobDataHeader* CreateParticleBoundsBatchData(RendererScene& scene, int)
+{
+    RendererJobDataHeader* header = ZELKO_NEW(RendererJobDataHeader, kMemTempJobAlloc)();
+    InitializeRendererJobDataHeader(*header, scene);
+    return header;
+}
+
+RendererJobDataHeader* CreateParticleBoundsSingleData(RendererScene& scene, Renderer&, int flag)
+{
+    return CreateParticleBoundsBatchData(scene, flag);
+}
+
+void FreeParticleBoundsData(RendererJobDataHeader* header, int)
+{
+    ZELKO_DELETE(header, kMemTempJobAlloc);
+}
+
+// The box (c, e) under the rotation-scale part and translation of m.
+AABB TransformParticleBox(const Matrix4x4f& m, const Vector3f& c, const Vector3f& e)
+{
+    Vector3f extent;
+    for (int row = 0; row < 3; ++row)
+        extent[row] = std::fabs(m.Get(row, 0)) * e.x + std::fabs(m.Get(row, 1)) * e.y + std::fabs(m.Get(row, 2)) * e.z;
+    return AABB(m.MultiplyPoint3(c), extent);
 }
 
 InitCleanupRegistry::Node s_ParticleSystemRendererMaskStencilNode;
@@ -516,6 +541,8 @@ bool ParticleSystemRenderer::PrepareMeshParticles(MeshParticleList& list, const 
         ++list.meshCount;
     }
     const size_t live = particles.array_size();
+    if (m_MeshBounds.IsValid())
+        list.boundsSize = m_MeshBounds.max - m_MeshBounds.min;
     list.instanced = m_Settings.m_RenderMode == kParticleRenderModeMesh && CanUseInstancing();
     if (list.instanced)
     {
@@ -540,6 +567,8 @@ bool ParticleSystemRenderer::PrepareMeshParticles(MeshParticleList& list, const 
             entry.indices = bytes.data();
             entry.indexCount = bytes.size() / (entry.sourceIndexFormat == kIndexFormat32 ? 4 : 2);
         }
+        // Only whole triangles are counted and copied.
+        entry.indexCount -= entry.indexCount % 3;
         if (list.indexFormat == 0)
         {
             if (entry.sourceIndexFormat == kIndexFormat32 || strip)
@@ -583,7 +612,12 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
     else if (list.meshCount > 1)
         for (size_t p = 0; p < live; ++p)
             ++list.meshes[PickParticleMesh(particles.randomSeed[p], list.meshCount)].instanceCount;
-    uint32_t stride = 0, customBytes = 0;
+    // Every record starts with the particle's matrix, listed or not; the colour follows it while
+    // the custom list holds it (or the default one is used).
+    const bool custom = m_Settings.m_UseCustomVertexStreams;
+    uint32_t stride = 48, customBytes = 0;
+    if (!custom)
+        stride += 4;
     for (int position = 0; position < kParticleVertexStreamCount; ++position)
     {
         const int id = m_Settings.activeVertexStreams[position];
@@ -591,8 +625,8 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
             break;
         if (id > kEnd)
             LogUnexpectedParticleVertexStream(id);
-        else if (id == kParticleVertexStreamPosition)
-            stride += 48;
+        else if (id == kParticleVertexStreamPosition || (id == kParticleVertexStreamColor && !custom))
+            continue;
         else if (id == kParticleVertexStreamColor)
             stride += 4;
         else if (id != kParticleVertexStreamNormal && id != kParticleVertexStreamTangent && id > kParticleVertexStreamTexCoord3)
@@ -608,6 +642,10 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
     if (m_InstanceBuffer == nullptr)
         m_InstanceBuffer = ZELKO_NEW(ComputeBuffer, kMemParticles)(live, stride, 0);
     list.instanceStride = uint32_t(m_InstanceBuffer->GetStride());
+    // Whole records only, as many as the particles need and the buffer holds, in what a request
+    // can ask for.
+    const uint64_t records = std::min<uint64_t>(std::min<uint64_t>(live, m_InstanceBuffer->GetCount()), 0xFFFFFFFFull / std::max<uint64_t>(stride, 1));
+    list.instanceBytes = records * stride;
     jobSettings.streamRecordStride = uint16_t(customBytes);
     list.meshHasColors = list.meshCount > 0 && list.meshes[0].mesh->HasChannel(kShaderChannelColor);
     if ((sheetFlags & kParticleSheetFlipbookActive) != 0)
@@ -621,6 +659,70 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
     }
 }
 
+// ---- Bounds ----
+
+void ParticleSystemRenderer::ComputeBounds(const Matrix4x4f& world, AABB& worldBox, AABB& localBox) const
+{
+    const ParticleSystem* system = GetParticleSystem();
+    if (system == nullptr)
+    {
+        worldBox = AABB(world.GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+        localBox = AABB();
+        return;
+    }
+    const ParticleSystemState& state = system->GetState();
+    const Vector3f c = (state.minAABB + state.maxAABB) * 0.5f;
+    const Vector3f e = (state.maxAABB - state.minAABB) * 0.5f;
+    if (system->GetSettings().moveWithTransform == kSimulationSpaceWorld)
+    {
+        worldBox = AABB(c, e);
+        localBox = TransformParticleBox(state.worldToLocal, c, e);
+        return;
+    }
+    Matrix4x4f l = state.localToWorld;
+    if (m_Settings.m_RenderAlignment == 0)
+    {
+        // View-aligned quads turn with the camera: each axis reaches as far as the largest scale.
+        const Vector3f& scale = state.matrixScale;
+        const float largest = std::max(std::max(scale.x, scale.y), scale.z);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float factor = scale[axis] > 1e-9f ? largest / scale[axis] : 1.0f;
+            for (int row = 0; row < 3; ++row)
+                l.Get(row, axis) *= factor;
+        }
+    }
+    worldBox = TransformParticleBox(l, c, e);
+    localBox = AABB(c, e);
+}
+
+void ParticleSystemRenderer::UpdateRendererBounds(RendererJobDataHeader* header, int, const TransformAccess* accesses, const uint64_t*, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = accesses[i];
+        Transform* transform = access.hierarchy->transforms[access.index];
+        GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        ParticleSystemRenderer* renderer = owner != nullptr ? owner->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        if (renderer == nullptr)
+            continue;
+        Matrix4x4f world;
+        CalculateLocalToWorldMatrix(*access.hierarchy, int32_t(access.index), world);
+        AABB worldBox, localBox;
+        renderer->ComputeBounds(world, worldBox, localBox);
+        if (renderer->IsInScene() && header->sceneBounds != nullptr)
+            header->sceneBounds[renderer->GetSceneHandle()] = worldBox;
+        if (renderer->IsInScene() && header->sceneStamps != nullptr)
+            header->sceneStamps[renderer->GetSceneHandle()] = header->frame;
+        renderer->WriteTransformData(header->frame, world, worldBox, localBox, TransformHierarchy::GetCombinedScaleKind(*access.hierarchy, access.index));
+    }
+}
+
+void ParticleSystemRenderer::RequestBoundsUpdate()
+{
+    MarkTransformDirty();
+}
+
 // ---- Class ----
 
 void ParticleSystemRenderer::StaticInitialize()
@@ -631,7 +733,15 @@ void ParticleSystemRenderer::StaticInitialize()
         graphicsStarted.Register(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Register(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Register(&ReleaseMaskStencilStates);
+    RegisterRendererTypeCallbacks();
+}
+
+void ParticleSystemRenderer::RegisterRendererTypeCallbacks()
+{
     RegisterParticleRenderNodeCallbacks();
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr(); registry != nullptr && !registry->IsRegistered(kRendererParticleSystem))
+        registry->Register(kRendererParticleSystem, 0, &UpdateRendererBounds, &CreateParticleBoundsBatchData, &CreateParticleBoundsSingleData,
+                           &FreeParticleBoundsData);
 }
 
 void ParticleSystemRenderer::StaticCleanup()
@@ -639,6 +749,8 @@ void ParticleSystemRenderer::StaticCleanup()
     GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Unregister(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Unregister(&ReleaseMaskStencilStates);
     UnregisterParticleRenderNodeCallbacks();
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->Unregister(kRendererParticleSystem);
 }
 
 void ParticleSystemRenderer::CreateMaskStencilStates()

@@ -15,7 +15,12 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/ListNode.h"
 
+struct BatchItem;
 class ComputeBuffer;
+struct DynamicVBOSubRange;
+struct RendererJobDataHeader;
+struct TransformAccess;
+struct CameraViewData;
 struct DeviceStencilState;
 class Mesh;
 class MeshVertexFormat;
@@ -37,31 +42,6 @@ enum ParticleMaskInteraction : int32_t
     kParticleMaskInteractionNone = 0,
     kParticleMaskInteractionInside = 1,
     kParticleMaskInteractionOutside = 2
-};
-
-// The meshes a mesh-particle job draws and how many vertices and indices fit, planned on the main
-// thread for one frame. Mesh pointers are the renderer's resolved ones. Plain data.
-struct MeshParticleList
-{
-    struct Entry
-    {
-        const Mesh* mesh = nullptr;
-        int32_t sourceIndexFormat = 0;
-        size_t indexCount = 0;
-        const void* indices = nullptr;
-        uint32_t instanceCount = 0;
-    };
-    int32_t meshCount = 0;
-    Entry meshes[4];
-    int32_t indexFormat = 0;
-    uint64_t totalVertexCount = 0;
-    uint64_t totalIndexCount = 0;
-    // The particles that fit under the vertex limit, from the first in storage order.
-    size_t particleCount = 0;
-    float uvShiftData[4] = {0.0f, 1.0f, 1.0f, 1.0f};
-    bool meshHasColors = false;
-    uint32_t instanceStride = 0;
-    bool instanced = false;
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -155,15 +135,44 @@ public:
     // view: plans one chunk for the quads of every renderer with particles, one for trails, and
     // schedules their jobs on the workers, whose fences the manager keeps. Main thread.
     static void ScheduleFrameGeometry(const void* renderers, int count, void* view);
+    // One camera's part of a job, on the main thread: the settings copy (local alignment when the
+    // shape aligns particles to their direction), the camera and system matrices, the emitter's
+    // rotation for local alignment, the size limits as terms of the depth (a limit that is not
+    // finite: no minimum, no maximum) and the colour space; a mesh-mode system gets its rotation
+    // axes first.
+    static void PrepareCameraData(const ParticleSystemRenderer& renderer, ParticleSystem& system, const CameraViewData* view,
+                                  ParticleGeometryJobData& data, ParticleRenderSettings& settings);
+    // The job's first step on its worker: the camera velocity into camera axes, the quad axes of
+    // horizontal and vertical particles and the normal bend of the render mode and direction.
+    static void PrepareGeometryJob(ParticleGeometryJobData& data, uint16_t renderMode, float normalDirection);
     // The trail batch's job until trails are written: it drops the job's reference.
     static void TrailRenderJobRun(void* batch, unsigned index);
     // What the last planning reserved for this renderer.
     const ParticleSystemDrawData& GetDrawData() const { return m_DrawData; }
 
+    // ---- Bounds ----
+    // The renderer type's transform-change job: each changed transform's renderer takes its world
+    // matrix and its system's particle box in world and local space (a transform without a system
+    // a point at its position), into the scene's slot when it is in the scene. Job workers, one
+    // slice of transforms each.
+    static void UpdateRendererBounds(RendererJobDataHeader* header, int sliceIndex, const TransformAccess* accesses, const uint64_t* changeMasks,
+                                     int count);
+    // The particle box in world and local space for the transform's world matrix: world-space
+    // systems keep theirs, the others go through their local-to-world matrix, whose axes all reach
+    // as far as the largest scale for view-aligned particles.
+    void ComputeBounds(const Matrix4x4f& world, AABB& worldBox, AABB& localBox) const;
+    // The system moved its particles: the bounds are recomputed with the next transform changes.
+    void RequestBoundsUpdate();
+
     // ---- Render nodes ----
     // A node carrying a copy of the draw data, drawn by the callbacks of the mask interaction;
     // -1 (no node) while the last planning left nothing to draw.
     int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
+    // The trail range of a batch item into ranges when its node has live particles and trail
+    // vertices; the first such item's trail chunk becomes trailChunk. The trail's vertex count,
+    // or 0 when it adds none.
+    static uint32_t AddTrailRanges(const RenderNode* nodes, const BatchItem& item, const DynamicVBOChunkHandle*& trailChunk,
+                                   dynamic_array<DynamicVBOSubRange>& ranges);
     // The same for the prepare callbacks; false when nothing is drawn or a material that must be
     // ready is not.
     bool PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator, bool materialsMustBeReady);
@@ -173,6 +182,9 @@ public:
     // them up. StaticCleanup takes the two device callbacks out again.
     static void StaticInitialize();
     static void StaticCleanup();
+    // The type's render-node prepare callbacks and its transform-change job for the bounds (each
+    // once); StaticCleanup takes them out.
+    static void RegisterRendererTypeCallbacks();
     // The device's states for interactions 0, 1 and 2 into the table; nothing without a device.
     static void CreateMaskStencilStates();
     // The table's three entries become null (the device owns the states).

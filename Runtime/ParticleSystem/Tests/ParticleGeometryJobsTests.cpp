@@ -12,6 +12,8 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleGeometryJobs.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleQuadWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderNodes.h"
@@ -46,16 +48,6 @@ struct PlanningCase
     int64_t chunkIndices;
     bool trailChunk;
 };
-
-std::vector<std::string> Split(const std::string& args)
-{
-    std::vector<std::string> parts;
-    std::stringstream stream(args);
-    std::string part;
-    while (std::getline(stream, part, ','))
-        parts.push_back(part.substr(part.find_first_not_of(' ')));
-    return parts;
-}
 }
 
 class ParticleGeometryPlanning : public ParticleSystemTestObjects
@@ -136,7 +128,7 @@ TEST_F(ParticleGeometryPlanning, ChunksOffsetsAndBatchesFollowThePlan)
         std::vector<std::vector<std::string>> acquired;
         for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
             if (call.name == "DynamicVBO::AcquireChunk")
-                acquired.push_back(Split(call.args));
+                acquired.push_back(SplitRecordedArgs(call.args));
         const bool particleChunk = c.chunkStride != 0;
         ASSERT_EQ(acquired.size(), size_t((particleChunk ? 1 : 0) + (c.trailChunk ? 1 : 0)));
         if (particleChunk)
@@ -436,4 +428,199 @@ TEST(ParticleGeometryWriters, SortModesOrderByDepthAndLifetime)
     std::memcpy(&key, &bits, sizeof(key));
     EXPECT_EQ(key, -1e-6f);
     EXPECT_FALSE(SortParticles(Matrix4x4f::identity, particles, 4, pairs));
+}
+
+class ParticlePreparation : public ParticleSystemTestObjects
+{
+protected:
+    ParticleSystem& m_System = Make("Prepared", "ParticleSystemRenderer");
+    ParticleSystemRenderer& m_Renderer = *m_System.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+};
+
+TEST_F(ParticlePreparation, SizeLimitsFollowTheCameraAndAFarPlaneOfZeroLimitsNothing)
+{
+    m_Renderer.SetParticleSizeLimits(0.1f, 0.5f);
+    struct Case
+    {
+        const char* name;
+        bool orthographic;
+        float width, farClip;
+        float minBase, maxBase, minSlope, maxSlope;
+    };
+    const Case cases[] = {
+        {"perspective: the view width per unit of depth", false, 5.0f, 10.0f, 0.0f, 0.0f, 0.05f, 0.25f},
+        {"orthographic: the view width itself", true, 5.0f, 10.0f, 0.5f, 2.5f, 0.0f, 0.0f},
+        {"a far plane of 0: no minimum, no maximum", false, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f},
+        {"nothing wide at a far plane of 0", false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CameraViewData view;
+        view.orthographic = c.orthographic;
+        view.farPlaneWidth = c.width;
+        view.farClip = c.farClip;
+        ParticleGeometryJobData data;
+        ParticleRenderSettings settings;
+        ParticleSystemRenderer::PrepareCameraData(m_Renderer, m_System, &view, data, settings);
+        EXPECT_FLOAT_EQ(data.minBase, c.minBase);
+        EXPECT_FLOAT_EQ(data.maxBase, c.maxBase);
+        EXPECT_FLOAT_EQ(data.minSlope, c.minSlope);
+        EXPECT_FLOAT_EQ(data.maxSlope, c.maxSlope);
+    }
+}
+
+TEST_F(ParticlePreparation, ShapesAlignedToTheirDirectionDrawWithTheEmitterRotation)
+{
+    ShapeModule& shape = m_System.GetModules().shape;
+    shape.SetEnabled(true);
+    shape.alignToDirection = true;
+    m_System.GetState().emitterRotation = Quaternionf(0.0f, 0.0f, 0.70710677f, 0.70710677f);
+    CameraViewData view;
+    ParticleGeometryJobData data;
+    ParticleRenderSettings settings;
+    ParticleSystemRenderer::PrepareCameraData(m_Renderer, m_System, &view, data, settings);
+    EXPECT_EQ(settings.m_RenderAlignment, 2);
+    EXPECT_EQ(m_Renderer.GetSettings().m_RenderAlignment, 0) << "only the job's copy changes";
+    // A quarter turn about z takes x to y.
+    const Vector3f x = data.localAlignment.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(x.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(x.y, 1.0f, 1e-6f);
+}
+
+TEST(ParticleGeometryWriters, NormalBendFollowsTheDirectionAndTheRenderMode)
+{
+    // A camera turned a quarter about y: its axes differ from the world's, so each product shows.
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTRS(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f), Vector3f(1.0f, 1.0f, 1.0f));
+    struct Case
+    {
+        uint16_t mode;
+        float direction;
+        float factor;
+        bool bent;
+    };
+    const Case cases[] = {
+        {kParticleRenderModeBillboard, 0.0f, 0.70710677f, false},
+        {kParticleRenderModeBillboard, 1.0f, 0.0f, true},
+        {kParticleRenderModeHorizontal, 0.0f, 1.0f, false},
+        {kParticleRenderModeHorizontal, 1.0f, 0.0f, true},
+        {kParticleRenderModeVertical, 1.0f, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " direction " << c.direction);
+        ParticleGeometryJobData data;
+        data.cameraToWorld = cameraToWorld;
+        data.worldToCamera = Matrix4x4f::InverseAffineOrIdentity(cameraToWorld);
+        data.cameraVelocity = Vector3f(0.0f, 0.0f, 2.0f);
+        ParticleSystemRenderer::PrepareGeometryJob(data, c.mode, c.direction);
+        EXPECT_NEAR(data.normalBend, c.factor, 1e-6f);
+        EXPECT_NEAR(Magnitude(data.flatNormal), c.bent ? 1.0f : 0.0f, 1e-5f);
+        // The camera velocity is in camera axes: world z is the camera's x after the turn.
+        EXPECT_NEAR(std::fabs(data.cameraVelocity.x), 2.0f, 1e-5f);
+        if (c.mode == kParticleRenderModeBillboard && c.bent)
+        {
+            // Billboards bend about the camera's own axis: N = (0, 0, 1) in camera axes.
+            const Vector3f axis = cameraToWorld.GetAxisZ();
+            EXPECT_NEAR(data.flatNormal.x, axis.x, 1e-5f);
+            EXPECT_NEAR(data.flatNormal.z, axis.z, 1e-5f);
+        }
+        if (c.mode == kParticleRenderModeHorizontal)
+        {
+            // Horizontal quads lie in the world's x-z plane whatever the camera does.
+            const Vector3f a1 = cameraToWorld.MultiplyVector3(data.quadAxis1);
+            const Vector3f a2 = cameraToWorld.MultiplyVector3(data.quadAxis2);
+            EXPECT_NEAR(a1.x, -1.0f, 1e-5f);
+            EXPECT_NEAR(a2.z, 1.0f, 1e-5f);
+        }
+    }
+}
+
+TEST_F(ParticlePreparation, BoundsFollowTheSimulationSpaceAndTheScale)
+{
+    ParticleSystemState& state = m_System.GetState();
+    state.minAABB = Vector3f(-1.0f, -1.0f, -1.0f);
+    state.maxAABB = Vector3f(1.0f, 1.0f, 1.0f);
+    state.localToWorld.SetScale(Vector3f(1.0f, 2.0f, 4.0f));
+    state.matrixScale = Vector3f(1.0f, 2.0f, 4.0f);
+    m_System.GetSettings().moveWithTransform = kSimulationSpaceLocal;
+    AABB world, local;
+    // View-aligned particles turn with the camera: they reach as far as the largest scale.
+    m_Renderer.ComputeBounds(Matrix4x4f::identity, world, local);
+    EXPECT_TRUE(CompareApproximately(world.m_Extent, Vector3f(4.0f, 4.0f, 4.0f), 1e-6f));
+    EXPECT_TRUE(CompareApproximately(local.m_Extent, Vector3f(1.0f, 1.0f, 1.0f), 1e-6f));
+    m_Renderer.GetSettings().m_RenderAlignment = 1;
+    m_Renderer.ComputeBounds(Matrix4x4f::identity, world, local);
+    EXPECT_TRUE(CompareApproximately(world.m_Extent, Vector3f(1.0f, 2.0f, 4.0f), 1e-6f));
+
+    // A world-space system keeps its box; the local one goes through world-to-local.
+    m_System.GetSettings().moveWithTransform = kSimulationSpaceWorld;
+    state.worldToLocal.SetTranslate(Vector3f(-3.0f, 0.0f, 0.0f));
+    m_Renderer.ComputeBounds(Matrix4x4f::identity, world, local);
+    EXPECT_TRUE(CompareApproximately(world.m_Center, Vector3f(0.0f, 0.0f, 0.0f), 1e-6f));
+    EXPECT_TRUE(CompareApproximately(local.m_Center, Vector3f(-3.0f, 0.0f, 0.0f), 1e-6f));
+
+    // The transform job writes what it computes, with the transform's world matrix.
+    ASSERT_TRUE(GetRendererTypeRegistryPtr()->IsRegistered(kRendererParticleSystem));
+    Transform& transform = *m_System.GetGameObject().GetTransformPtr();
+    transform.SetPosition(Vector3f(0.0f, 7.0f, 0.0f));
+    const TransformAccess access = transform.GetTransformAccess();
+    RendererJobDataHeader header{nullptr, nullptr, 5, 0};
+    const uint64_t mask = ~uint64_t(0);
+    ParticleSystemRenderer::UpdateRendererBounds(&header, 0, &access, &mask, 1);
+    EXPECT_EQ(m_Renderer.GetTransformUpdateStamp(), 5);
+    EXPECT_FLOAT_EQ(m_Renderer.GetCachedWorldMatrix().GetPosition().y, 7.0f);
+    EXPECT_TRUE(CompareApproximately(m_Renderer.GetCachedLocalAABB().m_Center, Vector3f(-3.0f, 0.0f, 0.0f), 1e-6f));
+}
+
+TEST_F(ParticleDrawing, TrailsDrawOnlyBesideLiveParticles)
+{
+    // Nodes made by hand: a lit trail of 26 vertices at byte 520, without and with live particles.
+    ParticleSystemDrawData draws[2];
+    RenderNode nodes[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        draws[i].trailVertexCount = 26;
+        draws[i].trailVertexByteOffset = 520;
+        draws[i].trailHasLightingData = true;
+        draws[i].particleCount = uint32_t(i * 10);
+        draws[i].trailGeometryChunk.sequenceIndex = uint32_t(40 + i);
+        nodes[i].customData = &draws[i];
+    }
+    BatchItem items[2];
+    items[0].nodeIndex = 0;
+    items[1].nodeIndex = 1;
+    items[0].materialIndex = items[1].materialIndex = 1;
+    dynamic_array<DynamicVBOSubRange> ranges(kMemTempAlloc);
+    const DynamicVBOChunkHandle* chunk = nullptr;
+    EXPECT_EQ(ParticleSystemRenderer::AddTrailRanges(nodes, items[0], chunk, ranges), 0u);
+    EXPECT_EQ(chunk, nullptr);
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(ParticleSystemRenderer::AddTrailRanges(nodes, items[1], chunk, ranges), 26u);
+    EXPECT_EQ(chunk, &draws[1].trailGeometryChunk);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].stride, 52u);
+    EXPECT_EQ(ranges[0].vertexByteOffset, 520u);
+    EXPECT_EQ(ranges[0].indexCount, 0u);
+
+    // Through the batch callback: one submit of the one trail, and nothing of the particle part.
+    RenderNodeQueue queue;
+    queue.ReserveNodes(2);
+    std::memcpy(static_cast<void*>(queue.GetNodes()), nodes, sizeof(nodes));
+    queue.SetSize(2);
+    BatchDescription batch;
+    batch.items = items;
+    batch.count = 2;
+    m_Device.ClearCalls();
+    DrawParticleBillboardNodes<0>(queue, batch, 0);
+    std::vector<std::string> submits;
+    for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+        if (call.name == "DynamicVBO::SubmitChunk")
+            submits.push_back(call.args);
+    EXPECT_EQ(submits, std::vector<std::string>{"1"});
+    for (RenderNode& node : nodes)
+        node.customData = nullptr;
+    queue.GetNodes()[0].customData = queue.GetNodes()[1].customData = nullptr;
+    queue.SetSize(0);
 }

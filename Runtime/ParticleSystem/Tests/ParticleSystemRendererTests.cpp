@@ -399,7 +399,7 @@ TEST_F(ParticleSystemRendererSettings, MaskStencilStatesAreRemadeAfterADeviceRes
     EXPECT_EQ(graphicsStarted.GetCount(), startCount);
     recreate.Register(&ParticleSystemRenderer::CreateMaskStencilStates);
     cleanup.Register(&ParticleSystemRenderer::ReleaseMaskStencilStates);
-    RegisterParticleRenderNodeCallbacks();
+    ParticleSystemRenderer::RegisterRendererTypeCallbacks();
 }
 
 TEST_F(ParticleSystemRendererSettings, RenderingAllowedThroughTheRendererKeepsItsEffect)

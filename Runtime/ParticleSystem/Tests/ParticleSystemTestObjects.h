@@ -3,6 +3,8 @@
 // play on awake, with no emission of its own and a lifetime of 1 unless a test asks; every object
 // made is destroyed after the test.
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -34,3 +36,14 @@ protected:
 
     std::vector<InstanceID> m_Objects;
 };
+
+// A recorded call's comma-separated arguments, each without its leading spaces.
+inline std::vector<std::string> SplitRecordedArgs(const std::string& args)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(args);
+    std::string part;
+    while (std::getline(stream, part, ','))
+        parts.push_back(part.substr(part.find_first_not_of(' ')));
+    return parts;
+}
