@@ -41,7 +41,9 @@ struct SplashScreenStatics
     float totalDuration = 0.0f;
     Sprite* engineSprite = nullptr;
     float engineAspect = 0.0f;
-    Material* material = nullptr;
+    // By instance ID: whatever destroys the material (the engine's shutdown) leaves nothing
+    // dangling here.
+    int32_t materialID = 0;
     int logoIndex = 0;
     // Whether the logos were set up at the start (not without the engine logo sprite).
     bool logosShown = false;
@@ -72,6 +74,12 @@ T* ResolveSplashObject(PPtr<T> reference)
 {
     Object* object = Object::IDToPointer(reference.GetInstanceID());
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+Material* SplashMaterial()
+{
+    Object* object = Object::FindObjectInMemory(s_Splash.materialID);
+    return object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
 }
 
 Texture2D* SpriteTexture(const Sprite& sprite)
@@ -239,8 +247,11 @@ void BeginSplashScreen()
     s_Splash.engineSprite = GetBuiltinResourceManager().GetResource<Sprite>(kEngineLogoName);
     if (s_Splash.engineSprite == nullptr)
         return;
-    if (s_Splash.material == nullptr)
-        s_Splash.material = Material::CreateFromShader(ScriptMapper::LookupShader("Hidden/Internal-GUITexture"), kSplashMaterialHideFlags);
+    if (SplashMaterial() == nullptr)
+    {
+        Material* material = Material::CreateFromShader(ScriptMapper::LookupShader("Hidden/Internal-GUITexture"), kSplashMaterialHideFlags);
+        s_Splash.materialID = material != nullptr ? material->GetInstanceID() : 0;
+    }
     const Rectf& engineRect = s_Splash.engineSprite->GetRect();
     s_Splash.engineAspect = engineRect.height != 0.0f ? engineRect.width / engineRect.height : 0.0f;
     DrawingValues::SplashLogoTextureRect() = SpriteUV(*s_Splash.engineSprite, SpriteTexture(*s_Splash.engineSprite));
@@ -331,8 +342,8 @@ void UnloadSplashResources()
 {
     if (s_Splash.engineSprite == nullptr)
         return;
-    if (s_Splash.material != nullptr)
-        s_Splash.material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), nullptr);
+    if (Material* material = SplashMaterial())
+        material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), nullptr);
     BuiltinResourceManager& resources = GetBuiltinResourceManager();
     resources.UnloadResource(Sprite::GetTypeStatic(), kEngineLogoName);
     resources.UnloadResource(Texture2D::GetTypeStatic(), kEngineLogoName);
@@ -393,10 +404,11 @@ Rectf GetSplashBackgroundUVRect(const PlayerSettingsSplashScreen& settings, floa
 
 void DrawSplashQuad(const Rectf& rect, Texture* texture, const ColorRGBAf& color, const Rectf& uv)
 {
-    if (s_Splash.material == nullptr || !IsGfxDevice())
+    Material* material = SplashMaterial();
+    if (material == nullptr || !IsGfxDevice())
         return;
-    s_Splash.material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), texture);
-    const int channels = s_Splash.material->SetPassWithShader(0, GetGlobalShaderContext(), 0);
+    material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), texture);
+    const int channels = material->SetPassWithShader(0, GetGlobalShaderContext(), 0);
     GfxDevice& device = GetGfxDevice();
     device.ImmediateBegin(kDynamicVBOQuads, channels > 0 ? uint32_t(channels) : 0u);
     // The GUI texture shader multiplies the texture by the vertex colour as it is.

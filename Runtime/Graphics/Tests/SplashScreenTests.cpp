@@ -20,6 +20,8 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
@@ -58,15 +60,13 @@ class SplashScreenTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The splash material lives as long as the program: so does its shader.
-        if (ScriptMapper::LookupShader("Hidden/Internal-GUITexture") == nullptr)
-            CreateShaderWithPasses("Hidden/Internal-GUITexture", 1, {"_MainTex"});
         // The built-in table, as the graphics start-up fills it (this program starts none).
         if (GetBuiltinResourceManager().GetEntries().empty())
             GetBuiltinResourceManager().InitializeResources();
     }
     void SetUp() override
     {
+        m_Shader = CreateShaderWithPasses("Hidden/Internal-GUITexture", 1, {"_MainTex"});
         m_Device.SetShaderActiveForTests(kShaderVertex, true);
         // The background clear goes to the device, whatever the viewport.
         m_Caps.Caps().hasScissoredClear = true;
@@ -108,6 +108,13 @@ protected:
         if (Object* engine = Object::FindObjectInMemory(m_EngineSpriteID))
             DeleteObject(engine);
         DrawingValues::SplashLogoTextureRect() = m_SavedLogoRect;
+        // The splash material of this test's shader goes with it; the next start makes another.
+        dynamic_array<InstanceID> materials(kMemTempAlloc);
+        FindObjectIDsOfType(Material::GetTypeStatic(), materials, false);
+        for (InstanceID id : materials)
+            if (Material* material = static_cast<Material*>(Object::FindObjectInMemory(id)); material != nullptr && material->GetShader() == m_Shader)
+                DeleteObject(material);
+        DeleteObject(m_Shader);
         for (Object* object : m_Objects)
             DeleteObject(object);
         SetManagerInTable(kPlayerSettingsSlot, m_PreviousSettings);
@@ -194,6 +201,7 @@ protected:
     Sprite* m_EngineSprite = nullptr;
     int32_t m_EngineSpriteID = 0;
     Rectf m_SavedLogoRect;
+    Shader* m_Shader = nullptr;
     std::vector<Object*> m_Objects;
 };
 }
@@ -466,7 +474,8 @@ TEST_F(SplashScreenTest, LinearColourSpaceDrawsEveryColourFromSRGB)
     m_Device.ClearRecords();
     DrawSplashScreen(false);
     ASSERT_FALSE(DrawnQuads().empty());
-    const float* c = DrawnQuads()[0].color;
+    const SplashQuad background = DrawnQuads()[0];
+    const float* c = background.color;
     EXPECT_NEAR(c[0], std::pow((0.5f + 0.055f) / 1.055f, 2.4f), kTolerance);
     EXPECT_NEAR(c[1], 0.04f / 12.92f, kTolerance);
     EXPECT_EQ(c[2], 1.0f);
