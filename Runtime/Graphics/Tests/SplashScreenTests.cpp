@@ -255,6 +255,12 @@ TEST_F(SplashScreenTest, LogosShowAtLeastTwoSecondsEachAndMissingOnesKeepTheirTi
     AddLogo(flat, 3.0f);    // no height: drawn as nothing, shown 3 s
     AddLogo(nullptr, 0.5f); // missing: nothing drawn, shown 2 s
     EXPECT_NEAR(SecondsOfLogos(), 7.0, 0.015);
+    // The second logo's time: the background and the engine strip, no quad for the flat logo.
+    BeginSplashScreen();
+    VirtualClockTimeManager::Advance(3.0);
+    m_Device.ClearRecords();
+    DrawSplashScreen(true);
+    EXPECT_EQ(DrawnQuads().size(), 2u);
 
     struct Case
     {
