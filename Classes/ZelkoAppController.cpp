@@ -510,8 +510,8 @@ void ZelkoAppController::StartZelko()
     if (virtualTime)
     {
         InstallHeadlessClock();
-        if (SplashScreenIsEnabled())
-            SplashScreenBegin();
+        if (IsSplashScreenEnabled())
+            BeginSplashScreen();
     }
     DisplayManager::Instance().UpdateDisplayListCacheInZelko();
     if (m_Options.randomSeed >= 0)

@@ -1,6 +1,7 @@
 // The device's hot lookups and writers: the resource-id map's lock-free read against a plain array
 // index and a hash map over the same ids, and the two value-stream writers for a program of 12
-// vectors, 4 matrices and 4 textures against a copy of the stream they produce.
+// vectors, 4 matrices and 4 textures against a copy of the stream they produce; immediate-mode
+// quads against the same vertices copied into the same dynamic buffer's chunks.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <random>
@@ -9,6 +10,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ImmediateModeRecorder.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -16,6 +19,7 @@
 // ratio-target: GetResource <= 2.0
 // ratio-target: FillValues <= 5.0
 // ratio-target: WriteShaderState <= 5.0
+// ratio-target: ImmediateModeQuads <= 1.3
 
 namespace
 {
@@ -208,6 +212,101 @@ void BM_WriteShaderState_Anchor(benchmark::State& state)
     CopyStream(state, produced);
 }
 BENCHMARK(BM_WriteShaderState_Anchor);
+
+constexpr int kQuadCount = 10000;
+
+// The null device with a pass bound, so that immediate mode submits what it records.
+class PassBoundNullDevice : public NullGfxDevice
+{
+public:
+    bool IsShaderActive(ShaderType stage) const override { return stage == kShaderVertex; }
+};
+
+PassBoundNullDevice& GetQuadDevice()
+{
+    static PassBoundNullDevice* device = [] {
+        GetProgram();
+        PassBoundNullDevice* made = new PassBoundNullDevice();
+        SetGfxDevice(made);
+        return made;
+    }();
+    return *device;
+}
+
+// Corner i of quad q: a colour, a texture coordinate and a position that change per quad.
+inline void QuadCorner(int q, int i, float out[3], float uv[2], float color[4])
+{
+    const float x = float(q % 100), y = float(q / 100);
+    out[0] = x + float(i == 1 || i == 2), out[1] = y + float(i >= 2), out[2] = 0.0f;
+    uv[0] = float(i == 1 || i == 2), uv[1] = float(i >= 2);
+    color[0] = 1.0f, color[1] = 0.5f, color[2] = x * 0.01f, color[3] = 1.0f;
+}
+
+void BM_ImmediateModeQuads_Ours(benchmark::State& state)
+{
+    PassBoundNullDevice& device = GetQuadDevice();
+    uint32_t frame = 1;
+    for (auto _ : state)
+    {
+        device.ImmediateBegin(kDynamicVBOQuads, 0);
+        for (int q = 0; q < kQuadCount; ++q)
+            for (int i = 0; i < 4; ++i)
+            {
+                float p[3], uv[2], c[4];
+                QuadCorner(q, i, p, uv, c);
+                device.ImmediateColor(c[0], c[1], c[2], c[3]);
+                device.ImmediateTexCoord(0, uv[0], uv[1], 0.0f);
+                device.ImmediateVertex(p[0], p[1], p[2]);
+            }
+        device.ImmediateEnd();
+        device.NewDynamicVBOFrame(frame++);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ImmediateModeQuads_Ours);
+
+void BM_ImmediateModeQuads_Anchor(benchmark::State& state)
+{
+    PassBoundNullDevice& device = GetQuadDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    uint32_t frame = 1;
+    for (auto _ : state)
+    {
+        DynamicVBOChunkHandle chunk;
+        uint8_t* write = nullptr;
+        uint32_t written = 0;
+        ImmediateModeVertex vertex = {};
+        for (int q = 0; q < kQuadCount; ++q)
+            for (int i = 0; i < 4; ++i)
+            {
+                if (write == nullptr)
+                {
+                    vbo.AcquireChunk16(sizeof(ImmediateModeVertex), ImmediateModeRecorder::kChunkVertices, 0, kDynamicVBOQuads, chunk);
+                    write = static_cast<uint8_t*>(chunk.vertexPointer);
+                }
+                float uv[2];
+                QuadCorner(q, i, vertex.position, uv, vertex.color);
+                vertex.texCoords[0][0] = uv[0], vertex.texCoords[0][1] = uv[1];
+                memcpy(write, &vertex, sizeof(vertex));
+                write += sizeof(vertex);
+                if (++written == ImmediateModeRecorder::kChunkVertices)
+                {
+                    vbo.CommitChunk(chunk, written, 0);
+                    vbo.SubmitChunk(chunk, nullptr, nullptr, 0);
+                    chunk = DynamicVBOChunkHandle();
+                    write = nullptr, written = 0;
+                }
+            }
+        if (write != nullptr)
+        {
+            vbo.CommitChunk(chunk, written, 0);
+            vbo.SubmitChunk(chunk, nullptr, nullptr, 0);
+        }
+        device.NewDynamicVBOFrame(frame++);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ImmediateModeQuads_Anchor);
 }
 
 BENCHMARK_MAIN();

@@ -751,3 +751,103 @@ TEST(PlayerFrameProcess, AProceduralSkyIsNeverClippedByTheFarPlane)
     EXPECT_EQ(clear, 0u);
     EXPECT_TRUE(MatchesReference(frame, ZELKO_CLASSES_REFERENCES_FOLDER "/SkyProcedural.png"));
 }
+
+// Data whose player settings turn the splash on (no logos, the engine logo, light logos, no
+// animation, a plain background) over a scene whose camera clears orange. The captured splash
+// frames match their references; trusting none, the corner is the background colour, the middle
+// (the engine logo's centre texel, opaque white) fades in at 0.8 s to white, and once the logo
+// time is over the fade-out takes half a second and the scene's orange shows next.
+TEST(PlayerFrameProcess, TheEngineSplashFadesItsLogoInOverItsBackgroundAndFadesOutIntoTheFirstScene)
+{
+    const std::string scene = R"({"objects": [
+        {"name": "Eye", "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+            "m_BackGroundColor": {"r": 1, "g": 0.5, "b": 0, "a": 1}, "m_HDR": false, "m_AllowMSAA": false}}]}]})";
+    std::ifstream managersFile(ZELKO_ASSETS_FOLDER "/Content/Managers.settings");
+    std::string managers((std::istreambuf_iterator<char>(managersFile)), std::istreambuf_iterator<char>());
+    const std::string gameSplash = R"("PlayerSettings": {"m_ShowZelkoSplashScreen": false)";
+    const size_t settingsAt = managers.find(gameSplash);
+    ASSERT_NE(settingsAt, std::string::npos) << "the game's data keeps the splash off";
+    managers.replace(settingsAt, gameSplash.size(),
+                     R"("PlayerSettings": {"m_ShowZelkoSplashScreen": true, "m_ShowZelkoSplashLogo": true, "m_SplashScreenLogoStyle": 1, )"
+                     R"("m_SplashScreenAnimation": 0, "m_SplashScreenOverlayOpacity": 0, "m_SplashScreenLogos": [], )"
+                     R"("m_SplashScreenBackgroundColor": {"r": 0.1, "g": 0.2, "b": 0.4, "a": 1})");
+    TemporaryFolder bundle("splashframes");
+    ASSERT_TRUE(MakeOneSceneBundle(bundle, scene, {{"Content/Managers.settings", managers}}));
+    constexpr int kFirst = 1, kLast = 90;
+    std::vector<int> list;
+    for (int frame = kFirst; frame <= kLast; ++frame)
+        list.push_back(frame);
+    // The frame the first scene comes in presents nothing: its capture is missing, the others
+    // are read.
+    TemporaryFolder home("splashhome");
+    TemporaryFolder captures("splashcaptures");
+    std::string listed;
+    for (int frame : list)
+        listed += (listed.empty() ? "" : ",") + std::to_string(frame);
+    const ChildRun run = RunWithOwnUserFolders(bundle.Path(), home.Path(),
+                                               "./ZelkoPlayer -frame-count 100 -no-frame-pacing -capture-frames " + captures.Path() +
+                                                   " -capture-frame-list " + listed);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<RGBAImage> frames(list.size());
+    std::vector<int> missing;
+    for (int frame : list)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
+        if (!ReadPNG(captures.PathOf(name), &frames[size_t(frame - kFirst)]))
+            missing.push_back(frame);
+    }
+    ASSERT_LE(missing.size(), 1u) << "at most the frame the scene comes in";
+    auto captured = [&](int frame) { return frames[size_t(frame - kFirst)].width != 0; };
+    auto at = [&](int frame) -> const RGBAImage& { return frames[size_t(frame - kFirst)]; };
+    ASSERT_EQ(at(kFirst).width, kWidth);
+    ASSERT_EQ(at(kFirst).height, kHeight);
+    const uint8_t background[3] = {25, 51, 102};
+    auto near = [](const uint8_t* pixel, const uint8_t* rgb, int tolerance) {
+        return std::abs(pixel[0] - rgb[0]) <= tolerance && std::abs(pixel[1] - rgb[1]) <= tolerance && std::abs(pixel[2] - rgb[2]) <= tolerance;
+    };
+    auto middle = [&](int frame) { return int(at(frame).At(kWidth / 2, kHeight / 2)[0]); };
+
+    // The logo time (2 s at 30 frames a second): the background at the corner, the logo's
+    // middle over it from black-blue to white.
+    for (int frame = kFirst; frame <= 58; ++frame)
+    {
+        ASSERT_TRUE(captured(frame)) << frame;
+        EXPECT_TRUE(near(at(frame).At(0, 0), background, 2)) << "frame " << frame;
+    }
+    // The red channel runs from the background's 25 to 255 with the logo's alpha: six frames
+    // (0.2 s) of the fade-in add 0.2 / 0.8 of the way.
+    EXPECT_LT(middle(2), middle(8));
+    EXPECT_NEAR(float(middle(14) - middle(8)) / (255.0f - 25.0f), 0.25f, 0.03f);
+    EXPECT_LT(middle(21), 250) << "still fading in before 0.8 s";
+    EXPECT_GE(middle(25), 253) << "white from 0.8 s on";
+    const uint8_t white[3] = {255, 255, 255};
+    EXPECT_TRUE(near(at(30).At(kWidth / 2, kHeight / 2), white, 2));
+    EXPECT_TRUE(MatchesReference(at(12), ZELKO_GRAPHICS_REFERENCES_FOLDER "/SplashEngineLogoFadingIn.png"));
+    EXPECT_TRUE(MatchesReference(at(30), ZELKO_GRAPHICS_REFERENCES_FOLDER "/SplashEngineLogo.png"));
+
+    // The fade-out: from the first frame whose corner leaves the background, the scene's orange
+    // is there within half a second (15 frames, and the frame the scene comes in).
+    const uint8_t orange[3] = {255, 128, 0};
+    int fadeStart = 0, sceneShown = 0;
+    for (int frame = 50; frame <= kLast && sceneShown == 0; ++frame)
+    {
+        if (!captured(frame))
+            continue;
+        if (fadeStart == 0 && !near(at(frame).At(0, 0), background, 2))
+            fadeStart = frame;
+        if (near(at(frame).At(0, 0), orange, 2) && near(at(frame).At(kWidth / 2, kHeight / 2), orange, 2))
+            sceneShown = frame;
+    }
+    ASSERT_NE(fadeStart, 0) << "the splash never faded out";
+    ASSERT_NE(sceneShown, 0) << "the first scene never showed";
+    EXPECT_GE(fadeStart, 59) << "the logos show for 2 s";
+    EXPECT_LE(sceneShown - fadeStart, 16);
+    EXPECT_GE(sceneShown - fadeStart, 13);
+    for (int frame = sceneShown; frame <= kLast; ++frame)
+    {
+        if (!captured(frame))
+            continue;
+        EXPECT_TRUE(near(at(frame).At(kWidth - 1, kHeight - 1), orange, 2)) << "frame " << frame;
+    }
+}

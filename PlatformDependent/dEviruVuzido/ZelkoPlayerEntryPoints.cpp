@@ -116,11 +116,11 @@ void ReleaseFirstSceneOperation()
     s_FirstSceneOperation = nullptr;
 }
 
-// The first scene activates once the splash has shown its logos; its timing is held until the
-// scene is in.
+// The first scene activates once the splash has shown its logos; the splash holds at the start of
+// its fade-out until the scene is in.
 void AdvanceSplashHeldScene()
 {
-    if (!SplashScreenIsEnabled() || s_FirstSceneOperation == nullptr || !SplashScreenIsPastLogos())
+    if (!IsSplashScreenEnabled() || s_FirstSceneOperation == nullptr || !IsSplashFadingOrDone())
         return;
     if (s_FirstSceneOperation->IsDone() || s_FirstSceneOperation->GetAllowSceneActivation())
     {
@@ -128,7 +128,7 @@ void AdvanceSplashHeldScene()
         {
             const bool failed = s_FirstSceneOperation->HasLevelFileFailed();
             ReleaseFirstSceneOperation();
-            SplashScreenHoldTiming(false);
+            PauseSplashScreen(false);
             if (failed)
             {
                 ReportFirstSceneFailure();
@@ -139,8 +139,8 @@ void AdvanceSplashHeldScene()
     else
     {
         s_FirstSceneOperation->SetAllowSceneActivation(true);
-        SplashScreenBeginFade(0.5f);
-        SplashScreenHoldTiming(true);
+        BeginSplashFadeOut();
+        PauseSplashScreen(true);
     }
     GetPreloadManager().UpdatePreloading();
 }
@@ -174,14 +174,14 @@ void ZelkoInitPlayerGraphics()
     const PlayerSettings* settings = FindPlayerSettings();
     if (settings == nullptr || !settings->disableOldInputManagerSupport)
         ZelkoStartSensors();
-    if (SplashScreenIsEnabled())
-        SplashScreenBegin();
+    if (IsSplashScreenEnabled())
+        BeginSplashScreen();
 }
 
 void ZelkoLoadFirstScene()
 {
     ZelkoSendDisplayListToManaged();
-    if (!SplashScreenIsEnabled())
+    if (!IsSplashScreenEnabled())
     {
         PlayerLoadFirstScene(false);
         if (HasFirstSceneFailed())
@@ -210,16 +210,15 @@ void ZelkoRunPlayerLoop(bool batch)
     AdvanceSplashHeldScene();
     if (!s_SplashShowing)
         PlayerLoop();
-    else if (SplashScreenIsFinished())
+    else if (IsSplashScreenFinished())
     {
         s_SplashShowing = false;
         PlayerLoop();
     }
     else
-    {
-        SplashScreenDraw(true);
+        // The render step draws the splash (DrawSplashScreenAfterRender) and the frame presents:
+        // once the fade-out begins it goes over the first scene's cameras.
         PlayerRenderFrame(true);
-    }
 
     InputManager* input = GetInputManagerPtr();
     if (input == nullptr)
@@ -284,7 +283,7 @@ void ZelkoLowMemory()
 
 void ZelkoInputProcess()
 {
-    if (GetPlayerPause() != kPlayerRunning || !SplashScreenIsFinished())
+    if (GetPlayerPause() != kPlayerRunning || !IsSplashScreenFinished())
         return;
     if (!s_InputStarted)
     {

@@ -52,7 +52,7 @@ struct GlobalCallbacks
     CallbackArray<const void*, const void*> culledShadowCasters;       // a light's five caster lists, the scene's culling parameters
     CallbackArray<> lowMemory;
     CallbackArray<> playerShutdown;
-    CallbackArray<> unusedArray37;
+    CallbackArray<int> splashScreenStateChanged;                       // the engine splash's new state
     CallbackArray<> directorArray38;
     CallbackArray<> xrArray39;
     CallbackArray<> directorArray40;

@@ -86,6 +86,7 @@ void GfxDevice::InvalidateState()
     m_State.userBackfaceFlip = 0;
     m_State.forceCullMode = -1;
     m_State.stateChanged = 1;
+    m_Immediate.ResetAttributes();
 }
 
 void GfxDevice::SetGraphicsCapsValue(int value)
@@ -870,69 +871,6 @@ void GfxDevice::SetBackBufferActive()
 }
 
 // ---- Non-virtual members ----
-
-void GfxDevice::ImmediateBegin(int topology, uint32_t channels)
-{
-    m_ImmediateTopology = topology;
-    m_ImmediateChannels = channels;
-    m_ImmediateUsesTexCoord1 = false;
-    m_ImmediateVertices.clear();
-}
-
-void GfxDevice::ImmediateColor(float r, float g, float b, float a)
-{
-    auto toByte = [](float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    m_ImmediateCurrent.color[0] = toByte(r);
-    m_ImmediateCurrent.color[1] = toByte(g);
-    m_ImmediateCurrent.color[2] = toByte(b);
-    m_ImmediateCurrent.color[3] = toByte(a);
-}
-
-void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
-{
-    if (unit != 0 && unit != 1)
-        return;
-    float* uv = unit == 0 ? m_ImmediateCurrent.uv0 : m_ImmediateCurrent.uv1;
-    uv[0] = x;
-    uv[1] = y;
-    uv[2] = z;
-    if (unit == 1 || z != 0.0f)
-        m_ImmediateUsesTexCoord1 = true;
-}
-
-void GfxDevice::ImmediateVertex(float x, float y, float z)
-{
-    m_ImmediateCurrent.x = x;
-    m_ImmediateCurrent.y = y;
-    m_ImmediateCurrent.z = z;
-    m_ImmediateVertices.push_back(m_ImmediateCurrent);
-}
-
-void GfxDevice::ImmediateEnd()
-{
-    const uint32_t count = uint32_t(m_ImmediateVertices.size());
-    if (count == 0)
-        return;
-    const bool wide = m_ImmediateUsesTexCoord1;
-    const uint32_t stride = wide ? uint32_t(sizeof(ImmediateVertexRecord)) : 24u;
-    DynamicVBO& vbo = GetDynamicVBO();
-    DynamicVBOChunkHandle chunk;
-    if (vbo.AcquireChunk16(stride, count, 0, m_ImmediateTopology, chunk) && chunk.vertexPointer != nullptr)
-    {
-        uint8_t* out = static_cast<uint8_t*>(chunk.vertexPointer);
-        for (const ImmediateVertexRecord& vertex : m_ImmediateVertices)
-        {
-            // Position, colour and the first two components of unit 0 lead both layouts.
-            std::memcpy(out, &vertex, stride);
-            out += stride;
-        }
-        vbo.CommitChunk(chunk, count, 0);
-        const PredeclaredVertexFormat& format = wide ? PositionColorUV0UV1VertexFormat : PositionColorUV0VertexFormat;
-        vbo.SubmitChunk(chunk, format.GetVertexDeclaration(*this, m_ImmediateChannels), nullptr, 0);
-    }
-    // The storage goes with each draw: a device may outlive the memory manager.
-    m_ImmediateVertices.clear_dealloc();
-}
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxRenderTargetInterface.h"
 #include "Runtime/GfxDevice/GfxTextureInterface.h"
 #include "Runtime/GfxDevice/GeometryJobTable.h"
+#include "Runtime/GfxDevice/ImmediateModeRecorder.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Math/Color.h"
@@ -148,11 +149,15 @@ public:
                                  const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord,
                                  uint32_t extraWord) override;
     void EndDynamicBatch(int transformType) override;
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
-    void ImmediateBegin(int topology, uint32_t channels) override;
-    void ImmediateEnd() override;
+    // Immediate mode goes to the device's recorder one to one.
+    void ImmediateVertex(float x, float y, float z) override { m_Immediate.Vertex(x, y, z); }
+    void ImmediateNormal(float x, float y, float z) override { m_Immediate.Normal(x, y, z); }
+    void ImmediateColor(float r, float g, float b, float a) override { m_Immediate.Color(r, g, b, a); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { m_Immediate.TexCoordAll(x, y, z); }
+    void ImmediateTexCoord(int unit, float x, float y, float z) override { m_Immediate.TexCoord(unit, x, y, z); }
+    void ImmediateBegin(int topology, uint32_t channels) override { m_Immediate.Begin(topology, channels); }
+    void ImmediateEnd() override { m_Immediate.End(); }
+    ImmediateModeRecorder& GetImmediateModeRecorder() { return m_Immediate; }
     void UpdateStereoConstantsForDraw() override;
 
     // ---- Buffers ----
@@ -395,21 +400,7 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     int32_t m_CurrentSubPass = -1;
-    // Immediate vertices keep three components on texture units 0 and 1; a draw that used only
-    // two on unit 0 goes out in the 24-byte layout of the GUI's geometry, one that used more in
-    // the 40-byte layout of both units.
-    struct ImmediateVertexRecord
-    {
-        float x, y, z;
-        uint8_t color[4];
-        float uv0[3];
-        float uv1[3];
-    };
-    dynamic_array<ImmediateVertexRecord> m_ImmediateVertices;
-    ImmediateVertexRecord m_ImmediateCurrent = {};
-    bool m_ImmediateUsesTexCoord1 = false;
-    int32_t m_ImmediateTopology = 0;
-    uint32_t m_ImmediateChannels = 0;
+    ImmediateModeRecorder m_Immediate{*this};
     dynamic_array<CopiedSubPass> m_SubPasses;
     dynamic_array<RenderPassAttachment> m_Attachments;
     int32_t m_DepthAttachment = -1;

@@ -73,7 +73,7 @@ RenderSurfaceBase* CreateSurface(GfxDevice& device, bool isColor, TextureID text
     if (!created)
         surface->flags |= kSurfaceCreateFailed;
     if (IsScaled(*surface))
-        GetRenderTargetScaler().Register(surface);
+        GetRenderTargetScaler().RegisterSurface(surface);
     surface->loadAction = kGfxLoadActionClear;
     return surface;
 }
@@ -99,7 +99,7 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase** ref)
     if (IsGfxDevice())
         GetGfxDevice().SyncAsyncJobs();
     if (IsScaled(*surface))
-        GetRenderTargetScaler().Unregister(surface);
+        GetRenderTargetScaler().UnregisterSurface(surface, false);
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);
     *ref = nullptr;
@@ -116,7 +116,7 @@ RenderSurfaceBase* GfxDevice::CreateAliasRenderSurface(TextureID textureID, cons
     surface->isBackBuffer = 0;
     AliasRenderSurfacePlatform(surface, previous);
     if (IsScaledColor(*surface))
-        GetRenderTargetScaler().Register(surface);
+        GetRenderTargetScaler().RegisterSurface(surface);
     return surface;
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerLoopNativeHooks.h"
@@ -31,6 +32,7 @@ GfxDevice* InitializeGfxDevice()
         SetRealGfxDevice(device);
         SetRenderThread(GetCurrentGfxThreadID());
     }
+    RenderTargetScaler::EnsureCreated();
     GraphicsCaps& caps = GraphicsCaps::Instance();
     caps.UpdateDerivedFlags();
     CreateRenderTextureRegistry();

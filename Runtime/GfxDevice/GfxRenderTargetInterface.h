@@ -7,6 +7,8 @@
 // discard), the active targets and the back buffer, clearing, readback and grabs. A surface is
 // made and destroyed through the device that owns it, on the thread that owns the device; the
 // surface bookkeeping gets its shared body from GfxDevice.
+struct DynamicScaleRecord;
+
 class GfxRenderTargetInterface
 {
 public:
@@ -35,7 +37,9 @@ public:
     virtual RenderSurfaceBase* GetBackBufferColorSurface() = 0;
     virtual RenderSurfaceBase* GetBackBufferDepthSurface() = 0;
     virtual void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) = 0;
-    virtual void SetDynamicResolutionScale(const void* scale) { (void)scale; }
+    // Hands the device the dynamic-resolution record it reads from now on (kept valid by the
+    // scaler's ring); the devices here need nothing of it.
+    virtual void SetDynamicScaleRecord(const DynamicScaleRecord* record) { (void)record; }
     virtual size_t GetRenderSurfaceRecordSize(bool isColor) const = 0;
     virtual RenderSurfaceBase* AllocRenderSurface(bool isColor) = 0;
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface) = 0;
@@ -45,7 +49,7 @@ public:
     virtual void OnDepthSurfaceReturnedToPool(RenderSurfaceBase* surface) { (void)surface; }
     virtual void OnColorSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, const ColorRGBAf& clearColor) { (void)surface, (void)flags, (void)clearColor; }
     virtual void OnDepthSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, float clearDepth) { (void)surface, (void)flags, (void)clearDepth; }
-    virtual void ResizeDynamicResolutionSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) { (void)surface, (void)widthScale, (void)heightScale; }
+    virtual void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) { (void)surface, (void)widthScale, (void)heightScale; }
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const = 0;
     virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) { (void)surface, (void)previousTextureID; }

@@ -117,6 +117,20 @@ void NullGfxDevice::SetScissorRect(const GfxDisplayRect& rect)
     m_ScissorEnabled = true;
 }
 
+void NullGfxDevice::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const*)
+{
+    uint32_t stages = 0;
+    for (int s = 0; s < kShaderTypeCount; ++s)
+        if (shaders.programs[s] != nullptr || shaders.params[s] != nullptr)
+            stages |= 1u << s;
+    m_ActiveStages = stages;
+}
+
+bool NullGfxDevice::IsShaderActive(ShaderType stage) const
+{
+    return stage >= 0 && stage < kShaderTypeCount && (m_ActiveStages & (1u << stage)) != 0;
+}
+
 void NullGfxDevice::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
     if (parameters != nullptr)

@@ -5,7 +5,8 @@ struct GraphicsCaps;
 
 // The device of a run without a graphics API ("-nographics"): it implements every operation and
 // draws nothing. It keeps what callers read back (viewport, scissor, state objects, active
-// targets, back-buffer records, sRGB and wireframe flags) and counts the frames it began and
+// targets, back-buffer records, sRGB and wireframe flags, the stages the last applied pass bound)
+// and counts the frames it began and
 // presented so that the frame's presentation can be observed. The present timing is a setting
 // (present before the next update by default, as the mobile devices do). Main thread only.
 class NullGfxDevice : public GfxThreadableDevice
@@ -42,7 +43,11 @@ public:
     void SetTextures(ShaderType, int, const TextureBinding*) override {}
     void SetTextureParams(TextureID, const GfxTextureParams&) override {}
     void SetShaderProperties(const ShaderPropertySheet&) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
+    // A pass binds its stages' parameters here with no program object (this device creates
+    // none): a stage is active when the last bind gave it a program or parameters, so that what
+    // asks for a bound pass (immediate mode's end) sees the pass the caller applied.
+    void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
@@ -85,6 +90,8 @@ private:
     GfxPresentTiming m_PresentTiming = kGfxPresentBeforeUpdate;
     int m_FrameCount = 0;
     int m_PresentCount = 0;
+    // Bit per ShaderType: the stages the last SetShadersThreadable gave a program or parameters.
+    uint32_t m_ActiveStages = 0;
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     bool m_ScissorEnabled = false;

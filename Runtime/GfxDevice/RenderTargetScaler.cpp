@@ -1,36 +1,73 @@
 #include "Runtime/GfxDevice/RenderTargetScaler.h"
-#include <algorithm>
-#include <vector>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
 {
-// Surfaces are few; the list is a plain vector on the C heap.
-std::vector<RenderSurfaceBase*> s_Surfaces;
-RenderTargetScaler s_Scaler;
+LazyStaticObject<RenderTargetScaler> s_Scaler(kMemManager, "Rendering", "RenderTargetScaler", false);
+}
+
+RenderTargetScalerHooks& GetRenderTargetScalerHooks()
+{
+    static RenderTargetScalerHooks hooks;
+    return hooks;
 }
 
 RenderTargetScaler& GetRenderTargetScaler()
 {
-    return s_Scaler;
+    return s_Scaler.GetOrCreate();
 }
 
-void RenderTargetScaler::Register(RenderSurfaceBase* surface)
+RenderTargetScaler::RenderTargetScaler()
 {
-    if (surface != nullptr && !IsRegistered(surface))
-        s_Surfaces.push_back(surface);
+    // The scaler may be made before any device exists (a surface query at start-up); the record
+    // then waits for graphics start-up instead of going to a device that is not there.
+    m_Pending = WriteScaleRecord();
+    HandOverPendingRecord();
 }
 
-void RenderTargetScaler::Unregister(RenderSurfaceBase* surface)
+void RenderTargetScaler::EnsureCreated()
 {
-    s_Surfaces.erase(std::remove(s_Surfaces.begin(), s_Surfaces.end(), surface), s_Surfaces.end());
+    GetRenderTargetScaler().HandOverPendingRecord();
+}
+
+void RenderTargetScaler::HandOverPendingRecord()
+{
+    if (m_Pending == nullptr || !IsGfxDevice())
+        return;
+    GetGfxDevice().SetDynamicScaleRecord(m_Pending);
+    m_HandedOver = m_Pending;
+    m_Pending = nullptr;
+}
+
+const DynamicScaleRecord* RenderTargetScaler::WriteScaleRecord()
+{
+    DynamicScaleRecord& record = m_Ring[m_RingPosition];
+    record.widthScale = m_WidthScale;
+    record.heightScale = m_HeightScale;
+    int (*vSyncCount)() = GetRenderTargetScalerHooks().activeVSyncCount;
+    record.vSyncCount = vSyncCount != nullptr ? vSyncCount() : 0;
+    m_RingPosition = (m_RingPosition + 1) % kRingSize;
+    return &record;
+}
+
+void RenderTargetScaler::RegisterSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    m_Surfaces.insert(surface);
+    if (!IsUnscaled() && IsGfxDevice())
+        GetGfxDevice().ScaleRenderSurface(surface, m_WidthScale, m_HeightScale);
+}
+
+bool RenderTargetScaler::UnregisterSurface(RenderSurfaceBase* surface, bool restore)
+{
+    if (restore && !IsUnscaled() && IsGfxDevice())
+        GetGfxDevice().ScaleRenderSurface(surface, 1.0f, 1.0f);
+    return m_Surfaces.erase(surface) != 0;
 }
 
 bool RenderTargetScaler::IsRegistered(const RenderSurfaceBase* surface) const
 {
-    return std::find(s_Surfaces.begin(), s_Surfaces.end(), surface) != s_Surfaces.end();
-}
-
-size_t RenderTargetScaler::GetCount() const
-{
-    return s_Surfaces.size();
+    return m_Surfaces.count(const_cast<RenderSurfaceBase*>(surface)) != 0;
 }

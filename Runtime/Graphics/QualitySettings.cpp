@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include <algorithm>
 #include <type_traits>
 
@@ -24,6 +26,18 @@ template<class TransferFunction>
 constexpr bool kIsSafeRead = std::is_same_v<TransferFunction, SafeReadTransfer>;
 
 QualityLODSettingsReceiver s_LODSettingsReceiver = nullptr;
+}
+
+int GetActiveVSyncCount()
+{
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    return settings != nullptr ? settings->GetCurrent().vSyncCount : 0;
+}
+
+namespace
+{
+// The scale records the device reads carry the active level's vertical-sync count.
+const RunBeforeMain s_ScalerHookInstaller([] { GetRenderTargetScalerHooks().activeVSyncCount = &GetActiveVSyncCount; });
 }
 
 template<class TransferFunction>

@@ -95,6 +95,8 @@ private:
 };
 
 QualitySettings* GetQualitySettingsPtr();
+// The active quality level's vertical-sync count; 0 while no quality settings are loaded.
+int GetActiveVSyncCount();
 
 // Where the current level's LOD bias and maximum LOD level go when the settings apply: the LOD
 // group manager, which sits above the quality settings, installs itself at its start-up (null

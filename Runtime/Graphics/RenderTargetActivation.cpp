@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -38,7 +39,6 @@ enum : uint32_t
 
 constexpr uint32_t kSurfaceMemorylessBit = 0x2000;
 constexpr uint32_t kSurfaceDynamicScaleBit = 0x100;
-constexpr float kRenderTargetScaleFactor = 1.0f;
 
 bool BadCount(int count)
 {
@@ -73,8 +73,9 @@ GfxDisplayRect TargetViewport(const RenderSurfaceBase& first, int mipLevel)
     int height = std::max(int(first.height >> mipLevel), 1);
     if ((first.flags & kSurfaceDynamicScaleBit) != 0)
     {
-        width = int(std::ceil(float(width) * kRenderTargetScaleFactor));
-        height = int(std::ceil(float(height) * kRenderTargetScaleFactor));
+        const RenderTargetScaler& scaler = GetRenderTargetScaler();
+        width = scaler.ScaleWidth(width);
+        height = scaler.ScaleHeight(height);
     }
     return GfxDisplayRect{0, 0, width, height};
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include <cmath>
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
@@ -54,10 +55,6 @@ enum : uint32_t
 };
 
 RenderTexture* s_FirstRenderTexture = nullptr;
-
-// The render-target scaler keeps no factors of its own yet: surfaces that follow the dynamic
-// scale are drawn at full size.
-constexpr float kRenderTargetScaleFactor = 1.0f;
 
 // Colour and depth surfaces of the created render textures to their owners; made with the device.
 typedef std::unordered_map<const RenderSurfaceBase*, RenderTexture*> SurfaceMap;
@@ -657,12 +654,12 @@ bool RenderTexture::UsesDynamicScale() const
 
 int RenderTexture::GetScaledWidth() const
 {
-    return UsesDynamicScale() ? int(std::ceil(float(m_Desc.width) * kRenderTargetScaleFactor)) : m_Desc.width;
+    return UsesDynamicScale() ? GetRenderTargetScaler().ScaleWidth(m_Desc.width) : m_Desc.width;
 }
 
 int RenderTexture::GetScaledHeight() const
 {
-    return UsesDynamicScale() ? int(std::ceil(float(m_Desc.height) * kRenderTargetScaleFactor)) : m_Desc.height;
+    return UsesDynamicScale() ? GetRenderTargetScaler().ScaleHeight(m_Desc.height) : m_Desc.height;
 }
 
 bool RenderTexture::UsesSRGBReadWrite() const

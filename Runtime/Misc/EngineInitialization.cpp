@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
@@ -150,6 +151,7 @@ bool InitializeEngineGraphics()
         return true;
     PrintfConsole("Initialize engine version: %s\n", GetEngineVersionWithRevision());
     CreateGlobalShaderContext();
+    CreateFrameTimingManager();
     // The formats other units declare in static data point at shared formats from now on.
     PredeclaredVertexFormat::ResolveAll();
     TypeRegistry::CallPostInitializeCallbacks();
@@ -193,6 +195,7 @@ bool CleanupEngineGraphics()
     s_BuiltinResourcesReady = false;
     DestroyGlobalShaderContext();
     PredeclaredVertexFormat::ClearAll();
+    DestroyFrameTimingManager();
     s_GraphicsInitialized = false;
     return true;
 }

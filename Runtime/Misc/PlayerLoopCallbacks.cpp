@@ -369,8 +369,7 @@ void PlayerRenderFrame(bool presentNow)
         const bool sRGBWrite = device.GetSRGBWrite();
         device.SetSRGBWrite(false);
         InvokeDisplayFrameHook(6, display);
-        if (SplashScreenIsShowing())
-            SplashScreenDraw(true);
+        DrawSplashScreenAfterRender();
         device.SetSRGBWrite(sRGBWrite);
     }
 

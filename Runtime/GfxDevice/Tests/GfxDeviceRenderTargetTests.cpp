@@ -310,3 +310,55 @@ TEST(RenderSurfaceHelpers, FlipFitAndDepthFallback)
     EXPECT_EQ(GetDepthGraphicsFormatFallback(1), 90);
     EXPECT_EQ(GetDepthGraphicsFormatFallback(0), 0);
 }
+
+TEST(RenderTargetScaler, CreationHandsItsRecordToTheDeviceOrKeepsItUntilOneIsSetUp)
+{
+    RenderTargetScalerHooks& hooks = GetRenderTargetScalerHooks();
+    int (*const installed)() = hooks.activeVSyncCount;
+    hooks.activeVSyncCount = [] { return 2; };
+    RecordingGfxDevice device;
+    {
+        GfxDeviceScope scope(device);
+        RenderTargetScaler scaler;
+        ASSERT_NE(scaler.GetHandedOverRecord(), nullptr);
+        EXPECT_EQ(scaler.GetWidthScale(), 1.0f);
+        EXPECT_EQ(scaler.GetHeightScale(), 1.0f);
+        const std::vector<RecordingGfxDevice::Call> handed = device.FindCalls("SetDynamicScaleRecord");
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0].args, "1, 1, 2");
+    }
+    device.ClearCalls();
+    {
+        // Made before any device: the record waits instead of going nowhere.
+        RenderTargetScaler scaler;
+        EXPECT_EQ(scaler.GetHandedOverRecord(), nullptr);
+        scaler.HandOverPendingRecord();
+        EXPECT_EQ(scaler.GetHandedOverRecord(), nullptr);
+        GfxDeviceScope scope(device);
+        scaler.HandOverPendingRecord();
+        ASSERT_NE(scaler.GetHandedOverRecord(), nullptr);
+        EXPECT_EQ(scaler.GetHandedOverRecord()->vSyncCount, 2);
+        scaler.HandOverPendingRecord();
+        EXPECT_EQ(device.CountCalls("SetDynamicScaleRecord"), 1);
+    }
+    hooks.activeVSyncCount = installed;
+}
+
+TEST_F(RenderTargets, ScalerKeepsEachSurfaceOnceAndLeavesTheDeviceAloneAtFullScale)
+{
+    RenderTargetScaler scaler;
+    m_Device.ClearCalls();
+    scaler.RegisterSurface(&m_Color);
+    scaler.RegisterSurface(&m_Color);
+    scaler.RegisterSurface(nullptr);
+    EXPECT_EQ(scaler.GetCount(), 1u);
+    EXPECT_TRUE(scaler.IsRegistered(&m_Color));
+    EXPECT_FALSE(scaler.UnregisterSurface(&m_Color2, true));
+    EXPECT_EQ(scaler.GetCount(), 1u);
+    EXPECT_TRUE(scaler.UnregisterSurface(&m_Color, true));
+    EXPECT_FALSE(scaler.UnregisterSurface(&m_Color, false));
+    EXPECT_EQ(scaler.GetCount(), 0u);
+    EXPECT_EQ(m_Device.CountCalls("ScaleRenderSurface"), 0);
+    EXPECT_EQ(scaler.ScaleWidth(333), 333);
+    EXPECT_EQ(scaler.ScaleHeight(1), 1);
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -708,6 +709,17 @@ void RecordingGfxDevice::ResolveDepthSurface(RenderSurfaceBase* source, RenderSu
 void RecordingGfxDevice::DiscardContents(RenderSurfaceBase** surface)
 {
     Record("DiscardContents", SurfaceText(surface != nullptr ? *surface : nullptr));
+}
+
+void RecordingGfxDevice::SetDynamicScaleRecord(const DynamicScaleRecord* record)
+{
+    Record("SetDynamicScaleRecord", record == nullptr ? std::string("null")
+                                                      : Args(record->widthScale, record->heightScale, record->vSyncCount));
+}
+
+void RecordingGfxDevice::ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
+{
+    Record("ScaleRenderSurface", Args(SurfaceText(surface), widthScale, heightScale));
 }
 
 RenderSurfaceBase* RecordingGfxDevice::GetActiveRenderColorSurface(int index) const

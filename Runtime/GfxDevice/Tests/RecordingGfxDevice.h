@@ -265,6 +265,9 @@ public:
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase** surface) override;
+    // Scale records as "w h vsync" of the record handed over; rescaled surfaces with factors.
+    void SetDynamicScaleRecord(const DynamicScaleRecord* record) override;
+    void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
     int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }

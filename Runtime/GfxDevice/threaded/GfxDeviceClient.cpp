@@ -1409,10 +1409,10 @@ void GfxDeviceClient::SetBackBufferSurfaces(const RenderSurfaceBase* color, cons
     m_RealDevice->SetBackBufferSurfaces(color, depth);
 }
 
-void GfxDeviceClient::SetDynamicResolutionScale(const void* scale)
+void GfxDeviceClient::SetDynamicScaleRecord(const DynamicScaleRecord* record)
 {
     const DirectCall direct(*this);
-    m_RealDevice->SetDynamicResolutionScale(scale);
+    m_RealDevice->SetDynamicScaleRecord(record);
 }
 
 size_t GfxDeviceClient::GetRenderSurfaceRecordSize(bool isColor) const
@@ -1469,10 +1469,10 @@ void GfxDeviceClient::OnDepthSurfaceTakenFromPool(RenderSurfaceBase* surface, ui
     m_RealDevice->OnDepthSurfaceTakenFromPool(surface, flags, clearDepth);
 }
 
-void GfxDeviceClient::ResizeDynamicResolutionSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
+void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
 {
     const DirectCall direct(*this);
-    m_RealDevice->ResizeDynamicResolutionSurface(surface, widthScale, heightScale);
+    m_RealDevice->ScaleRenderSurface(surface, widthScale, heightScale);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)

@@ -262,7 +262,7 @@ public:
     RenderSurfaceBase* GetBackBufferColorSurface() override;
     RenderSurfaceBase* GetBackBufferDepthSurface() override;
     void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
-    void SetDynamicResolutionScale(const void* scale) override;
+    void SetDynamicScaleRecord(const DynamicScaleRecord* record) override;
     size_t GetRenderSurfaceRecordSize(bool isColor) const override;
     RenderSurfaceBase* AllocRenderSurface(bool isColor) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
@@ -272,7 +272,7 @@ public:
     void OnDepthSurfaceReturnedToPool(RenderSurfaceBase* surface) override;
     void OnColorSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, const ColorRGBAf& clearColor) override;
     void OnDepthSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, float clearDepth) override;
-    void ResizeDynamicResolutionSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const override;
     void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) override;

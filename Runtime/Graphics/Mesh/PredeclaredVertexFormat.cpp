@@ -17,20 +17,21 @@ VertexChannelsInfo PreviousPositionLayout()
     return layout;
 }
 
-VertexChannelsInfo PositionColorUV0UV1Layout()
+VertexChannelsInfo ImmediateVertexLayout()
 {
     VertexChannelsInfo layout;
     layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelTexCoord1] = ChannelInfo{0, 28, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 24, kVertexFormatFloat, 4};
+    for (int unit = 0; unit < 4; ++unit)
+        layout.channels[kShaderChannelTexCoord0 + unit] = ChannelInfo{0, uint8_t(40 + 12 * unit), kVertexFormatFloat, 3};
     return layout;
 }
 }
 
 PredeclaredVertexFormat PreviousPositionVertexFormat(PreviousPositionLayout());
 PredeclaredVertexFormat PositionColorUV0VertexFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0));
-PredeclaredVertexFormat PositionColorUV0UV1VertexFormat(PositionColorUV0UV1Layout());
+PredeclaredVertexFormat ImmediateVertexFormat(ImmediateVertexLayout());
 
 PredeclaredVertexFormat::PredeclaredVertexFormat(uint32_t channelMask) : m_ChannelMask(channelMask)
 {

@@ -42,9 +42,9 @@ private:
 // 24-byte vertices: the GUI's and the text meshes' dynamic geometry.
 extern PredeclaredVertexFormat PositionColorUV0VertexFormat;
 
-// Position (3 floats), colour (4 bytes) and texture coordinates 0 and 1 (3 floats each) in one
-// stream of 40-byte vertices: immediate-mode geometry that carries a vector per corner.
-extern PredeclaredVertexFormat PositionColorUV0UV1VertexFormat;
+// Position and normal (3 floats each), colour (4 floats) and texture coordinates 0-3 (3 floats
+// each) in one stream of 88-byte vertices: immediate-mode geometry.
+extern PredeclaredVertexFormat ImmediateVertexFormat;
 
 // The previous-position stream skinned motion vectors append: TexCoord4 as three floats.
 extern PredeclaredVertexFormat PreviousPositionVertexFormat;

@@ -2,6 +2,8 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
@@ -37,6 +39,8 @@ TEST(GraphicsLayerHooks, TheLayersAboveInstallEveryHookBeforeMain)
          Address(&DestroyRenderTextureRegistry)},
         {"render textures released after a lost context", Address(GetGfxDeviceResourceHooks().releaseAllRenderTextures), Address(&RenderTexture::ReleaseAll)},
         {"cameras told of released surfaces", Address(GetRenderTextureHooks().surfacesReleased), Address(&Camera::OnRenderTextureSurfacesReleased)},
+        {"scale records carry the quality level's vertical sync", Address(GetRenderTargetScalerHooks().activeVSyncCount),
+         Address(&GetActiveVSyncCount)},
         {"grab passes grab at once", Address(Tessik::GetPassHooks().grabNow), Address(&GrabPass::GrabNow)},
         {"grab passes bind a prepared grab", Address(Tessik::GetPassHooks().bindPreparedGrab), Address(&GrabPass::BindPrepared)},
     };

@@ -18,7 +18,7 @@
 // the check that trusts no reference compares every pixel with the two clear colours.
 namespace
 {
-constexpr int kSide = 32;
+constexpr int kRenderTextureSide = 32;
 const ColorRGBAf kBackground(0.0f, 0.25f, 0.5f, 1.0f);
 const ColorRGBAf kInside(1.0f, 0.5f, 0.0f, 1.0f);
 const GfxDisplayRect kInner{4, 8, 16, 12};
@@ -48,7 +48,7 @@ protected:
         RenderTexture* texture = CreateObject<RenderTexture>();
         m_Objects.push_back(texture);
         RenderTextureDescriptor d;
-        d.width = d.height = kSide;
+        d.width = d.height = kRenderTextureSide;
         d.colorFormat = colorFormat;
         d.depthFormat = depthFormat;
         d.antiAliasing = samples;
@@ -73,14 +73,14 @@ protected:
             RenderTexture::SetBackBufferActive();
             const TextureRecordGLES* record = GetTextureRecordGLES(texture->GetResolveSurface()->textureID);
             EXPECT_NE(record, nullptr);
-            return record != nullptr ? ReadTextureLevel(device->GetApi(), record->name, GL_TEXTURE_2D, 0, 0, kSide, kSide) : std::vector<uint8_t>();
+            return record != nullptr ? ReadTextureLevel(device->GetApi(), record->name, GL_TEXTURE_2D, 0, 0, kRenderTextureSide, kRenderTextureSide) : std::vector<uint8_t>();
         }
         Texture2D* read = CreateObject<Texture2D>();
         m_Objects.push_back(read);
-        EXPECT_TRUE(read->ValidateAndAllocate(kSide, kSide, kTexFormatRGBA32, 0, 1, 1));
-        read->ReadPixels(0, 0, 0, kSide, kSide, 0, 0, 0);
+        EXPECT_TRUE(read->ValidateAndAllocate(kRenderTextureSide, kRenderTextureSide, kTexFormatRGBA32, 0, 1, 1));
+        read->ReadPixels(0, 0, 0, kRenderTextureSide, kRenderTextureSide, 0, 0, 0);
         const uint8_t* bytes = read->GetImageData();
-        return bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + size_t(kSide) * kSide * 4) : std::vector<uint8_t>();
+        return bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + size_t(kRenderTextureSide) * kRenderTextureSide * 4) : std::vector<uint8_t>();
     }
 
     std::vector<Object*> m_Objects;
@@ -111,15 +111,15 @@ TEST_F(RenderTextureOnMesa, ClearedTexturesMatchTheirReferencesAndHoldExactlyThe
             EXPECT_GE(texture->GetColorSurface()->samples, 2u);
         }
         const std::vector<uint8_t> pixels = ClearAndRead(texture);
-        ASSERT_EQ(pixels.size(), size_t(kSide) * kSide * 4);
+        ASSERT_EQ(pixels.size(), size_t(kRenderTextureSide) * kRenderTextureSide * 4);
         // Trusting no reference: each pixel is one of the two clear colours, by where it is.
         int wrong = 0;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
+        for (int y = 0; y < kRenderTextureSide; ++y)
+            for (int x = 0; x < kRenderTextureSide; ++x)
             {
                 const bool inside = x >= kInner.x && x < kInner.x + kInner.width && y >= kInner.y && y < kInner.y + kInner.height;
                 const std::vector<int> expected = ColorBytes(inside ? kInside : kBackground);
-                const uint8_t* p = &pixels[(size_t(y) * kSide + size_t(x)) * 4];
+                const uint8_t* p = &pixels[(size_t(y) * kRenderTextureSide + size_t(x)) * 4];
                 for (int k = 0; k < 4; ++k)
                     if (std::abs(int(p[k]) - expected[size_t(k)]) > 1)
                     {
@@ -128,7 +128,7 @@ TEST_F(RenderTextureOnMesa, ClearedTexturesMatchTheirReferencesAndHoldExactlyThe
                     }
             }
         EXPECT_EQ(wrong, 0) << "first pixel " << int(pixels[0]) << "," << int(pixels[1]) << "," << int(pixels[2]) << "," << int(pixels[3]);
-        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, pixels.data()), TexturesReference(c.reference)));
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kRenderTextureSide, kRenderTextureSide, pixels.data()), TexturesReference(c.reference)));
     }
     EXPECT_TRUE(EndedCleanly(device));
 }

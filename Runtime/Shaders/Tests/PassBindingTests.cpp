@@ -2,13 +2,17 @@
 // parameter bytes per slot, the record a state key selects, overrides, refused variants retried
 // and removed across stages, the error shader's pass as the last resort, the main-thread branch,
 // the streams a device that records values is handed, and failed keys merged from two threads.
+// Over the null device: the stages a bound pass leaves active, which immediate mode asks for.
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Program.h"
@@ -522,4 +526,69 @@ TEST_F(PassBindingTest, FailedKeysMergeFromTwoThreads)
     EXPECT_GE(pass.GetState().GetFailedKeywordCount(), size_t(2 * kRounds));
     EXPECT_LE(pass.GetState().GetFailedKeywordCount(), size_t(2 * kRounds * 4));
     EXPECT_FALSE(pass.GetState().HasFailedVariants());
+}
+
+namespace
+{
+// A pass of one stored OpenGL ES variant per stage, which the null device makes no program for.
+RuntimePass* NullDevicePass(std::initializer_list<int> stages)
+{
+    RuntimePass* pass = ZELKO_NEW(RuntimePass, kMemShader)(RuntimePass::kKindNormal, 0);
+    for (int stage : stages)
+    {
+        SerializedSubProgram stored;
+        stored.m_GpuProgramType = stage == kShaderFragment ? 5 : 4;
+        Program* program = ZELKO_NEW(Program, kMemShader)(kMemShader, 1, stage);
+        program->AddSubProgram(SubProgram::CreateFromSerialized(stored, nullptr, nullptr));
+        Attach(*pass, stage, program);
+    }
+    return pass;
+}
+
+class NullDevicePassTest : public ::testing::Test
+{
+protected:
+    // A quad in immediate mode, as the clear by drawing and the blits emit it.
+    std::string DrawImmediateQuad()
+    {
+        LogCapture log;
+        m_Device.ImmediateBegin(kDynamicVBOQuads, 0);
+        for (int i = 0; i < 4; ++i)
+            m_Device.ImmediateVertex(float(i & 1), float(i >> 1), 0.0f);
+        m_Device.ImmediateEnd();
+        return log.Text();
+    }
+
+    GraphicsCapsScope m_Caps;
+    NullGfxDevice m_Device;
+    GfxDeviceScope m_Scope{m_Device};
+    ShaderContext m_Context;
+};
+}
+
+// The null device keeps no program objects, yet a pass applied on it is bound: immediate mode
+// draws after it without a word, and says so when no pass with a vertex stage came first.
+TEST_F(NullDevicePassTest, ABoundPassLeavesItsStagesActiveForImmediateMode)
+{
+    const std::string kNoPass = "GL.End requires material.SetPass before!\n";
+    EXPECT_FALSE(m_Device.IsShaderActive(kShaderVertex));
+    EXPECT_EQ(DrawImmediateQuad(), kNoPass);
+
+    RuntimePass* drawn = NullDevicePass({kShaderVertex, kShaderFragment});
+    drawn->BindForDraw(0, nullptr, m_Context, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(m_Device.IsShaderActive(kShaderVertex));
+    EXPECT_TRUE(m_Device.IsShaderActive(kShaderFragment));
+    EXPECT_FALSE(m_Device.IsShaderActive(kShaderHull));
+    EXPECT_EQ(DrawImmediateQuad(), "");
+    EXPECT_EQ(DrawImmediateQuad(), "");
+
+    // A later pass without a vertex stage replaces the bound stages.
+    RuntimePass* fragmentOnly = NullDevicePass({kShaderFragment});
+    fragmentOnly->BindForDraw(0, nullptr, m_Context, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(m_Device.IsShaderActive(kShaderVertex));
+    EXPECT_EQ(DrawImmediateQuad(), kNoPass);
+    EXPECT_FALSE(m_Device.IsShaderActive(ShaderType(-1)));
+    EXPECT_FALSE(m_Device.IsShaderActive(ShaderType(kShaderTypeCount)));
+    drawn->Release();
+    fragmentOnly->Release();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <tuple>
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
@@ -492,7 +493,8 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
     std::vector<std::pair<int64_t, std::string> > expected{{17, "Shader"},      {68, "Shader"},       {10001, "Texture2D"},
                                                            {10100, "Material"},  {10101, "Shader"},    {10102, "Font"},
-                                                           {10103, "Texture2D"}, {10104, "Material"}, {11000, "MonoBehaviour"}};
+                                                           {10103, "Texture2D"}, {10104, "Material"}, {10403, "Texture2D"},
+                                                           {10404, "Sprite"},    {11000, "MonoBehaviour"}};
     for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
@@ -510,6 +512,17 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
     EXPECT_STREQ(soft->GetName(), "Soft.psd");
     EXPECT_EQ(soft->GetDataWidth(), 64);
     EXPECT_EQ(soft->GetDataHeight(), 64);
+    // The engine logo of the splash: a 256 x 128 texture and the sprite that covers it.
+    Texture2D* logo = Load<Texture2D>((s_Data + "/zelko default resources").c_str(), 10403);
+    Sprite* logoSprite = Load<Sprite>((s_Data + "/zelko default resources").c_str(), 10404);
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(logoSprite, nullptr);
+    EXPECT_STREQ(logo->GetName(), "ZelkoSplash-cube.png");
+    EXPECT_STREQ(logoSprite->GetName(), "ZelkoSplash-cube.png");
+    EXPECT_EQ(logo->GetDataWidth(), 256);
+    EXPECT_EQ(logo->GetDataHeight(), 128);
+    EXPECT_EQ(logoSprite->GetRect(), Rectf(0, 0, 256, 128));
+    EXPECT_EQ(logoSprite->RenderDataBlock().texture.GetInstanceID(), logo->GetInstanceID());
     // The error shader: one subshader of one pass; the clear shader: one pass per combination of
     // the clear flags (colour 1, depth 2, stencil 4), each writing just what its flags name.
     for (const auto& [id, name, passes] : {std::tuple<int64_t, const char*, int>{17, "Hidden/InternalErrorShader", 1},
