@@ -594,6 +594,9 @@ void ParticleSystem::EnsureParticleArrays()
         p.usesSize = false;  // the storage stays
     if (m.trail.enabled && m.trail.splitSubEmitterRibbons)
         p.SetUsesParentRandomSeed();
+    for (int stream = 0; stream < CustomDataModule::kStreamCount; ++stream)
+        if (m.customData.enabled && m.customData.mode[stream] != 0)
+            p.SetUsesCustomData(stream);
 }
 
 void ParticleSystem::ClearParticles()
@@ -1302,8 +1305,22 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
     if (from >= to)
         return;
     // The other modules take their turns here as they are built; they stay off meanwhile.
-    const bool rotationModules = m_Modules.rotation.enabled || m_Modules.rotationBySpeed.enabled;
-    m_Modules.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
+    ParticleSystemModuleSet& m = m_Modules;
+    const bool rotationModules = m.rotation.enabled || m.rotationBySpeed.enabled;
+    m.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
+    const float direction = m.initial.randomizeRotationDirection;
+    if (m.rotation.enabled)
+        m.rotation.Update(m_Particles, direction, from, to);
+    if (m.inheritVelocity.enabled)
+        m.inheritVelocity.Update(m_Settings, m_State, m_Particles, from, to);
+    if (m.force.enabled)
+        m.force.Update(m_Settings, m_State, m_Particles, from, to, dt);
+    if (m.clampVelocity.enabled)
+        m.clampVelocity.Update(m_Settings, m_State, m_Particles, from, to, dt);
+    if (m.rotationBySpeed.enabled)
+        m.rotationBySpeed.Update(m_Particles, direction, from, to);
+    if (m.customData.enabled)
+        m.customData.Update(m_Particles, from, to);
 }
 
 void ParticleSystem::AgeAndIntegrate(size_t first, float dt, const ParticleSystemUpdateContext* context)
