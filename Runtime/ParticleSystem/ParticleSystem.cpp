@@ -132,6 +132,8 @@ void ParticleSystem::CheckConsistency()
     m_Settings.CheckConsistency();
     m_Modules.emission.CheckConsistency(m_Settings.lengthInSec);
     m_Modules.shape.CheckConsistency();
+    m_Modules.uv.CheckConsistency();
+    m_Modules.customData.CheckConsistency();
 }
 
 bool ParticleSystem::IsAlive() const
@@ -724,12 +726,17 @@ uint8_t LinearByte(uint8_t value)
 }
 
 void ParticleSystem::EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
-    bool convertToLinear)
+    bool convertToLinear, float* sheetPositions)
 {
-    (void)modules;
     const size_t count = particles.array_size();
     for (size_t i = 0; i < count; ++i)
         colours[i] = particles.color[i];
+    if (modules.color.enabled)
+        modules.color.Evaluate(particles, colours);
+    if (modules.colorBySpeed.enabled)
+        modules.colorBySpeed.Evaluate(particles, colours);
+    if (modules.uv.enabled && sheetPositions != nullptr)
+        modules.uv.Evaluate(particles, sheetPositions);
     if (!convertToLinear)
         return;
     for (size_t i = 0; i < count; ++i)

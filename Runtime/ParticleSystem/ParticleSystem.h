@@ -285,10 +285,11 @@ public:
     Vector3f SizeFactors(const ParticleSystemRenderer* meshRenderer) const;
     // Records of particles [first, first + count).
     static void ReadParticleRecords(const ParticleSystemParticles& particles, ParticleSystemParticle* records, size_t count, size_t first);
-    // The colours the renderer draws, count of them: the particles' own, in linear space when
-    // asked (the colour modules join with their issue).
+    // The colours the renderer draws, count of them: the particles' own tinted by the colour
+    // modules, in linear space when asked; with sheetPositions (room for the count rounded up to
+    // four) the texture-sheet module writes each particle's position along its sheet there.
     static void EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
-        bool convertToLinear);
+        bool convertToLinear, float* sheetPositions = nullptr);
     // The emitter's rigid body, in play with useRigidbodyForVelocity: the body on the object or
     // above it, unless kinematic, gives its velocity and the history of its position, so that the
     // emitter moves with the body plus its own motion relative to it. Main thread.

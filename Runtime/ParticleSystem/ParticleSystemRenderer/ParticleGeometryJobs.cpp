@@ -97,7 +97,7 @@ void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data)
     data.sheetFlags = flags;
     data.invTilesX = 1.0f / float(tilesX);
     data.invTilesY = 1.0f / float(tilesY);
-    data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.sprites.size()) : float(tilesX) * float(tilesY);
+    data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.runtimeSprites.size()) : float(tilesX) * float(tilesY);
 }
 
 namespace
@@ -226,10 +226,11 @@ void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, vo
         SortParticles(job.renderData.simulationToCamera, particles, job.sortMode, const_cast<uint64_t*>(scratch.sortPairs));
     const size_t padded = (count + 3) & ~size_t(3);
     uint32_t* colors = const_cast<uint32_t*>(scratch.colors);
-    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), false);
+    float* frames = const_cast<float*>(scratch.frames);
+    if (frames != nullptr)
+        std::fill(frames, frames + padded, 0.0f);
+    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), false, frames);
     std::fill(colors + count, colors + padded, 0u);
-    if (scratch.frames != nullptr)
-        std::fill(const_cast<float*>(scratch.frames), const_cast<float*>(scratch.frames) + padded, 0.0f);
     WriteParticleQuads(static_cast<uint8_t*>(vertices), job.renderData, job.settings, modules.uv, particles, scratch);
     scratch.Release();
 }
@@ -282,6 +283,8 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         {
             system->SyncJobs(false);
             particleCount = uint32_t(std::max(system->GetParticleCount(), 0));
+            // The sprite frames and their texture, before any job reads them.
+            system->GetModules().uv.UpdateSpriteRenderData(renderer);
         }
         draw.particleCount = particleCount;
         renderer.UpdateVertexLayout(false);
