@@ -555,7 +555,7 @@ void ParticleSystem::EmitFromParentEvent(const ParticleSystemUpdateContext* cont
         return;
     m_Modules.initial.inheritedProperties = event.inherited;
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(event.rateCount, added)), event.deltaTime, 0.0f, velocity, frame, event.emitSpacing,
-        event.emitRemainder, added);
+        event.emitRemainder, added, true);
     m_Modules.initial.inheritedProperties = InheritedProperties();
     // The block's padding up to a group of four goes before the steps, which may kill.
     m_Particles.Resize(spawnStart + added);
@@ -1394,11 +1394,11 @@ void ParticleSystem::AgeAndIntegrate(size_t first, float dt, const ParticleSyste
     p.Resize(count);
 }
 
-void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bool applyStartSpeed, bool inherit)
+void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bool applyStartSpeed, bool inherit, const Vector3f* birthVelocity)
 {
     ParticleSystemParticles& p = m_Particles;
     const size_t end = p.array_size();
-    const Vector3f emitterVelocity = m_State.emitterVelocity;
+    const Vector3f emitterVelocity = birthVelocity != nullptr ? *birthVelocity : m_State.emitterVelocity;
     const InheritVelocityModule& inheritance = m_Modules.inheritVelocity;
     for (size_t i = first; i < end; ++i)
     {
@@ -1424,7 +1424,7 @@ void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bo
 }
 
 void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& v, const Matrix4x4f& frame,
-    float spacing, float offset, uint64_t count)
+    float spacing, float offset, uint64_t count, bool fromParent)
 {
     ParticleSystemParticles& p = m_Particles;
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
@@ -1438,7 +1438,7 @@ void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt,
         m_Modules.shape.GeneratePositions(m_Settings, m_State, p, emission, frame, firstNew, true, count);
     }
     const bool world = m_Settings.moveWithTransform == kSimulationSpaceWorld;
-    ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world);
+    ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world || fromParent, fromParent ? &v : nullptr);
     const size_t end = p.array_size();
     for (size_t g = firstNew; g < end; g += 4)
     {

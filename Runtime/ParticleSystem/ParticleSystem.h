@@ -474,10 +474,14 @@ private:
     void EnsureArraysForRecord(const ParticleSystemParticle& particle);
     // Start values and the first partial step of [firstNew, count) from frame; the first
     // rateCount are spread over the step by spacing from offset, the others start at its
-    // beginning. count is the number emitted (the shape spreads a burst over it).
+    // beginning. count is the number emitted (the shape spreads a burst over it). Particles of a
+    // parent particle's event (fromParent) inherit its velocity, emitterVelocity, in any space.
     void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity, const Matrix4x4f& frame,
-        float spacing, float offset, uint64_t count);
-    void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit);
+        float spacing, float offset, uint64_t count, bool fromParent = false);
+    // The start speed, then the inherit-velocity module's birth step with birthVelocity (the
+    // emitter's own when null) when inherit is set.
+    void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit,
+        const Vector3f* birthVelocity = nullptr);
     // What a script's record carries as the emitter's velocity: the emitter's in world space, none
     // otherwise.
     Vector3f EmitterVelocityAtBirth() const;
