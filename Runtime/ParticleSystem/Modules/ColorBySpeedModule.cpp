@@ -35,13 +35,16 @@ void ColorBySpeedModule::Evaluate(const ParticleSystemParticles& p, ColorRGBA32*
     const float* const velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
     const float* const animated[3] = {p.animatedVelocity[0].data(), p.animatedVelocity[1].data(), p.animatedVelocity[2].data()};
     alignas(16) float times[kModuleBlockSize];
-    alignas(16) float randoms[kModuleBlockSize];
+    alignas(16) float randoms[kModuleBlockSize] = {};
+    // One gradient or one colour reads no random factor.
+    const bool usesRandom = gradient.minMaxState != kMinMaxGradientGradient && gradient.minMaxState != kMinMaxGradientColor;
     const size_t count = p.array_size();
     for (size_t block = 0; block < count; block += kModuleBlockSize)
     {
         const size_t n = std::min(kModuleBlockSize, count - block);
         FillSpeedTimes<Float4Ops>(velocity, animated, block, n, scale, offset, times);
-        FillRandomFactors(p.randomSeed.data() + block, n, kColorBySpeedSalt, randoms);
+        if (usesRandom)
+            FillRandomFactors(p.randomSeed.data() + block, n, kColorBySpeedSalt, randoms);
         TintColorsByGradient(gradient, tables, times, randoms, n, colors + block);
     }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include <algorithm>
+#include <cstring>
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/ParticleSystem/Modules/ModuleCurveBlocks.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -47,11 +48,89 @@ inline ColorRGBA32 TintColor(const ColorRGBA32& c, const ColorRGBA32& g)
     return ColorRGBA32(TintChannel(c.r, g.r), TintChannel(c.g, g.g), TintChannel(c.b, g.b), TintChannel(c.a, g.a));
 }
 
+// count packed colours tinted in place by count gradient colours, byte by byte.
+// Works on copies of a whole block, so that the byte loop runs on vector lanes.
+inline void TintColorBytes(ColorRGBA32* colors, const uint32_t* gradient, size_t count)
+{
+    alignas(16) uint8_t c[kModuleBlockSize * 4] = {};
+    alignas(16) uint8_t g[kModuleBlockSize * 4];
+    std::memcpy(c, colors, count * 4);
+    std::memcpy(g, gradient, sizeof(g));
+    for (size_t i = 0; i < sizeof(c); ++i)
+    {
+        const uint32_t u = uint32_t(c[i]) * uint32_t(g[i]) + 128u;
+        c[i] = uint8_t((u + (u >> 8)) >> 8);
+    }
+    std::memcpy(colors, c, count * 4);
+}
+
+// The blended table colours of up to a block of times (whole groups of four): the keys around
+// each time found by counting the inner breakpoints below it, then the weights and the byte
+// blend four lanes at a time. The keys are gathered in a pass of their own, so that the vector
+// passes read what the gather wrote long before.
+template<class Ops>
+void LookUpBlendTableBlock(const OptimizedGradient& table, const float* times, size_t count, uint32_t* out)
+{
+    typedef typename Ops::Type V;
+    const size_t padded = (count + 3) & ~size_t(3);
+    const int keyCount = table.timeCount;
+    if (keyCount < 2)
+    {
+        for (size_t i = 0; i < padded; ++i)
+            std::memcpy(&out[i], &table.colors[0], 4);
+        return;
+    }
+    static constexpr float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const V one = Ops::Load(kOnes);
+    alignas(16) float keys[kModuleBlockSize];
+    for (size_t i = 0; i < padded; i += 4)
+    {
+        const V t = Ops::Load(times + i);
+        V above = one;
+        for (int j = 1; j < keyCount - 1; ++j)
+            above = Ops::Add(above, Ops::And(Ops::Greater(t, Ops::Splat(table.times[j])), one));
+        Ops::Store(keys + i, above);
+    }
+    alignas(16) float starts[kModuleBlockSize], spans[kModuleBlockSize];
+    alignas(16) uint32_t lo[kModuleBlockSize], hi[kModuleBlockSize], weights[kModuleBlockSize];
+    for (size_t i = 0; i < padded; ++i)
+    {
+        const int k = int(keys[i]);
+        starts[i] = table.times[k - 1];
+        spans[i] = table.invSpans[k];
+        std::memcpy(&lo[i], &table.colors[k - 1], 4);
+        std::memcpy(&hi[i], &table.colors[k], 4);
+    }
+    alignas(16) float scaled[kModuleBlockSize];
+    for (size_t i = 0; i < padded; i += 4)
+    {
+        const V along = Ops::Min(Ops::Max(Ops::Sub(Ops::Load(times + i), Ops::Load(starts + i)), Ops::Splat(0.0f)), one);
+        Ops::Store(scaled + i, Ops::Mul(Ops::Mul(along, Ops::Load(spans + i)), Ops::Splat(255.0f)));
+    }
+    // The weight stays within a byte whatever the time (NaN reads 0).
+    for (size_t i = 0; i < padded; ++i)
+        weights[i] = scaled[i] >= 255.0f ? 255u : (scaled[i] > 0.0f ? uint32_t(scaled[i]) : 0u);
+    for (size_t i = 0; i < padded; i += 4)
+        Ops::StoreBits(out + i, Ops::BlendBytes(Ops::LoadBits(lo + i), Ops::LoadBits(hi + i), Ops::LoadBits(weights + i)));
+}
+
 template<bool Fixed>
 void ApplyGradient(const OptimizedGradient& table, const float* times, size_t count, ColorRGBA32* colors)
 {
-    for (size_t i = 0; i < count; ++i)
-        colors[i] = TintColor(colors[i], LookUpGradientTable<Fixed>(table, times[i]));
+    if (Fixed)
+    {
+        for (size_t i = 0; i < count; ++i)
+            colors[i] = TintColor(colors[i], LookUpGradientTable<Fixed>(table, times[i]));
+        return;
+    }
+    // The callers hand blocks of at most kModuleBlockSize times in whole groups of four.
+    for (size_t i = 0; i < count; i += kModuleBlockSize)
+    {
+        const size_t n = std::min(kModuleBlockSize, count - i);
+        alignas(16) uint32_t g[kModuleBlockSize] = {};
+        LookUpBlendTableBlock<Float4Ops>(table, times + i, n, g);
+        TintColorBytes(colors + i, g, n);
+    }
 }
 
 template<bool MinFixed, bool MaxFixed>
@@ -125,13 +204,16 @@ void ColorModule::Evaluate(const ParticleSystemParticles& p, ColorRGBA32* colors
     OptimizedGradient tables[2];
     gradient.PrepareForEvaluation(tables);
     alignas(16) float times[kModuleBlockSize];
-    alignas(16) float randoms[kModuleBlockSize];
+    alignas(16) float randoms[kModuleBlockSize] = {};
+    // One gradient or one colour reads no random factor.
+    const bool usesRandom = gradient.minMaxState != kMinMaxGradientGradient && gradient.minMaxState != kMinMaxGradientColor;
     const size_t count = p.array_size();
     for (size_t block = 0; block < count; block += kModuleBlockSize)
     {
         const size_t n = std::min(kModuleBlockSize, count - block);
         FillNormalisedAges<Float4Ops>(p.agePercent.data() + block, n, times);
-        FillRandomFactors(p.randomSeed.data() + block, n, kColorOverLifetimeSalt, randoms);
+        if (usesRandom)
+            FillRandomFactors(p.randomSeed.data() + block, n, kColorOverLifetimeSalt, randoms);
         TintColorsByGradient(gradient, tables, times, randoms, n, colors + block);
     }
 }

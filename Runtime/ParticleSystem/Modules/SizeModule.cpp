@@ -55,7 +55,9 @@ void ScaleSizesByCurves(const MinMaxCurve* const curves[3], ParticleSystemPartic
             FillRandomFactors(p.randomSeed.data() + block, count, salt, randoms);
         for (int k = 0; k < axes; ++k)
         {
-            EvaluateCurveBlock<Ops>(*curves[k], forms[k], times, randoms, count, values, caches[k]);
+            // Axes that share one curve share its values.
+            if (k == 0 || curves[k] != curves[k - 1])
+                EvaluateCurveBlock<Ops>(*curves[k], forms[k], times, randoms, count, values, caches[k]);
             const float* source = sources[k].data();
             float* size = p.size[k].data();
             for (size_t j = 0; j < count; j += 4)
