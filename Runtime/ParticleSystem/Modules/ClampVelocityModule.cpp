@@ -63,6 +63,14 @@ void ClampVelocityModule::UpdateLanes(const ParticleSystemSettings& settings, co
     const V zero = Ops::Splat(0.0f);
     float* velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
     const float* animated[3] = {p.animatedVelocity[0].data(), p.animatedVelocity[1].data(), p.animatedVelocity[2].data()};
+    // The animated velocity and the total velocity of a group.
+    const auto loadTotal = [&velocity, &animated](size_t i, size_t valid, V anim[3], V v[3]) {
+        for (int a = 0; a < 3; ++a)
+        {
+            anim[a] = LoadParticleLanes<Ops>(animated[a], i, valid);
+            v[a] = Ops::Add(LoadParticleLanes<Ops>(velocity[a], i, valid), anim[a]);
+        }
+    };
     const bool limit = dampen > 0.0f;
     const bool applyDrag = drag.scalar != 0.0f;
     // Each curve's form, once for the call: y and z follow x's form where they can.
@@ -107,11 +115,7 @@ void ClampVelocityModule::UpdateLanes(const ParticleSystemSettings& settings, co
             {
                 const size_t i = block + j, valid = count - j;
                 V anim[3], v[3];
-                for (int a = 0; a < 3; ++a)
-                {
-                    anim[a] = LoadParticleLanes<Ops>(animated[a], i, valid);
-                    v[a] = Ops::Add(LoadParticleLanes<Ops>(velocity[a], i, valid), anim[a]);
-                }
+                loadTotal(i, valid, anim, v);
                 if (separateAxis)
                 {
                     V u[3] = {v[0], v[1], v[2]};
@@ -159,11 +163,7 @@ void ClampVelocityModule::UpdateLanes(const ParticleSystemSettings& settings, co
         {
             const size_t i = block + j, valid = count - j;
             V anim[3], v[3];
-            for (int a = 0; a < 3; ++a)
-            {
-                anim[a] = LoadParticleLanes<Ops>(animated[a], i, valid);
-                v[a] = Ops::Add(LoadParticleLanes<Ops>(velocity[a], i, valid), anim[a]);
-            }
+            loadTotal(i, valid, anim, v);
             const V squared = Ops::Add(Ops::Add(Ops::Mul(v[0], v[0]), Ops::Mul(v[1], v[1])), Ops::Mul(v[2], v[2]));
             const V speed = Ops::Select(Ops::Greater(squared, zero), Ops::Mul(squared, Ops::RsqrtRefined(squared)), zero);
             V k = Ops::Load(dragValues + j);

@@ -160,7 +160,6 @@ void ApplyGenericGradient(const MinMaxGradient& gradient, const float* times, co
             colors[i + l] = TintColor(colors[i + l], g[l]);
     }
 }
-}
 
 void TintColorsByGradient(const MinMaxGradient& gradient, const OptimizedGradient tables[2], const float* times, const float* randoms, size_t count,
     ColorRGBA32* colors)
@@ -182,6 +181,40 @@ void TintColorsByGradient(const MinMaxGradient& gradient, const OptimizedGradien
         ApplyGenericGradient(gradient, times, randoms, count, colors);
 }
 
+}
+
+void TintParticleColors(const MinMaxGradient& gradient, const ParticleSystemParticles& p, uint32_t salt, const float* speedMap, ColorRGBA32* colors)
+{
+    OptimizedGradient tables[2];
+    gradient.PrepareForEvaluation(tables);
+    const float* const velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
+    const float* const animated[3] = {p.animatedVelocity[0].data(), p.animatedVelocity[1].data(), p.animatedVelocity[2].data()};
+    alignas(16) float times[kModuleBlockSize];
+    alignas(16) float randoms[kModuleBlockSize] = {};
+    // One gradient or one colour reads no random factor.
+    const bool usesRandom = gradient.minMaxState != kMinMaxGradientGradient && gradient.minMaxState != kMinMaxGradientColor;
+    const size_t count = p.array_size();
+    for (size_t block = 0; block < count; block += kModuleBlockSize)
+    {
+        const size_t n = std::min(kModuleBlockSize, count - block);
+        if (speedMap != nullptr)
+            FillSpeedTimes<Float4Ops>(velocity, animated, block, n, speedMap[0], speedMap[1], times);
+        else
+            FillNormalisedAges<Float4Ops>(p.agePercent.data() + block, n, times);
+        if (usesRandom)
+            FillRandomFactors(p.randomSeed.data() + block, n, salt, randoms);
+        TintColorsByGradient(gradient, tables, times, randoms, n, colors + block);
+    }
+}
+
+ColorRGBA32 TintParticleRecordColor(const MinMaxGradient& gradient, float t, float r, const ColorRGBA32& color)
+{
+    const float times[4] = {t, t, t, t}, randoms[4] = {r, r, r, r};
+    ColorRGBA32 g[4];
+    EvaluateMinMaxGradient4(gradient, times, randoms, g);
+    return TintColorByParticleGradient(color, g[0]);
+}
+
 ColorRGBA32 TintColorByParticleGradient(const ColorRGBA32& c, const ColorRGBA32& g)
 {
     const auto tint = [](uint8_t channel, uint8_t by) { return uint8_t((uint32_t(channel) * (uint32_t(by) + 1u)) >> 8); };
@@ -201,29 +234,11 @@ void ColorModule::Reset()
 
 void ColorModule::Evaluate(const ParticleSystemParticles& p, ColorRGBA32* colors) const
 {
-    OptimizedGradient tables[2];
-    gradient.PrepareForEvaluation(tables);
-    alignas(16) float times[kModuleBlockSize];
-    alignas(16) float randoms[kModuleBlockSize] = {};
-    // One gradient or one colour reads no random factor.
-    const bool usesRandom = gradient.minMaxState != kMinMaxGradientGradient && gradient.minMaxState != kMinMaxGradientColor;
-    const size_t count = p.array_size();
-    for (size_t block = 0; block < count; block += kModuleBlockSize)
-    {
-        const size_t n = std::min(kModuleBlockSize, count - block);
-        FillNormalisedAges<Float4Ops>(p.agePercent.data() + block, n, times);
-        if (usesRandom)
-            FillRandomFactors(p.randomSeed.data() + block, n, kColorOverLifetimeSalt, randoms);
-        TintColorsByGradient(gradient, tables, times, randoms, n, colors + block);
-    }
+    TintParticleColors(gradient, p, kColorOverLifetimeSalt, nullptr, colors);
 }
 
 void ColorModule::EvaluateParticle(const ParticleSystemParticle& particle, ColorRGBA32& color) const
 {
     const float t = particle.startLifetime != 0.0f ? (particle.startLifetime - particle.remainingLifetime) / particle.startLifetime : 0.0f;
-    const float r = Random01FromSeed(particle.randomSeed, kColorOverLifetimeSalt);
-    const float times[4] = {t, t, t, t}, randoms[4] = {r, r, r, r};
-    ColorRGBA32 g[4];
-    EvaluateMinMaxGradient4(gradient, times, randoms, g);
-    color = TintColorByParticleGradient(color, g[0]);
+    color = TintParticleRecordColor(gradient, t, Random01FromSeed(particle.randomSeed, kColorOverLifetimeSalt), color);
 }

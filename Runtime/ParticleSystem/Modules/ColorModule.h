@@ -8,15 +8,18 @@
 class ParticleSystemParticles;
 struct ParticleSystemParticle;
 
-// Each colour channel c of count colours becomes round(c × g / 255), g the gradient's colour at
-// times[i] with random factor randoms[i]: gradients through their 8-bit evaluation tables (tables
-// [0] of maxGradient, [1] of minGradient, as PrepareForEvaluation fills them), the other modes
-// through MinMaxGradient::Evaluate4. The form is chosen once per call. Shared by both colour
-// modules; any thread.
-void TintColorsByGradient(const MinMaxGradient& gradient, const OptimizedGradient tables[2], const float* times, const float* randoms, size_t count,
+// Each colour channel c of the particles' packed colours becomes round(c × g / 255), g the
+// gradient's colour at the particle's normalised age, or with speedMap (scale, offset) at its
+// speed |velocity + animatedVelocity| mapped onto 0..1, its random factor from its seed and salt:
+// gradients through their 8-bit evaluation tables, the other modes through
+// MinMaxGradient::Evaluate4. The form is chosen once per call. Shared by both colour modules;
+// any thread.
+void TintParticleColors(const MinMaxGradient& gradient, const ParticleSystemParticles& particles, uint32_t salt, const float* speedMap,
     ColorRGBA32* colors);
 // The tint of one colour by g in the single-particle form: (c × (g + 1)) >> 8 per channel.
 ColorRGBA32 TintColorByParticleGradient(const ColorRGBA32& color, const ColorRGBA32& g);
+// The single-particle form whole: the gradient at (t, r) through Evaluate4, then that tint.
+ColorRGBA32 TintParticleRecordColor(const MinMaxGradient& gradient, float t, float r, const ColorRGBA32& color);
 
 // The colour of particles over their lifetime, a gradient by default. Reset restores the defaults;
 // main thread writes, jobs read.
