@@ -89,7 +89,7 @@ void MakeFourKeyCurve(MinMaxCurve& curve, float value)
     curve.RebuildOptimized();
 }
 
-constexpr float kPi = 3.14159265f;
+constexpr float kLifetimePi = 3.14159265f;
 }
 
 TEST(ParticleLifetimeModules, ForcesLimitsAndDragChangeVelocityAsSpecified)
@@ -157,7 +157,7 @@ TEST(ParticleLifetimeModules, ForcesLimitsAndDragChangeVelocityAsSpecified)
                 m.drag.Reset(kMinMaxCurveConstant, 1.0f);
                 m.multiplyDragByParticleVelocity = false;
             },
-            Vector3f(5, 0, 0), Vector3f(0, 0, 0), 0.1f, 2.0f, Vector3f(5.0f - 0.1f * kPi, 0, 0)},
+            Vector3f(5, 0, 0), Vector3f(0, 0, 0), 0.1f, 2.0f, Vector3f(5.0f - 0.1f * kLifetimePi, 0, 0)},
         {"drag by speed squares the speed",
             [](ClampVelocityModule& m, ModuleFrame&) {
                 m.drag.Reset(kMinMaxCurveConstant, 0.1f);
