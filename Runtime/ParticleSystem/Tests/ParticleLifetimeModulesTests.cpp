@@ -1140,3 +1140,62 @@ TEST(ParticleLifetimeModules, TheFourWideBodiesMatchTheScalarOne)
         EXPECT_EQ(std::memcmp(scalarPositions, vectorPositions, sizeof(scalarPositions)), 0) << "texture sheet, form " << form;
     }
 }
+
+class ParticleLifetimeModulesInSystem : public ParticleSystemTestObjects
+{
+};
+
+TEST_F(ParticleLifetimeModulesInSystem, TheSystemsStepRunsTheModulesInTheirOrder)
+{
+    ParticleSystem& system = Make("Modules");
+    system.GetSettings().autoRandomSeed = false;
+    system.GetSettings().randomSeed = 9;
+    ParticleSystemModuleSet& m = system.GetModules();
+    // The force pushes hard, the limit after it holds every particle to 1, and the rotation by
+    // speed reads the limited speed.
+    m.force.enabled = true;
+    m.force.y.Reset(kMinMaxCurveConstant, 100.0f);
+    m.clampVelocity.enabled = true;
+    m.clampVelocity.dampen = 1.0f;
+    m.clampVelocity.magnitude.Reset(kMinMaxCurveConstant, 1.0f);
+    m.rotationBySpeed.enabled = true;
+    m.rotationBySpeed.range[1] = 2.0f;
+    MakeLine(m.rotationBySpeed.curve, 0.0f, 1.0f);
+    m.customData.enabled = true;
+    m.customData.mode[0] = 1;
+    m.customData.vectorComponentCount[0] = 1;
+    m.customData.vector[0][0].Reset(kMinMaxCurveConstant, 3.0f);
+    m.size.enabled = true;
+    m.size.curve.Reset(kMinMaxCurveConstant, 2.0f);
+    m.color.enabled = true;
+    m.color.gradient.Reset(kMinMaxGradientColor);
+    m.color.gradient.maxColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    m.uv.enabled = true;
+    m.uv.tilesX = 2;
+    m.uv.frameOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    m.uv.startFrame.Reset(kMinMaxCurveConstant, 0.25f);
+    system.Emit(6);
+    ASSERT_EQ(system.GetParticleCount(), 6);
+    system.SimulateParticles(0, 0.1f);
+    system.UpdateSizeModules(0, size_t(system.GetParticleCount()));
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_TRUE(p.usesCustomData[0]);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const Vector3f total(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+            p.velocity[2][i] + p.animatedVelocity[2][i]);
+        EXPECT_NEAR(Magnitude(total), 1.0f, 1e-4f) << i;
+        EXPECT_NEAR(std::fabs(p.rotationalSpeed[2][i]), 0.5f, 1e-4f) << i;
+        EXPECT_EQ(p.customData[0][0][i], 3.0f);
+        EXPECT_FLOAT_EQ(p.size[0][i], 2.0f * p.startSize[0][i]);
+    }
+    ColorRGBA32 colours[8];
+    float positions[8];
+    ParticleSystem::EvaluateRenderColorsAndUVs(m, p, colours, false, positions);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        ASSERT_EQ(p.color[i], ColorRGBA32(255, 255, 255, 255)) << "the default start colour";
+        EXPECT_EQ(colours[i], ColorRGBA32(128, 128, 128, 255));
+        EXPECT_FLOAT_EQ(positions[i], 0.25f);
+    }
+}
