@@ -277,7 +277,9 @@ TEST(ParticleLifetimeModules, ForcesLimitsAndDragChangeVelocityAsSpecified)
         EXPECT_GE(first, 1.0f);
         EXPECT_LE(first, 3.0f);
         if (perFrame)
+        {
             EXPECT_NE(first, second);
+        }
         else
         {
             EXPECT_EQ(first, second);
@@ -581,9 +583,13 @@ TEST(ParticleLifetimeModules, ColourSizeAndRotationFollowAgeAndSpeed)
             negative += sign < 0.0f;
         }
         if (threshold == 1.0f)
+        {
             EXPECT_EQ(negative, 9);
+        }
         if (threshold == 0.0f)
+        {
             EXPECT_EQ(negative, 0);
+        }
         // Closed form: 50 % of a 2 s life under 1 rad/s has turned 1 rad.
         rotation.curve.Reset(kMinMaxCurveConstant, 1.0f);
         for (size_t i = 0; i < 9; ++i)
