@@ -1205,3 +1205,52 @@ TEST_F(ParticleLifetimeModulesInSystem, TheSystemsStepRunsTheModulesInTheirOrder
         EXPECT_FLOAT_EQ(positions[i], 0.25f);
     }
 }
+
+TEST(ParticleLifetimeModules, TheColourPassReadsSteppedAndBlendedPairsOfGradients)
+{
+    // A seed whose colour-over-lifetime draw is exactly 0.
+    constexpr uint32_t kSeedDrawingZero = 1511836u;
+    ASSERT_EQ(Random01FromSeed(kSeedDrawingZero, 0x591BC05Cu), 0.0f);
+    ParticleSystemParticles p(kMemParticles);
+    FillModuleParticles(p, 3);
+    p.randomSeed[0] = kSeedDrawingZero;
+    p.agePercent[0] = 25.0f;
+    p.agePercent[1] = 25.0f;
+    p.agePercent[2] = 75.0f;
+    const auto solid = [](Gradient& g, const ColorRGBAf& c) {
+        const GradientColorKey keys[2] = {{c, 0.0f}, {c, 1.0f}};
+        g.SetColorKeys(keys, 2);
+    };
+    const auto white = [](ColorRGBA32* colours, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            colours[i] = ColorRGBA32(255, 255, 255, 255);
+    };
+    // Two gradients: a draw of 0 gives exactly the min gradient's colour; other draws blend in
+    // 8-bit steps towards the max one.
+    for (const bool fixedMin : {false, true})
+    {
+        ColorModule module(kMemParticles);
+        module.gradient.Reset(kMinMaxGradientTwoGradients);
+        solid(*module.gradient.minGradient, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+        solid(*module.gradient.maxGradient, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        module.gradient.minGradient->m_Mode = fixedMin ? Gradient::kModeFixed : Gradient::kModeBlend;
+        OptimizedGradient minTable;
+        module.gradient.minGradient->BuildOptimized(minTable);
+        ColorRGBA32 colours[3];
+        white(colours, 3);
+        module.Evaluate(p, colours);
+        EXPECT_EQ(colours[0], minTable.colors[0]) << "fixed min " << fixedMin;
+        const int w = int(Random01FromSeed(p.randomSeed[1], 0x591BC05Cu) * 255.0f);
+        EXPECT_EQ(colours[1].r, uint8_t(minTable.colors[0].r + (((255 - minTable.colors[0].r) * w + 128) >> 8)));
+    }
+    // A stepped gradient: black up to its key at 0.5, white after it.
+    ColorModule stepped(kMemParticles);
+    const GradientColorKey keys[2] = {{ColorRGBAf(0, 0, 0, 1), 0.5f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}};
+    stepped.gradient.maxGradient->SetColorKeys(keys, 2);
+    stepped.gradient.maxGradient->m_Mode = Gradient::kModeFixed;
+    ColorRGBA32 colours[3];
+    white(colours, 3);
+    stepped.Evaluate(p, colours);
+    EXPECT_EQ(colours[1], ColorRGBA32(0, 0, 0, 255));
+    EXPECT_EQ(colours[2], ColorRGBA32(255, 255, 255, 255));
+}
