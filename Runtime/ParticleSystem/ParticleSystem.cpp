@@ -132,6 +132,8 @@ void ParticleSystem::CheckConsistency()
     m_Settings.CheckConsistency();
     m_Modules.emission.CheckConsistency(m_Settings.lengthInSec);
     m_Modules.shape.CheckConsistency();
+    m_Modules.uv.CheckConsistency();
+    m_Modules.customData.CheckConsistency();
 }
 
 bool ParticleSystem::IsAlive() const
@@ -553,7 +555,7 @@ void ParticleSystem::EmitFromParentEvent(const ParticleSystemUpdateContext* cont
         return;
     m_Modules.initial.inheritedProperties = event.inherited;
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(event.rateCount, added)), event.deltaTime, 0.0f, velocity, frame, event.emitSpacing,
-        event.emitRemainder, added);
+        event.emitRemainder, added, true);
     m_Modules.initial.inheritedProperties = InheritedProperties();
     // The block's padding up to a group of four goes before the steps, which may kill.
     m_Particles.Resize(spawnStart + added);
@@ -594,6 +596,9 @@ void ParticleSystem::EnsureParticleArrays()
         p.usesSize = false;  // the storage stays
     if (m.trail.enabled && m.trail.splitSubEmitterRibbons)
         p.SetUsesParentRandomSeed();
+    for (int stream = 0; stream < CustomDataModule::kStreamCount; ++stream)
+        if (m.customData.enabled && m.customData.mode[stream] != 0)
+            p.SetUsesCustomData(stream);
 }
 
 void ParticleSystem::ClearParticles()
@@ -721,12 +726,17 @@ uint8_t LinearByte(uint8_t value)
 }
 
 void ParticleSystem::EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
-    bool convertToLinear)
+    bool convertToLinear, float* sheetPositions)
 {
-    (void)modules;
     const size_t count = particles.array_size();
     for (size_t i = 0; i < count; ++i)
         colours[i] = particles.color[i];
+    if (modules.color.enabled)
+        modules.color.Evaluate(particles, colours);
+    if (modules.colorBySpeed.enabled)
+        modules.colorBySpeed.Evaluate(particles, colours);
+    if (modules.uv.enabled && sheetPositions != nullptr)
+        modules.uv.Evaluate(particles, sheetPositions);
     if (!convertToLinear)
         return;
     for (size_t i = 0; i < count; ++i)
@@ -1302,8 +1312,22 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
     if (from >= to)
         return;
     // The other modules take their turns here as they are built; they stay off meanwhile.
-    const bool rotationModules = m_Modules.rotation.enabled || m_Modules.rotationBySpeed.enabled;
-    m_Modules.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
+    ParticleSystemModuleSet& m = m_Modules;
+    const bool rotationModules = m.rotation.enabled || m.rotationBySpeed.enabled;
+    m.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
+    const float direction = m.initial.randomizeRotationDirection;
+    if (m.rotation.enabled)
+        m.rotation.Update(m_Particles, direction, from, to);
+    if (m.inheritVelocity.enabled)
+        m.inheritVelocity.Update(m_Settings, m_State, m_Particles, from, to);
+    if (m.force.enabled)
+        m.force.Update(m_Settings, m_State, m_Particles, from, to, dt);
+    if (m.clampVelocity.enabled)
+        m.clampVelocity.Update(m_Settings, m_State, m_Particles, from, to, dt);
+    if (m.rotationBySpeed.enabled)
+        m.rotationBySpeed.Update(m_Particles, direction, from, to);
+    if (m.customData.enabled)
+        m.customData.Update(m_Particles, from, to);
 }
 
 void ParticleSystem::AgeAndIntegrate(size_t first, float dt, const ParticleSystemUpdateContext* context)
@@ -1370,11 +1394,11 @@ void ParticleSystem::AgeAndIntegrate(size_t first, float dt, const ParticleSyste
     p.Resize(count);
 }
 
-void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bool applyStartSpeed, bool inherit)
+void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bool applyStartSpeed, bool inherit, const Vector3f* birthVelocity)
 {
     ParticleSystemParticles& p = m_Particles;
     const size_t end = p.array_size();
-    const Vector3f emitterVelocity = m_State.emitterVelocity;
+    const Vector3f emitterVelocity = birthVelocity != nullptr ? *birthVelocity : m_State.emitterVelocity;
     const InheritVelocityModule& inheritance = m_Modules.inheritVelocity;
     for (size_t i = first; i < end; ++i)
     {
@@ -1400,7 +1424,7 @@ void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bo
 }
 
 void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& v, const Matrix4x4f& frame,
-    float spacing, float offset, uint64_t count)
+    float spacing, float offset, uint64_t count, bool fromParent)
 {
     ParticleSystemParticles& p = m_Particles;
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
@@ -1414,7 +1438,7 @@ void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt,
         m_Modules.shape.GeneratePositions(m_Settings, m_State, p, emission, frame, firstNew, true, count);
     }
     const bool world = m_Settings.moveWithTransform == kSimulationSpaceWorld;
-    ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world);
+    ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world || fromParent, fromParent ? &v : nullptr);
     const size_t end = p.array_size();
     for (size_t g = firstNew; g < end; g += 4)
     {

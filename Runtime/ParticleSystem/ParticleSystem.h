@@ -285,10 +285,11 @@ public:
     Vector3f SizeFactors(const ParticleSystemRenderer* meshRenderer) const;
     // Records of particles [first, first + count).
     static void ReadParticleRecords(const ParticleSystemParticles& particles, ParticleSystemParticle* records, size_t count, size_t first);
-    // The colours the renderer draws, count of them: the particles' own, in linear space when
-    // asked (the colour modules join with their issue).
+    // The colours the renderer draws, count of them: the particles' own tinted by the colour
+    // modules, in linear space when asked; with sheetPositions (room for the count rounded up to
+    // four) the texture-sheet module writes each particle's position along its sheet there.
     static void EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
-        bool convertToLinear);
+        bool convertToLinear, float* sheetPositions = nullptr);
     // The emitter's rigid body, in play with useRigidbodyForVelocity: the body on the object or
     // above it, unless kinematic, gives its velocity and the history of its position, so that the
     // emitter moves with the body plus its own motion relative to it. Main thread.
@@ -473,10 +474,14 @@ private:
     void EnsureArraysForRecord(const ParticleSystemParticle& particle);
     // Start values and the first partial step of [firstNew, count) from frame; the first
     // rateCount are spread over the step by spacing from offset, the others start at its
-    // beginning. count is the number emitted (the shape spreads a burst over it).
+    // beginning. count is the number emitted (the shape spreads a burst over it). Particles of a
+    // parent particle's event (fromParent) inherit its velocity, emitterVelocity, in any space.
     void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity, const Matrix4x4f& frame,
-        float spacing, float offset, uint64_t count);
-    void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit);
+        float spacing, float offset, uint64_t count, bool fromParent = false);
+    // The start speed, then the inherit-velocity module's birth step with birthVelocity (the
+    // emitter's own when null) when inherit is set.
+    void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit,
+        const Vector3f* birthVelocity = nullptr);
     // What a script's record carries as the emitter's velocity: the emitter's in world space, none
     // otherwise.
     Vector3f EmitterVelocityAtBirth() const;

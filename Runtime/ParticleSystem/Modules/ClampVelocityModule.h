@@ -5,6 +5,10 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
+
 // Limits the particles' speed, per axis or by length, and applies drag. dampen (0..1) says how
 // strongly an excess is pulled back to the limit. Reset restores the defaults but the four limits,
 // which only construction sets; main thread writes, jobs read.
@@ -24,6 +28,16 @@ public:
 
     explicit ClampVelocityModule(MemLabelId label);
     void Reset();
+
+    // One step for particles [from, to): the limit (when dampen is above 0), then the drag (when
+    // drag's scalar is not 0), on velocity + animatedVelocity, written back into velocity. dt is
+    // the step of each lane of a group, groups counted from from.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t from,
+        size_t to, const float dt[4]) const;
+    // The same in a given four-wide body (Float4.h); Update uses the build's own.
+    template<class Ops>
+    void UpdateLanes(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t from,
+        size_t to, const float dt[4]) const;
 
     static const char* GetTypeString() { return "ClampVelocityModule"; }
     template<class TransferFunction>

@@ -5,6 +5,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 
+class ParticleSystemParticles;
+
 // Two streams of per-particle data for the shaders: each off (0), four curves as a vector (1,
 // vectorComponentCount of them written) or a colour (2). Reset restores the defaults; main thread
 // writes, jobs read.
@@ -20,6 +22,15 @@ public:
 
     explicit CustomDataModule(MemLabelId label);
     void Reset();
+    // Nothing to correct: every field is kept in range by the transfers.
+    void CheckConsistency() {}
+
+    // Writes both streams for particles [first, end): in vector mode the first
+    // vectorComponentCount components from their curves at the normalised age, in colour mode the
+    // colour's r, g, b, a. A stream the storage does not carry is skipped.
+    void Update(ParticleSystemParticles& particles, size_t first, size_t end) const;
+    template<class Ops>
+    void UpdateLanes(ParticleSystemParticles& particles, size_t first, size_t end) const;
 
     static const char* GetTypeString() { return "CustomDataModule"; }
     template<class TransferFunction>

@@ -4,6 +4,10 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
+
 // How much of the emitter's velocity particles take: at birth (mode 0) or all along. Reset restores
 // the defaults; main thread writes, jobs read.
 class InheritVelocityModule : public ParticleSystemModule
@@ -14,6 +18,16 @@ public:
 
     explicit InheritVelocityModule(MemLabelId label);
     void Reset();
+
+    // One step for particles [first, end) of a system simulated in world space: animatedVelocity
+    // += the emitter's velocity (the present one in Current mode, each particle's birth one in
+    // Initial mode) × the curve at the particle's normalised age. Initial mode with a constant
+    // curve does nothing here: the birth step gave the particles their share for good.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+        size_t end) const;
+    template<class Ops>
+    void UpdateLanes(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+        size_t end) const;
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
     template<class TransferFunction>

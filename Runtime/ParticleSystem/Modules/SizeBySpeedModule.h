@@ -5,6 +5,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
 class ParticleSystemParticles;
+struct ParticleSystemParticle;
 
 // Size by speed: the start size times a factor read from one curve per axis at the particle's
 // speed mapped from range (lower, upper speed; neither below 0) onto 0..1. Reset restores the
@@ -26,6 +27,11 @@ public:
     // [first, end); the source is the current size when multiplyCurrent (a size over the lifetime
     // ran before in the pass), else the start size.
     void Update(ParticleSystemParticles& particles, size_t first, size_t end, bool multiplyCurrent) const;
+    template<class Ops>
+    void UpdateLanes(ParticleSystemParticles& particles, size_t first, size_t end, bool multiplyCurrent) const;
+    // The same factor for one particle record (its speed from velocity + animatedVelocity, an
+    // exact square root), multiplied into size: axes 0 to 2 with allAxes, else axis 0.
+    void ApplyToParticle(const ParticleSystemParticle& particle, bool allAxes, float size[3]) const;
 
     static const char* GetTypeString() { return "SizeBySpeedModule"; }
     template<class TransferFunction>

@@ -7,6 +7,9 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+class ParticleSystemParticles;
+class Renderer;
+
 // One sprite of the runtime sprite table: its rectangle on the texture, its pivot and the scale of
 // its size against the particle size.
 struct UVModuleSpriteRecord
@@ -48,9 +51,23 @@ public:
     dynamic_array<int32_t> sprites;
     // The sprites as the renderer reads them, filled when the sprites resolve; empty otherwise.
     dynamic_array<UVModuleSpriteRecord> runtimeSprites;
+    // Whether this module has put a texture into its renderer's own property sheet (not stored).
+    bool rendererTextureSet;
 
     explicit UVModule(MemLabelId label);
     void Reset();
+    // rowIndex kept within the sheet's rows.
+    void CheckConsistency();
+
+    // Each particle's position along the sheet's frames, in [0, 1), for particles [0, count)
+    // and the lanes up to the next four; positions holds that many.
+    void Evaluate(const ParticleSystemParticles& particles, float* positions) const;
+    template<class Ops>
+    void EvaluateLanes(const ParticleSystemParticles& particles, float* positions) const;
+    // Rebuilds the sprite table from the sprite list in sprite mode and puts the first sprite's
+    // texture into the renderer's own sheet as "_MainTex"; outside sprite mode releases that
+    // sheet once when it was set. Main thread, before the renderer's geometry jobs.
+    void UpdateSpriteRenderData(Renderer& renderer);
 
     static const char* GetTypeString() { return "UVModule"; }
     // Every field is kept in range right after it is visited, the write included; rowIndex and

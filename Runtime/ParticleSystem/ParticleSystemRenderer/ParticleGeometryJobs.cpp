@@ -115,7 +115,7 @@ void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data)
     data.sheetFlags = flags;
     data.invTilesX = 1.0f / float(tilesX);
     data.invTilesY = 1.0f / float(tilesY);
-    data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.sprites.size()) : float(tilesX) * float(tilesY);
+    data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.runtimeSprites.size()) : float(tilesX) * float(tilesY);
 }
 
 // A length at most 1e-5 gives the zero vector.
@@ -316,10 +316,11 @@ void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, vo
         SortParticles(job.renderData.simulationToCamera, particles, job.sortMode, const_cast<uint64_t*>(scratch.sortPairs));
     const size_t padded = (count + 3) & ~size_t(3);
     uint32_t* colors = const_cast<uint32_t*>(scratch.colors);
-    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), job.renderData.linearColor);
+    float* frames = const_cast<float*>(scratch.frames);
+    if (frames != nullptr)
+        std::fill(frames, frames + padded, 0.0f);
+    ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), job.renderData.linearColor, frames);
     std::fill(colors + count, colors + padded, 0u);
-    if (scratch.frames != nullptr)
-        std::fill(const_cast<float*>(scratch.frames), const_cast<float*>(scratch.frames) + padded, 0.0f);
     if (job.meshPlan.meshCount > 0)
         WriteMeshParticleGeometry(job.meshPlan, job.renderData, particles, scratch, job.settings, modules, static_cast<uint8_t*>(vertices), indices);
     else
@@ -394,6 +395,8 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         {
             system->SyncJobs(false);
             particleCount = uint32_t(std::max(system->GetParticleCount(), 0));
+            // The sprite frames and their texture, before any job reads them.
+            system->GetModules().uv.UpdateSpriteRenderData(renderer);
         }
         draw.particleCount = particleCount;
         renderer.UpdateVertexLayout(false);
