@@ -188,6 +188,26 @@ void SampleDenseClip(const DenseClip& clip, float* values, float time)
         values[j] = s0[j] + frames.fraction * (s1[j] - s0[j]);
 }
 
+Clip* CreateClip(RuntimeBaseAllocator& allocator)
+{
+    return NewBlobRecord<Clip>(&allocator, 8);
+}
+
+bool CreateConstantClipValues(ConstantClip& clip, uint32_t count, RuntimeBaseAllocator& allocator)
+{
+    clip.curveCount = 0;
+    clip.data.Set(nullptr);
+    if (count == 0)
+        return true;
+    float* values = allocator.AllocateArray<float>(count, 4);
+    if (values == nullptr)
+        return false;
+    memset(values, 0, size_t(count) * sizeof(float));
+    clip.data.Set(values);
+    clip.curveCount = count;
+    return true;
+}
+
 uint32_t GetClipCurveCount(const Clip& clip)
 {
     return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.curveCount;

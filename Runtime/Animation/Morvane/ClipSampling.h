@@ -13,6 +13,7 @@ namespace Morvane::animation
 struct Clip;
 struct StreamedClip;
 struct DenseClip;
+struct ConstantClip;
 
 // The entry last read for each streamed curve: {key time, a, b, c, d}.
 struct StreamedClipKeyCache
@@ -50,6 +51,11 @@ struct ClipInput
 {
     float time = 0;
 };
+
+// An empty runtime clip record: every count, size, rate and time 0, no data.
+Clip* CreateClip(RuntimeBaseAllocator& allocator);
+// count zeroed constant values (none for 0); false when the allocator cannot supply them.
+bool CreateConstantClipValues(ConstantClip& clip, uint32_t count, RuntimeBaseAllocator& allocator);
 
 ClipMemory* CreateClipMemory(const Clip& clip, RuntimeBaseAllocator& allocator);
 // As CreateClipMemory, copying only the constant values that fit in valueCount outputs.
