@@ -215,9 +215,12 @@ std::pair<float, float> AnimationClip::GetRange()
     WidenByCurves(range, m_PositionCurves);
     WidenByCurves(range, m_ScaleCurves);
     WidenByCurves(range, m_FloatCurves);
+    // The last object reference holds one frame; a rate that is not positive and finite counts
+    // as the builder's 30 per second, as in generation.
+    const float frame = m_SampleRate > 0.0f && std::isfinite(m_SampleRate) ? 1.0f / m_SampleRate : 1.0f / 30.0f;
     for (const PPtrCurve& c : m_PPtrCurves)
         if (!c.curve.empty())
-            Widen(range, c.curve[0].time, c.curve[c.curve.size() - 1].time + 1.0f / m_SampleRate);
+            Widen(range, c.curve[0].time, c.curve[c.curve.size() - 1].time + frame);
     if (!m_Events.empty())
     {
         const float first = m_Events[0].time;
