@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/Animation/AnimationClipCurves.h"
+#include "Runtime/Animation/AnimationSetBuilder.h"
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/Morvane/ClipMuscleSampling.h"
@@ -153,11 +154,6 @@ void AddTransformCurve(const AnimationCurveTpl<T>& curve, const core::string& pa
     if (attribute == kTransformBindingEuler)
         binding.customType = uint8_t(curve.m_RotationOrder);
     store.bindings[bindingList].push_back(binding);
-}
-
-bool IsTransformBinding(const GenericBinding& binding)
-{
-    return binding.typeID == Transform::GetTypeStatic()->persistentTypeID;
 }
 
 // A streamed key record while encoding.
