@@ -3,6 +3,9 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/Animation/AnimationEventCall.h"
+#include "Runtime/Animation/AnimationSetBuilder.h"
+#include "Runtime/Animation/Morvane/AnimationSet.h"
+#include "Runtime/Animation/Morvane/ClipSampling.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/Morvane/ClipRootMotion.h"
@@ -581,6 +584,99 @@ void DeleteBaked(dynamic_array<Curve*>& baked)
     baked.clear();
 }
 
+// Copies width floats of the reference's output into the pose where both indices have room.
+void CopyReferenceFloats(const float* source, uint32_t sourceCount, int32_t from, float* pose, uint32_t poseCount, int32_t to, uint32_t width)
+{
+    if (from < 0 || to < 0 || uint64_t(from) + width > sourceCount || uint64_t(to) + width > poseCount)
+        return;
+    memcpy(pose + to, source + from, width * sizeof(float));
+}
+
+int32_t TableEntry(const int16_t* table, uint32_t index)
+{
+    return table == nullptr ? -1 : table[index];
+}
+} // namespace
+
+void FillReferencePose(anim::ClipMuscleConstant& constant, const anim::ClipMuscleConstant& reference, const anim::AnimationSet& set,
+                       RuntimeBaseAllocator& allocator, float time)
+{
+    const anim::Clip* referenceClip = reference.m_Clip.Get();
+    const uint32_t n = constant.m_ValueArrayCount;
+    constant.m_ValueArrayReferencePoseCount = 0;
+    constant.m_ValueArrayReferencePose.Set(nullptr);
+    if (referenceClip == nullptr || n == 0 || set.clipCount < 2 || set.values == nullptr)
+        return;
+    float* pose = allocator.AllocateArray<float>(n, 4);
+    if (pose == nullptr)
+        return;
+    memset(pose, 0, n * sizeof(float));
+    constant.m_ValueArrayReferencePose.Set(pose);
+    constant.m_ValueArrayReferencePoseCount = n;
+
+    Morvane::memory::HeapAllocator temporary(kMemTempAlloc);
+    anim::ClipMemory* memory = anim::CreateClipMemory(*referenceClip, temporary);
+    anim::ClipOutput* output = anim::CreateClipOutput(*referenceClip, temporary);
+    const uint32_t sourceCount = anim::GetClipCurveCount(*referenceClip);
+    if (memory != nullptr && output != nullptr && sourceCount != 0)
+    {
+        anim::EvaluateClip(*referenceClip, anim::ClipInput{time}, *memory, *output);
+        const float* source = output->values;
+        const anim::AnimationSetClip& mine = set.clips[0];
+        const anim::AnimationSetClip& theirs = set.clips[1];
+        const anim::ValueConstant* values = set.values->m_ValueArray.Get();
+        for (uint32_t v = 0; v < set.values->m_Count; ++v)
+        {
+            const uint32_t k = values[v].m_Index;
+            switch (values[v].m_Type)
+            {
+                case anim::kPositionType:
+                    CopyReferenceFloats(source, sourceCount, TableEntry(theirs.positionCurve, k), pose, n, TableEntry(mine.positionCurve, k), 3);
+                    break;
+                case anim::kScaleType:
+                    CopyReferenceFloats(source, sourceCount, TableEntry(theirs.scaleCurve, k), pose, n, TableEntry(mine.scaleCurve, k), 3);
+                    break;
+                case anim::kFloatType:
+                    CopyReferenceFloats(source, sourceCount, TableEntry(theirs.floatCurve, k), pose, n, TableEntry(mine.floatCurve, k), 1);
+                    break;
+                case anim::kQuaternionType:
+                {
+                    const int32_t myQuaternion = TableEntry(mine.quaternionCurve, k), myEuler = TableEntry(mine.eulerCurve, k);
+                    const int32_t theirQuaternion = TableEntry(theirs.quaternionCurve, k), theirEuler = TableEntry(theirs.eulerCurve, k);
+                    // Only a rotation each clip animates one way.
+                    if ((myQuaternion >= 0 && myEuler >= 0) || (theirQuaternion >= 0 && theirEuler >= 0))
+                        break;
+                    if (myQuaternion >= 0 && theirQuaternion >= 0)
+                        CopyReferenceFloats(source, sourceCount, theirQuaternion, pose, n, myQuaternion, 4);
+                    else if (myEuler >= 0 && theirEuler >= 0)
+                        CopyReferenceFloats(source, sourceCount, theirEuler, pose, n, myEuler, 3);
+                    else if (myEuler >= 0 && theirQuaternion >= 0 && uint64_t(theirQuaternion) + 4 <= sourceCount && uint64_t(myEuler) + 3 <= n)
+                    {
+                        const float* q = source + theirQuaternion;
+                        const Vector3f e = QuaternionToEuler(Quaternionf(q[0], q[1], q[2], q[3]), mine.eulerOrder[k]);
+                        pose[myEuler] = e.x, pose[myEuler + 1] = e.y, pose[myEuler + 2] = e.z;
+                    }
+                    else if (myQuaternion >= 0 && theirEuler >= 0 && uint64_t(theirEuler) + 3 <= sourceCount && uint64_t(myQuaternion) + 4 <= n)
+                    {
+                        const float* e = source + theirEuler;
+                        const Quaternionf q = EulerToQuaternion(Vector3f(e[0], e[1], e[2]), theirs.eulerOrder[k]);
+                        pose[myQuaternion] = q.x, pose[myQuaternion + 1] = q.y, pose[myQuaternion + 2] = q.z, pose[myQuaternion + 3] = q.w;
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        for (size_t i = 0; i < anim::ClipMuscleConstant::kIndexCount; ++i)
+            CopyReferenceFloats(source, sourceCount, reference.m_IndexArray[i], pose, n, constant.m_IndexArray[i], 1);
+    }
+    anim::DestroyClipOutput(output, temporary);
+    anim::DestroyClipMemory(memory, temporary);
+}
+
+namespace
+{
 // Settings into the constant, then the precomputations.
 void FinishClipConstant(const AnimationClipSettings& settings, bool isHumanoid, anim::ClipMuscleConstant& constant)
 {
@@ -601,6 +697,32 @@ void FinishClipConstant(const AnimationClipSettings& settings, bool isHumanoid, 
     constant.m_Mirror = settings.mirror;
     anim::PrecomputeClipStartStop(constant, isHumanoid);
     anim::PrecomputeClipAverageSpeed(constant, anim::kAverageSpeedIntervals);
+}
+} // namespace
+
+namespace
+{
+// An additive clip measures itself against its reference clip's values at the reference time.
+void FinishAdditiveReference(AnimationClip& clip, anim::ClipMuscleConstant& constant)
+{
+    const AnimationClipSettings& settings = clip.GetSettings();
+    if (!settings.hasAdditiveReferencePose)
+        return;
+    Object* object = Object::FindObjectInMemory(settings.additiveReferencePoseClip.GetInstanceID());
+    AnimationClip* reference = object != nullptr && object->Is<AnimationClip>() ? static_cast<AnimationClip*>(object) : nullptr;
+    if (reference == nullptr)
+        return;
+    // A clip that is its own reference already has its constant here.
+    reference->EnsureClipConstant();
+    Morvane::memory::HeapAllocator heap(kMemAnimation);
+    dynamic_array<AnimationClip*> pair(kMemTempAlloc);
+    pair.push_back(&clip);
+    pair.push_back(reference);
+    AnimationSetBindings* set = BuildAnimationSet(pair, heap);
+    const anim::ClipMuscleConstant* referenceConstant = reference->GetClipConstant();
+    if (set != nullptr && referenceConstant != nullptr)
+        FillReferencePose(constant, *referenceConstant, *set->set, clip.GetAllocator(), settings.additiveReferencePoseTime);
+    ReleaseAnimationSetBindings(set, heap);
 }
 } // namespace
 
@@ -773,6 +895,7 @@ void GenerateMuscleClip(AnimationClip& clip, anim::ClipMuscleConstant*& constant
             // Measured before a reference pose is added, which a reader's reserved block leaves out.
             size = clip.m_MuscleClipSize = built->MeasureBlobLength();
             FinishClipConstant(clip.m_AnimationClipSettings, clip.IsHumanoid(), *built);
+            FinishAdditiveReference(clip, *built);
         }
         else
         {

@@ -247,6 +247,15 @@ private:
 // EnsureClipConstant).
 void GenerateMuscleClip(AnimationClip& clip, Morvane::animation::ClipMuscleConstant*& constant, uint32_t& size);
 
+namespace Morvane::animation
+{
+struct AnimationSet;
+}
+// The reference clip's values at time, placed where this constant's curves expect them (through
+// the set of this clip and the reference, in that order), into m_ValueArrayReferencePose.
+void FillReferencePose(Morvane::animation::ClipMuscleConstant& constant, const Morvane::animation::ClipMuscleConstant& reference,
+                       const Morvane::animation::AnimationSet& set, RuntimeBaseAllocator& allocator, float time);
+
 // The motion curves of a root transform curve, appended to list: "MotionT.x/y/z" from a position
 // curve, "MotionQ.x/y/z/w" from a rotation curve or from an Euler curve sampled at rate (without
 // sign jumps, smooth tangents).

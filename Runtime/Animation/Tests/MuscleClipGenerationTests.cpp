@@ -267,6 +267,56 @@ TEST_F(MuscleClipGeneration, ClipsTooLongForTheirStorageGetTheEmptyConstantAndOn
     EXPECT_EQ(m_Clip->GetClipConstantSize(), 0u);
 }
 
+// An additive clip keeps its reference clip's values at the reference time where its own curves
+// are, converting rotations between its Euler curve and the reference's quaternion; the stored
+// size leaves the reference pose out.
+TEST_F(MuscleClipGeneration, AnAdditiveClipTakesItsReferencePose)
+{
+    AnimationClip* reference = CreateObject<AnimationClip>();
+    reference->AddPositionCurve(VectorKeys(Vector3f(1, 2, 3), Vector3f(5, 6, 7)), core::string("Bone"));
+    reference->AddFloatCurve(TwoKeys(0.25f, 0.25f), core::string(""), GameObject::GetTypeStatic(), core::string("m_IsActive"));
+    const Quaternionf turn(0.0f, 0.6f, 0.0f, 0.8f);
+    AnimationCurveQuat rotation;
+    rotation.AddKey(KeyframeTpl<Quaternionf>(0.0f, turn));
+    reference->AddRotationCurve(rotation, core::string("Arm"));
+
+    m_Clip->AddFloatCurve(TwoKeys(0, 1), core::string(""), GameObject::GetTypeStatic(), core::string("m_IsActive"));
+    m_Clip->AddPositionCurve(VectorKeys(Vector3f(0, 0, 0), Vector3f(0, 0, 1)), core::string("Bone"));
+    AnimationCurveVec3 euler = VectorKeys(Vector3f(0, 0, 0), Vector3f(0, 45, 0));
+    m_Clip->AddEulerCurve(euler, core::string("Arm"));
+    m_Clip->AddFloatCurve(TwoKeys(0, 1), core::string(""), GameObject::GetTypeStatic(), core::string("m_Layer"));
+    AnimationClipSettings settings;
+    settings.hasAdditiveReferencePose = true;
+    settings.additiveReferencePoseClip = PPtr<AnimationClip>(reference->GetInstanceID());
+    settings.additiveReferencePoseTime = 0.5f;
+    m_Clip->SetSettings(settings);
+    m_Clip->EnsureClipConstant();
+
+    anim::ClipMuscleConstant* constant = m_Clip->GetClipConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_NE(reference->GetClipConstant(), nullptr);
+    ASSERT_EQ(constant->m_ValueArrayReferencePoseCount, 8u);
+    const float* pose = constant->m_ValueArrayReferencePose.Get();
+    // Position (0-2), Euler (3-5), m_IsActive (6), m_Layer (7).
+    EXPECT_NEAR(pose[0], 3.0f, 1e-5f);
+    EXPECT_NEAR(pose[2], 5.0f, 1e-5f);
+    const Vector3f expected = QuaternionToEuler(turn, euler.m_RotationOrder);
+    EXPECT_NEAR(pose[4], expected.y, 1e-5f);
+    EXPECT_EQ(pose[6], 0.25f);
+    EXPECT_EQ(pose[7], 0.0f);
+    EXPECT_LT(m_Clip->GetClipConstantSize(), constant->MeasureBlobLength());
+    DestroyObjectImmediately(reference);
+
+    // A reference that resolves to nothing leaves the pose empty.
+    AnimationClip* alone = CreateObject<AnimationClip>();
+    alone->AddFloatCurve(TwoKeys(0, 1), core::string(""), GameObject::GetTypeStatic(), core::string("m_IsActive"));
+    settings.additiveReferencePoseClip = PPtr<AnimationClip>(0);
+    alone->SetSettings(settings);
+    alone->EnsureClipConstant();
+    EXPECT_EQ(alone->GetClipConstant()->m_ValueArrayReferencePoseCount, 0u);
+    DestroyObjectImmediately(alone);
+}
+
 TEST_F(MuscleClipGeneration, SettingsReachTheConstant)
 {
     m_Clip->AddPositionCurve(VectorKeys(Vector3f(0, 0, 0), Vector3f(0, 0, 2)), core::string(""));
