@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Math/Float4.h"
 
 namespace Morvane::animation
 {
@@ -125,26 +126,26 @@ void EvaluateStreamedClip(const StreamedClip& clip, StreamedClipKeyCache& cache,
 {
     StreamedClipKeyCache::Seek(clip, cache, time);
     const float sampleTime = cache.time;
-    const float* record = cache.records;
+    const float* __restrict record = cache.records;
+    float* __restrict out = values;
     const uint32_t count = std::min(cache.count, clip.curveCount);
+    constexpr uint32_t kStride = StreamedClipKeyCache::kRecordFloats;
     uint32_t i = 0;
-    // Four curves a step, one lane each.
-    for (; i + 4 <= count; i += 4, record += 4 * StreamedClipKeyCache::kRecordFloats)
+    // Four curves a step, one vector lane each.
+    typedef Float4Ops F;
+    for (; i + 4 <= count; i += 4, record += 4 * kStride)
     {
-        float u[4], result[4];
-        for (int lane = 0; lane < 4; ++lane)
-            u[lane] = sampleTime - record[lane * StreamedClipKeyCache::kRecordFloats];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const float* r = record + lane * StreamedClipKeyCache::kRecordFloats;
-            result[lane] = ((r[1] * u[lane] + r[2]) * u[lane] + r[3]) * u[lane] + r[4];
-        }
-        memcpy(values + i, result, sizeof(result));
+        const F::Type u = F::Sub(F::Splat(sampleTime), F::Set(record[0], record[kStride], record[2 * kStride], record[3 * kStride]));
+        const F::Type a = F::Set(record[1], record[kStride + 1], record[2 * kStride + 1], record[3 * kStride + 1]);
+        const F::Type b = F::Set(record[2], record[kStride + 2], record[2 * kStride + 2], record[3 * kStride + 2]);
+        const F::Type c = F::Set(record[3], record[kStride + 3], record[2 * kStride + 3], record[3 * kStride + 3]);
+        const F::Type d = F::Set(record[4], record[kStride + 4], record[2 * kStride + 4], record[3 * kStride + 4]);
+        F::Store(out + i, F::Add(F::Mul(F::Add(F::Mul(F::Add(F::Mul(a, u), b), u), c), u), d));
     }
-    for (; i < count; ++i, record += StreamedClipKeyCache::kRecordFloats)
+    for (; i < count; ++i, record += kStride)
     {
         const float u = sampleTime - record[0];
-        values[i] = ((record[1] * u + record[2]) * u + record[3]) * u + record[4];
+        out[i] = ((record[1] * u + record[2]) * u + record[3]) * u + record[4];
     }
 }
 
