@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Morvane/ClipMuscleSampling.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Runtime/Animation/ClipMuscleConstant.h"
@@ -77,9 +78,14 @@ auto DeltaReader(const ClipMuscleConstant& constant, const ValueDelta* deltas, b
     return MakeReader(constant, deltas, [deltas, stop](uint32_t i) { return stop ? deltas[i].m_Stop : deltas[i].m_Start; });
 }
 
+// A sampled array holds the clip's own curve count, which a stored constant may state apart from
+// its value count: only indices below both are read.
 auto SampledValues(const ClipMuscleConstant& constant, const float* values)
 {
-    return MakeReader(constant, values, [values](uint32_t i) { return values[i]; });
+    BoundValueReader reader = MakeReader(constant, values, [values](uint32_t i) { return values[i]; });
+    const Clip* clip = constant.m_Clip.Get();
+    reader.limit = std::min(reader.limit, clip == nullptr ? 0u : GetClipCurveCount(*clip));
+    return reader;
 }
 
 bool AnyBound(const int32_t* indexArray, int32_t first, int32_t end)

@@ -61,17 +61,7 @@ struct ConstantClipFixture
         constant = CreateClipMuscleConstant(&built.clip(), built.allocator());
     }
     void Bind(int32_t position, int32_t valueIndex) { constant->m_IndexArray[position] = valueIndex; }
-    std::vector<float> Sample()
-    {
-        Morvane::memory::HeapAllocator heap(kMemAnimation);
-        ClipMemory* memory = CreateClipMemory(built.clip(), heap);
-        ClipOutput* output = CreateClipOutput(built.clip(), heap);
-        EvaluateClip(built.clip(), ClipInput{0.0f}, *memory, *output);
-        std::vector<float> values(output->values, output->values + GetClipCurveCount(built.clip()));
-        DestroyClipOutput(output, heap);
-        DestroyClipMemory(memory, heap);
-        return values;
-    }
+    std::vector<float> Sample() { return ClipTestSupport::SampleOnce(built.clip(), 0.0f); }
 };
 
 TEST(ClipMuscleConstantSampling, CreationGivesTheDefaultSettingsAndZeroedDeltas)

@@ -50,17 +50,7 @@ struct DenseClipFixture
         PrecomputeClipStartStop(*constant, isHuman);
         PrecomputeClipAverageSpeed(*constant, kAverageSpeedIntervals);
     }
-    std::vector<float> Sample(float clipTime)
-    {
-        Morvane::memory::HeapAllocator heap(kMemAnimation);
-        ClipMemory* memory = CreateClipMemory(built.clip(), heap);
-        ClipOutput* output = CreateClipOutput(built.clip(), heap);
-        EvaluateClip(built.clip(), ClipInput{clipTime}, *memory, *output);
-        std::vector<float> values(output->values, output->values + GetClipCurveCount(built.clip()));
-        DestroyClipOutput(output, heap);
-        DestroyClipMemory(memory, heap);
-        return values;
-    }
+    std::vector<float> Sample(float clipTime) { return ClipTestSupport::SampleOnce(built.clip(), clipTime); }
     // Samples both times as a clip playable does, then evaluates the root motion.
     MotionOutput Evaluate(const ClipMuscleInput& input, bool isHuman, ClipRootMotionDebug* debug = nullptr)
     {

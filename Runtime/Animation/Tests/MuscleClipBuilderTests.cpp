@@ -9,6 +9,7 @@
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/Morvane/ClipSampling.h"
 #include "Runtime/Animation/MuscleClipBuilder.h"
+#include "Runtime/Animation/Tests/Support/HandBuiltClips.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -114,17 +115,7 @@ struct BuiltClip
         const anim::StreamedClip& s = clip().m_StreamedClip;
         return std::vector<uint32_t>(s.data.Get(), s.data.Get() + s.dataSize);
     }
-    std::vector<float> Sample(float time) const
-    {
-        Morvane::memory::HeapAllocator heap(kMemAnimation);
-        anim::ClipMemory* memory = anim::CreateClipMemory(clip(), heap);
-        anim::ClipOutput* output = anim::CreateClipOutput(clip(), heap);
-        anim::EvaluateClip(clip(), anim::ClipInput{time}, *memory, *output);
-        std::vector<float> values(output->values, output->values + anim::GetClipCurveCount(clip()));
-        anim::DestroyClipOutput(output, heap);
-        anim::DestroyClipMemory(memory, heap);
-        return values;
-    }
+    std::vector<float> Sample(float time) const { return ClipTestSupport::SampleOnce(clip(), time); }
 };
 
 float WordFloat(uint32_t word)

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Morvane/ClipSampling.h"
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
 #include "Runtime/Animation/MuscleClipBuilder.h"
+#include "Runtime/Animation/Tests/Support/HandBuiltClips.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -54,18 +55,7 @@ protected:
     }
     void TearDown() override { DestroyObjectImmediately(m_Clip); }
 
-    std::vector<float> Sample(float time)
-    {
-        const anim::Clip& clip = *m_Clip->GetClipConstant()->m_Clip.Get();
-        Morvane::memory::HeapAllocator heap(kMemAnimation);
-        anim::ClipMemory* memory = anim::CreateClipMemory(clip, heap);
-        anim::ClipOutput* output = anim::CreateClipOutput(clip, heap);
-        anim::EvaluateClip(clip, anim::ClipInput{time}, *memory, *output);
-        std::vector<float> values(output->values, output->values + anim::GetClipCurveCount(clip));
-        anim::DestroyClipOutput(output, heap);
-        anim::DestroyClipMemory(memory, heap);
-        return values;
-    }
+    std::vector<float> Sample(float time) { return ClipTestSupport::SampleOnce(*m_Clip->GetClipConstant()->m_Clip.Get(), time); }
     AnimationClip* m_Clip = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 #include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Morvane/ClipSampling.h"
 #include "Runtime/Animation/Morvane/Memory.h"
 
 namespace ClipTestSupport
@@ -52,6 +53,20 @@ inline std::vector<uint32_t> StreamWords(const std::vector<StreamKey>& keys, boo
         words.push_back(0);
     }
     return words;
+}
+
+// The clip's floats at one time, sampled with a fresh memory.
+inline std::vector<float> SampleOnce(const Morvane::animation::Clip& clip, float time)
+{
+    namespace anim = Morvane::animation;
+    Morvane::memory::HeapAllocator heap(kMemAnimation);
+    anim::ClipMemory* memory = anim::CreateClipMemory(clip, heap);
+    anim::ClipOutput* output = anim::CreateClipOutput(clip, heap);
+    anim::EvaluateClip(clip, anim::ClipInput{time}, *memory, *output);
+    std::vector<float> values(output->values, output->values + anim::GetClipCurveCount(clip));
+    anim::DestroyClipOutput(output, heap);
+    anim::DestroyClipMemory(memory, heap);
+    return values;
 }
 
 class HandBuiltClip
