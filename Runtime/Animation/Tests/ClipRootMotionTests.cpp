@@ -310,6 +310,45 @@ TEST(ClipRootMotion, MirroredHumanClipsTakeTheOtherFoot)
     EXPECT_EQ(generic.deltaTime, 0.0f);
 }
 
+// With the height taken from the feet, a humanoid's motion sits as low as its lower foot.
+TEST(ClipRootMotion, HeightFromFeetTakesTheLowerFoot)
+{
+    constexpr int32_t kLeftFootTY = 15, kRightFootTY = 22;
+    for (bool fromFeet : {false, true})
+    {
+        DenseClipFixture f({kRootTY, kLeftFootTY, kRightFootTY}, {{1.0f, 1.0f}, {-0.9f, -0.9f}, {-0.8f, -0.8f}});
+        f.constant->m_HeightFromFeet = fromFeet;
+        f.constant->m_KeepOriginalPositionY = false;
+        f.Precompute(true);
+        ClipMuscleInput input;
+        input.previousTime = 0.2f;
+        input.time = 0.4f;
+        const MotionOutput out = f.Evaluate(input, true);
+        EXPECT_NEAR(out.motionX.t.y, fromFeet ? 0.1f : 1.0f, 1e-5f) << fromFeet;
+        // The body keeps its height above the motion.
+        EXPECT_NEAR(out.rootX.t.y, fromFeet ? 0.9f : 0.0f, 1e-5f) << fromFeet;
+    }
+}
+
+// Loop blend brings the body's tilt at the end of the loop back to the start's.
+TEST(ClipRootMotion, LoopBlendMatchesTheEndOfTheLoopToItsStart)
+{
+    const float tilt = 10.0f * 3.14159265f / 180.0f;
+    for (bool blend : {false, true})
+    {
+        constexpr int32_t kRootQX = 10;
+        DenseClipFixture f({kRootQX, kRootQW}, {{0.0f, std::sin(tilt)}, {1.0f, std::cos(tilt)}});
+        f.constant->m_LoopTime = true;
+        f.constant->m_LoopBlend = blend;
+        f.Precompute(false);
+        ClipMuscleInput input;
+        input.previousTime = 0.95f;
+        input.time = 0.99f;
+        const MotionOutput out = f.Evaluate(input, false);
+        EXPECT_NEAR(out.rootX.q.x, blend ? 0.0f : std::sin(tilt) * 0.99f, blend ? 2e-3f : 1e-2f) << blend;
+    }
+}
+
 TEST(ClipRootMotion, TransformHelpers)
 {
     math::xform step = math::XformIdentity();
