@@ -708,7 +708,8 @@ void FinishAdditiveReference(AnimationClip& clip, anim::ClipMuscleConstant& cons
     const AnimationClipSettings& settings = clip.GetSettings();
     if (!settings.hasAdditiveReferencePose)
         return;
-    Object* object = Object::FindObjectInMemory(settings.additiveReferencePoseClip.GetInstanceID());
+    // Loaded if needed.
+    Object* object = Object::IDToPointer(settings.additiveReferencePoseClip.GetInstanceID());
     AnimationClip* reference = object != nullptr && object->Is<AnimationClip>() ? static_cast<AnimationClip*>(object) : nullptr;
     if (reference == nullptr)
         return;

@@ -40,6 +40,17 @@ bool IsRotation(uint32_t attribute)
     return attribute == kTransformBindingQuaternion || attribute == kTransformBindingEuler;
 }
 
+// One script, or two scripts of one managed class.
+bool SameScript(const PPtr<Object>& a, const PPtr<Object>& b)
+{
+    if (a == b)
+        return true;
+    if (a.GetInstanceID() == 0 || b.GetInstanceID() == 0)
+        return false;
+    ScriptingClassPtr klass = ScriptClassOfScript(a.GetInstanceID());
+    return klass != nullptr && klass == ScriptClassOfScript(b.GetInstanceID());
+}
+
 // Bindings that name one property: a rotation and an Euler curve of one path are the same one.
 struct BindingKeyHash
 {
@@ -54,7 +65,7 @@ struct BindingKeyEqual
     {
         const bool rotations = IsRotation(a.attribute) && IsRotation(b.attribute);
         return a.path == b.path && RotationFolded(a.attribute) == RotationFolded(b.attribute) && a.typeID == b.typeID && a.isPPtrCurve == b.isPPtrCurve &&
-               (rotations || a.customType == b.customType) && a.script == b.script;
+               (rotations || a.customType == b.customType) && SameScript(a.script, b.script);
     }
 };
 
@@ -372,7 +383,7 @@ AnimationSetBindings* BuildAnimationSetFromClipReferences(const dynamic_array<PP
     resolved.reserve(clips.size());
     for (const PPtr<AnimationClip>& clip : clips)
     {
-        Object* object = Object::FindObjectInMemory(clip.GetInstanceID());
+        Object* object = Object::IDToPointer(clip.GetInstanceID());
         resolved.push_back(object != nullptr && object->Is<AnimationClip>() ? static_cast<AnimationClip*>(object) : nullptr);
     }
     return BuildAnimationSet(resolved, allocator);

@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -209,6 +211,35 @@ TEST_F(AnimationSetBuilder, IntSlotsFollowTheValueLayout)
     EXPECT_EQ(Entry(0).intCurve[values[1].m_Index], 1);
     EXPECT_EQ(Entry(0).intIsReference[values[1].m_Index], 1);
     EXPECT_EQ(Entry(0).referenceCount, 1u);
+}
+
+// Two script assets of one managed class name one property; scripts of another class do not.
+TEST_F(AnimationSetBuilder, ScriptsOfOneManagedClassShareASlot)
+{
+    auto script = [](const char* className) {
+        MonoScript* s = CreateObject<MonoScript>();
+        s->Initialize(core::string("text"), core::string(className), core::string("BehaviourTests"), core::string("Assembly-CSharp"));
+        s->Rebuild();
+        return s;
+    };
+    MonoScript* first = script("Receiver");
+    MonoScript* second = script("Receiver");
+    MonoScript* other = script("LifeCycle");
+    ASSERT_NE(first->GetClass(), nullptr);
+    ASSERT_EQ(first->GetClass(), second->GetClass());
+    ASSERT_NE(other->GetClass(), nullptr);
+    ASSERT_NE(other->GetClass(), first->GetClass());
+    for (MonoScript* s : {first, second, other})
+        NewClip()->AddFloatCurve(Float(0, 1), core::string(""), MonoBehaviour::GetTypeStatic(), core::string("speed"), s->GetInstanceID());
+    const AnimationSetBindings& r = Build();
+    ASSERT_EQ(r.floatBindingCount, 2u);
+    for (uint32_t slot = 0; slot < 2; ++slot)
+    {
+        EXPECT_EQ(Entry(0).floatCurve[slot], Entry(1).floatCurve[slot]) << slot;
+        EXPECT_NE(Entry(0).floatCurve[slot], Entry(2).floatCurve[slot]) << slot;
+    }
+    for (MonoScript* s : {first, second, other})
+        DestroyObjectImmediately(s);
 }
 
 TEST_F(AnimationSetBuilder, AClipBeyondTheTablesRangeGetsNoTablesAndOneError)
