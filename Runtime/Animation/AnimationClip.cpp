@@ -3,6 +3,13 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/Animation/AnimationEventCall.h"
+#include "Runtime/Animation/AnimationSetBuilder.h"
+#include "Runtime/Animation/Morvane/AnimationSet.h"
+#include "Runtime/Animation/Morvane/ClipSampling.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/Morvane/ClipRootMotion.h"
+#include "Runtime/Animation/MuscleClipBuilder.h"
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -211,9 +218,12 @@ std::pair<float, float> AnimationClip::GetRange()
     WidenByCurves(range, m_PositionCurves);
     WidenByCurves(range, m_ScaleCurves);
     WidenByCurves(range, m_FloatCurves);
+    // The last object reference holds one frame; a rate that is not positive and finite counts
+    // as the builder's 30 per second, as in generation.
+    const float frame = m_SampleRate > 0.0f && std::isfinite(m_SampleRate) ? 1.0f / m_SampleRate : 1.0f / 30.0f;
     for (const PPtrCurve& c : m_PPtrCurves)
         if (!c.curve.empty())
-            Widen(range, c.curve[0].time, c.curve[c.curve.size() - 1].time + 1.0f / m_SampleRate);
+            Widen(range, c.curve[0].time, c.curve[c.curve.size() - 1].time + frame);
     if (!m_Events.empty())
     {
         const float first = m_Events[0].time;
@@ -542,13 +552,367 @@ void AnimationClip::Transfer(TransferFunction& transfer)
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(AnimationClip)
 
+namespace
+{
+constexpr float kBuilderSampleRate = 30.0f;
+
+void AddMotionKey(AnimationCurve& curve, float time, float value, float inSlope, float outSlope)
+{
+    Keyframe key(time, value);
+    key.inSlope = inSlope;
+    key.outSlope = outSlope;
+    curve.AddKey(key);
+}
+
+template<class Curve>
+const Curve& BakedIfWeighted(const Curve& curve, float rate, dynamic_array<Curve*>& baked)
+{
+    if (!curve.HasWeightedKeys())
+        return curve;
+    Curve* copy = ZELKO_NEW(Curve, kMemTempAlloc)();
+    baked.push_back(copy);
+    if (!const_cast<Curve&>(curve).ResampleWeightedSegments(*copy, rate))
+        *copy = curve;
+    return *copy;
+}
+
+template<class Curve>
+void DeleteBaked(dynamic_array<Curve*>& baked)
+{
+    for (Curve* curve : baked)
+        ZELKO_DELETE(curve, kMemTempAlloc);
+    baked.clear();
+}
+
+// Copies width floats of the reference's output into the pose where both indices have room.
+void CopyReferenceFloats(const float* source, uint32_t sourceCount, int32_t from, float* pose, uint32_t poseCount, int32_t to, uint32_t width)
+{
+    if (from < 0 || to < 0 || uint64_t(from) + width > sourceCount || uint64_t(to) + width > poseCount)
+        return;
+    memcpy(pose + to, source + from, width * sizeof(float));
+}
+
+int32_t TableEntry(const int16_t* table, uint32_t index)
+{
+    return table == nullptr ? -1 : table[index];
+}
+} // namespace
+
+void FillReferencePose(anim::ClipMuscleConstant& constant, const anim::ClipMuscleConstant& reference, const anim::AnimationSet& set,
+                       RuntimeBaseAllocator& allocator, float time)
+{
+    const anim::Clip* referenceClip = reference.m_Clip.Get();
+    const uint32_t n = constant.m_ValueArrayCount;
+    constant.m_ValueArrayReferencePoseCount = 0;
+    constant.m_ValueArrayReferencePose.Set(nullptr);
+    if (referenceClip == nullptr || n == 0 || set.clipCount < 2 || set.values == nullptr)
+        return;
+    float* pose = allocator.AllocateArray<float>(n, 4);
+    if (pose == nullptr)
+        return;
+    memset(pose, 0, n * sizeof(float));
+    constant.m_ValueArrayReferencePose.Set(pose);
+    constant.m_ValueArrayReferencePoseCount = n;
+
+    Morvane::memory::HeapAllocator temporary(kMemTempAlloc);
+    anim::ClipMemory* memory = anim::CreateClipMemory(*referenceClip, temporary);
+    anim::ClipOutput* output = anim::CreateClipOutput(*referenceClip, temporary);
+    const uint32_t sourceCount = anim::GetClipCurveCount(*referenceClip);
+    if (memory != nullptr && output != nullptr && sourceCount != 0)
+    {
+        anim::EvaluateClip(*referenceClip, anim::ClipInput{time}, *memory, *output);
+        const float* source = output->values;
+        const anim::AnimationSetClip& mine = set.clips[0];
+        const anim::AnimationSetClip& theirs = set.clips[1];
+        const anim::ValueConstant* values = set.values->m_ValueArray.Get();
+        for (uint32_t v = 0; v < set.values->m_Count; ++v)
+        {
+            const uint32_t k = values[v].m_Index;
+            switch (values[v].m_Type)
+            {
+                case anim::kPositionType:
+                    CopyReferenceFloats(source, sourceCount, TableEntry(theirs.positionCurve, k), pose, n, TableEntry(mine.positionCurve, k), 3);
+                    break;
+                case anim::kScaleType:
+                    CopyReferenceFloats(source, sourceCount, TableEntry(theirs.scaleCurve, k), pose, n, TableEntry(mine.scaleCurve, k), 3);
+                    break;
+                case anim::kFloatType:
+                    CopyReferenceFloats(source, sourceCount, TableEntry(theirs.floatCurve, k), pose, n, TableEntry(mine.floatCurve, k), 1);
+                    break;
+                case anim::kQuaternionType:
+                {
+                    const int32_t myQuaternion = TableEntry(mine.quaternionCurve, k), myEuler = TableEntry(mine.eulerCurve, k);
+                    const int32_t theirQuaternion = TableEntry(theirs.quaternionCurve, k), theirEuler = TableEntry(theirs.eulerCurve, k);
+                    // Only a rotation each clip animates one way.
+                    if ((myQuaternion >= 0 && myEuler >= 0) || (theirQuaternion >= 0 && theirEuler >= 0))
+                        break;
+                    if (myQuaternion >= 0 && theirQuaternion >= 0)
+                        CopyReferenceFloats(source, sourceCount, theirQuaternion, pose, n, myQuaternion, 4);
+                    else if (myEuler >= 0 && theirEuler >= 0)
+                        CopyReferenceFloats(source, sourceCount, theirEuler, pose, n, myEuler, 3);
+                    else if (myEuler >= 0 && theirQuaternion >= 0 && uint64_t(theirQuaternion) + 4 <= sourceCount && uint64_t(myEuler) + 3 <= n)
+                    {
+                        const float* q = source + theirQuaternion;
+                        const Vector3f e = QuaternionToEuler(Quaternionf(q[0], q[1], q[2], q[3]), mine.eulerOrder[k]);
+                        pose[myEuler] = e.x, pose[myEuler + 1] = e.y, pose[myEuler + 2] = e.z;
+                    }
+                    else if (myQuaternion >= 0 && theirEuler >= 0 && uint64_t(theirEuler) + 3 <= sourceCount && uint64_t(myQuaternion) + 4 <= n)
+                    {
+                        const float* e = source + theirEuler;
+                        const Quaternionf q = EulerToQuaternion(Vector3f(e[0], e[1], e[2]), theirs.eulerOrder[k]);
+                        pose[myQuaternion] = q.x, pose[myQuaternion + 1] = q.y, pose[myQuaternion + 2] = q.z, pose[myQuaternion + 3] = q.w;
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        for (size_t i = 0; i < anim::ClipMuscleConstant::kIndexCount; ++i)
+            CopyReferenceFloats(source, sourceCount, reference.m_IndexArray[i], pose, n, constant.m_IndexArray[i], 1);
+    }
+    anim::DestroyClipOutput(output, temporary);
+    anim::DestroyClipMemory(memory, temporary);
+}
+
+namespace
+{
+// Settings into the constant, then the precomputations.
+void FinishClipConstant(const AnimationClipSettings& settings, bool isHumanoid, anim::ClipMuscleConstant& constant)
+{
+    constant.m_StartTime = settings.startTime;
+    constant.m_StopTime = settings.stopTime;
+    constant.m_OrientationOffsetY = settings.orientationOffsetY;
+    constant.m_Level = settings.level;
+    constant.m_CycleOffset = settings.cycleOffset;
+    constant.m_LoopTime = settings.loopTime;
+    constant.m_LoopBlend = settings.loopBlend;
+    constant.m_LoopBlendOrientation = settings.loopBlendOrientation;
+    constant.m_LoopBlendPositionY = settings.loopBlendPositionY;
+    constant.m_LoopBlendPositionXZ = settings.loopBlendPositionXZ;
+    constant.m_KeepOriginalOrientation = settings.keepOriginalOrientation;
+    constant.m_KeepOriginalPositionY = settings.keepOriginalPositionY;
+    constant.m_KeepOriginalPositionXZ = settings.keepOriginalPositionXZ;
+    constant.m_HeightFromFeet = settings.heightFromFeet;
+    constant.m_Mirror = settings.mirror;
+    anim::PrecomputeClipStartStop(constant, isHumanoid);
+    anim::PrecomputeClipAverageSpeed(constant, anim::kAverageSpeedIntervals);
+}
+} // namespace
+
+namespace
+{
+// An additive clip measures itself against its reference clip's values at the reference time.
+void FinishAdditiveReference(AnimationClip& clip, anim::ClipMuscleConstant& constant)
+{
+    const AnimationClipSettings& settings = clip.GetSettings();
+    if (!settings.hasAdditiveReferencePose)
+        return;
+    // Loaded if needed.
+    Object* object = Object::IDToPointer(settings.additiveReferencePoseClip.GetInstanceID());
+    AnimationClip* reference = object != nullptr && object->Is<AnimationClip>() ? static_cast<AnimationClip*>(object) : nullptr;
+    if (reference == nullptr)
+        return;
+    // A clip that is its own reference already has its constant here.
+    reference->EnsureClipConstant();
+    Morvane::memory::HeapAllocator heap(kMemAnimation);
+    dynamic_array<AnimationClip*> pair(kMemTempAlloc);
+    pair.push_back(&clip);
+    pair.push_back(reference);
+    AnimationSetBindings* set = BuildAnimationSet(pair, heap);
+    const anim::ClipMuscleConstant* referenceConstant = reference->GetClipConstant();
+    if (set != nullptr && referenceConstant != nullptr)
+        FillReferencePose(constant, *referenceConstant, *set->set, clip.GetAllocator(), settings.additiveReferencePoseTime);
+    ReleaseAnimationSetBindings(set, heap);
+}
+} // namespace
+
+void MakePositionMotionCurves(dynamic_array<NamedFloatCurve>& list, const AnimationCurveVec3& curve)
+{
+    static const char* const kNames[3] = {"MotionT.x", "MotionT.y", "MotionT.z"};
+    const size_t first = list.size();
+    for (const char* name : kNames)
+        list.push_back(NamedFloatCurve{name, AnimationCurve()});
+    for (const KeyframeTpl<Vector3f>& key : curve.m_Curve)
+    {
+        AddMotionKey(list[first].curve, key.time, key.value.x, key.inSlope.x, key.outSlope.x);
+        AddMotionKey(list[first + 1].curve, key.time, key.value.y, key.inSlope.y, key.outSlope.y);
+        AddMotionKey(list[first + 2].curve, key.time, key.value.z, key.inSlope.z, key.outSlope.z);
+    }
+}
+
+void MakeRotationMotionCurves(dynamic_array<NamedFloatCurve>& list, const AnimationCurveQuat& curve)
+{
+    static const char* const kNames[4] = {"MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+    const size_t first = list.size();
+    for (const char* name : kNames)
+        list.push_back(NamedFloatCurve{name, AnimationCurve()});
+    for (const KeyframeTpl<Quaternionf>& key : curve.m_Curve)
+    {
+        AddMotionKey(list[first].curve, key.time, key.value.x, key.inSlope.x, key.outSlope.x);
+        AddMotionKey(list[first + 1].curve, key.time, key.value.y, key.inSlope.y, key.outSlope.y);
+        AddMotionKey(list[first + 2].curve, key.time, key.value.z, key.inSlope.z, key.outSlope.z);
+        AddMotionKey(list[first + 3].curve, key.time, key.value.w, key.inSlope.w, key.outSlope.w);
+    }
+}
+
+void MakeEulerMotionCurves(dynamic_array<NamedFloatCurve>& list, const AnimationCurveVec3& curve, float rate)
+{
+    static const char* const kNames[4] = {"MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+    const size_t first = list.size();
+    for (const char* name : kNames)
+        list.push_back(NamedFloatCurve{name, AnimationCurve()});
+    if (curve.GetKeyCount() == 0)
+        return;
+    const float a = curve.GetKey(0).time, b = curve.GetKey(curve.GetKeyCount() - 1).time;
+    const double samples = std::trunc(double(std::ceil((b - a) * rate)) + 1.0);
+    // A range the caller's rate turns into more samples than a curve can hold gives none.
+    if (!(samples >= 1.0) || samples > double(INT32_MAX))
+        return;
+    const int32_t count = int32_t(samples);
+    Quaternionf previous(0.0f, 0.0f, 0.0f, 1.0f);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float t = a + float(i) / rate;
+        const Vector3f degrees = curve.EvaluateWithoutCache(t);
+        Quaternionf q = EulerToQuaternion(Vector3f(degrees.x * 0.017453292f, degrees.y * 0.017453292f, degrees.z * 0.017453292f), curve.m_RotationOrder);
+        // Neighbouring samples stay in one hemisphere, so the curves never jump sign.
+        if (q.x * previous.x + q.y * previous.y + q.z * previous.z + q.w * previous.w < 0.0f)
+            q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
+        AddMotionKey(list[first].curve, t, q.x, 0.0f, 0.0f);
+        AddMotionKey(list[first + 1].curve, t, q.y, 0.0f, 0.0f);
+        AddMotionKey(list[first + 2].curve, t, q.z, 0.0f, 0.0f);
+        AddMotionKey(list[first + 3].curve, t, q.w, 0.0f, 0.0f);
+        previous = q;
+    }
+    for (size_t c = first; c < first + 4; ++c)
+        list[c].curve.SmoothAllTangents();
+}
+
 void GenerateMuscleClip(AnimationClip& clip, anim::ClipMuscleConstant*& constant, uint32_t& size)
 {
+    // 1. Whatever the allocator held goes.
+    clip.ClearClipConstant();
     constant = nullptr;
     size = 0;
     if (clip.IsLegacy())
         return;
-    constant = anim::ClipMuscleConstant::CreateForTransfer(&clip.GetAllocator());
+
+    MuscleClipBuilder builder;
+    clip.ForgetRange();
+    const std::pair<float, float> range = clip.GetRange();
+    builder.startTime = range.first;
+    builder.stopTime = range.second;
+    builder.hasEvents = !clip.m_Events.empty();
+    float rate = clip.m_SampleRate;
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+    {
+        // Frame spacing, sample counts and dense frames all divide by the rate.
+        WarningStringObject(Format("Animation clip '%s' has a sample rate of %g; its runtime curves are generated at %g samples per second.",
+                                   clip.GetName(), double(rate), double(kBuilderSampleRate)).c_str(),
+                            clip.GetInstanceID());
+        rate = kBuilderSampleRate;
+    }
+    builder.sampleRate = rate;
+    const bool highQuality = clip.m_UseHighQualityCurve;
+
+    // 4, 5. Motion curves of the clip's own.
+    clip.m_AnimatesRootTransform = false;
+    clip.m_HasMotionCurves = false;
+    for (const FloatCurve& c : clip.m_FloatCurves)
+    {
+        if (c.classID == nullptr || c.classID->persistentTypeID != kAnimatorClassID)
+            continue;
+        const int32_t index = anim::FindMuscleBindingIndex(ComputeCRC32(c.attribute.c_str(), c.attribute.size()));
+        clip.m_HasMotionCurves = index != -1 && index < 7;
+        if (clip.m_HasMotionCurves)
+            break;
+    }
+
+    dynamic_array<AnimationCurveVec3*> bakedVectors(kMemTempAlloc);
+    dynamic_array<AnimationCurveQuat*> bakedRotations(kMemTempAlloc);
+    dynamic_array<AnimationCurve*> bakedFloats(kMemTempAlloc);
+    dynamic_array<NamedFloatCurve> motionCurves(kMemTempAlloc);
+    const bool makeMotion = clip.m_GenerateMotionCurves;
+
+    // 6-9. Transform curves; those of the root feed the motion curves.
+    for (const Vector3Curve& c : clip.m_PositionCurves)
+    {
+        const AnimationCurveVec3& curve = BakedIfWeighted(c.curve, rate, bakedVectors);
+        if (c.path.empty())
+        {
+            clip.m_AnimatesRootTransform = true;
+            if (!clip.m_HasMotionCurves && makeMotion)
+                MakePositionMotionCurves(motionCurves, curve);
+        }
+        AddPositionCurve(curve, c.path, builder, highQuality);
+    }
+    for (const QuaternionCurve& c : clip.m_RotationCurves)
+    {
+        const AnimationCurveQuat& curve = BakedIfWeighted(c.curve, rate, bakedRotations);
+        if (c.path.empty())
+        {
+            clip.m_AnimatesRootTransform = true;
+            if (!clip.m_HasMotionCurves && makeMotion)
+                MakeRotationMotionCurves(motionCurves, curve);
+        }
+        AddQuaternionCurve(curve, c.path, builder, highQuality);
+    }
+    for (const Vector3Curve& c : clip.m_EulerCurves)
+    {
+        const AnimationCurveVec3& curve = BakedIfWeighted(c.curve, rate, bakedVectors);
+        if (c.path.empty())
+        {
+            clip.m_AnimatesRootTransform = true;
+            if (makeMotion)
+                MakeEulerMotionCurves(motionCurves, curve, rate);
+        }
+        AddEulerCurve(curve, c.path, builder, highQuality);
+    }
+    for (const Vector3Curve& c : clip.m_ScaleCurves)
+        AddScaleCurve(BakedIfWeighted(c.curve, rate, bakedVectors), c.path, builder, highQuality);
+
+    // 10-12. Motion, float and object-reference curves with their generic bindings.
+    GenericBindingCache* cache = GetGenericBindingCache();
+    GenericBindingCache localCache;
+    if (cache == nullptr)
+        cache = &localCache;
+    for (const NamedFloatCurve& motion : motionCurves)
+        AddFloatCurve(motion.curve, cache->CreateGenericBinding(core::string(), Animator::GetTypeStatic(), 0, core::string(motion.name), false), builder,
+                      highQuality);
+    for (const FloatCurve& c : clip.m_FloatCurves)
+        AddFloatCurve(BakedIfWeighted(c.curve, rate, bakedFloats), cache->CreateGenericBinding(c.path, c.classID, c.script.GetInstanceID(), c.attribute, false),
+                      builder, highQuality);
+    for (const PPtrCurve& c : clip.m_PPtrCurves)
+        AddPPtrCurve(c, cache->CreateGenericBinding(c.path, c.classID, c.script.GetInstanceID(), c.attribute, true), builder);
+
+    // 13.
+    if (PrepareMuscleClip(builder))
+    {
+        anim::ClipMuscleConstant* built = BuildMuscleClip(builder, clip.m_ClipBindingConstant, clip.m_Allocator);
+        if (built != nullptr)
+        {
+            constant = clip.m_MuscleClip = built;
+            // Measured before a reference pose is added, which a reader's reserved block leaves out.
+            size = clip.m_MuscleClipSize = built->MeasureBlobLength();
+            FinishClipConstant(clip.m_AnimationClipSettings, clip.IsHumanoid(), *built);
+            FinishAdditiveReference(clip, *built);
+        }
+        else
+        {
+            ErrorStringObject(Format("Animation clip '%s' is too long or has too many curves for its runtime curves; it plays nothing.", clip.GetName()).c_str(),
+                              clip.GetInstanceID());
+            clip.ClearClipConstant();
+        }
+    }
+    if (clip.m_MuscleClip == nullptr)
+    {
+        constant = clip.m_MuscleClip = anim::ClipMuscleConstant::CreateForTransfer(&clip.m_Allocator);
+        size = clip.m_MuscleClipSize = 0;
+    }
+    DeleteBaked(bakedVectors);
+    DeleteBaked(bakedRotations);
+    DeleteBaked(bakedFloats);
 }
 
 void AnimationClip::InitializeClass()

@@ -66,6 +66,32 @@ struct AnimationEventRange
     const void* clipInfo = nullptr;
 };
 
+class AnimationClip;
+
+// The clip's playback and root-motion choices that generation copies into its constant; set in
+// code or by the data builder, never read from a file.
+struct AnimationClipSettings
+{
+    PPtr<AnimationClip> additiveReferencePoseClip;
+    float additiveReferencePoseTime = 0.0f;
+    float startTime = 0.0f;
+    float stopTime = 1.0f;
+    float orientationOffsetY = 0.0f;
+    float level = 0.0f;
+    float cycleOffset = 0.0f;
+    bool hasAdditiveReferencePose = false;
+    bool loopTime = false;
+    bool loopBlend = false;
+    bool loopBlendOrientation = false;
+    bool loopBlendPositionY = false;
+    bool loopBlendPositionXZ = false;
+    bool keepOriginalOrientation = false;
+    bool keepOriginalPositionY = true;
+    bool keepOriginalPositionXZ = false;
+    bool heightFromFeet = false;
+    bool mirror = false;
+};
+
 class AnimationClip : public Motion
 {
     ZELKO_DECLARE_OBJECT_CLASS(AnimationClip, Motion)
@@ -99,6 +125,16 @@ public:
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     float GetSampleRate() const { return m_SampleRate; }
     void SetSampleRate(float rate) { m_SampleRate = rate; }
+    bool GetUseHighQualityCurve() const { return m_UseHighQualityCurve; }
+    void SetUseHighQualityCurve(bool highQuality) { m_UseHighQualityCurve = highQuality; }
+    const AnimationClipSettings& GetSettings() const { return m_AnimationClipSettings; }
+    void SetSettings(const AnimationClipSettings& settings) { m_AnimationClipSettings = settings; }
+    // Whether generation makes motion curves from the root transform's curves.
+    bool GetGenerateMotionCurves() const { return m_GenerateMotionCurves; }
+    void SetGenerateMotionCurves(bool generate) { m_GenerateMotionCurves = generate; }
+    // What the last generation found: a curve of the root transform, and motion curves of its own.
+    bool AnimatesRootTransform() const { return m_AnimatesRootTransform; }
+    bool HasMotionCurves() const { return m_HasMotionCurves; }
     bool GetCompressed() const { return m_Compressed; }
     void SetCompressed(bool compressed) { m_Compressed = compressed; }
     const AABB& GetBounds() const { return m_Bounds; }
@@ -168,6 +204,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    friend void GenerateMuscleClip(AnimationClip& clip, Morvane::animation::ClipMuscleConstant*& constant, uint32_t& size);
     template<class TransferFunction>
     void TransferMuscleClip(TransferFunction& transfer);
     template<class TransferFunction>
@@ -190,6 +227,10 @@ private:
     dynamic_array<PPtrCurve> m_PPtrCurves{kMemAnimation};
     dynamic_array<AnimationEvent> m_Events{kMemAnimation};
     bool m_Legacy = false;
+    AnimationClipSettings m_AnimationClipSettings;
+    bool m_AnimatesRootTransform = false;
+    bool m_HasMotionCurves = false;
+    bool m_GenerateMotionCurves = false;
     Morvane::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
@@ -199,6 +240,30 @@ private:
     AABB m_Bounds;
 };
 
-// Builds the clip's runtime constant from its curves. This form makes no constant for a legacy
-// clip and an empty constant of size 0 for any other.
+// Builds the clip's runtime constant from its curves and settings into the clip's allocator,
+// replacing whatever it held: none for a legacy clip, the empty constant of size 0 for a clip
+// without usable curves or events (or whose storage does not fit the runtime clip, with an error).
+// constant and size receive the result (the clip's own constant fields when called through
+// EnsureClipConstant).
 void GenerateMuscleClip(AnimationClip& clip, Morvane::animation::ClipMuscleConstant*& constant, uint32_t& size);
+
+namespace Morvane::animation
+{
+struct AnimationSet;
+}
+// The reference clip's values at time, placed where this constant's curves expect them (through
+// the set of this clip and the reference, in that order), into m_ValueArrayReferencePose.
+void FillReferencePose(Morvane::animation::ClipMuscleConstant& constant, const Morvane::animation::ClipMuscleConstant& reference,
+                       const Morvane::animation::AnimationSet& set, RuntimeBaseAllocator& allocator, float time);
+
+// The motion curves of a root transform curve, appended to list: "MotionT.x/y/z" from a position
+// curve, "MotionQ.x/y/z/w" from a rotation curve or from an Euler curve sampled at rate (without
+// sign jumps, smooth tangents).
+struct NamedFloatCurve
+{
+    const char* name;
+    AnimationCurve curve;
+};
+void MakePositionMotionCurves(dynamic_array<NamedFloatCurve>& list, const AnimationCurveVec3& curve);
+void MakeRotationMotionCurves(dynamic_array<NamedFloatCurve>& list, const AnimationCurveQuat& curve);
+void MakeEulerMotionCurves(dynamic_array<NamedFloatCurve>& list, const AnimationCurveVec3& curve, float rate);

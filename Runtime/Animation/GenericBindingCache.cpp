@@ -56,14 +56,6 @@ bool IsEnumField(ScriptingFieldPtr field)
     return klass != nullptr && IsScriptingClassValueType(klass) && IsScriptingClassEnum(klass);
 }
 
-ScriptingClassPtr ScriptClassOf(int32_t scriptInstanceID)
-{
-    if (scriptInstanceID == 0)
-        return nullptr;
-    MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(scriptInstanceID));
-    return script != nullptr ? script->GetClass() : nullptr;
-}
-
 // The behaviour of the GameObject running the script, or the first component of the class.
 Object* FindTargetComponent(GameObject& gameObject, const RTTI& type, int32_t scriptInstanceID)
 {
@@ -190,6 +182,14 @@ InitCleanupRegistry::Node s_CacheNode;
 RegisterInitCleanup s_CacheRegistration(s_CacheNode, &CreateGenericBindingCache, &DestroyGenericBindingCache, 0);
 }
 
+ScriptingClassPtr ScriptClassOfScript(int32_t scriptInstanceID)
+{
+    if (scriptInstanceID == 0)
+        return nullptr;
+    MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(scriptInstanceID));
+    return script != nullptr ? script->GetClass() : nullptr;
+}
+
 GenericBindingCache* GetGenericBindingCache()
 {
     return s_Cache;
@@ -244,7 +244,7 @@ GenericBinding GenericBindingCache::CreateGenericBinding(const core::string& pat
     binding.script = PPtr<Object>(scriptInstanceID);
     binding.isPPtrCurve = isPPtrCurve;
     if (!isPPtrCurve)
-        binding.isIntCurve = IsEnumField(FindFieldByPath(ScriptClassOf(scriptInstanceID), attribute.c_str()));
+        binding.isIntCurve = IsEnumField(FindFieldByPath(ScriptClassOfScript(scriptInstanceID), attribute.c_str()));
     if (type == nullptr)
         return binding;
     if (IsAnimatorClassID(type->persistentTypeID))
@@ -363,7 +363,7 @@ const RTTI* GenericBindingCache::BindCustom(const GenericBinding& binding, Trans
 const RTTI* GenericBindingCache::BindScript(const GenericBinding& binding, Transform& target, BoundCurve& bound)
 {
     MonoBehaviour* behaviour = nullptr;
-    if (ScriptClassOf(binding.script.GetInstanceID()) != nullptr)
+    if (ScriptClassOfScript(binding.script.GetInstanceID()) != nullptr)
         behaviour = static_cast<MonoBehaviour*>(
             FindTargetComponent(target.GetGameObject(), *MonoBehaviour::GetTypeStatic(), binding.script.GetInstanceID()));
     ScriptingObjectPtr instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;

@@ -83,6 +83,9 @@ private:
     uint32_t m_IsActiveHash = 0;
 };
 
+// The managed class of the script with this instance ID (loaded if needed); null for none.
+ScriptingClassPtr ScriptClassOfScript(int32_t scriptInstanceID);
+
 // The cache of the loaded animation module, null before the start-up pass made it and after the
 // cleanup pass freed it.
 GenericBindingCache* GetGenericBindingCache();

@@ -211,6 +211,80 @@ bool AddEvent(AnimationClip& clip, const JSONValue& source, core::string& error)
     return true;
 }
 
+// The clip settings a non-legacy clip's constant is generated with; absent names keep their
+// defaults.
+bool ReadSettings(const JSONValue& source, AnimationClipSettings& settings, core::string& error)
+{
+    if (!source.IsObject())
+    {
+        error = "\"settings\" must be an object";
+        return false;
+    }
+    struct FlagName
+    {
+        const char* name;
+        bool AnimationClipSettings::*flag;
+    };
+    static const FlagName kFlags[] = {
+        {"loopTime", &AnimationClipSettings::loopTime},
+        {"loopBlend", &AnimationClipSettings::loopBlend},
+        {"loopBlendOrientation", &AnimationClipSettings::loopBlendOrientation},
+        {"loopBlendPositionY", &AnimationClipSettings::loopBlendPositionY},
+        {"loopBlendPositionXZ", &AnimationClipSettings::loopBlendPositionXZ},
+        {"keepOriginalOrientation", &AnimationClipSettings::keepOriginalOrientation},
+        {"keepOriginalPositionY", &AnimationClipSettings::keepOriginalPositionY},
+        {"keepOriginalPositionXZ", &AnimationClipSettings::keepOriginalPositionXZ},
+        {"heightFromFeet", &AnimationClipSettings::heightFromFeet},
+        {"mirror", &AnimationClipSettings::mirror},
+    };
+    struct NumberName
+    {
+        const char* name;
+        float AnimationClipSettings::*number;
+    };
+    static const NumberName kNumbers[] = {
+        {"startTime", &AnimationClipSettings::startTime},
+        {"stopTime", &AnimationClipSettings::stopTime},
+        {"cycleOffset", &AnimationClipSettings::cycleOffset},
+        {"orientationOffsetY", &AnimationClipSettings::orientationOffsetY},
+        {"level", &AnimationClipSettings::level},
+    };
+    for (auto member = source.MemberBegin(); member != source.MemberEnd(); ++member)
+    {
+        const char* name = member->name.GetString();
+        bool known = false;
+        for (const FlagName& flag : kFlags)
+        {
+            if (strcmp(name, flag.name) != 0)
+                continue;
+            if (!member->value.IsBool())
+            {
+                error = Format("setting \"%s\" must be true or false", name);
+                return false;
+            }
+            settings.*flag.flag = member->value.GetBool();
+            known = true;
+        }
+        for (const NumberName& number : kNumbers)
+        {
+            if (strcmp(name, number.name) != 0)
+                continue;
+            if (!ReadNumber(member->value, settings.*number.number))
+            {
+                error = Format("setting \"%s\" must be a finite number", name);
+                return false;
+            }
+            known = true;
+        }
+        if (!known)
+        {
+            error = Format("unknown setting \"%s\"", name);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool FillClip(AnimationClip& clip, const JSONValue& source, core::string& error)
 {
     if (!source.IsObject())
@@ -245,6 +319,13 @@ bool FillClip(AnimationClip& clip, const JSONValue& source, core::string& error)
             return false;
         }
         clip.SetSampleRate(rate);
+    }
+    if (source.HasMember("settings"))
+    {
+        AnimationClipSettings settings;
+        if (!ReadSettings(source["settings"], settings, error))
+            return false;
+        clip.SetSettings(settings);
     }
     if (source.HasMember("curves"))
     {
@@ -299,6 +380,9 @@ bool MakeClipFields(const JSONValue& source, const char* name, ClassLayouts& lay
     bool made = FillClip(*clip, source, error);
     if (made)
     {
+        // The stored form carries the generated constant, so the player samples it as built; a
+        // legacy clip keeps the default constant of size 0.
+        clip->EnsureClipConstant();
         made = DecodeObjectFields(*clip, layout->tree, fields, allocator);
         if (!made)
             error = "the clip's stored data does not fit the clip layout";

@@ -9,7 +9,11 @@
 // "property": "position" | "rotation" | "euler" | "scale", "keys"} (values of 3 numbers, 4 for a
 // rotation) or a float curve {"path", "class", "property", "keys"} (numbers). A key is [time,
 // value] or {"time", "value", "inSlope", "outSlope"}; keys without slopes get smooth tangents.
-// An event is {"time", "function", "string"?, "float"?, "int"?}.
+// An event is {"time", "function", "string"?, "float"?, "int"?}. A non-legacy clip's "settings"
+// ({"startTime", "stopTime", "cycleOffset", "orientationOffsetY", "level" numbers and the flags
+// "loopTime", "loopBlend", "loopBlendOrientation", "loopBlendPositionY", "loopBlendPositionXZ",
+// "keepOriginalOrientation", "keepOriginalPositionY", "keepOriginalPositionXZ", "heightFromFeet",
+// "mirror"}) are applied before its runtime constant is generated into the stored fields.
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"
 

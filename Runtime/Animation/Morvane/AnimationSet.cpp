@@ -113,13 +113,23 @@ void IntFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& 
 void FloatsFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, ValueArray& destination,
                       ValueArrayMask& written, bool defaultFlag, const ValueArrayMask* readMask)
 {
-    for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
+    // Resolved once: the flags are bytes, whose writes may alias the offsets.
+    float* out = destination.m_FloatValues.Get();
+    const float* fallback = defaults.m_FloatValues.Get();
+    uint8_t* flags = written.m_FloatValues.Get();
+    const uint8_t* read = readMask == nullptr ? nullptr : readMask->m_FloatValues.Get();
+    const int16_t* table = bindings.floatCurve;
+    const float* sampled = curves.values;
+    const uint32_t sampledCount = curves.count;
+    const uint32_t count = destination.m_FloatCount;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        if (!Masked(readMask, &ValueArrayMask::m_FloatValues, i))
+        if (read != nullptr && read[i] == 0)
             continue;
-        const int32_t k = Bound(bindings.floatCurve, i, 1, curves.count);
-        destination.m_FloatValues.Get()[i] = k < 0 ? defaults.m_FloatValues.Get()[i] : curves.values[k];
-        SetFlag(written, &ValueArrayMask::m_FloatValues, i, k < 0 ? defaultFlag : true);
+        const int32_t k = table == nullptr ? -1 : table[i];
+        const bool bound = k >= 0 && uint32_t(k) < sampledCount;
+        out[i] = bound ? sampled[k] : fallback[i];
+        flags[i] = bound || defaultFlag ? 1 : 0;
     }
 }
 

@@ -237,16 +237,27 @@ void EachMasked(uint32_t count, const uint8_t* flags, Step step)
 void AccumulateFloatArray(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
                           ValueArrayWeight& weights, float w)
 {
-    EachMasked(output.m_FloatCount, sourceMask.m_FloatValues.Get(), [&](uint32_t i) {
-        AccumulateFloat(output.m_FloatValues.Get()[i], weights.m_FloatValues.Get()[i], written.m_FloatValues.Get()[i], source.m_FloatValues.Get()[i], w);
-    });
+    // The arrays are resolved once: a flag written through a byte may alias the offsets, which
+    // the compiler would otherwise read again for every value.
+    float* out = output.m_FloatValues.Get();
+    float* sums = weights.m_FloatValues.Get();
+    uint8_t* flags = written.m_FloatValues.Get();
+    const float* in = source.m_FloatValues.Get();
+    const uint8_t* from = sourceMask.m_FloatValues.Get();
+    const uint32_t count = output.m_FloatCount;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (from[i])
+            AccumulateFloat(out[i], sums[i], flags[i], in[i], w);
+    }
 }
 
 void FillDefaultFloatArray(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
 {
-    EachMasked(output.m_FloatCount, mask.m_FloatValues.Get(), [&](uint32_t i) {
-        FillFloat(output.m_FloatValues.Get()[i], weights.m_FloatValues.Get()[i], defaults != nullptr ? &defaults->m_FloatValues.Get()[i] : nullptr);
-    });
+    float* out = output.m_FloatValues.Get();
+    const float* sums = weights.m_FloatValues.Get();
+    const float* fallback = defaults != nullptr ? defaults->m_FloatValues.Get() : nullptr;
+    EachMasked(output.m_FloatCount, mask.m_FloatValues.Get(), [&](uint32_t i) { FillFloat(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr); });
 }
 
 void BlendLayerFloatArray(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,

@@ -10,6 +10,7 @@
 #include <vector>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Serialization/BlobWriteTransfer.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
@@ -129,6 +130,69 @@ TEST(AnimationClipSource, BrokenSourcesAreRefusedNamingTheCurve)
     core::string error;
     EXPECT_EQ(Compile(layouts, R"({"curves": [{"path": "A", "property": "scale", "keys": [[1e300, [1, 1, 1]]]}]})", "Huge", error), nullptr);
     EXPECT_NE(std::string(error.c_str()).find("key 0 is not a finite time"), std::string::npos) << error.c_str();
+}
+
+namespace clipsource
+{
+// The constant's flat blob, as the clip measures it.
+std::vector<uint8_t> ConstantBytes(Morvane::animation::ClipMuscleConstant& constant)
+{
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    BlobWriteTransfer writer(0, &blob, -2);
+    writer.Transfer(constant);
+    return std::vector<uint8_t>(blob.begin(), blob.end());
+}
+} // namespace clipsource
+
+// A non-legacy source is stored with the constant its settings generate: the loaded clip holds the
+// bytes a fresh generation from the same curves and settings gives, and its stored size.
+TEST(AnimationClipSource, NonLegacyClipsStoreTheirGeneratedConstant)
+{
+    ClassLayouts layouts;
+    core::string error;
+    LogCapture log;
+    const char* text = R"({"sampleRate": 30, "settings": {"loopTime": true, "loopBlendPositionY": true, "cycleOffset": 0.25, "mirror": true,
+        "keepOriginalPositionY": false, "orientationOffsetY": 10, "level": 0.5, "stopTime": 2},
+        "curves": [{"path": "", "property": "position", "keys": [[0, [0, 0, 0]], [2, [0, 1, 4]]]},
+        {"path": "Body", "class": "GameObject", "property": "m_IsActive", "keys": [[0, 1], [1, 0], [2, 1]]}]})";
+    AnimationClip* loaded = Compile(layouts, text, "Hop", error);
+    ASSERT_NE(loaded, nullptr) << error.c_str();
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    Morvane::animation::ClipMuscleConstant* stored = loaded->GetClipConstant();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->m_LoopTime);
+    EXPECT_TRUE(stored->m_Mirror);
+    EXPECT_FALSE(stored->m_KeepOriginalPositionY);
+    EXPECT_EQ(stored->m_StopTime, 2.0f);
+    EXPECT_EQ(stored->m_ValueArrayDelta.Get()[2].m_Stop, 4.0f);
+    EXPECT_EQ(loaded->GetBindingConstant().genericBindings.size(), 2u);
+
+    AnimationClip* fresh = CreateObject<AnimationClip>();
+    for (const Vector3Curve& c : loaded->GetPositionCurves())
+        fresh->AddPositionCurve(c.curve, c.path);
+    for (const FloatCurve& c : loaded->GetFloatCurves())
+        fresh->AddFloatCurve(c.curve, c.path, c.classID, c.attribute);
+    fresh->SetSampleRate(30.0f);
+    AnimationClipSettings settings;
+    settings.loopTime = settings.loopBlendPositionY = settings.mirror = true;
+    settings.keepOriginalPositionY = false;
+    settings.cycleOffset = 0.25f;
+    settings.orientationOffsetY = 10.0f;
+    settings.level = 0.5f;
+    settings.stopTime = 2.0f;
+    fresh->SetSettings(settings);
+    fresh->EnsureClipConstant();
+    ASSERT_NE(fresh->GetClipConstant(), nullptr);
+    EXPECT_EQ(loaded->GetClipConstantSize(), fresh->GetClipConstantSize());
+    EXPECT_EQ(ConstantBytes(*stored), ConstantBytes(*fresh->GetClipConstant()));
+    DeleteObject(fresh);
+    DeleteObject(loaded);
+
+    // A setting of the wrong kind is refused by name.
+    EXPECT_EQ(Compile(layouts, R"({"settings": {"loopTime": 1}})", "Bad", error), nullptr);
+    EXPECT_NE(std::string(error.c_str()).find("loopTime"), std::string::npos) << error.c_str();
+    EXPECT_EQ(Compile(layouts, R"({"settings": {"loopForever": true}})", "Bad", error), nullptr);
+    EXPECT_NE(std::string(error.c_str()).find("loopForever"), std::string::npos) << error.c_str();
 }
 
 TEST(AnimationClipSource, TheGameClipsAllCarryCurves)

@@ -4,11 +4,19 @@
 // instead of the binary reader; bit 3, with bit 2: the other byte order), then the record's data,
 // read from a block of exactly its bytes into a chained allocator. A skeleton read is one every
 // skeleton operation can use, an avatar constant's human indexes only its own skeleton; every
-// record read writes and reads back to the same bytes, and its blob is the same bytes twice.
+// record read writes and reads back to the same bytes, and its blob is the same bytes twice. A
+// clip constant read is then sampled, at times taken from its own bytes (and at NaN and the
+// infinities), through its root motion, human pose and precomputations: whatever its streams,
+// tables and indices say, nothing is read outside them and every memory goes back.
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Morvane/ClipMuscleSampling.h"
+#include "Runtime/Animation/Morvane/ClipRootMotion.h"
+#include "Runtime/Animation/Morvane/ClipSampling.h"
+#include "Runtime/Animation/Morvane/MotionOutput.h"
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/Morvane/Skeleton.h"
@@ -108,6 +116,50 @@ void CheckHuman(const AvatarConstant& constant)
                     abort();
 }
 
+// Samples a read clip constant as a clip playable would.
+void SampleClip(ClipMuscleConstant& constant, const uint8_t* data, size_t size)
+{
+    namespace anim = Morvane::animation;
+    const anim::Clip* clip = constant.m_Clip.Get();
+    // Curve counts are not tied to stored arrays; a clip claiming millions is not sampled here.
+    if (clip == nullptr || uint64_t(clip->m_StreamedClip.curveCount) + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.curveCount > (1u << 16))
+        return;
+    Morvane::memory::HeapAllocator heap(kMemTempAlloc);
+    anim::ClipMemory* memory = anim::CreateClipMemory(*clip, heap);
+    anim::ClipOutput* previous = anim::CreateClipOutput(*clip, heap);
+    anim::ClipOutput* current = anim::CreateClipOutput(*clip, heap);
+    if (memory != nullptr && previous != nullptr && current != nullptr && anim::GetClipCurveCount(*clip) != 0)
+    {
+        std::vector<float> times = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(), 0.5f};
+        for (size_t i = 0; i + 4 <= size && times.size() < 12; i += 4)
+        {
+            float t;
+            memcpy(&t, data + size - 4 - i, 4);
+            times.push_back(t);
+        }
+        for (size_t i = 0; i + 1 < times.size(); ++i)
+        {
+            anim::EvaluateClip(*clip, anim::ClipInput{times[i]}, *memory, *previous);
+            anim::EvaluateClip(*clip, anim::ClipInput{times[i + 1]}, *memory, *current);
+            anim::ClipMuscleInput input;
+            input.previousTime = times[i];
+            input.time = times[i + 1];
+            input.accumulateCycles = (i & 1) != 0;
+            input.mirror = (i & 2) != 0;
+            anim::MotionOutput motion;
+            anim::EvaluateClipRootMotion(constant, input, previous->values, current->values, motion, true, nullptr);
+            Morvane::human::HumanPose pose;
+            anim::EvaluateClipHumanPose(constant, input, current->values, motion, pose);
+        }
+    }
+    anim::DestroyClipOutput(current, heap);
+    anim::DestroyClipOutput(previous, heap);
+    anim::DestroyClipMemory(memory, heap);
+    anim::PrecomputeClipStartStop(constant, true);
+    anim::PrecomputeClipAverageSpeed(constant, anim::kAverageSpeedIntervals);
+}
+
 void UseSkeleton(const sk::Skeleton& skeleton, RuntimeBaseAllocator& allocator)
 {
     if (!sk::IsSkeletonWellFormed(skeleton))
@@ -164,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ClipMuscleConstant* constant = ClipMuscleConstant::CreateForTransfer(&allocator);
         Read(*constant, bytes, length, tolerant, swap, allocator);
         RoundTrip(*constant);
+        SampleClip(*constant, bytes, length);
         break;
     }
     case 1:
