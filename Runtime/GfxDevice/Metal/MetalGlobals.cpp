@@ -9,6 +9,7 @@ std::atomic<int32_t> g_MetalCompletedFrameIndex{0};
 namespace
 {
 std::atomic<metalsw::MTLDevice*> s_Device{nullptr};
+MetalRetiredScratch* s_RetiredScratch = nullptr;
 
 // The device reference is given back at shutdown, and the counters start over for the next run.
 void CleanupMetalGlobals(void*)
@@ -46,4 +47,14 @@ void ResetMetalFrameIndices(int32_t current, int32_t completed)
 {
     g_MetalCurrentFrameIndex.store(current, std::memory_order_release);
     g_MetalCompletedFrameIndex.store(completed, std::memory_order_release);
+}
+
+MetalRetiredScratch* GetMetalRetiredScratch()
+{
+    return s_RetiredScratch;
+}
+
+void SetMetalRetiredScratch(MetalRetiredScratch* queue)
+{
+    s_RetiredScratch = queue;
 }

@@ -6,6 +6,7 @@ namespace metalsw
 {
 class MTLDevice;
 }
+class MetalRetiredScratch;
 
 // The Metal device's process-wide values: the retained Metal device every Metal object is made
 // on, and the two frame counters, compared as signed values. CurrentFrameIndex moves forward
@@ -35,3 +36,8 @@ int32_t AdvanceCurrentFrameIndex();
 void SetCompletedFrameIndex(int32_t frame);
 // Both counters to the given values (device creation and tests).
 void ResetMetalFrameIndices(int32_t current = 0, int32_t completed = 0);
+
+// The device's retired scratch queue while a device lives (null otherwise): pools that are reset
+// while the GPU may read their current buffer hand it there.
+MetalRetiredScratch* GetMetalRetiredScratch();
+void SetMetalRetiredScratch(MetalRetiredScratch* queue);

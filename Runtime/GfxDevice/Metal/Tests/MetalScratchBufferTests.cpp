@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -268,10 +270,8 @@ TEST_F(MetalScratchBufferTest, ThreadsAllocatingAtOnceGetRangesOfTheirOwn)
             for (int i = 0; i < kAllocations; ++i)
             {
                 ScratchAllocation allocation;
-                uint8_t* bytes = pool.Allocate(48, &allocation, 16);
-                ASSERT_NE(bytes, nullptr);
-                memset(bytes, t * 64 + i % 64, 48);
-                made[t].push_back(allocation);
+                if (pool.Allocate(48, &allocation, 16) != nullptr)
+                    made[t].push_back(allocation);
             }
         });
     // Meanwhile the device thread's frames move on, the GPU two frames behind, and trim.
@@ -283,12 +283,22 @@ TEST_F(MetalScratchBufferTest, ThreadsAllocatingAtOnceGetRangesOfTheirOwn)
     }
     for (std::thread& thread : threads)
         thread.join();
-    for (int t = 0; t < kThreads; ++t)
-        for (int i = 0; i < kAllocations; ++i)
+    // Within one buffer and frame no two allocations share a byte (a buffer is reused only in a
+    // later frame). The records keep their buffers alive, so the addresses are distinct.
+    std::map<std::pair<const MTLBuffer*, int32_t>, std::vector<std::pair<uint32_t, uint32_t>>> ranges;
+    size_t total = 0;
+    for (const std::vector<ScratchAllocation>& list : made)
+        for (const ScratchAllocation& allocation : list)
         {
-            const ScratchAllocation& allocation = made[t][i];
-            const uint8_t* bytes = allocation.contents + allocation.offset;
-            for (int b = 0; b < 48; ++b)
-                ASSERT_EQ(bytes[b], uint8_t(t * 64 + i % 64)) << "thread " << t << " allocation " << i;
+            EXPECT_EQ(allocation.offset % 16, 0u);
+            ranges[{allocation.buffer, allocation.frame}].push_back({allocation.offset, allocation.offset + allocation.size});
+            ++total;
         }
+    EXPECT_EQ(total, size_t(kThreads * kAllocations));
+    for (auto& [key, list] : ranges)
+    {
+        std::sort(list.begin(), list.end());
+        for (size_t i = 1; i < list.size(); ++i)
+            ASSERT_LE(list[i - 1].second, list[i].first) << "frame " << key.second;
+    }
 }
