@@ -540,6 +540,20 @@ void DownsampleLevel(MTLTexture* texture, NSUInteger slice, NSUInteger level)
 
 // ---- Blit encoder ----
 
+namespace
+{
+// The bytes a region of the format takes in linear memory with those row and image strides: up to
+// the end of its last row.
+size_t LinearBytesOfRegion(MTLPixelFormat format, const MTLSize& size, NSUInteger bytesPerRow, NSUInteger bytesPerImage)
+{
+    const MTLPixelFormatLayout layout = PixelFormatLayout(format);
+    const size_t depth = std::max<NSUInteger>(size.depth, 1);
+    const size_t rows = (size.height + layout.blockHeight - 1) / layout.blockHeight;
+    return (depth - 1) * bytesPerImage + (rows == 0 ? 0 : (rows - 1) * bytesPerRow) +
+           (size.width + layout.blockWidth - 1) / layout.blockWidth * layout.bytesPerBlock;
+}
+}
+
 void MTLBlitCommandEncoder::copyFromBuffer(MTLBuffer* source, NSUInteger sourceOffset, MTLBuffer* destination,
                                            NSUInteger destinationOffset, NSUInteger size)
 {
@@ -564,10 +578,7 @@ void MTLBlitCommandEncoder::copyFromBuffer(MTLBuffer* source, NSUInteger sourceO
     if (m_Ended || source == nullptr || destination == nullptr)
         return;
     const size_t depth = std::max<NSUInteger>(sourceSize.depth, 1);
-    const MTLPixelFormatLayout layout = PixelFormatLayout(destination->pixelFormat());
-    const size_t rows = (sourceSize.height + layout.blockHeight - 1) / layout.blockHeight;
-    const size_t needed = (depth - 1) * sourceBytesPerImage + (rows == 0 ? 0 : (rows - 1) * sourceBytesPerRow) +
-                          (sourceSize.width + layout.blockWidth - 1) / layout.blockWidth * layout.bytesPerBlock;
+    const size_t needed = LinearBytesOfRegion(destination->pixelFormat(), sourceSize, sourceBytesPerRow, sourceBytesPerImage);
     if (sourceOffset > source->length() || needed > source->length() - sourceOffset)
         return;
     auto* command = new MTLCommandBuffer::Command();
@@ -588,10 +599,7 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, NSUInteger sourc
     if (m_Ended || source == nullptr || destination == nullptr)
         return;
     const size_t depth = std::max<NSUInteger>(sourceSize.depth, 1);
-    const MTLPixelFormatLayout layout = PixelFormatLayout(source->pixelFormat());
-    const size_t rows = (sourceSize.height + layout.blockHeight - 1) / layout.blockHeight;
-    const size_t needed = (depth - 1) * destinationBytesPerImage + (rows == 0 ? 0 : (rows - 1) * destinationBytesPerRow) +
-                          (sourceSize.width + layout.blockWidth - 1) / layout.blockWidth * layout.bytesPerBlock;
+    const size_t needed = LinearBytesOfRegion(source->pixelFormat(), sourceSize, destinationBytesPerRow, destinationBytesPerImage);
     if (destinationOffset > destination->length() || needed > destination->length() - destinationOffset)
         return;
     auto* command = new MTLCommandBuffer::Command();
