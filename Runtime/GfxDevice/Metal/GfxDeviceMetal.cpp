@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/Metal/MetalFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
@@ -291,6 +292,13 @@ bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface
     s.texture = NewSurfaceTexture(s, format, std::max<uint32_t>(s.samples, 1), memoryless && s.samples > 1);
     if (s.samples > 1)
         s.resolveTexture = NewSurfaceTexture(s, format, 1, false);
+    // The surface's texture id samples the single-sample image.
+    if (s.textureID != 0)
+    {
+        RegisterTexture(s.textureID, s.resolveTexture != nullptr ? s.resolveTexture : s.texture);
+        if (s.resolveTexture != nullptr)
+            SetResolvedTexture(s.textureID, s.resolveTexture);
+    }
     return s.texture != nullptr;
 }
 
@@ -304,6 +312,8 @@ bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface
     const bool memoryless = (s.flags & kSurfaceCreateMemoryless) != 0 && GraphicsCaps::Instance().hasMemorylessRenderTextures;
     const NSUInteger samples = std::max<uint32_t>(s.samples, 1);
     s.texture = NewSurfaceTexture(s, MTLPixelFormatDepth32Float, samples, memoryless);
+    if (s.textureID != 0 && s.texture != nullptr)
+        RegisterTexture(s.textureID, s.texture);
     // A depth format with stencil (the 24-bit depth and stencil kind) has a stencil texture too.
     if (IsGraphicsFormatStencil(s.format) || s.format == 2)
         s.stencilTexture = NewSurfaceTexture(s, MTLPixelFormatStencil8, samples, memoryless);
@@ -312,8 +322,33 @@ bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface
 
 void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    if (surface != nullptr)
-        ReleaseRenderSurfaceMetalTextures(*static_cast<RenderSurfaceMetal*>(surface));
+    if (surface == nullptr)
+        return;
+    if (surface->textureID != 0 && !surface->isBackBuffer)
+        DeleteTextureRecord(surface->textureID);
+    ReleaseRenderSurfaceMetalTextures(*static_cast<RenderSurfaceMetal*>(surface));
+}
+
+// ---- Textures ----
+
+void GfxDeviceMetal::SetTextureParams(TextureID texture, const GfxTextureParams& params)
+{
+    SetMetalTextureParams(texture, params);
+}
+
+void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+{
+    RegisterTexture(texture, static_cast<MTLTexture*>(nativeTexture));
+}
+
+void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
+{
+    DeleteTextureRecord(texture);
+}
+
+void GfxDeviceMetal::DeleteTexture(TextureID texture)
+{
+    DeleteTextureRecord(texture);
 }
 
 // ---- Present ----

@@ -37,12 +37,14 @@ public:
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void SetTextureParams(TextureID, const GfxTextureParams&) override {}
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     void UploadTexture2D(TextureID, int, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
     void UploadTextureSubData2D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, int) override {}
     void UploadTextureCube(TextureID, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
     void UploadTexture3D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, uint32_t) override {}
-    void DeleteTexture(TextureID) override {}
+    void DeleteTexture(TextureID texture) override;
     bool ReadbackImage(int, int, int, int, uint8_t*) override { return false; }
     bool ReadPixels(void*, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase*, int, int, int, int) override {}

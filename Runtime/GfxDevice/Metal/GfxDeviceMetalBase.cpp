@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Metal/MetalFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -219,7 +220,17 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
             }
         }
         MTLTexture* texture = surface->texture;
-        MTLTexture* resolve = surface->samples >= 2 && (surface->creationFlags & 0x4000u) == 0 ? surface->resolveTexture : nullptr;
+        MTLTexture* resolve = nullptr;
+        if (surface->samples >= 2)
+        {
+            // The resolve target's registered texture first, else the surface's own.
+            const MetalTextureRecord* target =
+                surface->resolveSurface != nullptr && surface->resolveSurface->textureID != 0 ? GetMetalTextureRecord(surface->resolveSurface->textureID) : nullptr;
+            if (target != nullptr)
+                resolve = target->texture;
+            else if ((surface->creationFlags & 0x4000u) == 0)
+                resolve = surface->resolveTexture;
+        }
         if (resolve != nullptr && (surface->surfaceFlags & 4u) != 0 && !caps.metalHasStoreAndResolve)
         {
             texture = resolve;
