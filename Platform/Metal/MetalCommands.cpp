@@ -675,6 +675,14 @@ struct MTLTimeline
 
     ~MTLTimeline()
     {
+        Stop();
+        for (MTLCommandBuffer* buffer : queue)
+            buffer->release();
+    }
+
+    // Lets what can run run, then joins the thread; the next start makes a new one.
+    void Stop()
+    {
         {
             std::lock_guard<std::mutex> guard(lock);
             stopping = true;
@@ -683,8 +691,9 @@ struct MTLTimeline
         changed.notify_all();
         if (thread.joinable())
             thread.join();
-        for (MTLCommandBuffer* buffer : queue)
-            buffer->release();
+        std::lock_guard<std::mutex> guard(lock);
+        thread = std::thread();
+        stopping = false;
     }
 
     // Under the lock.
@@ -763,6 +772,11 @@ void WaitForTimelineIdle()
     MTLTimeline& timeline = MTLTimeline::Get();
     std::unique_lock<std::mutex> guard(timeline.lock);
     timeline.changed.wait(guard, [&] { return !timeline.running && !timeline.CanRunLocked(); });
+}
+
+void StopTimeline()
+{
+    MTLTimeline::Get().Stop();
 }
 
 size_t PendingCommandBufferCount()
@@ -964,10 +978,13 @@ void MTLCommandBuffer::Execute()
         SetStatus(MTLCommandBufferStatusCompleted);
     }
     timeline.changed.notify_all();
-    for (MTLCommandBufferHandler& handler : m_Completed)
+    // The handlers go before they run: one may let its waiter end the program, and what they
+    // hold must not outlive the buffer's work.
+    std::vector<MTLCommandBufferHandler> completed;
+    completed.swap(m_Completed);
+    std::vector<MTLCommandBufferHandler>().swap(m_Scheduled);
+    for (MTLCommandBufferHandler& handler : completed)
         handler(this);
-    m_Completed.clear();
-    m_Scheduled.clear();
 }
 
 // ---- The display layer ----

@@ -499,7 +499,8 @@ void Assign(T*& slot, T* value)
     slot = value;
 }
 
-// A pool for the calling thread while it lives; pools nest and drain in reverse order.
+// A pool for the calling thread while it lives; pools nest and drain in reverse order. A pool's
+// objects live in the pool object itself, so a thread keeps no memory for pools it has left.
 class NSAutoreleasePool
 {
 public:
@@ -509,6 +510,13 @@ public:
     NSAutoreleasePool& operator=(const NSAutoreleasePool&) = delete;
     // Objects waiting in the calling thread's pools.
     static size_t PendingCount();
+    void Add(NSObject* object) { m_Objects.push_back(object); }
+
+private:
+    friend struct AutoreleaseThreadState;
+    void Drain();
+    std::vector<NSObject*> m_Objects;
+    NSAutoreleasePool* m_Previous;
 };
 
 // Runs work inside a fresh pool of the calling thread.
@@ -1153,6 +1161,9 @@ void HoldTimeline();
 void ReleaseTimeline(int count = 1);
 void ResumeTimeline();
 void WaitForTimelineIdle();
+// Runs what is committed, then ends the timeline thread (a program's clean-up, before the memory
+// the thread holds may no longer be freed); the next commit starts it again.
+void StopTimeline();
 // Committed buffers that wait to run.
 size_t PendingCommandBufferCount();
 // The timeline thread's id, to tell handler threads from others.

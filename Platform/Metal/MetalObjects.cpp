@@ -22,71 +22,75 @@ void NSObject::release()
 
 // ---- Autorelease pools ----
 
-namespace
+// The calling thread's innermost pool, and the pool of its own that takes what is autoreleased
+// outside any pool (made on first need, drained when the thread ends).
+struct AutoreleaseThreadState
 {
-// The calling thread's pools, innermost last; the first is the thread's own, drained when the
-// thread ends.
-struct ThreadPools
-{
-    std::vector<std::vector<NSObject*>> stack;
-    ThreadPools() { stack.emplace_back(); }
-    ~ThreadPools()
+    NSAutoreleasePool* current = nullptr;
+    std::vector<NSObject*> outside;
+    ~AutoreleaseThreadState()
     {
-        while (!stack.empty())
+        // Releases may autorelease again: drain until nothing is left.
+        while (!outside.empty())
         {
             std::vector<NSObject*> objects;
-            objects.swap(stack.back());
+            objects.swap(outside);
             for (NSObject* object : objects)
                 object->release();
-            // Releases may autorelease again into the same pool: drain it until it stays empty.
-            if (stack.back().empty())
-                stack.pop_back();
         }
     }
 };
 
-ThreadPools& CurrentPools()
+namespace
 {
-    static thread_local ThreadPools s_Pools;
-    return s_Pools;
+AutoreleaseThreadState& ThreadState()
+{
+    static thread_local AutoreleaseThreadState s_State;
+    return s_State;
 }
 }
 
 NSObject* NSObject::autorelease()
 {
-    ThreadPools& pools = CurrentPools();
-    if (pools.stack.empty())
-        pools.stack.emplace_back();
-    pools.stack.back().push_back(this);
+    AutoreleaseThreadState& state = ThreadState();
+    if (state.current != nullptr)
+        state.current->Add(this);
+    else
+        state.outside.push_back(this);
     return this;
 }
 
 NSAutoreleasePool::NSAutoreleasePool()
 {
-    CurrentPools().stack.emplace_back();
+    AutoreleaseThreadState& state = ThreadState();
+    m_Previous = state.current;
+    state.current = this;
+}
+
+void NSAutoreleasePool::Drain()
+{
+    // A release that autoreleases lands in this pool again, so drain until it stays empty.
+    while (!m_Objects.empty())
+    {
+        std::vector<NSObject*> objects;
+        objects.swap(m_Objects);
+        for (NSObject* object : objects)
+            object->release();
+    }
 }
 
 NSAutoreleasePool::~NSAutoreleasePool()
 {
-    ThreadPools& pools = CurrentPools();
-    // A release that autoreleases lands in this pool again, so drain until it stays empty.
-    for (;;)
-    {
-        std::vector<NSObject*> objects;
-        objects.swap(pools.stack.back());
-        if (objects.empty())
-            break;
-        for (NSObject* object : objects)
-            object->release();
-    }
-    pools.stack.pop_back();
+    Drain();
+    ThreadState().current = m_Previous;
 }
 
 size_t NSAutoreleasePool::PendingCount()
 {
-    size_t count = 0;
-    for (const std::vector<NSObject*>& pool : CurrentPools().stack)
-        count += pool.size();
+    AutoreleaseThreadState& state = ThreadState();
+    size_t count = state.outside.size();
+    for (const NSAutoreleasePool* pool = state.current; pool != nullptr; pool = pool->m_Previous)
+        count += pool->m_Objects.size();
     return count;
 }
 

@@ -350,6 +350,24 @@ TEST_F(MetalLayerFixture, AHeldTimelineRunsOneBufferForEachRelease)
         buffer->release();
 }
 
+TEST_F(MetalLayerFixture, AStoppedTimelineRunsWhatWasCommittedAndStartsAgainOnTheNextCommit)
+{
+    HoldTimeline();
+    MTLCommandBuffer* before = Retain(queue->commandBuffer());
+    before->commit();
+    StopTimeline();  // the hold ends: what was committed has run
+    EXPECT_EQ(before->status(), MTLCommandBufferStatusCompleted);
+    EXPECT_FALSE(IsTimelineThread());
+    MTLCommandBuffer* after = Retain(queue->commandBuffer());
+    std::atomic<bool> onTimeline{false};
+    after->addCompletedHandler([&](MTLCommandBuffer*) { onTimeline.store(IsTimelineThread()); });
+    after->commit();
+    after->waitUntilCompleted();
+    EXPECT_TRUE(onTimeline.load());
+    before->release();
+    after->release();
+}
+
 // ---- Passes: load and store actions ----
 
 namespace

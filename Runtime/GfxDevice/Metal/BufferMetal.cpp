@@ -59,10 +59,13 @@ void BufferMetal::Initialize(const void* data, bool wrapper, MetalComputeBufferM
         const bool reallocating = m_ReallocateOnWrite;
         m_Storage = ZELKO_NEW(MetalScratchBuffer, kMemGfxDevice)(compute ? 4 : 1, uint32_t(size), reallocating ? 16 : 1, reallocating ? 4 : 1,
                                                                  GetMetalRetiredScratch());
-        if (data == nullptr || !m_ReallocateOnWrite)
+        // The caller's data holds the description's size: the bytes written from it. A compute
+        // buffer's data is not kept (it starts zero-filled), so it is not read either.
+        const bool writesData = data != nullptr && !compute && desc.size != 0;
+        if (!writesData || !m_ReallocateOnWrite)
             m_Storage->Allocate(size_t(size), &m_Allocation, 1);
-        if (data != nullptr)
-            WriteWhole(data, size_t(size));
+        if (writesData)
+            WriteWhole(data, size_t(desc.size));
     }
     if (compute)
     {

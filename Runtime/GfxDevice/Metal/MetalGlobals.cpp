@@ -11,11 +11,13 @@ namespace
 std::atomic<metalsw::MTLDevice*> s_Device{nullptr};
 MetalRetiredScratch* s_RetiredScratch = nullptr;
 
-// The device reference is given back at shutdown, and the counters start over for the next run.
+// The device reference is given back at shutdown, the counters start over for the next run, and
+// the layer's timeline thread ends while the memory it holds can still be freed.
 void CleanupMetalGlobals(void*)
 {
     SetMetalDevice(nullptr);
     ResetMetalFrameIndices();
+    metalsw::StopTimeline();
 }
 
 InitCleanupRegistry::Node s_MetalGlobalsNode;

@@ -36,7 +36,11 @@ void ScratchAllocation::SetBuffer(metalsw::MTLBuffer* value)
 void ScratchAllocation::Clear()
 {
     metalsw::Release(buffer);
-    *this = ScratchAllocation();
+    buffer = nullptr;
+    contents = nullptr;
+    offset = 0;
+    size = 0;
+    frame = 0;
 }
 
 // ---- The pool ----
