@@ -307,6 +307,7 @@ TEST_F(MetalLayerFixture, BuffersRunInEnqueueOrderOnTheTimelineThreadAndThenRunT
     second->commit();
     first->commit();
     second->waitUntilCompleted();
+    WaitForTimelineIdle();  // handlers run after the status says completed
     EXPECT_EQ(first->status(), MTLCommandBufferStatusCompleted);
     EXPECT_LT(first->executionOrder(), second->executionOrder());
     {
@@ -362,7 +363,7 @@ TEST_F(MetalLayerFixture, AStoppedTimelineRunsWhatWasCommittedAndStartsAgainOnTh
     std::atomic<bool> onTimeline{false};
     after->addCompletedHandler([&](MTLCommandBuffer*) { onTimeline.store(IsTimelineThread()); });
     after->commit();
-    after->waitUntilCompleted();
+    WaitForTimelineIdle();  // handlers run after the status says completed
     EXPECT_TRUE(onTimeline.load());
     before->release();
     after->release();
