@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include "Runtime/Memory/MemoryManager.h"
@@ -357,4 +358,64 @@ TEST_F(MetalFramesTest, TheFifthFrameInFlightWaitsUntilTheGpuCompletesOne)
     EXPECT_TRUE(through.load());
     EXPECT_EQ(GetCompletedFrameIndex(), 1);
     ResumeTimeline();
+}
+
+TEST_F(MetalFramesTest, ComputeBufferOperationsStayInsideTheBufferAndWaitForTheirWriters)
+{
+    device->BeginFrame();
+    GfxBufferDesc description;
+    description.size = 16;
+    description.target = 0x10;  // compute with a counter
+    description.id = 77;
+    GfxBuffer* buffer = device->CreateBuffer(description);
+    device->UpdateBuffer(buffer, nullptr, 0);
+    ASSERT_EQ(device->GetComputeBuffers().count(77u), 1u);
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    {
+        LogCapture log;
+        device->SetComputeBufferData(buffer, bytes, 8, 12);  // 12 + 8 > 16: refused
+        EXPECT_EQ(log.Entries().size(), 1u);
+        device->SetComputeBufferData(buffer, bytes, 4, ~size_t(0) - 2);  // wraps: refused
+        EXPECT_EQ(log.Entries().size(), 2u);
+    }
+    uint8_t back[16] = {};
+    device->GetComputeBufferData(buffer, back, 16, 0);
+    EXPECT_TRUE(std::all_of(back, back + 16, [](uint8_t b) { return b == 0; }));
+    // The buffer's last GPU writer is the current command buffer: the write commits it and waits.
+    BufferMetal* own = static_cast<BufferMetal*>(buffer);
+    MTLCommandBuffer* writer = Retain(device->GetCommandBuffer());
+    own->SetLastContentWriter(writer);
+    device->SetComputeBufferData(buffer, bytes, 16, 0);
+    EXPECT_EQ(writer->status(), MTLCommandBufferStatusCompleted);
+    EXPECT_NE(device->GetCommandBuffer(), writer);  // a new one is open
+    EXPECT_EQ(own->GetLastContentWriter(), nullptr);
+    writer->release();
+    // Reads copy what lies inside the data, nothing from an offset past it.
+    memset(back, 0xEE, sizeof(back));
+    device->GetComputeBufferData(buffer, back, 16, 12);
+    EXPECT_EQ(back[0], 13);
+    EXPECT_EQ(back[3], 16);
+    EXPECT_EQ(back[4], 0xEE);
+    memset(back, 0xEE, sizeof(back));
+    device->GetComputeBufferData(buffer, back, 4, 16);
+    EXPECT_EQ(back[0], 0xEE);
+    device->SetComputeBufferCounter(buffer, 0x01020304u);
+    uint32_t counter = 0;
+    memcpy(&counter, own->GetAllocation().contents + own->GetAllocation().offset, 4);
+    EXPECT_EQ(counter, 0x01020304u);
+    // A count copied where fewer than 4 bytes are left copies nothing.
+    GfxBuffer* target = device->CreateBuffer(description);
+    device->UpdateBuffer(target, nullptr, 0);
+    device->CopyComputeBufferCount(buffer, target, 14);
+    EXPECT_FALSE(static_cast<BufferMetal*>(target)->IsGpuWritePending());
+    device->CopyComputeBufferCount(buffer, target, 12);
+    EXPECT_TRUE(static_cast<BufferMetal*>(target)->IsGpuWritePending());
+    device->GetComputeBufferData(target, back, 4, 12);  // waits for the copy's command buffer
+    memcpy(&counter, back, 4);
+    EXPECT_EQ(counter, 0x01020304u);
+    device->DeleteBuffer(buffer);
+    device->DeleteBuffer(target);
+    EXPECT_TRUE(device->GetComputeBuffers().empty());
+    device->EndFrame();
+    device->PresentFrame();
 }
