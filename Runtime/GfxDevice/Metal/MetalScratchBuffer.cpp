@@ -173,6 +173,8 @@ void MetalScratchBuffer::Update()
         m_StatFrames = 0;
         m_StatTotal = 0;
     }
+    // Allocations on other threads count started buffers and read the limit: both under the lock.
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_StartedThisFrame != 0)
     {
         ++m_StatFrames;
@@ -185,10 +187,9 @@ void MetalScratchBuffer::Update()
 
 void MetalScratchBuffer::Trim()
 {
+    // Under the lock (Update holds it): other threads allocating change the queue meanwhile.
     if (++m_TrimCounter < 60)
         return;
-    // The count takes the lock: other threads allocating may change the queue meanwhile.
-    std::lock_guard<std::mutex> lock(m_Mutex);
     int32_t freeCount = 0;
     for (BufferEntry* entry : m_Queue)
         freeCount += IsScratchFrameDone(entry->frame) ? 1 : 0;

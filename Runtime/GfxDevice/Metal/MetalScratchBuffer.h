@@ -62,7 +62,7 @@ public:
     // size bytes aligned to alignment (0: none; any value, not only powers of two), or null when
     // no buffer of the size could be made (allocation then stays as it was).
     uint8_t* Allocate(size_t size, ScratchAllocation* allocation, uint32_t alignment);
-    // Once a frame: the measured need of buffers, then the trim check.
+    // Once a frame: the measured need of buffers, then the trim check, under the pool's lock.
     void Update();
     // Releases every buffer; a current one the GPU may still read goes to the retired queue.
     void Reset();
