@@ -218,7 +218,7 @@ bool MakeWindowContextCurrent(void* window)
     return static_cast<ShellWindow*>(window)->MakeCurrent();
 }
 
-// Headless there is no Metal device to create.
+// The Metal device is built, but the shell makes no Metal display surfaces for it yet.
 bool CanCreateMetalDevice()
 {
     return false;
@@ -252,6 +252,11 @@ bool ReadShellOptions(ZelkoShellOptions& options)
     options.framePacing = !HasCommandLineOption(core::string("no-frame-pacing"));
     options.noGraphics = HasCommandLineOption(core::string("nographics"));
     options.metal = HasCommandLineOption(core::string("metal"));
+    if (options.metal && options.window)
+    {
+        PrintfConsole("-metal is refused with -window: the Metal device draws into memory only\n");
+        return false;
+    }
     if (!ReadText("capture-frames", "folder", options.capture.folder, sizeof(options.capture.folder)))
         return false;
     if (HasCommandLineOption(core::string("capture-frame-list")))
@@ -557,7 +562,7 @@ void ZelkoAppController::SelectRenderingAPI()
     if (m_Options.metal)
     {
         if (!CanCreateMetalDevice())
-            PrintfConsole("-metal: this player has no Metal device; the OpenGL ES device runs\n");
+            PrintfConsole("-metal: the shell has no Metal surfaces yet; the OpenGL ES device runs\n");
         for (int i = count; i > 0; --i)
             wanted[i] = wanted[i - 1];
         wanted[0] = kZelkoApiMetal;

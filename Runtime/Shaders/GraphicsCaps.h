@@ -228,6 +228,25 @@ struct GraphicsCaps
     int32_t defaultDepthFormat = 92;
     int32_t defaultShadowFormatIndex = 0;
 
+    // The Metal device's feature block: the vendor words of the device name, what its feature
+    // sets and OS allow (store-and-resolve, deferred store actions, depth resolve, indirect
+    // arguments, tessellation, GPU family 2, before family 3), the stencil faces that OS versions
+    // before 8.1 exchange, the optional methods its protocols declare, and whether compute
+    // pipelines are all kept.
+    bool metalIsAmd = false, metalIsApple = false, metalIsIntel = false, metalIsNvidia = false;
+    bool metalHasStoreAndResolve = false;
+    bool metalHasDeferredStoreActions = false;
+    bool metalPreFamily3 = false;
+    bool metalHasDepthResolve = false;
+    bool metalHasIndirectArguments = false;
+    bool metalHasTessellation = false;
+    bool metalSwapsStencilFaces = false;
+    bool metalHasSetVertexBufferOffset = false;
+    bool metalHasTextureViews = false;
+    bool metalHasFunctionLabels = false;
+    bool metalIsGpuFamily2 = false;
+    bool metalKeepsAllComputePipelines = false;
+
     // Set by UpdateDerivedFlags once the device filled the record; their readers lie outside
     // the shaders (flag B also asks for four render targets).
     bool derivedFlagA = false;

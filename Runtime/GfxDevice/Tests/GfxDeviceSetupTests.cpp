@@ -126,14 +126,13 @@ TEST_F(GfxDeviceSetup, TheOpenGLESDeviceRunsDirectAndAnAPIWhoseDeviceIsNotBuiltF
     {
         LogCapture log;
         SetGfxThreadingMode(kGfxThreadingModeThreaded);
+        // The Metal device is built: without a Metal device from the shell it makes none, and the
+        // run does not fall back to the null device.
         GfxDevice* metal = CreateGfxDeviceForRenderer(kGfxRendererMetal, 0);
-        ASSERT_NE(metal, nullptr);
+        EXPECT_EQ(metal, nullptr);
         EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=1"), 1);
-        EXPECT_EQ(log.CountLines("GfxDevice: the device client is not built; the device runs direct"), 1);
-        EXPECT_EQ(log.CountLines("GfxDevice: the Metal device is not built; the run uses the null graphics device"), 1);
-        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
-        SetGfxDevice(metal);
-        DestroyGfxDevice();
+        EXPECT_EQ(log.CountLines("the run uses the null graphics device"), 0);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
     }
 }
 
@@ -159,7 +158,8 @@ TEST_F(GfxDeviceSetup, EachRendererReachesTheDriverRegisteredForItsFamily)
     EXPECT_NE(gles->createGlslProgram, nullptr);
     const GfxDriver* metal = FindGfxDriver(kGfxDriverMetal);
     ASSERT_NE(metal, nullptr);
-    EXPECT_FALSE(metal->built);
+    EXPECT_TRUE(metal->built);
+    EXPECT_STREQ(metal->apiName, "Metal");
     ASSERT_NE(FindGfxDriver(kGfxDriverNull), nullptr);
     EXPECT_EQ(FindGfxDriver(-1), nullptr);
     EXPECT_EQ(FindGfxDriver(kGfxDriverKindCount), nullptr);

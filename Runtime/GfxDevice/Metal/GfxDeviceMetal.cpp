@@ -1,0 +1,411 @@
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include <algorithm>
+#include <cstring>
+#include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/MetalCapabilities.h"
+#include "Runtime/GfxDevice/Metal/MetalFormats.h"
+#include "Runtime/GfxDevice/Metal/MetalGlobals.h"
+#include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
+#include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/NativePlugins.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+using namespace metalsw;
+
+namespace
+{
+GfxDeviceMetal* s_MetalDevice = nullptr;
+constexpr uint32_t kScratchDefaultSize = 4 * 1024 * 1024;
+
+BufferMetal* AsMetalBuffer(GfxBuffer* buffer)
+{
+    return static_cast<BufferMetal*>(buffer);
+}
+}
+
+GfxDeviceMetal* GetGfxDeviceMetal()
+{
+    return s_MetalDevice;
+}
+
+// ---- Construction ----
+
+GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
+{
+    s_MetalDevice = this;
+    SetMetalRetiredScratch(&m_RetiredScratch);
+    RenderSurfaceMetal color = {};
+    color.isColor = 1;
+    color.samples = 1;
+    color.dimension = 2;
+    RenderSurfaceMetal depth = {};
+    depth.samples = 1;
+    depth.dimension = 2;
+    GfxDevice::SetBackBufferSurfaces(&color, &depth);
+    m_MainScratch = ZELKO_NEW(MetalScratchBuffer, kMemGfxDevice)(0, kScratchDefaultSize, 16, 4, &m_RetiredScratch);
+    m_SecondaryScratch = ZELKO_NEW(MetalScratchBuffer, kMemGfxDevice)(5, kScratchDefaultSize, 1, 4, &m_RetiredScratch);
+    CreateDefaultVertexBuffers();
+    NotifyGfxDeviceEvent(GetMetalDevice(), kGfxRendererMetal, 0);
+}
+
+GfxDeviceMetal::~GfxDeviceMetal()
+{
+    NotifyGfxDeviceEvent(nullptr, kGfxRendererMetal, 1);
+    // Frames in flight hold handlers that reach the semaphore: they finish first.
+    Flush();
+    m_FrameSemaphore.WaitUntilFull();
+    WaitForTimelineIdle();
+    DestroyDynamicVBO();
+    DestroyDeviceBuffers();
+    ZELKO_DELETE(m_MainScratch, kMemGfxDevice);
+    ZELKO_DELETE(m_SecondaryScratch, kMemGfxDevice);
+    DeallocRenderSurface(m_BackBufferColor);
+    DeallocRenderSurface(m_BackBufferDepth);
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
+    m_RetiredScratch.ReleaseRetiredScratchBuffers(true);
+    SetMetalRetiredScratch(nullptr);
+    s_MetalDevice = nullptr;
+}
+
+void GfxDeviceMetal::OnMetalFrameStarted()
+{
+    m_MainScratch->Update();
+    m_SecondaryScratch->Update();
+    m_RetiredScratch.ReleaseRetiredScratchBuffers(false);
+}
+
+// ---- Buffers ----
+
+GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc)
+{
+    return ZELKO_NEW(BufferMetal, kMemGfxDevice)(desc);
+}
+
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+{
+    if (buffer == nullptr)
+        return;
+    AsMetalBuffer(buffer)->Initialize(data, false, &m_ComputeBuffers);
+    if (buffer->prevLive == nullptr && buffer->nextLive == nullptr)
+        LinkBuffer(buffer);
+}
+
+void GfxDeviceMetal::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange*, int)
+{
+    // The ranges are not used: the whole buffer is written.
+    if (buffer != nullptr)
+        AsMetalBuffer(buffer)->WriteWhole(data, 0);
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    void* bytes = AsMetalBuffer(buffer)->BeginWrite(offset, size);
+    if (bytes == nullptr)
+        ErrorString(Format("BeginBufferWrite: the range at %zu of %zu bytes lies outside the buffer", offset, size).c_str());
+    return bytes;
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t)
+{
+    if (buffer != nullptr)
+        AsMetalBuffer(buffer)->EndWrite();
+}
+
+void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (buffer->prevLive != nullptr || buffer->nextLive != nullptr)
+        UnlinkBuffer(buffer);
+    BufferMetal* own = AsMetalBuffer(buffer);
+    ZELKO_DELETE(own, kMemGfxDevice);
+}
+
+void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer != nullptr)
+        AsMetalBuffer(buffer)->SetName(name);
+}
+
+void* GfxDeviceMetal::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? AsMetalBuffer(buffer)->GetNativeBuffer() : nullptr;
+}
+
+void GfxDeviceMetal::WaitForWriter(BufferMetal& buffer, MTLCommandBuffer* writer)
+{
+    if (writer == nullptr)
+        return;
+    // Not yet committed: it is the current command buffer, which goes to the GPU now.
+    if (writer->status() <= MTLCommandBufferStatusEnqueued)
+    {
+        if (IsRenderEncoderOpen())
+            EndPass(true);
+        buffer.SetGpuWritePending(false);
+        Commit(0);
+        BeginCommandBuffer();
+    }
+    if (writer->status() <= MTLCommandBufferStatusScheduled)
+        writer->waitUntilCompleted();
+    if (buffer.IsGpuWritePending())
+    {
+        if (IsRenderEncoderOpen())
+            EndPass(true);
+        Commit(2);
+        BeginCommandBuffer();
+        buffer.SetGpuWritePending(false);
+    }
+}
+
+void GfxDeviceMetal::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    if (buffer == nullptr || data == nullptr)
+        return;
+    BufferMetal& own = *AsMetalBuffer(buffer);
+    // The range must lie inside the buffer's data: a write past it would reach other memory.
+    const uint64_t dataSize = own.GetStorage() != nullptr ? own.GetStorage()->GetDefaultSize() - own.GetDataOffset() : 0;
+    ZELKO_FAIL_IF_VOID(offset > dataSize || size > dataSize - offset,
+                       "SetComputeBufferData: %zu bytes at offset %zu lie outside the buffer's %llu bytes", size, offset,
+                       (unsigned long long)dataSize);
+    WaitForWriter(own, own.GetLastContentWriter());
+    own.SetLastContentWriter(nullptr);
+    WaitForWriter(own, own.GetLastCounterWriter());
+    own.SetLastCounterWriter(nullptr);
+    void* target = own.BeginWrite(size_t(own.GetDataOffset() + offset), size);
+    if (target != nullptr)
+        memcpy(target, data, size);
+    own.EndWrite();
+}
+
+void GfxDeviceMetal::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
+{
+    if (buffer == nullptr || destination == nullptr)
+        return;
+    BufferMetal& own = *AsMetalBuffer(buffer);
+    WaitForWriter(own, own.GetLastContentWriter());
+    own.SetLastContentWriter(nullptr);
+    const ScratchAllocation& allocation = own.GetAllocation();
+    const uint64_t start = own.GetDataOffset() + offset;
+    if (allocation.contents == nullptr || start >= allocation.size)
+        return;
+    memcpy(destination, allocation.contents + allocation.offset + start, std::min<uint64_t>(size, allocation.size - start));
+}
+
+void GfxDeviceMetal::SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value)
+{
+    if (buffer == nullptr || !AsMetalBuffer(buffer)->HasCounter())
+        return;
+    BufferMetal& own = *AsMetalBuffer(buffer);
+    WaitForWriter(own, own.GetLastCounterWriter());
+    own.SetLastCounterWriter(nullptr);
+    if (void* target = own.BeginWrite(0, 4))
+        memcpy(target, &value, 4);
+    own.EndWrite();
+}
+
+void GfxDeviceMetal::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    BufferMetal& from = *AsMetalBuffer(source);
+    BufferMetal& to = *AsMetalBuffer(destination);
+    const ScratchAllocation& a = from.GetAllocation();
+    const ScratchAllocation& b = to.GetAllocation();
+    const uint64_t target = uint64_t(b.offset) + to.GetDataOffset() + offset;
+    // Four bytes must fit at the offset: otherwise nothing is copied.
+    if (a.buffer == nullptr || b.buffer == nullptr || a.size < 4 || to.GetDataOffset() + offset + 4 > b.size)
+        return;
+    EndPass(true);
+    if (MTLBlitCommandEncoder* blit = GetBlitEncoder())
+    {
+        blit->copyFromBuffer(a.buffer, a.offset, b.buffer, NSUInteger(target), 4);
+        blit->endEncoding();
+    }
+    to.SetGpuWritePending(true);
+    to.SetLastContentWriter(GetCommandBuffer());
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+{
+    return ZELKO_NEW(CpuDynamicVBO, kMemGfxDevice)(kMemGfxDevice);
+}
+
+// ---- Surfaces ----
+
+namespace
+{
+MTLTextureType TextureTypeOf(const RenderSurfaceBase& surface)
+{
+    if (surface.samples > 1)
+        return MTLTextureType2DMultisample;
+    switch (surface.dimension)
+    {
+    case 3: return MTLTextureType3D;
+    case 4: return MTLTextureTypeCube;
+    case 5: return MTLTextureType2DArray;
+    case 6: return MTLTextureTypeCubeArray;
+    default: return MTLTextureType2D;
+    }
+}
+
+MTLTexture* NewSurfaceTexture(const RenderSurfaceBase& surface, MTLPixelFormat format, NSUInteger samples, bool memoryless)
+{
+    MTLDevice* device = GetMetalDevice();
+    if (device == nullptr || format == MTLPixelFormatInvalid || surface.width == 0 || surface.height == 0)
+        return nullptr;
+    MTLTextureDescriptor descriptor;
+    descriptor.pixelFormat = format;
+    descriptor.width = surface.width;
+    descriptor.height = surface.height;
+    descriptor.sampleCount = samples;
+    RenderSurfaceBase shape = surface;
+    shape.samples = uint32_t(samples);
+    descriptor.textureType = TextureTypeOf(shape);
+    descriptor.depth = descriptor.textureType == MTLTextureType3D ? std::max<uint32_t>(surface.depth, 1) : 1;
+    if (descriptor.textureType == MTLTextureType2DArray || descriptor.textureType == MTLTextureTypeCubeArray)
+        descriptor.arrayLength = std::max<uint32_t>(surface.depth, 1);
+    descriptor.usage = MTLTextureUsageRenderTarget | MTLTextureUsageShaderRead;
+    descriptor.storageMode = memoryless ? MTLStorageModeMemoryless : MTLStorageModePrivate;
+    return device->newTextureWithDescriptor(&descriptor);
+}
+}  // namespace
+
+bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
+{
+    RenderSurfaceMetal& s = *static_cast<RenderSurfaceMetal*>(surface);
+    s.creationFlags = createFlags;
+    if (s.width == 0 || s.height == 0)
+        return true;
+    const int32_t renderFormat = GetGraphicsFormatRenderTextureFormat(s.format);
+    const MTLPixelFormat format = MTLPixelFormat(RenderTextureFormatToPixelFormat(renderFormat, IsGraphicsFormatSRGB(s.format)));
+    const bool memoryless = (s.flags & kSurfaceCreateMemoryless) != 0 && GraphicsCaps::Instance().hasMemorylessRenderTextures;
+    s.texture = NewSurfaceTexture(s, format, std::max<uint32_t>(s.samples, 1), memoryless && s.samples > 1);
+    if (s.samples > 1)
+        s.resolveTexture = NewSurfaceTexture(s, format, 1, false);
+    // The surface's texture id samples the single-sample image.
+    if (s.textureID != 0)
+    {
+        RegisterTexture(s.textureID, s.resolveTexture != nullptr ? s.resolveTexture : s.texture);
+        if (s.resolveTexture != nullptr)
+            SetResolvedTexture(s.textureID, s.resolveTexture);
+    }
+    return s.texture != nullptr;
+}
+
+bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
+{
+    RenderSurfaceMetal& s = *static_cast<RenderSurfaceMetal*>(surface);
+    s.creationFlags = createFlags;
+    s.depthFormat = s.format;
+    if (s.width == 0 || s.height == 0 || s.format == 0)
+        return true;
+    const bool memoryless = (s.flags & kSurfaceCreateMemoryless) != 0 && GraphicsCaps::Instance().hasMemorylessRenderTextures;
+    const NSUInteger samples = std::max<uint32_t>(s.samples, 1);
+    s.texture = NewSurfaceTexture(s, MTLPixelFormatDepth32Float, samples, memoryless);
+    if (s.textureID != 0 && s.texture != nullptr)
+        RegisterTexture(s.textureID, s.texture);
+    // A depth format with stencil (the 24-bit depth and stencil kind) has a stencil texture too.
+    if (IsGraphicsFormatStencil(s.format) || s.format == 2)
+        s.stencilTexture = NewSurfaceTexture(s, MTLPixelFormatStencil8, samples, memoryless);
+    return s.texture != nullptr;
+}
+
+void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (surface->textureID != 0 && !surface->isBackBuffer)
+        DeleteTextureRecord(surface->textureID);
+    ReleaseRenderSurfaceMetalTextures(*static_cast<RenderSurfaceMetal*>(surface));
+}
+
+// ---- Textures ----
+
+void GfxDeviceMetal::SetTextureParams(TextureID texture, const GfxTextureParams& params)
+{
+    SetMetalTextureParams(texture, params);
+}
+
+void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+{
+    RegisterTexture(texture, static_cast<MTLTexture*>(nativeTexture));
+}
+
+void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
+{
+    DeleteTextureRecord(texture);
+}
+
+void GfxDeviceMetal::DeleteTexture(TextureID texture)
+{
+    DeleteTextureRecord(texture);
+}
+
+// ---- Present ----
+
+void GfxDeviceMetal::PresentFrame()
+{
+    EndPass(false);
+    const MetalShellProvider& shell = GetMetalShellProvider();
+    shell.notifyPresent();
+    EndMetalFrame();
+    ++m_PresentCount;
+    shell.endFrameRendering();
+    shell.startFrameRendering();
+    StartMetalFrame(shell.mainDisplayColorSurface(), shell.mainDisplayDepthSurface());
+}
+
+void GfxDeviceMetal::Flush()
+{
+    EndPass(true);
+    Commit(0);
+}
+
+void GfxDeviceMetal::FinishRendering()
+{
+    Flush();
+    BeginCommandBuffer();
+}
+
+MTLCommandBuffer* ZelkoCurrentMTLCommandBuffer()
+{
+    GfxDeviceMetal* device = GetGfxDeviceMetal();
+    return device != nullptr ? Autorelease(Retain(device->GetCommandBuffer())) : nullptr;
+}
+
+// ---- Factory ----
+
+GfxDevice* CreateGfxDeviceMetal()
+{
+    const MetalShellProvider& shell = GetMetalShellProvider();
+    shell.initMainDisplayRendering();
+    MTLDevice* device = shell.metalDevice();
+    SetMetalDevice(device);
+    if (device == nullptr)
+        return nullptr;
+    shell.installTextureDescriptorUsage(device);
+    InitMetalCaps(GraphicsCaps::Instance(), device);
+    return ZELKO_NEW_ALIGNED(GfxDeviceMetal, kMemGfxDevice, 16)(kMemGfxDevice);
+}
+
+namespace
+{
+// The device setup reaches the Metal device through the driver table, never through this header.
+const RunBeforeMain s_MetalDriverRegistration([] {
+    GfxDriver driver;
+    driver.apiName = "Metal";
+    driver.built = true;
+    driver.createDevice = [](int) { return CreateGfxDeviceMetal(); };
+    RegisterGfxDriver(kGfxDriverMetal, driver);
+});
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetalBase.h"
+#include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
+
+class GfxDevice;
+
+// The Metal device: the command side of its base, plus the resources it owns (scratch pools, the
+// retired scratch queue, the depth-stencil states, the compute buffers), the buffer operations, the
+// render surfaces' textures and the present. Exactly one lives at a time (GetGfxDeviceMetal); it
+// draws nothing yet (no Metal programs), so draws are skipped while clears, passes, load and store
+// actions and presents run. Thread rules of the base.
+class GfxDeviceMetal : public GfxDeviceMetalBase
+{
+public:
+    explicit GfxDeviceMetal(MemLabelId label);
+    ~GfxDeviceMetal() override;
+
+    // ---- Buffers ----
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // ---- Surfaces, textures, frames ----
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID, int, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
+    void UploadTextureSubData2D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, int) override {}
+    void UploadTextureCube(TextureID, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
+    void UploadTexture3D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, uint32_t) override {}
+    void DeleteTexture(TextureID texture) override;
+    bool ReadbackImage(int, int, int, int, uint8_t*) override { return false; }
+    bool ReadPixels(void*, int, int, int, int, int, int) override { return false; }
+    void GrabIntoRenderTexture(RenderSurfaceBase*, int, int, int, int) override {}
+    void PresentFrame() override;
+    void FinishRendering() override;
+    void Flush() override;
+
+    MetalScratchBuffer& GetMainScratch() { return *m_MainScratch; }
+    MetalScratchBuffer& GetSecondaryScratch() { return *m_SecondaryScratch; }
+    MetalRetiredScratch& GetRetiredScratch() { return m_RetiredScratch; }
+    MetalDepthStencilCache& GetDepthStencilStates() { return m_DepthStencilStates; }
+    const MetalComputeBufferMap& GetComputeBuffers() const { return m_ComputeBuffers; }
+    int GetPresentCount() const { return m_PresentCount; }
+
+private:
+    // Waits for the command buffer that last wrote (GPU) a compute buffer, committing the current
+    // one first when it is that buffer.
+    void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);
+    void OnMetalFrameStarted() override;
+
+    MetalRetiredScratch m_RetiredScratch;
+    MetalDepthStencilCache m_DepthStencilStates;
+    MetalComputeBufferMap m_ComputeBuffers;
+    MetalScratchBuffer* m_MainScratch = nullptr;
+    MetalScratchBuffer* m_SecondaryScratch = nullptr;
+    int m_PresentCount = 0;
+};
+
+// The one Metal device while it lives, else null.
+GfxDeviceMetal* GetGfxDeviceMetal();
+
+// Creates the Metal device over the shell's Metal device (its capabilities filled first); null
+// when the shell has none.
+GfxDevice* CreateGfxDeviceMetal();
+
+// The current command buffer of the Metal device (autoreleased), nil between the commit at frame
+// end and the next frame's start, or without a device.
+metalsw::MTLCommandBuffer* ZelkoCurrentMTLCommandBuffer();

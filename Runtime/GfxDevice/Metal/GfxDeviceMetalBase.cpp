@@ -1,0 +1,669 @@
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetalBase.h"
+#include <algorithm>
+#include <cstring>
+#include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Metal/MetalFormats.h"
+#include "Runtime/GfxDevice/Metal/MetalGlobals.h"
+#include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
+#include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+using namespace metalsw;
+
+// ---- Frame semaphore ----
+
+void MetalFrameSemaphore::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Changed.wait(lock, [this] { return m_Count > 0; });
+    --m_Count;
+}
+
+void MetalFrameSemaphore::Signal(int count)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Count = std::min(m_Count + count, m_Maximum);
+    }
+    m_Changed.notify_all();
+}
+
+void MetalFrameSemaphore::WaitUntilFull()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Changed.wait(lock, [this] { return m_Count >= m_Maximum; });
+}
+
+int MetalFrameSemaphore::GetCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Count;
+}
+
+// ---- Surfaces ----
+
+void ReleaseRenderSurfaceMetalTextures(RenderSurfaceMetal& surface)
+{
+    for (MTLTexture** slot : {&surface.texture, &surface.resolveTexture, &surface.stencilTexture, &surface.depthResolveTexture,
+                              &surface.stencilResolveTexture})
+    {
+        Release(*slot);
+        *slot = nullptr;
+    }
+}
+
+void CopyRenderSurfaceMetalTextures(RenderSurfaceMetal& destination, const RenderSurfaceMetal& source)
+{
+    Assign(destination.texture, source.texture);
+    Assign(destination.resolveTexture, source.resolveTexture);
+    Assign(destination.stencilTexture, source.stencilTexture);
+    Assign(destination.depthResolveTexture, source.depthResolveTexture);
+    Assign(destination.stencilResolveTexture, source.stencilResolveTexture);
+    destination.drawableProvider = source.drawableProvider;
+}
+
+namespace
+{
+RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
+{
+    return static_cast<RenderSurfaceMetal*>(surface);
+}
+
+// width >> mip with the shift kept inside 0-31 (a shift outside it is undefined).
+int ShiftedSize(uint32_t size, int mip)
+{
+    const int shift = std::min(std::max(mip, 0), 31);
+    return int(size >> shift);
+}
+
+NSUInteger ClampedLevel(int mip, const MTLTexture* texture)
+{
+    const int levels = int(texture->mipmapLevelCount());
+    return NSUInteger(std::min(std::max(mip, 0), std::max(levels - 1, 0)));
+}
+
+void PlaceAttachment(MTLRenderPassAttachmentDescriptor* attachment, const RenderSurfaceBase* surface, const RenderTargetSetup& targets,
+                     MTLTexture* texture)
+{
+    attachment->setTexture(texture);
+    attachment->level = ClampedLevel(targets.mipLevel, texture);
+    attachment->slice = 0;
+    attachment->depthPlane = 0;
+    switch (surface->dimension)
+    {
+    case 5:
+    case 6: attachment->slice = NSUInteger(std::max(targets.depthSlice, 0)); break;
+    case 3: attachment->depthPlane = NSUInteger(std::max(targets.depthSlice, 0)); break;
+    case 4: attachment->slice = NSUInteger(std::min(std::max(targets.cubemapFace, 0), 5)); break;
+    default: break;
+    }
+}
+
+MTLLoadAction LoadActionOf(uint8_t action)
+{
+    return action == kGfxLoadActionDontCare ? MTLLoadActionDontCare : action == kGfxLoadActionClear ? MTLLoadActionClear : MTLLoadActionLoad;
+}
+}  // namespace
+
+uint64_t StoreActionFor(int action, uint32_t surfaceFlags, bool hasResolve)
+{
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    if ((surfaceFlags & 4u) != 0 && !caps.metalHasStoreAndResolve)
+        return MTLStoreActionStore;
+    uint64_t result;
+    if (!hasResolve)
+        result = action <= 2 ? MTLStoreActionStore : MTLStoreActionDontCare;
+    else if (action == 0 || action == 2)
+        result = MTLStoreActionStoreAndMultisampleResolve;
+    else
+        result = MTLStoreActionMultisampleResolve;
+    if (result == MTLStoreActionStoreAndMultisampleResolve && !caps.metalHasStoreAndResolve)
+        result = MTLStoreActionMultisampleResolve;
+    return result;
+}
+
+// ---- Construction ----
+
+GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxThreadableDevice(label), m_FrameSemaphore(4)
+{
+    memset(&m_Targets, 0, sizeof(m_Targets));
+    m_Targets.cubemapFace = -1;
+    SetRenderer(kGfxRendererMetal);
+    m_MaxBufferedFrames = 4;
+    m_StencilRef = -1;
+}
+
+GfxDeviceMetalBase::~GfxDeviceMetalBase()
+{
+    for (CAMetalDrawable* drawable : m_Drawables)
+        Release(drawable);
+    Release(m_PassDescriptor);
+    Release(m_RenderEncoder);
+    Release(m_CommandBuffer);
+    Release(m_Queue);
+}
+
+// ---- Command buffers ----
+
+void GfxDeviceMetalBase::BeginCommandBuffer()
+{
+    MTLCommandQueue* queue = GetMetalShellProvider().mainDisplayQueue();
+    if (m_CommandBuffer != nullptr && queue != m_Queue)
+    {
+        InvalidateState();
+        Commit(0);
+    }
+    Assign(m_Queue, queue);
+    if (m_CommandBuffer == nullptr && m_Queue != nullptr)
+        m_CommandBuffer = Retain(m_Queue->commandBuffer());
+}
+
+void GfxDeviceMetalBase::Commit(int waitKind)
+{
+    if (m_CommandBuffer == nullptr)
+        return;
+    if (m_RenderEncoder != nullptr)
+        CloseRenderEncoder();
+    m_CommandBuffer->enqueue();
+    m_CommandBuffer->commit();
+    if (waitKind == 1)
+        m_CommandBuffer->waitUntilScheduled();
+    else if (waitKind == 2)
+        m_CommandBuffer->waitUntilCompleted();
+    Release(m_CommandBuffer);
+    m_CommandBuffer = nullptr;
+}
+
+MTLBlitCommandEncoder* GfxDeviceMetalBase::GetBlitEncoder()
+{
+    BeginCommandBuffer();
+    return m_CommandBuffer != nullptr ? m_CommandBuffer->blitCommandEncoder() : nullptr;
+}
+
+// ---- Render passes ----
+
+MTLRenderCommandEncoder* GfxDeviceMetalBase::EnsureRenderEncoder()
+{
+    if (m_RenderEncoder == nullptr)
+        OpenPassForTargets(0, ColorRGBAf(), 0.0f, 0);
+    return m_RenderEncoder;
+}
+
+void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBAf& clearColor, float depth, int stencil)
+{
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    const bool deferred = caps.metalHasDeferredStoreActions;
+    MTLRenderPassDescriptor* pass = new MTLRenderPassDescriptor();
+    MetalRenderPassFormatKey formats;
+    for (int i = 0; i < m_Targets.colorCount; ++i)
+    {
+        RenderSurfaceMetal* surface = AsMetal(m_Targets.color[i]);
+        if (surface == nullptr)
+            continue;
+        // The display's drawable is fetched as late as this, and once a frame.
+        if (surface->drawableProvider != nullptr)
+        {
+            CAMetalDrawable* drawable = GetMetalShellProvider().nextDrawable(surface->drawableProvider);
+            surface->drawableProvider = nullptr;
+            if (drawable != nullptr)
+            {
+                m_Drawables.push_back(Retain(drawable));
+                if (surface->resolveTexture != nullptr)
+                    Assign(surface->resolveTexture, drawable->texture());
+                else
+                    Assign(surface->texture, drawable->texture());
+            }
+        }
+        MTLTexture* texture = surface->texture;
+        MTLTexture* resolve = nullptr;
+        if (surface->samples >= 2)
+        {
+            // The resolve target's registered texture first, else the surface's own.
+            const MetalTextureRecord* target =
+                surface->resolveSurface != nullptr && surface->resolveSurface->textureID != 0 ? GetMetalTextureRecord(surface->resolveSurface->textureID) : nullptr;
+            if (target != nullptr)
+                resolve = target->texture;
+            else if ((surface->creationFlags & 0x4000u) == 0)
+                resolve = surface->resolveTexture;
+        }
+        if (resolve != nullptr && (surface->surfaceFlags & 4u) != 0 && !caps.metalHasStoreAndResolve)
+        {
+            texture = resolve;
+            resolve = nullptr;
+        }
+        if (texture == nullptr)
+            continue;
+        MTLRenderPassColorAttachmentDescriptor* color = pass->colorAttachments(NSUInteger(i));
+        PlaceAttachment(color, surface, m_Targets, texture);
+        const ColorRGBAf& c = (clearFlags & kGfxClearColor) != 0 ? clearColor : m_ClearColors[i];
+        color->clearColor = MTLClearColorMake(c.r, c.g, c.b, c.a);
+        color->loadAction = (clearFlags & kGfxClearColor) != 0 ? MTLLoadActionClear : LoadActionOf(m_Targets.colorLoadAction[i]);
+        color->storeAction =
+            deferred ? MTLStoreActionUnknown : MTLStoreAction(StoreActionFor(m_Targets.colorStoreAction[i], surface->surfaceFlags, resolve != nullptr));
+        color->setResolveTexture(resolve);
+        formats.colorFormats[i] = uint16_t(texture->pixelFormat());
+    }
+    formats.colorCount = uint8_t(m_Targets.colorCount);
+    if (RenderSurfaceMetal* surface = AsMetal(m_Targets.depth))
+    {
+        const bool dontStore = m_Targets.depthStoreAction == kGfxStoreActionDontCare;
+        if (surface->texture != nullptr)
+        {
+            MTLRenderPassDepthAttachmentDescriptor* d = pass->depthAttachment();
+            PlaceAttachment(d, surface, m_Targets, surface->texture);
+            // Depth is reversed: Metal clears to 1 - the engine's depth.
+            const bool clear = (clearFlags & kGfxClearDepth) != 0;
+            d->clearDepth = 1.0 - double(clear ? depth : m_ClearDepth);
+            d->loadAction = clear ? MTLLoadActionClear : LoadActionOf(m_Targets.depthLoadAction);
+            d->storeAction = dontStore ? MTLStoreActionDontCare : MTLStoreActionStore;
+            if (deferred)
+                d->storeAction = MTLStoreActionUnknown;
+            formats.depthFormat = uint16_t(surface->texture->pixelFormat());
+        }
+        if (surface->stencilTexture != nullptr)
+        {
+            MTLRenderPassStencilAttachmentDescriptor* s = pass->stencilAttachment();
+            PlaceAttachment(s, surface, m_Targets, surface->stencilTexture);
+            const bool clear = (clearFlags & kGfxClearStencil) != 0;
+            s->clearStencil = clear ? uint32_t(stencil) : m_ClearStencil;
+            s->loadAction = clear ? MTLLoadActionClear : LoadActionOf(m_Targets.depthLoadAction);
+            s->storeAction = dontStore ? MTLStoreActionDontCare : MTLStoreActionStore;
+            if (deferred)
+                s->storeAction = MTLStoreActionUnknown;
+            formats.stencilFormat = uint16_t(surface->stencilTexture->pixelFormat());
+        }
+    }
+    BeginCommandBuffer();
+    if (m_CommandBuffer != nullptr)
+    {
+        MTLRenderCommandEncoder* encoder = m_CommandBuffer->renderCommandEncoderWithDescriptor(pass);
+        if (encoder != nullptr)
+        {
+            m_RenderEncoder = Retain(encoder);
+            Assign(m_PassDescriptor, pass);
+            InvalidateState();
+            const RenderSurfaceBase* first = m_Targets.colorCount > 0 ? m_Targets.color[0] : nullptr;
+            const bool selfResolving = first != nullptr && (AsMetal(const_cast<RenderSurfaceBase*>(first))->surfaceFlags & 4u) != 0 &&
+                                       !caps.metalHasStoreAndResolve;
+            formats.sampleCount = uint8_t(first == nullptr || selfResolving ? 1 : std::max<uint32_t>(first->samples, 1));
+            m_RenderPassFormatIndex = m_RenderPassFormats.Register(formats);
+            ApplyViewport();
+            ApplyScissor();
+            // The set's clears are done: a pass reopened on the same set (after a copy, a clear of
+            // other attachments, a flush) keeps what was drawn.
+            for (int i = 0; i < m_Targets.colorCount; ++i)
+                if (m_Targets.colorLoadAction[i] == kGfxLoadActionClear)
+                    m_Targets.colorLoadAction[i] = kGfxLoadActionLoad;
+            if (m_Targets.depthLoadAction == kGfxLoadActionClear)
+                m_Targets.depthLoadAction = kGfxLoadActionLoad;
+        }
+    }
+    pass->release();
+}
+
+void GfxDeviceMetalBase::CloseRenderEncoder()
+{
+    if (m_RenderEncoder == nullptr)
+        return;
+    if (GraphicsCaps::Instance().metalHasDeferredStoreActions && m_PassDescriptor != nullptr)
+    {
+        for (int i = 0; i < m_Targets.colorCount; ++i)
+        {
+            MTLRenderPassColorAttachmentDescriptor* color = m_PassDescriptor->colorAttachments(NSUInteger(i));
+            if (color->texture() != nullptr && color->storeAction == MTLStoreActionUnknown)
+            {
+                const uint32_t flags = m_Targets.color[i] != nullptr ? AsMetal(m_Targets.color[i])->surfaceFlags : 0;
+                m_RenderEncoder->setColorStoreAction(
+                    MTLStoreAction(StoreActionFor(m_Targets.colorStoreAction[i], flags, color->resolveTexture() != nullptr)), NSUInteger(i));
+            }
+        }
+        const bool dontStore = m_Targets.depthStoreAction == kGfxStoreActionDontCare;
+        MTLRenderPassDepthAttachmentDescriptor* depth = m_PassDescriptor->depthAttachment();
+        if (depth->texture() != nullptr && depth->storeAction == MTLStoreActionUnknown)
+            m_RenderEncoder->setDepthStoreAction(depth->resolveTexture() != nullptr ? MTLStoreActionMultisampleResolve
+                                                 : dontStore                    ? MTLStoreActionDontCare
+                                                                                : MTLStoreActionStore);
+        MTLRenderPassStencilAttachmentDescriptor* stencil = m_PassDescriptor->stencilAttachment();
+        if (stencil->texture() != nullptr && stencil->storeAction == MTLStoreActionUnknown)
+            m_RenderEncoder->setStencilStoreAction(dontStore ? MTLStoreActionDontCare : MTLStoreActionStore);
+    }
+    Release(m_PassDescriptor);
+    m_PassDescriptor = nullptr;
+    m_RenderEncoder->endEncoding();
+    Release(m_RenderEncoder);
+    m_RenderEncoder = nullptr;
+}
+
+void GfxDeviceMetalBase::GenerateTargetMipmaps()
+{
+    for (int i = 0; i < m_Targets.colorCount; ++i)
+    {
+        RenderSurfaceMetal* surface = AsMetal(m_Targets.color[i]);
+        if (surface == nullptr || surface->texture == nullptr || (surface->surfaceFlags & 0x82u) != 0x82u)
+            continue;
+        if (MTLBlitCommandEncoder* blit = GetBlitEncoder())
+        {
+            blit->generateMipmapsForTexture(surface->texture);
+            blit->endEncoding();
+        }
+    }
+}
+
+void GfxDeviceMetalBase::SetFullTargetViewport()
+{
+    const RenderSurfaceBase* first = m_Targets.colorCount > 0 ? m_Targets.color[0] : m_Targets.depth;
+    GfxDisplayRect rect;
+    if (first != nullptr)
+    {
+        rect.width = ShiftedSize(first->width, m_Targets.mipLevel);
+        rect.height = ShiftedSize(first->height, m_Targets.mipLevel);
+    }
+    m_Viewport = rect;
+    m_Scissor = rect;
+}
+
+void GfxDeviceMetalBase::EndPass(bool keepTargets)
+{
+    if (m_RenderEncoder == nullptr)
+        return;
+    CloseRenderEncoder();
+    GenerateTargetMipmaps();
+    if (!keepTargets)
+    {
+        m_Targets.color[0] = m_BackBufferColor;
+        m_Targets.depth = m_BackBufferDepth;
+        m_Targets.colorCount = m_BackBufferColor != nullptr ? 1 : 0;
+        m_Targets.mipLevel = 0;
+    }
+    SetFullTargetViewport();
+}
+
+void GfxDeviceMetalBase::ApplyRenderTargets(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)
+{
+    if (GraphicsCaps::Instance().metalPreFamily3)
+    {
+        // Multisampled surfaces that leave the set lose their self-resolving flags.
+        for (int i = 0; i < m_Targets.colorCount; ++i)
+            if (m_Targets.color[i] != nullptr && m_Targets.color[i]->samples > 1 && (i >= setup.colorCount || setup.color[i] != m_Targets.color[i]))
+                AsMetal(m_Targets.color[i])->surfaceFlags = 0;
+        if (m_Targets.depth != nullptr && m_Targets.depth->samples > 1 && setup.depth != m_Targets.depth)
+            AsMetal(m_Targets.depth)->surfaceFlags = 0;
+    }
+    EndPass(false);
+    m_Targets = setup;
+    SetFullTargetViewport();
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ClearColors[i] = clearColors != nullptr && i < setup.colorCount ? clearColors[i] : ColorRGBAf();
+    m_ClearDepth = depthStencilClear != nullptr ? depthStencilClear[0] : 0.0f;
+    m_ClearStencil = 0;
+    if (depthStencilClear != nullptr)
+        memcpy(&m_ClearStencil, &depthStencilClear[1], sizeof(m_ClearStencil));
+}
+
+void GfxDeviceMetalBase::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    const bool same = memcmp(setup.color, m_Targets.color, sizeof(setup.color)) == 0 && setup.depth == m_Targets.depth &&
+                      setup.colorCount == m_Targets.colorCount && setup.mipLevel == m_Targets.mipLevel &&
+                      setup.cubemapFace == m_Targets.cubemapFace && setup.depthSlice == m_Targets.depthSlice;
+    if (same)
+        return;
+    ++m_RenderTargetChanges;
+    // The surfaces' load and store bytes come with the set; a surface's load byte is used once.
+    RenderTargetSetup copied = setup;
+    for (int i = 0; i < setup.colorCount; ++i)
+        if (setup.color[i] != nullptr && setup.color[i]->loadAction != 0)
+        {
+            copied.colorLoadAction[i] = setup.color[i]->loadAction;
+            setup.color[i]->loadAction = 0;
+        }
+    if (setup.depth != nullptr && setup.depth->loadAction != 0)
+    {
+        copied.depthLoadAction = setup.depth->loadAction;
+        setup.depth->loadAction = 0;
+    }
+    ApplyRenderTargets(copied, nullptr, nullptr);
+}
+
+void GfxDeviceMetalBase::NextSubPassImpl()
+{
+    const int s = m_CurrentSubPass;
+    if (s < 0 || s >= int(m_SubPasses.size()))
+        return;
+    const CopiedSubPass& sub = m_SubPasses[size_t(s)];
+    // Each entry is 4 bits: an attachment index that does not fit is refused, the words stay.
+    auto entryOf = [this](int attachment) { return m_DepthAttachment >= 0 && m_DepthAttachment < attachment ? attachment - 1 : attachment; };
+    uint32_t outputs = 0;
+    uint32_t inputs = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        int output = i < sub.colorCount ? entryOf(sub.colorAttachments[i]) : i;
+        int input = i;
+        if (i < sub.inputCount)
+            input = entryOf(sub.inputs[i] == m_DepthAttachment ? 7 : sub.inputs[i]);
+        ZELKO_FAIL_IF_VOID(output < 0 || output > 15 || input < 0 || input > 15,
+                           "NextSubPass: attachment index %d of subpass %d does not fit a 4-bit remap entry", std::max(output, input), s);
+        outputs |= uint32_t(output) << (4 * i);
+        inputs |= uint32_t(input) << (4 * i);
+    }
+    m_OutputRemap = outputs;
+    m_InputRemap = inputs;
+    GfxDevice::NextSubPassImpl();
+}
+
+void GfxDeviceMetalBase::EndRenderPassImpl(int arg)
+{
+    GfxDevice::EndRenderPassImpl(arg);
+    m_InputRemap = m_OutputRemap = 0x01234567;
+}
+
+void GfxDeviceMetalBase::SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    GfxDevice::SetBackBufferSurfaces(color, depth);
+    EndPass(false);
+}
+
+void GfxDeviceMetalBase::DiscardContents(RenderSurfaceBase** surface)
+{
+    if (surface == nullptr || *surface == nullptr)
+        return;
+    (*surface)->loadAction = kGfxLoadActionDontCare;
+    for (int i = 0; i < m_Targets.colorCount; ++i)
+        if (m_Targets.color[i] == *surface)
+            m_Targets.colorStoreAction[i] = kGfxStoreActionDontCare;
+    if (m_Targets.depth == *surface)
+        m_Targets.depthStoreAction = kGfxStoreActionDontCare;
+}
+
+RenderSurfaceBase* GfxDeviceMetalBase::GetActiveRenderColorSurface(int index) const
+{
+    return index >= 0 && index < m_Targets.colorCount ? m_Targets.color[index] : nullptr;
+}
+
+size_t GfxDeviceMetalBase::GetRenderSurfaceRecordSize(bool) const
+{
+    return sizeof(RenderSurfaceMetal);
+}
+
+void GfxDeviceMetalBase::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    RenderSurfaceMetal* to = AsMetal(destination);
+    const RenderSurfaceMetal* from = static_cast<const RenderSurfaceMetal*>(source);
+    const bool sameImage = to->textureID == from->textureID && to->width == from->width && to->height == from->height;
+    const uint32_t keptFlags = to->surfaceFlags;
+    const int32_t keptDepthFormat = to->depthFormat;
+    CopyRenderSurfaceMetalTextures(*to, *from);
+    static_cast<RenderSurfaceBase&>(*to) = static_cast<const RenderSurfaceBase&>(*from);
+    to->depthFormat = from->depthFormat;
+    to->surfaceFlags = from->surfaceFlags;
+    to->creationFlags = from->creationFlags;
+    if (sameImage)
+    {
+        to->surfaceFlags = keptFlags;
+        if (!to->isColor)
+            to->depthFormat = keptDepthFormat;
+    }
+}
+
+void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ReleaseRenderSurfaceMetalTextures(*AsMetal(surface));
+    GfxDevice::DeallocRenderSurface(surface);
+}
+
+// ---- Viewport and scissor ----
+
+void GfxDeviceMetalBase::ApplyViewport()
+{
+    if (m_RenderEncoder != nullptr)
+        m_RenderEncoder->setViewport(MTLViewport{double(m_Viewport.x), double(m_Viewport.y), double(m_Viewport.width),
+                                                 double(m_Viewport.height), 0.0, 1.0});
+}
+
+void GfxDeviceMetalBase::ApplyScissor()
+{
+    if (m_RenderEncoder != nullptr && m_ScissorEnabled)
+        m_RenderEncoder->setScissorRect(MTLScissorRect{NSUInteger(std::max(m_Scissor.x, 0)), NSUInteger(std::max(m_Scissor.y, 0)),
+                                                       NSUInteger(std::max(m_Scissor.width, 0)), NSUInteger(std::max(m_Scissor.height, 0))});
+}
+
+void GfxDeviceMetalBase::SetViewport(const GfxDisplayRect& rect)
+{
+    GfxDisplayRect flipped = rect;
+    FlipRectToSurface(GetActiveRenderColorSurface(0), flipped);
+    if (GetSinglePassStereoMode() == 1)
+        return;
+    m_Viewport = flipped;
+    ApplyViewport();
+}
+
+void GfxDeviceMetalBase::SetScissorRect(const GfxDisplayRect& rect)
+{
+    m_ScissorEnabled = true;
+    GfxDisplayRect flipped = rect;
+    FlipRectToSurface(GetActiveRenderColorSurface(0), flipped);
+    m_Scissor = flipped;
+    ApplyScissor();
+}
+
+void GfxDeviceMetalBase::DisableScissor()
+{
+    const RenderSurfaceBase* first = GetActiveRenderColorSurface(0);
+    m_Scissor = GfxDisplayRect();
+    if (first != nullptr)
+    {
+        m_Scissor.width = int(first->width);
+        m_Scissor.height = int(first->height);
+    }
+    ApplyScissor();
+    m_ScissorEnabled = false;
+}
+
+// ---- State ----
+
+void GfxDeviceMetalBase::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    m_Stencil = state;
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceMetalBase::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    if (parameters != nullptr)
+        ZELKO_DELETE(parameters, kMemGfxDevice);
+}
+
+void GfxDeviceMetalBase::InvalidateState()
+{
+    m_State.stateChanged = 1;
+}
+
+void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
+{
+    // A clear of the whole target is the load action of a pass: an open pass ends (keeping its
+    // targets) and a new one starts that clears what was asked and loads the rest.
+    const uint32_t flags = clearFlags & (kGfxClearColor | kGfxClearDepth | kGfxClearStencil);
+    if (flags == 0)
+        return;
+    if (m_RenderEncoder != nullptr)
+    {
+        CloseRenderEncoder();
+        GenerateTargetMipmaps();
+    }
+    OpenPassForTargets(flags, color, depth, stencil);
+}
+
+// ---- Frames ----
+
+void GfxDeviceMetalBase::BeginFrame()
+{
+    SetInsideFrame(true);
+    m_State.stateChanged = 1;
+    if (m_CommandBuffer == nullptr)
+        StartMetalFrame(GetMetalShellProvider().mainDisplayColorSurface(), GetMetalShellProvider().mainDisplayDepthSurface());
+}
+
+void GfxDeviceMetalBase::EndFrame()
+{
+    SetInsideFrame(false);
+    m_State.stateChanged = 1;
+}
+
+void GfxDeviceMetalBase::StartMetalFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    AdvanceCurrentFrameIndex();
+    BeginCommandBuffer();
+    auto real = [](RenderSurfaceBase* surface) {
+        return surface != nullptr && surface->isClientSurface ? static_cast<ClientRenderSurface*>(surface)->realSurface : surface;
+    };
+    if (color != nullptr || depth != nullptr)
+        SetBackBufferSurfaces(real(color), real(depth));
+    // The back buffer is cleared by the first pass of each frame.
+    if (m_BackBufferColor != nullptr)
+        m_BackBufferColor->loadAction = kGfxLoadActionClear;
+    if (m_BackBufferDepth != nullptr)
+        m_BackBufferDepth->loadAction = kGfxLoadActionClear;
+    if (GraphicsCaps::Instance().metalHasDepthResolve)
+    {
+        if (m_BackBufferColor != nullptr)
+            AsMetal(m_BackBufferColor)->surfaceFlags = 0;
+        if (m_BackBufferDepth != nullptr)
+            AsMetal(m_BackBufferDepth)->surfaceFlags = 0;
+    }
+    // Made anew: the back buffer's records were just refilled, so a set naming them is set again.
+    m_Targets.colorCount = 0;
+    m_Targets.depth = nullptr;
+    SetBackBufferActive();
+    OnMetalFrameStarted();
+}
+
+void GfxDeviceMetalBase::EndMetalFrame()
+{
+    m_FrameSemaphore.Wait();
+    if (m_CommandBuffer != nullptr)
+    {
+        for (CAMetalDrawable* drawable : m_Drawables)
+        {
+            m_CommandBuffer->presentDrawable(drawable);
+            Release(drawable);
+        }
+        m_Drawables.clear();
+        const int32_t frame = GetCurrentFrameIndex();
+        MetalFrameSemaphore* semaphore = &m_FrameSemaphore;
+        m_CommandBuffer->addCompletedHandler([frame, semaphore](MTLCommandBuffer*) {
+            SetCompletedFrameIndex(frame);
+            semaphore->Signal(1);
+        });
+    }
+    else
+        m_FrameSemaphore.Signal(1);
+    Commit(0);
+}

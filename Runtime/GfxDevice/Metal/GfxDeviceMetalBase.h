@@ -1,0 +1,169 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
+
+namespace metalsw
+{
+class MTLCommandBuffer;
+class MTLCommandQueue;
+class MTLRenderCommandEncoder;
+class MTLComputeCommandEncoder;
+class MTLBlitCommandEncoder;
+class MTLRenderPassDescriptor;
+class CAMetalDrawable;
+}
+struct RenderSurfaceMetal;
+
+// Limits the frames between their end and the GPU's completion of them: waiting takes one of the
+// counts (blocking while none is left), signalling gives counts back up to the maximum. Any thread.
+class MetalFrameSemaphore
+{
+public:
+    explicit MetalFrameSemaphore(int maximum) : m_Count(maximum), m_Maximum(maximum) {}
+    void Wait();
+    void Signal(int count = 1);
+    int GetCount() const;
+    // Returns once every count is back (no frame in flight).
+    void WaitUntilFull();
+
+private:
+    mutable std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    int m_Count;
+    int m_Maximum;
+};
+
+// The command side of the Metal device: one command buffer a frame on the main display's queue,
+// a render encoder opened lazily for the current targets by the first operation that needs it
+// (its pass built from the state of that moment, the drawable fetched only then), ended by
+// anything that changes targets, copies, presents or flushes; load and store actions from the
+// targets' actions; at most maxBufferedFrames frames in flight. Every operation on the thread that
+// owns the device; the completion handlers store the completed frame and signal the semaphore.
+class GfxDeviceMetalBase : public GfxThreadableDevice
+{
+public:
+    explicit GfxDeviceMetalBase(MemLabelId label);
+    ~GfxDeviceMetalBase() override;
+
+    // ---- Command context ----
+    void BeginCommandBuffer();
+    // waitKind 0 returns at once, 1 once the buffer is scheduled, 2 once it completed.
+    void Commit(int waitKind);
+    // The open render encoder for the current targets, opened without clears when none is.
+    metalsw::MTLRenderCommandEncoder* EnsureRenderEncoder();
+    // Builds the pass of the current targets (clear flags: 1 colour, 2 depth, 4 stencil) and opens it.
+    void OpenPassForTargets(uint32_t clearFlags, const ColorRGBAf& clearColor, float depth, int stencil);
+    void CloseRenderEncoder();
+    // Closes the render encoder, generates the mipmaps its targets ask for and, unless keepTargets,
+    // makes the back buffer the target again.
+    void EndPass(bool keepTargets);
+    // A blit encoder on the current command buffer; the caller ends it.
+    metalsw::MTLBlitCommandEncoder* GetBlitEncoder();
+    void ApplyRenderTargets(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear);
+    void StartMetalFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    void EndMetalFrame();
+
+    metalsw::MTLCommandBuffer* GetCommandBuffer() const { return m_CommandBuffer; }
+    metalsw::MTLRenderCommandEncoder* GetRenderEncoder() const { return m_RenderEncoder; }
+    bool IsRenderEncoderOpen() const { return m_RenderEncoder != nullptr; }
+    uint16_t GetRenderPassFormatIndex() const { return m_RenderPassFormatIndex; }
+    const RenderTargetSetup& GetCurrentTargets() const { return m_Targets; }
+    // The two 32-bit remap words of the current subpass (inputs, outputs).
+    uint32_t GetInputRemap() const { return m_InputRemap; }
+    uint32_t GetOutputRemap() const { return m_OutputRemap; }
+    MetalFrameSemaphore& GetFrameSemaphore() { return m_FrameSemaphore; }
+    int GetRenderTargetChangeCount() const { return m_RenderTargetChanges; }
+
+    // ---- Render state ----
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override { return m_StateCaches.CreateBlendState(state); }
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override { return m_StateCaches.CreateDepthState(state); }
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override { return m_StateCaches.CreateStencilState(state); }
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override { return m_StateCaches.CreateRasterState(state); }
+    void SetBlendState(const DeviceBlendState* state) override { m_Blend = state; }
+    void SetRasterState(const DeviceRasterState* state) override { m_Raster = state; }
+    void SetDepthState(const DeviceDepthState* state) override { m_Depth = state; }
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override { m_State.userBackfaceFlip = enable ? 1 : 0; }
+    void SetForceCullMode(int cullMode) override { m_State.forceCullMode = cullMode; }
+    void SetWireframe(bool enable) override { m_FillLines = enable; }
+    bool GetWireframe() const override { return m_FillLines; }
+    void SetInvertFrontFace(bool enable) override { m_FrontFaceInverted = enable; }
+    void SetViewport(const GfxDisplayRect& rect) override;
+    GfxDisplayRect GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const GfxDisplayRect& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    GfxDisplayRect GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType, int, const TextureBinding*) override {}
+    void SetShaderProperties(const ShaderPropertySheet&) override {}
+    bool IsShaderActive(ShaderType) const override { return false; }
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    void InvalidateState() override;
+    void BeforeDrawCall() override {}
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+
+    // ---- Render targets ----
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int arg) override;
+    void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
+    void DiscardContents(RenderSurfaceBase** surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_Targets.depth; }
+    int GetActiveRenderTargetCount() const override { return m_Targets.colorCount; }
+    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+
+    // ---- Frames ----
+    bool IsReadyToBeginFrame() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    GfxPresentTiming GetPresentTiming() const override { return kGfxPresentBeforeUpdate; }
+
+protected:
+    // After a frame started: the resources' own frame work (pools, retired buffers).
+    virtual void OnMetalFrameStarted() {}
+    void ApplyViewport();
+    void ApplyScissor();
+    void GenerateTargetMipmaps();
+    void SetFullTargetViewport();
+
+    MetalStateObjectCaches m_StateCaches;
+    MetalRenderPassFormats m_RenderPassFormats;
+    metalsw::MTLCommandQueue* m_Queue = nullptr;
+    metalsw::MTLCommandBuffer* m_CommandBuffer = nullptr;
+    metalsw::MTLRenderCommandEncoder* m_RenderEncoder = nullptr;
+    metalsw::MTLRenderPassDescriptor* m_PassDescriptor = nullptr;
+    // The drawables fetched this frame, presented with the frame's command buffer.
+    dynamic_array<metalsw::CAMetalDrawable*> m_Drawables{kMemGfxDevice};
+    GfxDisplayRect m_Viewport;
+    GfxDisplayRect m_Scissor;
+    bool m_ScissorEnabled = false;
+    uint16_t m_RenderPassFormatIndex = 0xFFFF;
+    const DeviceBlendState* m_Blend = nullptr;
+    const DeviceRasterState* m_Raster = nullptr;
+    const DeviceDepthState* m_Depth = nullptr;
+    const DeviceStencilState* m_Stencil = nullptr;
+    RenderTargetSetup m_Targets;
+    ColorRGBAf m_ClearColors[kMaxSupportedRenderTargets];
+    float m_ClearDepth = 0.0f;
+    uint32_t m_ClearStencil = 0;
+    uint32_t m_InputRemap = 0x01234567;
+    uint32_t m_OutputRemap = 0x01234567;
+    bool m_FrontFaceInverted = false;
+    bool m_FillLines = false;
+    bool m_SRGBWrite = false;
+    int m_RenderTargetChanges = 0;
+    MetalFrameSemaphore m_FrameSemaphore;
+};
+
+// The Metal store action (MTLStoreAction value) of an engine store action (0 store, 1 resolve,
+// 2 store and resolve, 3 don't care) for a surface with those flags, with or without a resolve
+// texture, as the capabilities allow.
+uint64_t StoreActionFor(int action, uint32_t surfaceFlags, bool hasResolve);
