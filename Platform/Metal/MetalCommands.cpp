@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <thread>
 
 namespace metalsw
@@ -658,7 +658,9 @@ struct MTLTimeline
 {
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<MTLCommandBuffer*> queue;  // enqueued, retained
+    // Enqueued, retained. A list: it holds no memory while empty, so a timeline that ran everything
+    // keeps none to its static destruction, after the memory manager has gone.
+    std::list<MTLCommandBuffer*> queue;
     std::thread thread;
     std::thread::id threadId;
     bool stopping = false;
