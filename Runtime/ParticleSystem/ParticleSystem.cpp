@@ -1304,6 +1304,9 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
     // The other modules take their turns here as they are built; they stay off meanwhile.
     const bool rotationModules = m_Modules.rotation.enabled || m_Modules.rotationBySpeed.enabled;
     m_Modules.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
+    // After the rotation module, before noise and the forces.
+    if (m_Modules.velocity.enabled)
+        m_Modules.velocity.Update(m_Settings, m_State, m_Particles, from, to, dt);
 }
 
 void ParticleSystem::AgeAndIntegrate(size_t first, float dt, const ParticleSystemUpdateContext* context)
