@@ -19,7 +19,6 @@ constexpr uint32_t kSpeedModifierSaltForTests = 0xBA821F34u;
 constexpr uint32_t kOrbitalSaltForTests = 0xD1293BACu;
 constexpr uint32_t kOffsetSaltForTests = 0x348BBBC3u;
 constexpr uint32_t kRadialSaltForTests = 0xCAB3921Du;
-constexpr double kTwoPi = 6.283185307179586;
 
 // The n-th draw (1-based) of a particle's stream, written out here rather than taken from the engine.
 float DrawForTests(uint32_t seed, uint32_t salt, int n)
@@ -48,7 +47,7 @@ void SetKeys(MinMaxCurve& curve, bool minimum, std::initializer_list<Keyframe> k
     slot.curve.Assign(keys.begin(), keys.end());
 }
 
-Keyframe Key(float time, float value, float slope = 0.0f)
+Keyframe VelocityKey(float time, float value, float slope = 0.0f)
 {
     Keyframe key(time, value);
     key.inSlope = key.outSlope = slope;
@@ -166,7 +165,7 @@ TEST(ParticleVelocity, TheModuleStoresItsCurvesInOrderAndItsBindingsRebuildTheFi
     module.enabled = true;
     module.inWorldSpace = true;
     module.radial.Reset(kMinMaxCurveCurve, 2.0f);
-    SetKeys(module.radial, false, {Key(0.0f, 0.0f, 1.0f), Key(1.0f, 1.0f, 1.0f)});
+    SetKeys(module.radial, false, {VelocityKey(0.0f, 0.0f, 1.0f), VelocityKey(1.0f, 1.0f, 1.0f)});
     module.radial.RebuildOptimized();
     module.orbitalY.Reset(kMinMaxCurveTwoConstants, 3.0f);
     module.orbitalY.minScalar = -1.0f;
@@ -279,10 +278,10 @@ TEST(ParticleVelocity, LinearVelocityFollowsItsSpace)
         {
             c->Reset(kMinMaxCurveTwoCurves, 2.0f);
             if (fitted)
-                SetKeys(*c, false, {Key(0.0f, 0.0f, 1.0f), Key(1.0f, 1.0f, 1.0f)});
+                SetKeys(*c, false, {VelocityKey(0.0f, 0.0f, 1.0f), VelocityKey(1.0f, 1.0f, 1.0f)});
             else
-                SetKeys(*c, false, {Key(0.0f, 0.0f, 1.0f), Key(0.25f, 0.25f, 1.0f), Key(0.5f, 0.5f, 1.0f), Key(1.0f, 1.0f, 1.0f)});
-            SetKeys(*c, true, {Key(0.0f, 1.0f), Key(1.0f, 1.0f)});
+                SetKeys(*c, false, {VelocityKey(0.0f, 0.0f, 1.0f), VelocityKey(0.25f, 0.25f, 1.0f), VelocityKey(0.5f, 0.5f, 1.0f), VelocityKey(1.0f, 1.0f, 1.0f)});
+            SetKeys(*c, true, {VelocityKey(0.0f, 1.0f), VelocityKey(1.0f, 1.0f)});
             c->RebuildOptimized();
             EXPECT_EQ(c->IsOptimized(), fitted);
         }
@@ -487,15 +486,15 @@ void MakeRole(const std::vector<MinMaxCurve*>& members, int kind, float base, bo
                 c.Reset(kind == 2 ? kMinMaxCurveTwoCurves : kMinMaxCurveCurve, v);
                 // Three keys split at the normalised age 0.5 (as a float product, so that an age
                 // of 50 percent falls exactly on it).
-                SetKeys(c, false, {Key(0.0f, 0.2f, 1.0f), Key(50.0f * 0.01f, 1.0f, 0.0f), Key(1.0f, -0.5f, -2.0f)});
+                SetKeys(c, false, {VelocityKey(0.0f, 0.2f, 1.0f), VelocityKey(50.0f * 0.01f, 1.0f, 0.0f), VelocityKey(1.0f, -0.5f, -2.0f)});
                 if (kind == 2)
-                    SetKeys(c, true, {Key(0.0f, -1.0f, 0.5f), Key(50.0f * 0.01f, 0.0f, 1.0f), Key(1.0f, 0.5f)});
+                    SetKeys(c, true, {VelocityKey(0.0f, -1.0f, 0.5f), VelocityKey(50.0f * 0.01f, 0.0f, 1.0f), VelocityKey(1.0f, 0.5f)});
                 break;
             default:
                 c.Reset(genericInTwoCurves ? kMinMaxCurveTwoCurves : kMinMaxCurveCurve, v);
-                SetKeys(c, false, {Key(0.0f, 0.2f, 1.0f), Key(0.3f, 1.0f), Key(0.6f, -0.2f, 0.5f), Key(1.0f, 0.5f)});
+                SetKeys(c, false, {VelocityKey(0.0f, 0.2f, 1.0f), VelocityKey(0.3f, 1.0f), VelocityKey(0.6f, -0.2f, 0.5f), VelocityKey(1.0f, 0.5f)});
                 if (genericInTwoCurves)
-                    SetKeys(c, true, {Key(0.0f, -1.0f), Key(0.2f, 0.5f), Key(0.7f, 0.0f, 1.0f), Key(1.0f, 0.25f)});
+                    SetKeys(c, true, {VelocityKey(0.0f, -1.0f), VelocityKey(0.2f, 0.5f), VelocityKey(0.7f, 0.0f, 1.0f), VelocityKey(1.0f, 0.25f)});
                 break;
         }
         c.RebuildOptimized();
@@ -682,7 +681,7 @@ TEST(ParticleOrbits, KeyframeCurvesAreEvaluatedOncePerLaneAndMemberAndMissingMem
     constantX.module.orbitalZ.Reset(kMinMaxCurveCurve, 6.2831855f);
     constantX.module.orbitalX.Reset(kMinMaxCurveConstant, 0.0f);
     constantX.module.orbitalY.Reset(kMinMaxCurveConstant, 0.0f);
-    SetKeys(constantX.module.orbitalZ, false, {Key(0.0f, 5.0f), Key(1.0f, 5.0f)});
+    SetKeys(constantX.module.orbitalZ, false, {VelocityKey(0.0f, 5.0f), VelocityKey(1.0f, 5.0f)});
     constantX.module.orbitalZ.RebuildOptimized();
     VelocityParticles one(1);
     one.SetPosition(0, Vector3f(1, 0, 0));
@@ -740,9 +739,9 @@ TEST(ParticleVelocity, ClosedFormAndBoundsMatchTheSteppedPath)
         {
             c->Reset(kMinMaxCurveCurve, 2.0f);
             if (fitted)
-                SetKeys(*c, false, {Key(0.0f, 0.0f), Key(0.5f, 1.0f), Key(1.0f, 0.0f)});
+                SetKeys(*c, false, {VelocityKey(0.0f, 0.0f), VelocityKey(0.5f, 1.0f), VelocityKey(1.0f, 0.0f)});
             else
-                SetKeys(*c, false, {Key(0.0f, 0.0f), Key(0.25f, 1.0f), Key(0.5f, 0.0f), Key(0.75f, -1.0f), Key(1.0f, 0.0f)});
+                SetKeys(*c, false, {VelocityKey(0.0f, 0.0f), VelocityKey(0.25f, 1.0f), VelocityKey(0.5f, 0.0f), VelocityKey(0.75f, -1.0f), VelocityKey(1.0f, 0.0f)});
             c->RebuildOptimized();
         }
         ASSERT_EQ(curved.x.IsOptimized(), fitted);
@@ -802,7 +801,7 @@ TEST(ParticleVelocity, ClosedFormAndBoundsMatchTheSteppedPath)
     qualifies.z.Reset(kMinMaxCurveCurve, 1.0f);
     std::vector<Keyframe> nine;
     for (int k = 0; k < 9; ++k)
-        nine.push_back(Key(float(k) / 8.0f, float(k % 2)));
+        nine.push_back(VelocityKey(float(k) / 8.0f, float(k % 2)));
     qualifies.x.EnsureMaxCurve().curve.Assign(nine.data(), nine.data() + nine.size());
     EXPECT_TRUE(qualifies.SupportsProcedural());
     for (int k = 0; k < 9; ++k)
