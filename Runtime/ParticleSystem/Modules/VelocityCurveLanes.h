@@ -140,10 +140,12 @@ inline void EvaluateVelocityMember(const MinMaxCurve& c, const float t[4], const
 }
 
 // A member in whatever kind it is itself (the fallback for a member that lacks what its triple's
-// kind reads).
+// kind reads). A curve without even what its own kind reads (a stored state outside the four
+// known ones) gives its scalar.
 inline void EvaluateVelocityMemberOwnKind(const MinMaxCurve& c, const float t[4], const float r[4], VelocityCurveCaches& caches, float out[4])
 {
-    switch (VelocityCurveKindOf(c))
+    const VelocityCurveKind own = VelocityCurveKindOf(c);
+    switch (VelocityCurveHolds(c, own) ? own : kVelocityCurveConstant)
     {
         case kVelocityCurveConstant: EvaluateVelocityMember<kVelocityCurveConstant>(c, t, r, caches, out); break;
         case kVelocityCurveTwoConstants: EvaluateVelocityMember<kVelocityCurveTwoConstants>(c, t, r, caches, out); break;

@@ -687,6 +687,21 @@ TEST(ParticleOrbits, KeyframeCurvesAreEvaluatedOncePerLaneAndMemberAndMissingMem
     one.SetPosition(0, Vector3f(1, 0, 0));
     constantX.Run(one, 0.25f);
     ExpectNearVector(one.Animated(0), Vector3f(-4, 4, 0), 2e-5f, "the curve's scalar alone");
+
+    // A state outside the four known ones (damaged data) holds no curve objects: its scalar.
+    VelocityStep damaged;
+    for (MinMaxCurve* c : {&damaged.module.x, &damaged.module.y, &damaged.module.z, &damaged.module.orbitalZ, &damaged.module.speedModifier})
+    {
+        c->Reset(kMinMaxCurveConstant, 0.0f);
+        c->minMaxState = 7;
+    }
+    damaged.module.x.scalar = 1.0f;
+    damaged.module.orbitalZ.scalar = 6.2831855f;
+    damaged.module.speedModifier.scalar = 1.0f;
+    VelocityParticles hurt(1, true);
+    hurt.SetPosition(0, Vector3f(1, 0, 0));
+    damaged.Run(hurt, 0.25f);
+    ExpectNearVector(hurt.Animated(0), Vector3f(1 - 4, 4, 0), 2e-5f, "damaged states");
 }
 
 TEST(ParticleVelocity, ClosedFormAndBoundsMatchTheSteppedPath)
