@@ -37,7 +37,7 @@ public:
     explicit VelocityModule(MemLabelId label);
     void Reset();
 
-    // One step for particles [first, end) with each lane's step time dt[i & 3]: the speed
+    // One step for particles [first, end), lane l of each group of four taking dt[l]: the speed
     // modifier (when the storage has one), then the linear velocity into simulation space, then
     // the orbital family, all added to the animated velocity. Refuses (logs, changes nothing)
     // while x, y and z differ in mode.
