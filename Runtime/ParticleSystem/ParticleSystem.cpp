@@ -1318,6 +1318,9 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
     const float direction = m.initial.randomizeRotationDirection;
     if (m.rotation.enabled)
         m.rotation.Update(m_Particles, direction, from, to);
+    // After the rotation module, before noise and the forces.
+    if (m.velocity.enabled)
+        m.velocity.Update(m_Settings, m_State, m_Particles, from, to, dt);
     if (m.inheritVelocity.enabled)
         m.inheritVelocity.Update(m_Settings, m_State, m_Particles, from, to);
     if (m.force.enabled)

@@ -412,7 +412,7 @@ TEST_F(ParticleEmissionTest, EnabledModulesGiveTheParticlesTheArraysTheyNeed)
     EXPECT_TRUE(particles.usesSpeedModifier);
     ASSERT_EQ(particles.speedModifier.size(), 3u);
     EXPECT_EQ(particles.speedModifier[0], 1.0f) << "particles from before get the default";
-    EXPECT_EQ(particles.speedModifier[2], 1.0f) << "and so does the new one";
+    EXPECT_EQ(particles.speedModifier[2], 2.0f) << "the new one takes the velocity module's in its emission sub-step";
     EXPECT_TRUE(particles.usesLightBits);
     EXPECT_TRUE(particles.usesTrailData);
     EXPECT_EQ(particles.trailData.headIndex.size(), 3u);

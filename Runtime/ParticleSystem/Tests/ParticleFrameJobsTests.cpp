@@ -90,6 +90,20 @@ protected:
             out.insert(out.end(), words, words + sizeof(record) / sizeof(float));
         }
     }
+    static void MakeOrbiting(ParticleSystem& system)
+    {
+        VelocityModule& velocity = system.GetModules().velocity;
+        velocity.enabled = true;
+        velocity.orbitalY.Reset(kMinMaxCurveCurve, 3.0f);
+        const Keyframe keys[] = {Keyframe(0.0f, 0.0f), Keyframe(0.3f, 1.0f), Keyframe(0.6f, -0.5f), Keyframe(1.0f, 1.0f)};
+        velocity.orbitalY.EnsureMaxCurve().curve.Assign(keys, keys + 4);
+        velocity.orbitalY.RebuildOptimized();
+        velocity.orbitalX.Reset(kMinMaxCurveCurve, 1.0f);
+        velocity.orbitalZ.Reset(kMinMaxCurveCurve, 1.0f);
+        velocity.radial.Reset(kMinMaxCurveTwoConstants, 1.0f);
+        velocity.speedModifier.Reset(kMinMaxCurveTwoConstants, 2.0f);
+        velocity.speedModifier.minScalar = 0.5f;
+    }
     void DestroyAll()
     {
         TearDown();
@@ -180,6 +194,9 @@ TEST_F(ParticleFrameJobs, ResultsDoNotDependOnTheWorkerCount)
         {
             ParticleSystem& system = Make("Many", 20.0f + float(i % 5), 0.5f + 0.01f * float(i));
             system.GetSettings().randomSeed = uint32_t(100 + i);
+            // Every third system orbits by keyframe curves, which each job evaluates with its own caches.
+            if (i % 3 == 0)
+                MakeOrbiting(system);
             system.Play();
             systems.push_back(&system);
         }

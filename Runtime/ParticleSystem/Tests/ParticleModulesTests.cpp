@@ -140,7 +140,7 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
         const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed, &set.rotation, &set.rotationBySpeed,
-            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise, &set.trigger, &set.shape, &set.collision, &set.sub, &set.lights, &set.trail, &set.uv};
+            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise, &set.trigger, &set.shape, &set.collision, &set.sub, &set.lights, &set.trail, &set.uv, &set.velocity};
         if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
