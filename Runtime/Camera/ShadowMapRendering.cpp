@@ -627,7 +627,7 @@ void FitShadowMap(ShadowMapFit& fit)
 
 namespace
 {
-constexpr int32_t kShadowMapSpotLight = 0;
+// The light kinds of a map: 0 for a spot light, which needs no test of its own.
 constexpr int32_t kShadowMapDirectionalLight = 1;
 constexpr int32_t kShadowMapPointLight = 2;
 // Casters one drawing job takes at the least.
