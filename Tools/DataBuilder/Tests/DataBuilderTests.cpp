@@ -492,7 +492,9 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
     std::vector<std::pair<int64_t, std::string> > expected{{17, "Shader"},      {68, "Shader"},       {10001, "Texture2D"},
                                                            {10100, "Material"},  {10101, "Shader"},    {10102, "Font"},
-                                                           {10103, "Texture2D"}, {10104, "Material"}, {11000, "MonoBehaviour"}};
+                                                           {10103, "Texture2D"}, {10104, "Material"}, {10202, "Mesh"},
+                                                           {10211, "Mesh"},      {10212, "Mesh"},      {10213, "Mesh"},
+                                                           {11000, "MonoBehaviour"}};
     for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
@@ -504,6 +506,20 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
     ASSERT_NE(skinning, nullptr);
     ASSERT_EQ(skinning->GetVariantSources().size(), 1u);
     EXPECT_EQ(skinning->GetVariantSources()[0].m_Kernels.size(), 12u);
+    // The render loops' meshes, found by name: the unit cube, the two spheres that hold the unit
+    // sphere (flat faces, three corners each) and the spot light's pyramid, one sub-mesh each.
+    for (const auto& [id, name, vertices, indices] : {std::tuple<int64_t, const char*, int, int>{10202, "Cube.fbx", 24, 36},
+                                                      {10211, "icosphere.fbx", 240, 240},
+                                                      {10212, "icosahedron.fbx", 60, 60},
+                                                      {10213, "pyramid.fbx", 5, 18}})
+    {
+        Mesh* mesh = Load<Mesh>((s_Data + "/zelko default resources").c_str(), id);
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_STREQ(mesh->GetName(), name);
+        EXPECT_EQ(int(mesh->GetVertexCount()), vertices) << name;
+        EXPECT_EQ(mesh->GetSubMeshCount(), 1u) << name;
+        EXPECT_EQ(int(mesh->GetSubMesh(0).indexCount), indices) << name;
+    }
     // The soft spot cookie the render settings default to: square, as spot cookies must be.
     Texture2D* soft = Load<Texture2D>((s_Data + "/zelko default resources").c_str(), 10001);
     ASSERT_NE(soft, nullptr);
