@@ -68,12 +68,16 @@ const char* const kLightMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyr
 
 Mesh* LightMesh(LightMesh which)
 {
+    // -1: the resources lack it (said once by the resource manager); the light is then drawn over
+    // its screen rectangle instead.
     int32_t& id = s_LightMeshIDs[which];
+    if (id == -1)
+        return nullptr;
     if (id != 0)
         if (Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(id)))
             return mesh;
     Mesh* mesh = GetBuiltinResourceManager().GetResource<Mesh>(kLightMeshNames[which]);
-    id = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    id = mesh != nullptr ? mesh->GetInstanceID() : -1;
     return mesh;
 }
 

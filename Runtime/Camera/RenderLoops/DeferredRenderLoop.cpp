@@ -369,7 +369,8 @@ void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScra
 {
     uint32_t usedLayers = 0;
     const size_t count = loop.objects.size();
-    loop.forwardMarks.resize_initialized(count, 0);
+    loop.forwardMarks.resize_uninitialized(count);
+    std::fill(loop.forwardMarks.begin(), loop.forwardMarks.end(), uint8_t(0));
     const Vector3f& d = split.viewDirection;
     for (size_t i = 0; i < count; ++i)
     {

@@ -28,6 +28,9 @@
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/LightFalloff.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
@@ -51,6 +54,7 @@ const Vector3f kUnderPoint(2.5f, 0.0f, -2.0f);
 const Vector3f kSunOnly(-1.0f, 0.0f, -3.0f);
 // The box of the forward-only shader, and its colour.
 const Vector3f kForwardBox(1.0f, 0.5f, 2.0f);
+const char* const kBuiltinResources = "library/zelko default resources";
 
 std::string SceneSource()
 {
@@ -121,6 +125,12 @@ public:
         WriteText(content / "Materials/Collector.material", R"({"shader": "Hidden/Internal-ScreenSpaceShadows"})");
         WriteText(content / "Materials/StencilWrite.material", R"({"shader": "Hidden/Internal-StencilWrite"})");
         WriteText(content / "Scenes/Deferred.scene", SceneSource());
+        // The built-in resources the lights' volumes come from, with just those meshes.
+        WriteText(content.parent_path() / "zelko default resources.json", R"({"objects": [
+  {"id": 10202, "class": "Mesh", "fields": {"m_Name": "Cube.fbx", "mesh": {"kind": "box", "size": [1, 1, 1]}}},
+  {"id": 10211, "class": "Mesh", "fields": {"m_Name": "icosphere.fbx", "mesh": {"kind": "icosphere", "subdivisions": 1}}},
+  {"id": 10212, "class": "Mesh", "fields": {"m_Name": "icosahedron.fbx", "mesh": {"kind": "icosahedron"}}},
+  {"id": 10213, "class": "Mesh", "fields": {"m_Name": "pyramid.fbx", "mesh": {"kind": "pyramid"}}}]})");
     }
 
 protected:
@@ -132,6 +142,7 @@ protected:
         BuiltSceneOnMesa::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        GetPersistentManager().SetPathRemap(core::string(kBuiltinResources), core::string((s_Data + "/zelko default resources").c_str()));
         if (!GraphicsCaps::Instance().hasDeferredShading)
             GTEST_SKIP() << "this machine's Mesa device does not shade deferred";
         ASSERT_NE(m_Level.Find("Eye"), nullptr);
@@ -200,6 +211,9 @@ protected:
 
     void TearDown() override
     {
+        for (const char* name : {"Cube.fbx", "icosphere.fbx", "icosahedron.fbx", "pyramid.fbx"})
+            GetBuiltinResourceManager().UnloadResource(Mesh::GetTypeStatic(), core::string(name));
+        GetPersistentManager().SetPathRemap(core::string(kBuiltinResources), core::string());
         BuiltSceneOnMesa::TearDown();
         if (m_OwnsLightManager)
             LightManager::Cleanup();
