@@ -39,10 +39,10 @@
 
 namespace
 {
-constexpr int32_t kSpotLightType = 0;
-constexpr int32_t kDirectionalType = 1;
-constexpr int32_t kPointLightType = 2;
-constexpr int32_t kAreaLightType = 3;
+constexpr int32_t kDeferredSpotLight = 0;
+constexpr int32_t kDeferredDirectionalLight = 1;
+constexpr int32_t kDeferredPointLight = 2;
+constexpr int32_t kDeferredAreaLight = 3;
 constexpr int kCompareAlways = 8, kCompareEqual = 3, kCompareNotEqual = 6, kCompareLessEqual = 4, kCompareGreater = 5;
 constexpr int kStencilKeep = 0, kStencilZero = 1, kStencilInvert = 5;
 constexpr int kCullOff = 0, kCullFront = 1, kCullBack = 2;
@@ -58,7 +58,7 @@ RegisterInitCleanup s_LightPassRegistration(s_LightPassNode, nullptr, [](void*) 
     s_StencilWriteMaterialID = 0;
 }, 0);
 
-enum LightMesh
+enum DeferredLightMeshKind
 {
     kLightMeshIcosahedron,
     kLightMeshIcosphere,
@@ -66,7 +66,7 @@ enum LightMesh
 };
 const char* const kLightMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
 
-Mesh* LightMesh(LightMesh which)
+Mesh* DeferredLightMesh(DeferredLightMeshKind which)
 {
     // -1: the resources lack it (said once by the resource manager); the light is then drawn over
     // its screen rectangle instead.
@@ -81,7 +81,7 @@ Mesh* LightMesh(LightMesh which)
     return mesh;
 }
 
-Matrix4x4f Product(const Matrix4x4f& a, const Matrix4x4f& b)
+Matrix4x4f DeferredLightProduct(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     Matrix4x4f out;
     MultiplyMatrices4x4(a, b, out);
@@ -94,7 +94,7 @@ FastPropertyName LightPassName(const char* name)
 }
 
 // A built-in value when the tables know the name, else a global property.
-void SetLightVector(const char* name, const Vector4f& value)
+void SetDeferredLightVector(const char* name, const Vector4f& value)
 {
     GfxDevice& device = GetGfxDevice();
     int slot = -1;
@@ -107,7 +107,7 @@ void SetLightVector(const char* name, const Vector4f& value)
         GetGlobalShaderContext().m_Properties.SetVector(LightPassName(name), value, 0);
 }
 
-void SetLightMatrix(const char* name, const Matrix4x4f& value)
+void SetDeferredLightMatrix(const char* name, const Matrix4x4f& value)
 {
     GfxDevice& device = GetGfxDevice();
     int slot = -1;
@@ -120,7 +120,7 @@ void SetLightMatrix(const char* name, const Matrix4x4f& value)
         GetGlobalShaderContext().m_Properties.SetMatrix(LightPassName(name), value, 0);
 }
 
-void SetLightTexture(const char* name, Texture* texture)
+void SetDeferredLightTexture(const char* name, Texture* texture)
 {
     GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(LightPassName(name)), texture);
 }
@@ -129,21 +129,21 @@ void SetLightTexture(const char* name, Texture* texture)
 Matrix4x4f DeferredWorldToLight(const SharedLightData& light)
 {
     const Matrix4x4f& worldToLight = light.worldToLocal;
-    if (light.m_Type == kPointLightType)
+    if (light.m_Type == kDeferredPointLight)
     {
         Matrix4x4f scale;
         scale.SetScale(Vector3f(1.0f, 1.0f, 1.0f) / std::max(light.m_Range, 1e-6f));
-        return Product(scale, worldToLight);
+        return DeferredLightProduct(scale, worldToLight);
     }
-    if (light.m_Type == kDirectionalType)
+    if (light.m_Type == kDeferredDirectionalLight)
     {
         const float inverseSize = 1.0f / std::max(light.m_CookieSize, 1e-6f);
         Matrix4x4f translate, scale;
         translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
         scale.SetScale(Vector3f(inverseSize, inverseSize, 0.0f));
-        return Product(Product(translate, scale), worldToLight);
+        return DeferredLightProduct(DeferredLightProduct(translate, scale), worldToLight);
     }
-    if (light.m_Type == kSpotLightType)
+    if (light.m_Type == kDeferredSpotLight)
     {
         Matrix4x4f translate, scale, projection;
         translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
@@ -156,7 +156,7 @@ Matrix4x4f DeferredWorldToLight(const SharedLightData& light)
         projection.Get(1, 1) = cotangent;
         projection.Get(2, 2) = range / range;
         projection.Get(3, 2) = 1.0f;
-        return Product(Product(Product(translate, scale), projection), worldToLight);
+        return DeferredLightProduct(DeferredLightProduct(DeferredLightProduct(translate, scale), projection), worldToLight);
     }
     return worldToLight;
 }
@@ -196,22 +196,22 @@ void SetLightDrawStates(GfxDevice& device, uint32_t excludedBits, bool mixedMode
 
 // The light's volume: the pyramid of a spot, the sphere of a point light (the finer one when it
 // covers more than a quarter of the viewport's height), with the matrix that places it.
-Mesh* LightVolume(const ActiveLight& active, const SharedLightData& light, Matrix4x4f& matrix)
+Mesh* DeferredLightVolume(const ActiveLight& active, const SharedLightData& light, Matrix4x4f& matrix)
 {
-    if (light.m_Type == kSpotLightType)
+    if (light.m_Type == kDeferredSpotLight)
     {
         const float c = std::max(light.spotCotangent, 1e-6f);
         Matrix4x4f scale;
         scale.SetScale(Vector3f(light.m_Range / c, light.m_Range / c, light.m_Range));
-        matrix = Product(light.localToWorld, scale);
-        return LightMesh(kLightMeshPyramid);
+        matrix = DeferredLightProduct(light.localToWorld, scale);
+        return DeferredLightMesh(kLightMeshPyramid);
     }
     Matrix4x4f scale;
     scale.SetScale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
     Matrix4x4f translate;
     translate.SetTranslate(light.localToWorld.GetPosition());
-    matrix = Product(translate, scale);
-    return LightMesh(active.screenRects[0].w > 0.25f ? kLightMeshIcosphere : kLightMeshIcosahedron);
+    matrix = DeferredLightProduct(translate, scale);
+    return DeferredLightMesh(active.screenRects[0].w > 0.25f ? kLightMeshIcosphere : kLightMeshIcosahedron);
 }
 
 struct LightShadowState
@@ -221,7 +221,7 @@ struct LightShadowState
 };
 
 // Step 6 of a light: its shadow map (cached, or drawn now) bound for the light's draw.
-LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLightData& light, CullResults& results, Camera& camera,
+LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLightData& light, Camera& camera,
                                            const DeferredLightPassInputs& inputs, int32_t qualityShadows, int32_t shadowProjection)
 {
     LightShadowState state;
@@ -230,14 +230,14 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
     const BuildSettings* build = FindBuildSettings();
     const bool localShadows = build != nullptr && build->hasLocalLightShadows;
     // Point lights' cube maps are sampled by no variant of the lighting shader: they go unshadowed.
-    if (qualityShadows == 0 || light.m_Shadows.m_Type == 0 || light.m_Type == kPointLightType || light.m_Type == kAreaLightType ||
-        (light.m_Type != kDirectionalType && !localShadows) || (record.shadowJob == nullptr && record.cachedShadowMap == nullptr))
+    if (qualityShadows == 0 || light.m_Shadows.m_Type == 0 || light.m_Type == kDeferredPointLight || light.m_Type == kDeferredAreaLight ||
+        (light.m_Type != kDeferredDirectionalLight && !localShadows) || (record.shadowJob == nullptr && record.cachedShadowMap == nullptr))
         return state;
     GfxDevice& device = GetGfxDevice();
     const int32_t shadowType = qualityShadows == 1 ? 1 : light.m_Shadows.m_Type;
     const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     const bool cascades = graphics != nullptr && graphics->GetTierSettings(GraphicsCaps::Instance().graphicsTier).useCascadedShadowMaps;
-    const bool directional = light.m_Type == kDirectionalType;
+    const bool directional = light.m_Type == kDeferredDirectionalLight;
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     Vector4f shadowData;
     ComputeShadowFadeValues(camera.GetFar(), shadowData, light.m_Shadows.m_Strength, inputs.shadowFade[0], inputs.shadowFade[1]);
@@ -250,8 +250,8 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
         if (map != nullptr)
         {
             const ShadowMapFit& fit = record.shadowJob->fit;
-            SetLightMatrix("zelko_WorldToShadow0", fit.worldToShadow[0]);
-            SetLightVector("_LightShadowData", shadowData);
+            SetDeferredLightMatrix("zelko_WorldToShadow0", fit.worldToShadow[0]);
+            SetDeferredLightVector("_LightShadowData", shadowData);
             if (directional)
             {
                 SetCascadedShadowValues(fit.worldToShadow, fit.cascadeCount, record.shadowJob->splitDistances, fit.splitSpheres, shadowContext);
@@ -277,25 +277,25 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
     }
     else
     {
-        SetLightVector("_LightShadowData", shadowData);
+        SetDeferredLightVector("_LightShadowData", shadowData);
         if (const CachedShadowMap* cached = camera.GetShadowMapCache() != nullptr ? camera.GetShadowMapCache()->Find(light.lightInstanceID) : nullptr)
-            SetLightMatrix("zelko_WorldToShadow0", cached->worldToShadow[0]);
+            SetDeferredLightMatrix("zelko_WorldToShadow0", cached->worldToShadow[0]);
     }
     LoadCameraMatricesToDevice(camera, true);
     if (map == nullptr)
         return state;
     SetShadowKeywords(keywords, light.m_Type, shadowType, shadowProjection, directional, false);
-    SetLightTexture("_ShadowMapTexture", map);
+    SetDeferredLightTexture("_ShadowMapTexture", map);
     const float w = float(std::max(map->GetWidth(), 1)), h = float(std::max(map->GetHeight(), 1));
-    SetLightVector("_ShadowOffsets0", Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
-    SetLightVector("_ShadowOffsets1", Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));
-    SetLightVector("_ShadowOffsets2", Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f));
-    SetLightVector("_ShadowOffsets3", Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f));
+    SetDeferredLightVector("_ShadowOffsets0", Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetDeferredLightVector("_ShadowOffsets1", Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetDeferredLightVector("_ShadowOffsets2", Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f));
+    SetDeferredLightVector("_ShadowOffsets3", Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f));
     state.map = map;
     return state;
 }
 
-void RenderDeferredLight(DeferredLight& record, CullResults& results, Camera& camera, const DeferredLightPassInputs& inputs, int32_t qualityShadows,
+void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLightPassInputs& inputs, int32_t qualityShadows,
                          int32_t shadowProjection, Texture2D* spotCookie)
 {
     const ActiveLight& active = *record.light;
@@ -306,23 +306,23 @@ void RenderDeferredLight(DeferredLight& record, CullResults& results, Camera& ca
     ShaderContext& global = GetGlobalShaderContext();
     Material& material = *inputs.lightingMaterial;
     SetLightKeywords(light, global.m_Keywords);
-    SetLightMatrix("zelko_WorldToLight", DeferredWorldToLight(light));
+    SetDeferredLightMatrix("zelko_WorldToLight", DeferredWorldToLight(light));
     Texture* cookie = dynamic_pptr_cast<Texture>(Object::IDToPointer(light.m_Cookie.GetInstanceID()));
     if (cookie == nullptr)
         cookie = spotCookie;
-    SetLightTexture("_LightTexture0", cookie != nullptr ? cookie : static_cast<Texture*>(BuiltinTextures::White()));
+    SetDeferredLightTexture("_LightTexture0", cookie != nullptr ? cookie : static_cast<Texture*>(BuiltinTextures::White()));
 
-    const bool asQuad = light.m_Type == kDirectionalType || (active.crossesNearPlane && active.crossesFarPlane);
-    const float range = light.m_Type == kAreaLightType ? light.areaRange : light.m_Range;
+    const bool asQuad = light.m_Type == kDeferredDirectionalLight || (active.crossesNearPlane && active.crossesFarPlane);
+    const float range = light.m_Type == kDeferredAreaLight ? light.areaRange : light.m_Range;
     const Vector3f position = light.localToWorld.GetPosition();
     const Vector3f direction = light.localToWorld.GetAxisZ();
-    SetLightVector("_LightPos", Vector4f(position.x, position.y, position.z, 1.0f / std::max(range * range, 1e-12f)));
-    SetLightVector("_LightDir", Vector4f(direction.x, direction.y, direction.z, 0.0f));
+    SetDeferredLightVector("_LightPos", Vector4f(position.x, position.y, position.z, 1.0f / std::max(range * range, 1e-12f)));
+    SetDeferredLightVector("_LightDir", Vector4f(direction.x, direction.y, direction.z, 0.0f));
     const ColorRGBAf& color = light.shaderData.color;
-    SetLightVector("_LightColor", Vector4f(color.r, color.g, color.b, color.a));
-    SetLightTexture("_LightTextureB0", BuiltinTextures::Attenuation());
+    SetDeferredLightVector("_LightColor", Vector4f(color.r, color.g, color.b, color.a));
+    SetDeferredLightTexture("_LightTextureB0", BuiltinTextures::Attenuation());
 
-    const LightShadowState shadows = SetupDeferredLightShadows(record, light, results, camera, inputs, qualityShadows, shadowProjection);
+    const LightShadowState shadows = SetupDeferredLightShadows(record, light, camera, inputs, qualityShadows, shadowProjection);
 
     // The light buffer with the depth surface, unless they are bound already.
     if (device.GetActiveRenderColorSurface(0) != inputs.lightBufferColor || device.GetActiveRenderDepthSurface() != inputs.depthSurface)
@@ -332,9 +332,9 @@ void RenderDeferredLight(DeferredLight& record, CullResults& results, Camera& ca
     }
     const bool mixedMode1 = active.lightmapState == 1;
     const uint32_t excluded = StencilBitsForExcludedLayers(active.cullingMask, *inputs.layerStencil);
-    const bool volumeLight = light.m_Type == kPointLightType || light.m_Type == kSpotLightType;
+    const bool volumeLight = light.m_Type == kDeferredPointLight || light.m_Type == kDeferredSpotLight;
     Matrix4x4f volumeMatrix;
-    Mesh* volume = asQuad || !volumeLight ? nullptr : LightVolume(active, light, volumeMatrix);
+    Mesh* volume = asQuad || !volumeLight ? nullptr : DeferredLightVolume(active, light, volumeMatrix);
     // Without the built-in volume mesh a light is drawn over its screen rectangle instead.
     const bool drawQuad = asQuad || volume == nullptr;
     material.SetFloat(LightPassName("_LightAsQuad"), drawQuad ? 1.0f : 0.0f);
@@ -349,7 +349,7 @@ void RenderDeferredLight(DeferredLight& record, CullResults& results, Camera& ca
         }
     }
     const float fadeZ = !mixedMode1 ? 0.0f : inputs.shadowFade[2], fadeW = !mixedMode1 ? 0.0f : inputs.shadowFade[3];
-    SetLightVector("zelko_LightmapFade", Vector4f(inputs.shadowFade[0], inputs.shadowFade[1], fadeZ, fadeW));
+    SetDeferredLightVector("zelko_LightmapFade", Vector4f(inputs.shadowFade[0], inputs.shadowFade[1], fadeZ, fadeW));
     material.SetFloat(LightPassName("_SrcBlend"), inputs.hdr ? 1.0f : 2.0f);
     material.SetFloat(LightPassName("_DstBlend"), inputs.hdr ? 1.0f : 0.0f);
     const int channels = material.SetPassWithShader(0, global, material.GetShader()->GetActiveSubShaderIndex());
@@ -360,7 +360,7 @@ void RenderDeferredLight(DeferredLight& record, CullResults& results, Camera& ca
         if (drawQuad)
         {
             const Vector4f& r = active.screenRects[0];
-            const Rectf rect = light.m_Type == kDirectionalType ? Rectf(0.0f, 0.0f, 1.0f, 1.0f) : Rectf(r.x, r.y, r.z, r.w);
+            const Rectf rect = light.m_Type == kDeferredDirectionalLight ? Rectf(0.0f, 0.0f, 1.0f, 1.0f) : Rectf(r.x, r.y, r.z, r.w);
             SavedDeviceMatrices saved;
             saved.Save(device);
             LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
@@ -429,7 +429,7 @@ void ReleaseDeferredLightList(DeferredLightList& list)
     list.lights.clear_dealloc();
 }
 
-void RenderDeferredLights(CullResults& results, RenderLoopContext& context, DeferredLightList& list, const DeferredLightPassInputs& inputs)
+void RenderDeferredLights(RenderLoopContext& context, DeferredLightList& list, const DeferredLightPassInputs& inputs)
 {
     Camera* camera = context.camera;
     if (camera == nullptr || inputs.lightingMaterial == nullptr || inputs.layerStencil == nullptr || !IsGfxDevice())
@@ -443,8 +443,8 @@ void RenderDeferredLights(CullResults& results, RenderLoopContext& context, Defe
 
     if (inputs.normals != nullptr)
     {
-        SetLightTexture("_CameraNormalsTexture", inputs.normals);
-        SetLightTexture("_LastCameraNormalsTexture", inputs.normals);
+        SetDeferredLightTexture("_CameraNormalsTexture", inputs.normals);
+        SetDeferredLightTexture("_LastCameraNormalsTexture", inputs.normals);
     }
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
@@ -456,9 +456,9 @@ void RenderDeferredLights(CullResults& results, RenderLoopContext& context, Defe
         camera->RunEvent(6, GetGlobalShaderContext(), &queue);
     }
     for (DeferredLight& light : list.lights)
-        RenderDeferredLight(light, results, *camera, inputs, qualityShadows, shadowProjection, spotCookie);
+        RenderDeferredLight(light, *camera, inputs, qualityShadows, shadowProjection, spotCookie);
     if (list.mainLight.light != nullptr)
-        RenderDeferredLight(list.mainLight, results, *camera, inputs, qualityShadows, shadowProjection, spotCookie);
+        RenderDeferredLight(list.mainLight, *camera, inputs, qualityShadows, shadowProjection, spotCookie);
 
     ClearShadowKeywords(GetGlobalShaderContext().m_Keywords);
     device.SetStencilState(nullptr, 0);

@@ -21,7 +21,7 @@ class RenderTexture;
 struct RenderLoopContext;
 struct RenderSurfaceBase;
 class ShaderContext;
-struct ShadowMapJobHeader;
+class ShadowMapJobHeader;
 
 // One light of the list: the visible light, its shadow-map job (made when no cached map exists)
 // and the map already rendered for it in this camera render.
@@ -65,7 +65,7 @@ void BuildDeferredLightList(CullResults& results, RenderLoopContext& context, co
 // Drops every job reference of the list.
 void ReleaseDeferredLightList(DeferredLightList& list);
 // Draws the list into the light buffer (see the header comment); fires camera events 6 and 7.
-void RenderDeferredLights(CullResults& results, RenderLoopContext& context, DeferredLightList& list, const DeferredLightPassInputs& inputs);
+void RenderDeferredLights(RenderLoopContext& context, DeferredLightList& list, const DeferredLightPassInputs& inputs);
 
 // A quad over the viewport rectangle at the distance from the camera, under the full-screen
 // orthographic load, with the view rays to the far plane as its second coordinates; channels are

@@ -47,11 +47,11 @@
 
 namespace
 {
-constexpr int kDeferredPassType = 10;
+constexpr int kGBufferPassType = 10;
 // The built-in shader type of the deferred shading shader (graphics settings' "m_Deferred").
 constexpr int kDeferredShadingShaderType = 0;
 constexpr int kDeferredLightingPasses = 2;
-constexpr uint16_t kFirstUnlightmappedIndex = 0xFFFE;
+constexpr uint16_t kDeferredFirstUnlightmapped = 0xFFFE;
 constexpr int kGBufferTargets = 5;
 constexpr int kGBufferTextureTypes[kGBufferTargets] = {10, 11, 12, 13, 16};
 constexpr int kDeferredDepthTextureType = 5;
@@ -77,7 +77,7 @@ RegisterInitCleanup s_DeferredMaterialsRegistration(s_DeferredMaterialsNode, nul
 
 bool IsLightmappedDeferredNode(const RenderNode& node)
 {
-    return node.lightmapIndex < kFirstUnlightmappedIndex;
+    return node.lightmapIndex < kDeferredFirstUnlightmapped;
 }
 
 const Tessik::SubShader* DeferredSubShaderOf(const Shader* shader, int index)
@@ -168,7 +168,7 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
         for (int p = 0; p < subShader->GetPassCount(); ++p)
         {
             Tessik::Pass* pass = subShader->GetPass(p);
-            if (pass == nullptr || pass->GetState().GetPassType() != kDeferredPassType || MaterialDisablesPassType(material, kDeferredPassType))
+            if (pass == nullptr || pass->GetState().GetPassType() != kGBufferPassType || MaterialDisablesPassType(material, kGBufferPassType))
                 continue;
             const bool same = previous.pass == pass && previous.shader == object.shader && previous.material == material &&
                               previous.lightmapWord == lightmapWord && previous.stencilReference == reference && previous.mirrored == mirrored;
@@ -197,7 +197,7 @@ float AmbientChannelToLinear(float v)
     return std::pow(v, 2.2f);
 }
 
-void SetGlobalVector(const char* name, const Vector4f& value)
+void SetDeferredGlobalVector(const char* name, const Vector4f& value)
 {
     int slot = -1;
     GfxDevice& device = GetGfxDevice();
@@ -228,18 +228,18 @@ RenderSurfaceBase* DeferredCameraColorSurface(const Camera& camera)
     return GetGfxDevice().GetBackBufferColorSurface();
 }
 
-void BindCameraTarget(const Camera& camera)
+void BindDeferredCameraTarget(const Camera& camera)
 {
     RenderSurfaceBase* color = DeferredCameraColorSurface(camera);
     RenderTexture::SetActiveMRT(1, &color, DeferredCameraDepthSurface(camera), camera.GetCurrentTargetTexture(), 0, -1, 0, 0);
 }
 
-void SetGlobalTextureOf(const char* name, Texture* texture)
+void SetDeferredGlobalTexture(const char* name, Texture* texture)
 {
     GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(DeferredName(name)), texture);
 }
 
-void RunCameraEvent(Camera& camera, int event)
+void RunDeferredCameraEvent(Camera& camera, int event)
 {
     RenderNodeQueue queue(kMemTempJobAlloc);
     camera.RunEvent(event, GetGlobalShaderContext(), &queue);
@@ -249,13 +249,13 @@ void RunCameraEvent(Camera& camera, int event)
 void RenderDeferredFinalPass(Camera& camera, Material& lighting, RenderTexture* lightBuffer)
 {
     GfxDevice& device = GetGfxDevice();
-    BindCameraTarget(camera);
+    BindDeferredCameraTarget(camera);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     lighting.SetFloat(DeferredName("_StencilNonBackground"), 128.0f);
     camera.ClearTarget(true);
-    SetGlobalTextureOf("_LightBuffer", lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : static_cast<Texture*>(BuiltinTextures::White()));
-    RunCameraEvent(camera, 8);
+    SetDeferredGlobalTexture("_LightBuffer", lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : static_cast<Texture*>(BuiltinTextures::White()));
+    RunDeferredCameraEvent(camera, 8);
     {
         SavedDeviceMatrices saved;
         saved.Save(device);
@@ -265,7 +265,7 @@ void RenderDeferredFinalPass(Camera& camera, Material& lighting, RenderTexture* 
             DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
         saved.Restore();
     }
-    RunCameraEvent(camera, 9);
+    RunDeferredCameraEvent(camera, 9);
     device.SetWireframe(wireframe);
 }
 
@@ -298,8 +298,8 @@ RenderTexture* RenderDeferredDepthNormals(Camera& camera, CameraStackRenderingSt
             DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
         saved.Restore();
     }
-    SetGlobalTextureOf("_CameraDepthNormalsTexture", texture);
-    SetGlobalTextureOf("_LastCameraDepthNormalsTexture", texture);
+    SetDeferredGlobalTexture("_CameraDepthNormalsTexture", texture);
+    SetDeferredGlobalTexture("_LastCameraDepthNormalsTexture", texture);
     return texture;
 }
 }
@@ -334,26 +334,19 @@ DeferredRenderLoop::~DeferredRenderLoop()
 {
     if (lightmapSettings != nullptr)
         lightmapSettings->Release();
-    if (context != nullptr)
-        context->Release();
+    DropRenderLoopContextReference(context);
 }
 
 DeferredRenderLoopScratch::DeferredRenderLoopScratch(MemLabelId label) : GfxDeviceAsyncCommand::ArgScratch(label) {}
 
 DeferredRenderLoopScratch::~DeferredRenderLoopScratch()
 {
-    if (context != nullptr)
-        context->Release();
+    DropRenderLoopContextReference(context);
 }
 
 void DeferredRenderLoopScratch::ThreadedCleanup()
 {
-    if (context != nullptr)
-    {
-        RenderLoopContext* held = context;
-        context = nullptr;
-        held->Release();
-    }
+    DropRenderLoopContextReference(context);
     GfxDeviceAsyncCommand::ArgScratch::ThreadedCleanup();
 }
 
@@ -506,11 +499,11 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
         ColorRGBAf ambient = settings->GetAmbientSkyColor();
         if (GetActiveColorSpace() == kLinearColorSpace)
             ambient = ColorRGBAf(AmbientChannelToLinear(ambient.r), AmbientChannelToLinear(ambient.g), AmbientChannelToLinear(ambient.b), ambient.a);
-        SetGlobalVector("zelko_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+        SetDeferredGlobalVector("zelko_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     }
     // 5. The deferred reflections pass is not part of this loop yet: objects take their probes as
     // the forward loop gives them.
-    SetGlobalVector("zelko_LightmapFade", Vector4f(fadeValues[0], fadeValues[1], 1.0f, 1.0f));
+    SetDeferredGlobalVector("zelko_LightmapFade", Vector4f(fadeValues[0], fadeValues[1], 1.0f, 1.0f));
 
     // 6. The G-buffer.
     const bool hdr = camera->GetHDR();
@@ -550,7 +543,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
     RenderSurfaceBase* cameraDepth = DeferredCameraDepthSurface(*camera);
     if (hdr)
     {
-        BindCameraTarget(*camera);
+        BindDeferredCameraTarget(*camera);
         camera->ClearTarget(false);
     }
     if (targetCount == 5)
@@ -581,7 +574,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
     const DeviceStencilState* gbufferStencil = device.CreateStencilState(stencil);
 
     device.SetViewMatrix(camera->GetWorldToCameraMatrix());
-    RunCameraEvent(*camera, 4);
+    RunDeferredCameraEvent(*camera, 4);
     if ((loop->flags & DeferredRenderLoop::kDrawsReflections) == 0 && scene != nullptr)
         WaitForFence(scene->perObjectReflectionProbesFence);
     {
@@ -609,7 +602,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
             scratch->Release();
     }
     device.SetStencilState(nullptr, 0);
-    RunCameraEvent(*camera, 5);
+    RunDeferredCameraEvent(*camera, 5);
 
     // 7. The receivers' bounds grown a little.
     if (loop->receiverBoundsGrown)
@@ -665,18 +658,18 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
         depth = camera->GetCurrentTargetTexture();
     if (caps.hasSampleableDepthBuffer && depth != nullptr)
     {
-        SetGlobalTextureOf("_CameraDepthTexture", depth);
-        SetGlobalTextureOf("_LastCameraDepthTexture", depth);
+        SetDeferredGlobalTexture("_CameraDepthTexture", depth);
+        SetDeferredGlobalTexture("_LastCameraDepthTexture", depth);
         depthTexture = depth;
     }
     // 11. The G-buffer for the shaders.
     static const char* const kGBufferNames[kGBufferTargets] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2",
                                                                 "_CameraGBufferTexture3", "_CameraGBufferTexture4"};
     for (int t = 0; t < targetCount; ++t)
-        SetGlobalTextureOf(kGBufferNames[t], targets[t]);
+        SetDeferredGlobalTexture(kGBufferNames[t], targets[t]);
 
     // 13. The lights.
-    SetGlobalVector("zelko_LightmapFade", Vector4f(fadeValues[0], fadeValues[1], 0.0f, 0.0f));
+    SetDeferredGlobalVector("zelko_LightmapFade", Vector4f(fadeValues[0], fadeValues[1], 0.0f, 0.0f));
     DeferredLightPassInputs inputs;
     inputs.lightingMaterial = lighting;
     inputs.lightBuffer = targets[3];
@@ -688,14 +681,14 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
     inputs.shadowFade[1] = fadeValues[1];
     inputs.hdr = hdr;
     inputs.forwardListHasReceivers = loop->forwardListHasReceivers;
-    RenderDeferredLights(results, context, lights, inputs);
+    RenderDeferredLights(context, lights, inputs);
 
     // 14. The decode into the camera's target (a high-dynamic-range camera lit its target itself).
     global.m_Keywords.Disable(kStereoCubemapKeywordBit);
     if (hdr)
     {
-        RunCameraEvent(*camera, 8);
-        RunCameraEvent(*camera, 9);
+        RunDeferredCameraEvent(*camera, 8);
+        RunDeferredCameraEvent(*camera, 9);
     }
     else
         RenderDeferredFinalPass(*camera, *lighting, targets[3]);
@@ -705,7 +698,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
         depthNormalsTexture = RenderDeferredDepthNormals(*camera, *stack);
 
     // 16. Back to the camera's target.
-    BindCameraTarget(*camera);
+    BindDeferredCameraTarget(*camera);
     LoadCameraMatricesToDevice(*camera, true);
     device.SetWorldMatrix(Matrix4x4f::identity);
     ReleaseDeferredLightList(lights);

@@ -46,8 +46,7 @@ namespace fs = std::filesystem;
 namespace deferred_shading_on_mesa
 {
 constexpr int kSide = 96;
-// The point light over the plane and the plane point below it (inside its range alone).
-const Vector3f kPointPosition(2.5f, 1.0f, -2.0f);
+// The plane point right below the point light "Point" (inside its range alone).
 constexpr float kPointRange = 3.0f;
 const Vector3f kUnderPoint(2.5f, 0.0f, -2.0f);
 // A plane point no local light reaches and no shadow falls on.
@@ -223,16 +222,6 @@ protected:
     {
         const Light* light = m_Level.Find(name)->QueryComponent<Light>();
         return light->GetSharedLightData().shaderData.color;
-    }
-    // The shader of that name the level brought in, or null.
-    static Shader* LoadedShader(const char* name)
-    {
-        dynamic_array<Object*> shaders(kMemTempAlloc);
-        Object::FindObjectsOfType(Shader::GetTypeStatic(), shaders, false);
-        for (Object* object : shaders)
-            if (static_cast<Shader*>(object)->GetShaderName() == name)
-                return static_cast<Shader*>(object);
-        return nullptr;
     }
     // One player frame on its own device frame, read back (rows bottom first).
     std::vector<uint8_t> RenderFrame(int path)
