@@ -27,6 +27,8 @@
 #include "Runtime/Camera/Tests/LitTestScene.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -291,4 +293,45 @@ TEST_F(DeferredShadingOnMesa, TheForwardOnlyBoxDrawsAsOnTheForwardPath)
             const Vector3f at = top + Vector3f(dx, 0.0f, dz);
             EXPECT_EQ(PixelOfWorld(deferred, at), PixelOfWorld(forward, at)) << dx << ", " << dz;
         }
+}
+
+// A high-dynamic-range camera lights straight into its own target (the lights add) and decodes
+// nothing: the plane pixels hold ambient plus the sun's term, and the point light's above it, as
+// floats.
+TEST_F(DeferredShadingOnMesa, AHighDynamicRangeCameraAddsItsLightsIntoItsOwnTarget)
+{
+    RenderTexture* target = CreateSquareRenderTexture(kSide, kRTFormatDefaultHDR, 2);
+    m_Owned.push_back(target);
+    m_Camera->SetTargetTexture(target);
+    m_Camera->SetHDR(true);
+    m_Camera->SetRenderingPath(3);
+    GfxDeviceGLES& device = **m_Mesa;
+    device.BeginFrame();
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->AdvanceFrame();
+    RenderManager::UpdateAllRenderers();
+    GetRenderManager().RenderOffscreenCameras();
+    std::vector<float> texels(size_t(kSide) * kSide * 4, -1.0f);
+    ImageView image;
+    image.Init(kSide, kSide, kSide * 16, kTexFormatRGBAFloat, reinterpret_cast<uint8_t*>(texels.data()));
+    const bool read = RenderTexture::SetActive(target) && device.ReadPixels(&image, 0, 0, kSide, kSide, 0, 0);
+    RenderTexture::SetBackBufferActive();
+    device.EndFrame();
+    ASSERT_TRUE(read);
+    auto texelOf = [&](const Vector3f& world) {
+        const Vector3f screen = m_Camera->WorldToScreen(world);
+        return &texels[(size_t(int(screen.y)) * kSide + size_t(int(screen.x))) * 4];
+    };
+    const float* sunOnly = texelOf(kSunOnly);
+    const float* underPoint = texelOf(kUnderPoint);
+    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
+    const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
+    const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float lit = LitTestScene::kAlbedo[c] * (LitTestScene::kAmbient[c] + LitTestScene::SunNDotL() * sunColor[c]);
+        EXPECT_NEAR(sunOnly[c], lit, lit / 256.0f) << "channel " << c;
+        const float withPoint = lit + LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
+        EXPECT_NEAR(underPoint[c], withPoint, withPoint / 128.0f) << "channel " << c;
+    }
 }
