@@ -38,7 +38,13 @@
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Misc/Tests/Support/TextFiles.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/NameToObjectMap.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TextureBinding.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -85,7 +91,8 @@ std::string SceneSource()
   {"name": "Ball", "position": [0, 0.75, -0.5], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Sphere.mesh"}},
     {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Ball.material"]}}]},
   {"name": "Holder", "components": [{"class": "MeshRenderer", "fields": {"m_Enabled": false,
-    "m_Materials": ["Materials/Lighting.material", "Materials/Collector.material", "Materials/StencilWrite.material"]}}]},
+    "m_Materials": ["Materials/Lighting.material", "Materials/Collector.material", "Materials/StencilWrite.material",
+    "Materials/CombineDepthNormals.material"]}}]},
   {"name": "ForwardBox", "position": [1, 0.5, 2], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Cube.mesh"}},
     {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Forward.material"]}}]}
 ]})";
@@ -111,7 +118,8 @@ public:
         WriteText(content / "Meshes/Sphere.mesh", R"({"kind": "sphere", "radius": 0.75})");
         for (const char* name : {"Standard.shader", "Standard.glsl", "StandardShadowCaster.glsl", "Internal-DeferredShading.shader",
                                  "Internal-DeferredShading.glsl", "Internal-ScreenSpaceShadows.shader", "Internal-ScreenSpaceShadows.glsl",
-                                 "Internal-StencilWrite.shader", "Internal-StencilWrite.glsl", "UnlitTransparent.glsl"})
+                                 "Internal-StencilWrite.shader", "Internal-StencilWrite.glsl", "UnlitTransparent.glsl",
+                                 "Internal-CombineDepthNormals.shader", "Internal-CombineDepthNormals.glsl"})
             WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
         WriteText(content / "Shaders/ForwardOnly.shader", R"({"name": "Test/Forward Only", "properties": [{"name": "_Color", "description": "Color",
   "kind": "colour", "default": [1, 1, 1, 1]}], "subShaders": [{"tags": {"Queue": "Geometry", "RenderType": "Opaque"}, "passes": [{"name": "PLAIN",
@@ -125,6 +133,7 @@ public:
         WriteText(content / "Materials/Lighting.material", R"({"shader": "Hidden/Internal-DeferredShading"})");
         WriteText(content / "Materials/Collector.material", R"({"shader": "Hidden/Internal-ScreenSpaceShadows"})");
         WriteText(content / "Materials/StencilWrite.material", R"({"shader": "Hidden/Internal-StencilWrite"})");
+        WriteText(content / "Materials/CombineDepthNormals.material", R"({"shader": "Hidden/Internal-CombineDepthNormals"})");
         WriteText(content / "Scenes/Deferred.scene", SceneSource());
         // The built-in resources the lights' volumes come from, with just those meshes.
         WriteText(content.parent_path() / "zelko default resources.json", R"({"objects": [
@@ -184,6 +193,11 @@ protected:
             ASSERT_NE(builtin, nullptr);
             builtin->Apply(false, false);
         }
+        // The loop finds the depth-normals combine by name, as the data's always-included shaders
+        // let the player find it.
+        Shader* combine = LoadedShader("Hidden/Internal-CombineDepthNormals");
+        ASSERT_NE(combine, nullptr);
+        EnsureScriptMapper().GetShaders().Add(PPtr<Shader>(combine->GetInstanceID()), core::string("Hidden/Internal-CombineDepthNormals"));
         const float* a = LitTestScene::kAmbient;
         (*m_RenderSettings)->SetAmbientMode(3);
         (*m_RenderSettings)->SetAmbientColors(ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f));
@@ -334,4 +348,33 @@ TEST_F(DeferredShadingOnMesa, AHighDynamicRangeCameraAddsItsLightsIntoItsOwnTarg
         const float withPoint = lit + LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
         EXPECT_NEAR(underPoint[c], withPoint, withPoint / 128.0f) << "channel " << c;
     }
+}
+
+// A camera asking for depth-normals gets them from its G-buffer: the plane seen straight from above
+// packs the view normal (0, 0, 1) as (0.5, 0.5) and its distance over the far plane (10 / 100) in
+// two 8-bit halves.
+TEST_F(DeferredShadingOnMesa, ADepthNormalsCameraPacksThePlanesNormalAndDistanceFromTheGBuffer)
+{
+    m_Camera->SetDepthTextureMode(2);
+    const std::vector<uint8_t> frame = RenderFrame(3);
+    ASSERT_FALSE(HasFailure());
+    const Tessik::TextureBinding* binding =
+        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraDepthNormalsTexture")));
+    ASSERT_NE(binding, nullptr);
+    RenderTexture* depthNormals = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    ASSERT_NE(depthNormals, nullptr);
+    ASSERT_EQ(depthNormals->GetWidth(), kSide);
+    GfxDeviceGLES& device = **m_Mesa;
+    device.BeginFrame();
+    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
+    const bool read = RenderTexture::SetActive(depthNormals) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
+    RenderTexture::SetBackBufferActive();
+    device.EndFrame();
+    ASSERT_TRUE(read);
+    const std::vector<int> texel = PixelOfWorld(rows, kSunOnly);
+    EXPECT_NEAR(texel[0], 128, 1);
+    EXPECT_NEAR(texel[1], 128, 1);
+    const float distance = float(texel[2]) / 255.0f + float(texel[3]) / (255.0f * 255.0f);
+    EXPECT_NEAR(distance, 10.0f / 100.0f, 1.0f / 255.0f);
+    m_Camera->SetDepthTextureMode(0);
 }

@@ -1419,7 +1419,7 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
     ASSERT_GE(motionVectors->GetActivePassCount(), 3);
     EXPECT_EQ(motionVectors->GetRuntimeShader()->GetActiveSubShader()->GetPass(0)->GetPassType(), int(kShaderPassMotionVectors));
     std::sort(registered.begin(), registered.end());
-    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-DeferredShading", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-CombineDepthNormals", "Hidden/Internal-DeferredShading", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                                                     "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-MotionVectors", "Hidden/Internal-ScreenSpaceShadows",
                                                     "Hidden/Internal-StencilWrite", "Particles/Additive", "Skybox/6 Sided", "Skybox/Procedural", "Standard",
@@ -1847,7 +1847,7 @@ TEST_F(BuiltDataTest, TheBuiltinTextShaderIsCompiledFromItsSource)
 TEST_F(BuiltDataTest, EveryOpenGLESRecordLinksOnMesaWithTheParametersItLists)
 {
     const std::vector<Shader*> shaders = BuiltShaders(s_Data);
-    ASSERT_EQ(shaders.size(), 7u);
+    ASSERT_EQ(shaders.size(), 8u);
     HeadlessGLContext context(3, 4, 4);
     ASSERT_TRUE(context.IsValid());
     ShaderToolRunner runner;
@@ -1931,7 +1931,7 @@ TEST_F(BuiltDataTest, EveryOpenGLESSubProgramMakesASupportedGpuProgramOnMesa)
     for (int64_t id : {17, 68})
         if (Shader* builtin = Load<Shader>((s_Data + "/zelko default resources").c_str(), id))
             shaders.push_back(builtin);
-    ASSERT_EQ(shaders.size(), 9u);
+    ASSERT_EQ(shaders.size(), 10u);
     const GraphicsCaps savedCaps = GraphicsCaps::Instance();
     ZelkoSetSelectedRenderingAPIForTests(kZelkoApiOpenGLES3);
     GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES3x);
