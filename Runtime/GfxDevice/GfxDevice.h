@@ -288,6 +288,9 @@ public:
     bool IsInsideFrame() const { return m_State.insideFrame != 0; }
     bool GetInvertProjectionMatrix() const { return m_State.invertProjection != 0; }
     int GetStencilRef() const { return m_StencilRef; }
+    // Bits the device keeps for itself in every stencil reference the render loops set (ORed
+    // into theirs); none on the devices of this system.
+    int GetStencilBaseBits() const { return 0; }
     // A GfxThreadableDevice: programs are bound through SetShadersThreadable with their bytes.
     bool IsThreadable() const { return m_IsThreadable; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }

@@ -24,6 +24,13 @@ public:
     virtual void DestroyRenderSurface(RenderSurfaceBase** surface) = 0;
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
     virtual void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) { (void)source, (void)destination; }
+    // Copies the depth of the active target into the depth surface of a texture (its colour
+    // surface may be null), so that shaders sample what was drawn so far; devices whose targets'
+    // depth is sampled as it is do nothing.
+    virtual void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) { (void)color, (void)depth; }
+    // A hint that the surface is drawn into next with its contents kept; what a device does with
+    // it is its own matter (none of this system's devices needs it).
+    virtual void SetRenderSurfaceHint(RenderSurfaceBase* surface) { (void)surface; }
     virtual void DiscardContents(RenderSurfaceBase** surface) = 0;
     virtual void OnCameraSetupComplete() {}
     virtual void DiscardDepthContents(RenderSurfaceBase* surface) { (void)surface; }

@@ -580,7 +580,7 @@ private:
             MergeJsonMembers(merged, fields->value, merged.GetAllocator());
         const core::string object = Format("object %lld (%s)", (long long)id->value.GetInt64(), type->className);
         const JSONValue* given = fields != entry.MemberEnd() ? &fields->value : nullptr;
-        if (!ExpandFontFace(file, object, merged) || !ExpandGeneratedImage(file, object, *type, merged) ||
+        if (!ExpandFontFace(file, object, merged) || !ExpandGeneratedImage(file, object, *type, merged) || !ExpandGeneratedMesh(file, object, *type, merged) ||
             !ExpandShaderSource(file, object, *type, merged) || !ExpandComputeSource(file, object, *type, merged))
             return false;
         if (type == BuildSettings::GetTypeStatic() && !StampBuildVersion(file, object, given, merged))
@@ -644,6 +644,24 @@ private:
         merged.RemoveMember("image");
         JSONValue fields(rapidjson::kObjectType);
         WriteTextureFields(image, fields, merged.GetAllocator());
+        MergeJsonMembers(merged, fields, merged.GetAllocator());
+        return true;
+    }
+
+    // A mesh is written {"mesh": <description of a generated mesh>} (the ".mesh" sources' form):
+    // the builder makes the mesh and stores it in the mesh's fields, under the name it is given.
+    bool ExpandGeneratedMesh(const BuiltFile& file, const core::string& object, const RTTI& type, JSONDocument& merged)
+    {
+        if (!merged.HasMember("mesh"))
+            return true;
+        if (strcmp(type.className, "Mesh") != 0)
+            return Fail(file, object + ": only a Mesh is made from a \"mesh\" description");
+        const std::string name = merged.HasMember("m_Name") && merged["m_Name"].IsString() ? merged["m_Name"].GetString() : "";
+        JSONValue fields(rapidjson::kObjectType);
+        core::string error;
+        if (!MakeMeshFields(merged["mesh"], name.c_str(), m_Layouts, fields, merged.GetAllocator(), error))
+            return Fail(file, Format("%s: mesh: %s", object.c_str(), error.c_str()));
+        merged.RemoveMember("mesh");
         MergeJsonMembers(merged, fields, merged.GetAllocator());
         return true;
     }

@@ -1,5 +1,8 @@
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -545,6 +548,88 @@ void AddRevolution(GeneratedMesh& mesh, const dynamic_array<Ring>& rings, int se
         }
 }
 
+// The icosahedron split subdivisions times (each triangle into four, the new corners pushed out
+// onto the sphere), scaled so that every face lies outside the unit sphere: a light's volume drawn
+// at its range covers all it reaches. Flat faces, each with its own three corners.
+void AddEnclosingIcosphere(GeneratedMesh& mesh, int subdivisions)
+{
+    const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<std::array<double, 3>> corners = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                                  {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<std::array<uint32_t, 3>> faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                                  {11, 10, 2}, {10, 7, 6}, {7, 1, 8},   {3, 9, 4}, {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                                                  {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    auto normalise = [](std::array<double, 3> p) {
+        const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        return std::array<double, 3>{p[0] / length, p[1] / length, p[2] / length};
+    };
+    for (auto& corner : corners)
+        corner = normalise(corner);
+    for (int level = 0; level < subdivisions; ++level)
+    {
+        std::vector<std::array<uint32_t, 3>> finer;
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> middles;
+        auto middle = [&](uint32_t a, uint32_t b) {
+            const std::pair<uint32_t, uint32_t> key(std::min(a, b), std::max(a, b));
+            const auto found = middles.find(key);
+            if (found != middles.end())
+                return found->second;
+            const std::array<double, 3>& p = corners[a];
+            const std::array<double, 3>& q = corners[b];
+            corners.push_back(normalise({p[0] + q[0], p[1] + q[1], p[2] + q[2]}));
+            const uint32_t index = uint32_t(corners.size() - 1);
+            middles.emplace(key, index);
+            return index;
+        };
+        for (const auto& face : faces)
+        {
+            const uint32_t ab = middle(face[0], face[1]), bc = middle(face[1], face[2]), ca = middle(face[2], face[0]);
+            finer.push_back({face[0], ab, ca});
+            finer.push_back({face[1], bc, ab});
+            finer.push_back({face[2], ca, bc});
+            finer.push_back({ab, bc, ca});
+        }
+        faces.swap(finer);
+    }
+    // The nearest face plane to the centre sets the scale.
+    double nearest = 1.0;
+    for (const auto& face : faces)
+    {
+        const auto& a = corners[face[0]];
+        const auto& b = corners[face[1]];
+        const auto& c = corners[face[2]];
+        const std::array<double, 3> centre = {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
+        nearest = std::min(nearest, std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]));
+    }
+    const double scale = 1.0 / nearest;
+    for (const auto& face : faces)
+    {
+        const uint32_t first = uint32_t(mesh.positions.size() / 3);
+        for (uint32_t corner : face)
+        {
+            const auto& p = corners[corner];
+            AddVertex(mesh, p[0] * scale, p[1] * scale, p[2] * scale, p[0], p[1], p[2], 0, 0);
+        }
+        const uint32_t triangle[] = {first, first + 1, first + 2};
+        mesh.indices.insert(mesh.indices.end(), triangle, triangle + 3);
+    }
+}
+
+// A spot light's volume in its own space: the apex at the origin, the square base at z = 1 with
+// corners (+-1, +-1); scaled by (range / cotangent, range / cotangent, range) it holds the cone.
+void AddLightPyramid(GeneratedMesh& mesh)
+{
+    const double corners[5][3] = {{0, 0, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    for (const auto& p : corners)
+    {
+        const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        AddVertex(mesh, p[0], p[1], p[2], length > 0 ? p[0] / length : 0, length > 0 ? p[1] / length : 0, length > 0 ? p[2] / length : -1, 0, 0);
+    }
+    // Counter-clockwise seen from outside: the four sides, then the base (seen from +z).
+    const uint32_t triangles[] = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4, 1, 2, 3, 1, 3, 4};
+    mesh.indices.insert(mesh.indices.end(), triangles, triangles + 18);
+}
+
 void AddHemisphereRings(dynamic_array<Ring>& rings, double radius, double centerY, int rings2, bool top, double vFrom, double vTo)
 {
     for (int i = 0; i <= rings2; ++i)
@@ -600,7 +685,7 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
     const char* kind = KindOf(description, error);
     if (kind == nullptr)
         return false;
-    const char* const allowed[] = {"kind", "size", "radius", "height", "segments", "rings", "cells", "color", "subMeshes"};
+    const char* const allowed[] = {"kind", "size", "radius", "height", "segments", "rings", "cells", "subdivisions", "color", "subMeshes"};
     if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
         return false;
     out = GeneratedMesh();
@@ -669,6 +754,19 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
             }
         return CheckSubMeshes(out, error);
     }
+    if (strcmp(kind, "icosahedron") == 0 || strcmp(kind, "icosphere") == 0 || strcmp(kind, "pyramid") == 0)
+    {
+        if (strcmp(kind, "pyramid") == 0)
+            AddLightPyramid(out);
+        else
+        {
+            int subdivisions = 0;
+            if (strcmp(kind, "icosphere") == 0 && !ReadInteger(description, "subdivisions", 0, 4, 1, subdivisions, error))
+                return false;
+            AddEnclosingIcosphere(out, subdivisions);
+        }
+        return CheckSubMeshes(out, error);
+    }
     double radius = 0.5;
     double height = 2;
     int segments = 24;
@@ -694,7 +792,7 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
     }
     else
     {
-        error = Format("no mesh kind is named \"%s\" (box, sphere, capsule, plane)", kind);
+        error = Format("no mesh kind is named \"%s\" (box, sphere, capsule, plane, icosahedron, icosphere, pyramid)", kind);
         return false;
     }
     AddRevolution(out, profile, segments);

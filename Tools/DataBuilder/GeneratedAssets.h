@@ -65,7 +65,10 @@ struct GeneratedMesh
 
 // {"kind": "box", "size": [x, y, z]} | {"kind": "sphere", "radius", "segments", "rings"} |
 // {"kind": "capsule", "radius", "height", "segments", "rings"} | {"kind": "plane", "size": [x, z],
-// "cells"}; centred on the origin, the capsule and the plane along y. Any kind may add "color"
+// "cells"} | {"kind": "icosahedron"} | {"kind": "icosphere", "subdivisions" (0-4, 1 unless given)} |
+// {"kind": "pyramid"}; centred on the origin, the capsule and the plane along y. The icosahedron
+// and icosphere hold the unit sphere (a light's volume at its range); the pyramid has its apex at
+// the origin and its base at z = 1 from (-1, -1) to (1, 1) (a spot light's volume). Any kind may add "color"
 // ([r, g, b, a], each 0-1) and "subMeshes" (1-32, no more than the triangles).
 bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& error);
 

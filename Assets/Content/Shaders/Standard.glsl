@@ -7,6 +7,10 @@
 // FORWARD_ADD: one point or spot light per pixel (_WorldSpaceLightPos0 its position), attenuated
 //   by _LightTexture0 at the squared distance the light's matrix gives; added to the base pass.
 // VERTEX_LIT: the vertex-lit path, the device's eight lights in view space evaluated per vertex.
+// DEFERRED: the surface into the four G-buffer targets the deferred lights read: albedo (RT0), the
+//   highlight's strength and the smoothness (RT1), the world normal packed into 0-1 (RT2) and the
+//   ambient and probe light (RT3), which a low-dynamic-range camera keeps as 2^-light so that the
+//   lights multiply into it.
 // The per-pixel light of the base and additive passes is shadowed by its light's shadow term:
 // SHADOWS_SCREEN reads it from the screen-space texture the shadow collector made (at the pixel's
 // place on screen), SHADOWS_DEPTH compares the spot's depth map through zelko_WorldToShadow0 and
@@ -124,7 +128,12 @@ in highp vec3 vs_TEXCOORD1;
 in highp vec3 vs_TEXCOORD2;
 in mediump vec3 vs_COLOR0;
 layout(location = 0) out lowp vec4 SV_Target0;
-#ifdef FORWARD_BASE
+#ifdef DEFERRED
+layout(location = 1) out lowp vec4 SV_Target1;
+layout(location = 2) out highp vec4 SV_Target2;
+layout(location = 3) out highp vec4 SV_Target3;
+#endif
+#if defined(FORWARD_BASE) || defined(DEFERRED)
 uniform mediump vec4 zelko_SHAr;
 uniform mediump vec4 zelko_SHAg;
 uniform mediump vec4 zelko_SHAb;
@@ -207,6 +216,17 @@ void main()
 #endif
 #ifdef VERTEX_LIT
     SV_Target0 = vec4(albedo.rgb * vs_COLOR0, 1.0);
+#endif
+#ifdef DEFERRED
+    vec3 ambient = albedo.rgb * ShadeSH9(vec4(n, 1.0));
+    SV_Target0 = vec4(albedo.rgb, 1.0);
+    SV_Target1 = vec4(vec3(_Glossiness), _Glossiness);
+    SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef ZELKO_HDR_ON
+    SV_Target3 = vec4(ambient, 1.0);
+#else
+    SV_Target3 = vec4(exp2(-ambient), 1.0);
+#endif
 #endif
 }
 #endif

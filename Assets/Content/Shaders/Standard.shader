@@ -89,6 +89,22 @@
                         "LIGHTMODE": "SHADOWCASTER"
                     },
                     "program": "StandardShadowCaster.glsl"
+                },
+                {
+                    "name": "DEFERRED",
+                    "tags": {
+                        "LIGHTMODE": "DEFERRED"
+                    },
+                    "program": "Standard.glsl",
+                    "defines": [
+                        "DEFERRED"
+                    ],
+                    "keywords": [
+                        [
+                            "none",
+                            "ZELKO_HDR_ON"
+                        ]
+                    ]
                 }
             ]
         },

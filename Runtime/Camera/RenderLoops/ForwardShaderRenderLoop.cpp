@@ -1003,26 +1003,19 @@ ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
 {
     if (lightmapSettings != nullptr)
         lightmapSettings->Release();
-    if (context != nullptr)
-        context->Release();
+    DropRenderLoopContextReference(context);
 }
 
 ForwardShaderRenderLoopScratch::ForwardShaderRenderLoopScratch(MemLabelId label) : GfxDeviceAsyncCommand::ArgScratch(label) {}
 
 ForwardShaderRenderLoopScratch::~ForwardShaderRenderLoopScratch()
 {
-    if (context != nullptr)
-        context->Release();
+    DropRenderLoopContextReference(context);
 }
 
 void ForwardShaderRenderLoopScratch::ThreadedCleanup()
 {
-    if (context != nullptr)
-    {
-        RenderLoopContext* held = context;
-        context = nullptr;
-        held->Release();
-    }
+    DropRenderLoopContextReference(context);
     GfxDeviceAsyncCommand::ArgScratch::ThreadedCleanup();
 }
 

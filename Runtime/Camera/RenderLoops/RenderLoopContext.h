@@ -75,6 +75,17 @@ struct RenderLoopContext : public ThreadSharedObject<RenderLoopContext>
     RenderLoopContext** ownerSlot = nullptr;
 };
 
+// Gives back the reference a pass's record holds in the slot (the last one destroys the context)
+// and empties the slot; nothing for an empty slot.
+inline void DropRenderLoopContextReference(RenderLoopContext*& context)
+{
+    if (context == nullptr)
+        return;
+    RenderLoopContext* held = context;
+    context = nullptr;
+    held->Release();
+}
+
 // Fills the context's two lists from the nodes of its scene's node queue (see RenderLoopObject):
 // nodes in cast-shadows mode 3 and materials without a replacement subshader contribute nothing;
 // a queue of 2500 or less is opaque. Main thread.

@@ -43,12 +43,6 @@ void NotifyRenderLoopStep(RenderLoopStepKind kind, int32_t value)
     NotifyRenderLoopStep(step);
 }
 
-void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack,
-                           CullResults&, RenderTexture*&, RenderTexture*&, bool&)
-{
-    RenderDeferredPathStandIn(kRenderLoopStepDeferredShading, context, opaque, handBack);
-}
-
 void RenderLegacyDeferredLighting(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack,
                                   CullResults&, RenderTexture*&, RenderTexture*&, bool&)
 {

@@ -91,6 +91,17 @@ protected:
         m_Mesa.reset();
     }
 
+    // The shader of that name the level brought in, or null.
+    static Shader* LoadedShader(const char* name)
+    {
+        dynamic_array<Object*> shaders(kMemTempAlloc);
+        Object::FindObjectsOfType(Shader::GetTypeStatic(), shaders, false);
+        for (Object* object : shaders)
+            if (static_cast<Shader*>(object)->GetShaderName() == name)
+                return static_cast<Shader*>(object);
+        return nullptr;
+    }
+
     std::unique_ptr<MesaDevice> m_Mesa;
     std::unique_ptr<CameraOnMesaScope> m_World;
     std::unique_ptr<ManagerScope<RenderSettings>> m_RenderSettings;

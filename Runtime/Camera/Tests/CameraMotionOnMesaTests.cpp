@@ -121,16 +121,6 @@ protected:
         GetRenderManager().ApplyPendingCameraChanges();
     }
 
-    // The shader of that name the level brought in, or null.
-    static Shader* LoadedShader(const char* name)
-    {
-        dynamic_array<Object*> shaders(kMemTempAlloc);
-        Object::FindObjectsOfType(Shader::GetTypeStatic(), shaders, false);
-        for (Object* object : shaders)
-            if (static_cast<Shader*>(object)->GetShaderName() == name)
-                return static_cast<Shader*>(object);
-        return nullptr;
-    }
     // The render texture a global texture property of the camera's names, or null.
     static RenderTexture* GlobalTexture(const char* name)
     {

@@ -568,6 +568,8 @@ void InitGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESDeviceLevel* level)
     InitFramebufferCaps(c, caps);
     InitTextureCaps(c, caps);
     InitBufferCaps(c, caps);
+    // Deferred shading fills four colour targets at once and its lights read the depth drawn.
+    caps.hasDeferredShading = caps.maxRenderTargets >= 4 && caps.hasDepthTextures && caps.gles.hasPackedDepthStencil;
     caps.clearBeforeFullScreenPass = caps.autoCameraOptionOff = true;
     gles.isMaliCopy = gles.isMali;
     gles.hasProgramBinary = gles.hasProgramBinaryHint = false;

@@ -283,7 +283,7 @@ public:
     bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
     bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
-    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     // The blitter the readback paths draw with, made on first use; null when its program failed.
     GLESBlitter* GetBlitter();
     void BeforeDrawCall() override;

@@ -1331,6 +1331,12 @@ void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfa
     m_RealDevice->ResolveDepthSurface(source, destination);
 }
 
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ResolveDepthIntoTexture(color, depth);
+}
+
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase** surface)
 {
     const DirectCall direct(*this);

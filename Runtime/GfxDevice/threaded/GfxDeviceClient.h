@@ -249,6 +249,7 @@ public:
     void DestroyRenderSurface(RenderSurfaceBase** surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     void DiscardContents(RenderSurfaceBase** surface) override;
     void OnCameraSetupComplete() override;
     void DiscardDepthContents(RenderSurfaceBase* surface) override;

@@ -493,8 +493,9 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
     std::vector<std::pair<int64_t, std::string> > expected{{17, "Shader"},      {68, "Shader"},       {10001, "Texture2D"},
                                                            {10100, "Material"},  {10101, "Shader"},    {10102, "Font"},
-                                                           {10103, "Texture2D"}, {10104, "Material"}, {10403, "Texture2D"},
-                                                           {10404, "Sprite"},    {11000, "MonoBehaviour"}};
+                                                           {10103, "Texture2D"}, {10104, "Material"}, {10202, "Mesh"},
+                                                           {10211, "Mesh"},      {10212, "Mesh"},      {10213, "Mesh"},
+                                                           {10403, "Texture2D"}, {10404, "Sprite"},    {11000, "MonoBehaviour"}};
     for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
@@ -506,6 +507,20 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
     ASSERT_NE(skinning, nullptr);
     ASSERT_EQ(skinning->GetVariantSources().size(), 1u);
     EXPECT_EQ(skinning->GetVariantSources()[0].m_Kernels.size(), 12u);
+    // The render loops' meshes, found by name: the unit cube, the two spheres that hold the unit
+    // sphere (flat faces, three corners each) and the spot light's pyramid, one sub-mesh each.
+    for (const auto& [id, name, vertices, indices] : {std::tuple<int64_t, const char*, int, int>{10202, "Cube.fbx", 24, 36},
+                                                      {10211, "icosphere.fbx", 240, 240},
+                                                      {10212, "icosahedron.fbx", 60, 60},
+                                                      {10213, "pyramid.fbx", 5, 18}})
+    {
+        Mesh* mesh = Load<Mesh>((s_Data + "/zelko default resources").c_str(), id);
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_STREQ(mesh->GetName(), name);
+        EXPECT_EQ(int(mesh->GetVertexCount()), vertices) << name;
+        EXPECT_EQ(mesh->GetSubMeshCount(), 1u) << name;
+        EXPECT_EQ(int(mesh->GetSubMesh(0).indexCount), indices) << name;
+    }
     // The soft spot cookie the render settings default to: square, as spot cookies must be.
     Texture2D* soft = Load<Texture2D>((s_Data + "/zelko default resources").c_str(), 10001);
     ASSERT_NE(soft, nullptr);
@@ -1426,12 +1441,12 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
         EXPECT_FALSE(settings->GetTierSettings(tier).useHDR) << tier;
         EXPECT_TRUE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
     }
-    // The screen-space shadows (type 3), depth-normals (4) and motion-vector (5) slots alone are
-    // taken: each names its shader.
-    const int screenSpaceShadows = 3, depthNormals = 4, motionVectors = 5;
+    // The deferred shading (type 0), screen-space shadows (3), depth-normals (4) and motion-vector
+    // (5) slots alone are taken: each names its shader.
+    const int deferredShading = 0, screenSpaceShadows = 3, depthNormals = 4, motionVectors = 5;
     for (int type = 0; type < GraphicsSettings::kBuiltinShaderCount; ++type)
     {
-        const bool taken = type == screenSpaceShadows || type == depthNormals || type == motionVectors;
+        const bool taken = type == deferredShading || type == screenSpaceShadows || type == depthNormals || type == motionVectors;
         EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, taken ? 1 : 0) << type;
         if (taken)
         {
@@ -1484,7 +1499,7 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
     ASSERT_GE(motionVectors->GetActivePassCount(), 3);
     EXPECT_EQ(motionVectors->GetRuntimeShader()->GetActiveSubShader()->GetPass(0)->GetPassType(), int(kShaderPassMotionVectors));
     std::sort(registered.begin(), registered.end());
-    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-CombineDepthNormals", "Hidden/Internal-DeferredShading", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                                                     "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-MotionVectors", "Hidden/Internal-ScreenSpaceShadows",
                                                     "Hidden/Internal-StencilWrite", "Particles/Additive", "Skybox/6 Sided", "Skybox/Procedural", "Standard",
@@ -1912,7 +1927,7 @@ TEST_F(BuiltDataTest, TheBuiltinTextShaderIsCompiledFromItsSource)
 TEST_F(BuiltDataTest, EveryOpenGLESRecordLinksOnMesaWithTheParametersItLists)
 {
     const std::vector<Shader*> shaders = BuiltShaders(s_Data);
-    ASSERT_EQ(shaders.size(), 7u);
+    ASSERT_EQ(shaders.size(), 8u);
     HeadlessGLContext context(3, 4, 4);
     ASSERT_TRUE(context.IsValid());
     ShaderToolRunner runner;
@@ -1996,7 +2011,7 @@ TEST_F(BuiltDataTest, EveryOpenGLESSubProgramMakesASupportedGpuProgramOnMesa)
     for (int64_t id : {17, 68})
         if (Shader* builtin = Load<Shader>((s_Data + "/zelko default resources").c_str(), id))
             shaders.push_back(builtin);
-    ASSERT_EQ(shaders.size(), 9u);
+    ASSERT_EQ(shaders.size(), 10u);
     const GraphicsCaps savedCaps = GraphicsCaps::Instance();
     ZelkoSetSelectedRenderingAPIForTests(kZelkoApiOpenGLES3);
     GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES3x);
@@ -2077,8 +2092,8 @@ TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
     EXPECT_FALSE(made["m_ParsedForm"]["m_SubShaders"].Empty());
 }
 
-// "Standard" draws the forward path's base and additive passes, its casters' shadow depth and the
-// vertex-lit path's pass: each pass has its light mode, the additive one adds itself over the base
+// "Standard" draws the forward path's base and additive passes, its casters' shadow depth, the
+// deferred path's G-buffer pass and the vertex-lit path's pass: each pass has its light mode, the additive one adds itself over the base
 // pass (one-one, depth equal, no depth write), and every variant's programs read the lighting values
 // that pass is given.
 TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
@@ -2104,6 +2119,7 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
         {"FORWARDADD", {"_WorldSpaceLightPos0", "_LightColor0", "_LightTexture0", "zelko_WorldToLight", "_MainTex", "_Color"}, {}},
         {"VERTEX", {"zelko_LightPosition", "zelko_LightColor", "zelko_LightAtten", "zelko_VertexLightParams", "_MainTex"}, {}},
         {"SHADOWCASTER", {"zelko_LightShadowBias", "zelko_MatrixVP", "_LightPositionRange"}, {}},
+        {"DEFERRED", {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC", "_MainTex", "_Color", "_Glossiness"}, {}},
     };
     std::vector<std::string> lightModes;
     for (const SerializedSubShader& subShader : stored->GetParsedForm()->m_SubShaders)
@@ -2167,7 +2183,7 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
                 EXPECT_EQ(pass.m_State.zWrite.val, 0.0f);
             }
         }
-    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER", "VERTEX"}));
+    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER", "DEFERRED", "VERTEX"}));
 }
 
 // ---------------------------------------------------------------- the shown objects

@@ -1,0 +1,112 @@
+#pragma once
+// The deferred shading loop's two job records and the pieces of its split that tests reach: the
+// loop argument (DeferredRenderLoop) owns what every job of one camera render reads: its sorted copy
+// of the opaque list, the per-object forward marks, the shadow receiver bounds, the layer-to-stencil
+// table and the ambient state; one scratch (DeferredRenderLoopScratch) per job holds the job's
+// keyword state, its range of objects and the G-buffer stencil state. RenderDeferredShading
+// (RenderLoopPasses.h) drives them: a sort job, a split job that hands objects without a deferred
+// subshader (and those the shadowmask or mixed-lighting rules exclude) to the forward list, then
+// the G-buffer jobs on the device. Both records are reference counted; every scratch holds a
+// reference on the render loop context.
+#include <cstdint>
+#include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+struct DeviceStencilState;
+struct RenderLoopContext;
+struct RenderNode;
+struct SharedLightmapSettingsData;
+
+// The stencil bits of layers: the first four layers of the mask in ascending order get bits 3, 2,
+// 1 and 0, every other layer none (-1).
+struct LayerStencilTable
+{
+    static constexpr int kLayerCount = 32;
+    static constexpr int kStencilLayers = 4;
+    uint32_t layerMask = 0;
+    int8_t bits[kLayerCount];
+    int32_t count = 0;
+
+    LayerStencilTable();
+    void Build(uint32_t mask);
+    // The stencil bit mask (1 << bit) of the layer, 0 for a layer without one.
+    uint32_t MaskOf(int layer) const { return layer >= 0 && layer < kLayerCount && bits[layer] >= 0 ? 1u << bits[layer] : 0u; }
+};
+
+class DeferredRenderLoop : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    enum Flags : uint8_t
+    {
+        kDrawsReflections = 1u << 0,
+        kDynamicBatching = 1u << 1
+    };
+    // Bit 0 of a forward mark: the object is not drawn into the G-buffer.
+    static constexpr uint8_t kForwardMark = 1u << 0;
+
+    explicit DeferredRenderLoop(MemLabelId label);
+    ~DeferredRenderLoop() override;
+
+    // One reference each, released with the loop.
+    RenderLoopContext* context = nullptr;
+    SharedLightmapSettingsData* lightmapSettings = nullptr;
+    dynamic_array<RenderLoopObject> objects;
+    dynamic_array<uint8_t> forwardMarks;
+    MinMaxAABB receiverBounds;
+    bool receiverBoundsGrown = false;
+    bool forwardListHasReceivers = false;
+    // The dispatcher's list; the split job appends to it.
+    dynamic_array<RenderLoopObject>* forwardList = nullptr;
+    dynamic_array<uint32_t> indices;
+    LayerStencilTable layerStencil;
+    Vector4f lightmapDecodeValues[2];
+    AmbientAndLightmapState ambientAndLightmapState;
+    uint8_t flags = 0;
+};
+
+class DeferredRenderLoopScratch : public GfxDeviceAsyncCommand::ArgScratch
+{
+public:
+    // Shadowmask modes of a render: none, written to a fifth G-buffer target, needed but the
+    // device has fewer than five targets.
+    enum ShadowmaskMode : uint8_t
+    {
+        kShadowmaskNone = 0,
+        kShadowmaskTarget = 1,
+        kShadowmaskUnsupported = 2
+    };
+
+    explicit DeferredRenderLoopScratch(MemLabelId label);
+    ~DeferredRenderLoopScratch() override;
+    // Gives back the context reference and forgets the device.
+    void ThreadedCleanup() override;
+
+    ShaderContext shaderContext;
+    const DeviceStencilState* gbufferStencil = nullptr;
+    uint32_t firstObject = 0;
+    uint32_t endObject = 0;
+    RenderLoopContext* context = nullptr;
+    uint8_t shadowmaskMode = kShadowmaskNone;
+    uint8_t mainLightMixedMode1 = 0;
+    uint32_t objectCount = 0;
+    // The split job's inputs besides the loop: the layers the visible lights exclude, the camera's
+    // shadow distance and view direction the receiver test reads.
+    uint32_t excludedLayers = 0;
+    float shadowDistance = 0.0f;
+    Vector3f viewDirection{0.0f, 0.0f, 1.0f};
+    Vector3f viewPosition{0.0f, 0.0f, 0.0f};
+};
+
+// The split over the loop's sorted objects (see the header comment): chooses each object's
+// subshader, grows the receiver bounds, appends what goes forward to the loop's forward list and
+// builds the layer-to-stencil table from the deferred objects' layers and the excluded layers.
+void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScratch& split, const RenderNode* nodes);
+
+// The G-buffer stencil reference of an object: 128, plus 64 for an object that is not lightmapped
+// and whose probe mode is below 2, plus its layer's stencil bit.
+int32_t DeferredStencilReference(const RenderNode& node, int32_t probeMode, const LayerStencilTable& table);

@@ -1,0 +1,380 @@
+// A camera on the deferred shading path rendered on the OpenGL ES device on Mesa, as the player
+// renders it: a scene the data builder makes from sources this test writes with the data's own
+// programs ("Standard" with its G-buffer pass, the deferred lighting shader, the collector and the
+// stencil marking shader): a plane, boxes and a sphere of "Standard" under a shadowed sun, four
+// point lights and a spot light, and one box of a shader without a deferred pass. The frame
+// matches its reference; trusting none, a plane pixel lit by the sun alone and one lit by the sun
+// and a single point light equal the colours computed here from the lights, the ambient colour and
+// the attenuation falloff, and the forward-only box's pixels are those the forward path draws.
+#include <gtest/gtest.h>
+// First: it declares the GL functions the test calls by name.
+#include "Runtime/GfxDevice/Tests/AssetText.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Tests/BuiltSceneOnMesa.h"
+#include "Runtime/Camera/Tests/LitTestScene.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/LightFalloff.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/NameToObjectMap.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TextureBinding.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+
+namespace fs = std::filesystem;
+
+namespace deferred_shading_on_mesa
+{
+constexpr int kSide = 96;
+// The plane point right below the point light "Point" (inside its range alone).
+constexpr float kPointRange = 3.0f;
+const Vector3f kUnderPoint(2.5f, 0.0f, -2.0f);
+// A plane point no local light reaches and no shadow falls on.
+const Vector3f kSunOnly(-1.0f, 0.0f, -3.0f);
+// The box of the forward-only shader, and its colour.
+const Vector3f kForwardBox(1.0f, 0.5f, 2.0f);
+const char* const kBuiltinResources = "library/zelko default resources";
+
+std::string SceneSource()
+{
+    return R"({"renderSettings": {"m_Fog": false, "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.25, "b": 0.3, "a": 1}},
+"objects": [
+  {"name": "Eye", "position": [0, 10, 0], "rotation": [90, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+    "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60,
+    "m_RenderingPath": 3, "m_HDR": false, "m_AllowMSAA": false}}]},
+  {"name": "Sun", "rotation": [50, 0, 0], "components": [{"class": "Light", "fields": {"m_Type": 1,
+    "m_Color": {"r": 1, "g": 0.9, "b": 0.8, "a": 1}, "m_Intensity": 1, "m_Shadows": {"m_Type": 1, "m_Strength": 0.75}}}]},
+  {"name": "Point", "position": [2.5, 1, -2], "components": [{"class": "Light", "fields": {"m_Type": 2, "m_Range": 3,
+    "m_Color": {"r": 0.5, "g": 0.4, "b": 0.3, "a": 1}, "m_Intensity": 2}}]},
+  {"name": "PointB", "position": [-3, 1, 3], "components": [{"class": "Light", "fields": {"m_Type": 2, "m_Range": 2.5,
+    "m_Color": {"r": 0.2, "g": 0.5, "b": 0.2, "a": 1}, "m_Intensity": 3}}]},
+  {"name": "PointC", "position": [3, 1.5, 3], "components": [{"class": "Light", "fields": {"m_Type": 2, "m_Range": 2,
+    "m_Color": {"r": 0.1, "g": 0.2, "b": 0.6, "a": 1}, "m_Intensity": 3}}]},
+  {"name": "PointD", "position": [0, 9.9, 0], "components": [{"class": "Light", "fields": {"m_Type": 2, "m_Range": 2,
+    "m_Color": {"r": 0.3, "g": 0.1, "b": 0.1, "a": 1}, "m_Intensity": 1}}]},
+  {"name": "Spot", "position": [-2.5, 4, 0], "rotation": [90, 0, 0], "components": [{"class": "Light", "fields": {"m_Type": 0,
+    "m_Range": 6, "m_SpotAngle": 40, "m_Color": {"r": 0.4, "g": 0.3, "b": 0.5, "a": 1}, "m_Intensity": 3}}]},
+  {"name": "Plane", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Plane.mesh"}},
+    {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Plate.material"]}}]},
+  {"name": "BoxA", "position": [-1.5, 0.5, 1.5], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Cube.mesh"}},
+    {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Box.material"]}}]},
+  {"name": "BoxB", "position": [3.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Cube.mesh"}},
+    {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Box.material"]}}]},
+  {"name": "Ball", "position": [0, 0.75, -0.5], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Sphere.mesh"}},
+    {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Ball.material"]}}]},
+  {"name": "Holder", "components": [{"class": "MeshRenderer", "fields": {"m_Enabled": false,
+    "m_Materials": ["Materials/Lighting.material", "Materials/Collector.material", "Materials/StencilWrite.material",
+    "Materials/CombineDepthNormals.material"]}}]},
+  {"name": "ForwardBox", "position": [1, 0.5, 2], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Cube.mesh"}},
+    {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Forward.material"]}}]}
+]})";
+}
+
+class DeferredShadingOnMesa : public BuiltSceneOnMesa<DeferredShadingOnMesa>
+{
+public:
+    static constexpr const char* kFolderName = "deferredscene";
+    static constexpr int kScreenSide = kSide;
+    static void WriteSources(const fs::path& content)
+    {
+        WriteText(content / "Scenes.list", "Scenes/Deferred.scene\n");
+        WriteText(content / "Managers.settings", R"({"BuildSettings": {"hasShadows": true, "hasSoftShadows": false, "hasLocalLightShadows": false},
+  "TagManager": {}, "MonoManager": {}, "QualitySettings": {"m_CurrentQuality": 3},
+  "GraphicsSettings": {"m_Deferred": {"m_Mode": 1, "m_Shader": "Shaders/Internal-DeferredShading.shader"},
+    "m_ScreenSpaceShadows": {"m_Mode": 1, "m_Shader": "Shaders/Internal-ScreenSpaceShadows.shader"},
+    "m_TierSettings_Tier1": {"renderingPath": 1, "useCascadedShadowMaps": true},
+    "m_TierSettings_Tier2": {"renderingPath": 1, "useCascadedShadowMaps": true},
+    "m_TierSettings_Tier3": {"renderingPath": 1, "useCascadedShadowMaps": true}}})");
+        WriteText(content / "Meshes/Cube.mesh", R"({"kind": "box", "size": [1, 1, 1]})");
+        WriteText(content / "Meshes/Plane.mesh", R"({"kind": "plane", "size": [10, 10]})");
+        WriteText(content / "Meshes/Sphere.mesh", R"({"kind": "sphere", "radius": 0.75})");
+        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardShadowCaster.glsl", "Internal-DeferredShading.shader",
+                                 "Internal-DeferredShading.glsl", "Internal-ScreenSpaceShadows.shader", "Internal-ScreenSpaceShadows.glsl",
+                                 "Internal-StencilWrite.shader", "Internal-StencilWrite.glsl", "UnlitTransparent.glsl",
+                                 "Internal-CombineDepthNormals.shader", "Internal-CombineDepthNormals.glsl"})
+            WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
+        WriteText(content / "Shaders/ForwardOnly.shader", R"({"name": "Test/Forward Only", "properties": [{"name": "_Color", "description": "Color",
+  "kind": "colour", "default": [1, 1, 1, 1]}], "subShaders": [{"tags": {"Queue": "Geometry", "RenderType": "Opaque"}, "passes": [{"name": "PLAIN",
+  "tags": {"LIGHTMODE": "ALWAYS"}, "program": "UnlitTransparent.glsl"}, {"name": "SHADOWCASTER", "tags": {"LIGHTMODE": "SHADOWCASTER"},
+  "program": "StandardShadowCaster.glsl"}]}]})");
+        WriteText(content / "Materials/Plate.material", R"({"shader": "Standard", "colors": {"_Color": [0.8, 0.6, 0.4, 0.5]}, "floats": {"_Glossiness": 0}})");
+        WriteText(content / "Materials/Box.material", R"({"shader": "Standard", "colors": {"_Color": [0.3, 0.7, 0.4, 1]}, "floats": {"_Glossiness": 0.5}})");
+        WriteText(content / "Materials/Ball.material", R"({"shader": "Standard", "colors": {"_Color": [0.7, 0.3, 0.6, 1]}, "floats": {"_Glossiness": 0.7}})");
+        WriteText(content / "Materials/Forward.material", R"({"shader": "Test/Forward Only", "colors": {"_Color": [1, 0.5, 0, 1]}})");
+        // The built-in shaders the slots name, brought in with the level by a hidden renderer.
+        WriteText(content / "Materials/Lighting.material", R"({"shader": "Hidden/Internal-DeferredShading"})");
+        WriteText(content / "Materials/Collector.material", R"({"shader": "Hidden/Internal-ScreenSpaceShadows"})");
+        WriteText(content / "Materials/StencilWrite.material", R"({"shader": "Hidden/Internal-StencilWrite"})");
+        WriteText(content / "Materials/CombineDepthNormals.material", R"({"shader": "Hidden/Internal-CombineDepthNormals"})");
+        WriteText(content / "Scenes/Deferred.scene", SceneSource());
+        // The built-in resources the lights' volumes come from, with just those meshes.
+        WriteText(content.parent_path() / "zelko default resources.json", R"({"objects": [
+  {"id": 10202, "class": "Mesh", "fields": {"m_Name": "Cube.fbx", "mesh": {"kind": "box", "size": [1, 1, 1]}}},
+  {"id": 10211, "class": "Mesh", "fields": {"m_Name": "icosphere.fbx", "mesh": {"kind": "icosphere", "subdivisions": 1}}},
+  {"id": 10212, "class": "Mesh", "fields": {"m_Name": "icosahedron.fbx", "mesh": {"kind": "icosahedron"}}},
+  {"id": 10213, "class": "Mesh", "fields": {"m_Name": "pyramid.fbx", "mesh": {"kind": "pyramid"}}}]})");
+    }
+
+protected:
+    void SetUp() override
+    {
+        // The level's lights join the light manager as they load.
+        m_OwnsLightManager = LightManager::Get() == nullptr;
+        LightManager::RegisterTransformChangeSystem();
+        BuiltSceneOnMesa::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GetPersistentManager().SetPathRemap(core::string(kBuiltinResources), core::string((s_Data + "/zelko default resources").c_str()));
+        if (!GraphicsCaps::Instance().hasDeferredShading)
+            GTEST_SKIP() << "this machine's Mesa device does not shade deferred";
+        ASSERT_NE(m_Level.Find("Eye"), nullptr);
+        m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
+        ASSERT_NE(m_Camera, nullptr);
+        // Built-in shader types 0 (deferred shading) and 3 (the screen-space shadow collector).
+        for (const auto& [slot, name] : {std::pair<int, const char*>{0, "Hidden/Internal-DeferredShading"},
+                                         std::pair<int, const char*>{3, "Hidden/Internal-ScreenSpaceShadows"}})
+        {
+            Shader* shader = LoadedShader(name);
+            ASSERT_NE(shader, nullptr) << name;
+            BuiltinShaderSettings settings;
+            settings.m_Mode = 1;
+            settings.m_Shader = PPtr<Shader>(shader->GetInstanceID());
+            GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(slot, settings);
+        }
+        // One quality level: four pixel lights, hard shadows to 40 units; cascades collected on
+        // screen.
+        QualitySettings& quality = *GetQualitySettingsPtr();
+        quality.GetLevels().resize_initialized(1);
+        quality.SetCurrentIndex(0);
+        QualitySetting& level = quality.GetLevels()[0];
+        level.pixelLightCount = 4;
+        level.shadows = 1;
+        level.shadowDistance = 40.0f;
+        level.shadowCascades = 1;
+        for (int tier = 0; tier < 3; ++tier)
+        {
+            TierGraphicsSettings settings = GetGraphicsSettingsPtr()->GetTierSettings(tier);
+            settings.useCascadedShadowMaps = true;
+            GetGraphicsSettingsPtr()->SetTierSettings(tier, settings);
+        }
+        // The lights read the built-in attenuation texture, which the engine the tests start made
+        // while another device was current: onto this one.
+        ASSERT_TRUE(BuiltinTextures::IsCreated());
+        for (Texture2D* builtin : {BuiltinTextures::Attenuation(), BuiltinTextures::White()})
+        {
+            ASSERT_NE(builtin, nullptr);
+            builtin->Apply(false, false);
+        }
+        // The loop finds the depth-normals combine by name, as the data's always-included shaders
+        // let the player find it.
+        Shader* combine = LoadedShader("Hidden/Internal-CombineDepthNormals");
+        ASSERT_NE(combine, nullptr);
+        EnsureScriptMapper().GetShaders().Add(PPtr<Shader>(combine->GetInstanceID()), core::string("Hidden/Internal-CombineDepthNormals"));
+        const float* a = LitTestScene::kAmbient;
+        (*m_RenderSettings)->SetAmbientMode(3);
+        (*m_RenderSettings)->SetAmbientColors(ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f));
+        (*m_RenderSettings)->ComputeFinalAmbientProbe();
+        // "Standard" samples its albedo texture: a white one of the test's own.
+        Texture2D* white = CreateObject<Texture2D>();
+        m_Owned.push_back(white);
+        ASSERT_TRUE(white->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1));
+        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                       ColorRGBA32(255, 255, 255, 255)};
+        white->SetPixels32(0, texels, 4);
+        white->Apply();
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
+        for (Object* object : materials)
+        {
+            Material* material = static_cast<Material*>(object);
+            if (material->GetShader() != nullptr && material->GetShader()->GetShaderName() == "Standard")
+                material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), white);
+        }
+        RenderTexture* target = CreateSquareRenderTexture(kSide, kRTFormatARGB32, 2);
+        m_Owned.push_back(target);
+        m_Camera->SetTargetTexture(target);
+        GetRenderManager().ApplyPendingCameraChanges();
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"Cube.fbx", "icosphere.fbx", "icosahedron.fbx", "pyramid.fbx"})
+            GetBuiltinResourceManager().UnloadResource(Mesh::GetTypeStatic(), core::string(name));
+        GetPersistentManager().SetPathRemap(core::string(kBuiltinResources), core::string());
+        BuiltSceneOnMesa::TearDown();
+        if (m_OwnsLightManager)
+            LightManager::Cleanup();
+    }
+    // The final colour the named light's shaders read.
+    ColorRGBAf LightColor(const char* name) const
+    {
+        const Light* light = m_Level.Find(name)->QueryComponent<Light>();
+        return light->GetSharedLightData().shaderData.color;
+    }
+    // One player frame on its own device frame, read back (rows bottom first).
+    std::vector<uint8_t> RenderFrame(int path)
+    {
+        m_Camera->SetRenderingPath(path);
+        GfxDeviceGLES& device = **m_Mesa;
+        device.BeginFrame();
+        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+            registry->AdvanceFrame();
+        RenderManager::UpdateAllRenderers();
+        GetRenderManager().RenderOffscreenCameras();
+        std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
+        const bool read = RenderTexture::SetActive(m_Camera->GetTargetTexture()) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
+        RenderTexture::SetBackBufferActive();
+        device.EndFrame();
+        EXPECT_TRUE(read);
+        return rows;
+    }
+    // The pixel of a world point, in rows that run bottom up.
+    std::vector<int> PixelOfWorld(const std::vector<uint8_t>& rows, const Vector3f& world) const
+    {
+        const Vector3f screen = m_Camera->WorldToScreen(world);
+        return PixelAt(rows, kSide, int(screen.x), int(screen.y));
+    }
+
+    Camera* m_Camera = nullptr;
+    bool m_OwnsLightManager = false;
+};
+
+}
+using namespace deferred_shading_on_mesa;
+
+// The deferred frame: its reference, and at two plane pixels the colours the lights give.
+TEST_F(DeferredShadingOnMesa, TheFrameLightsThePlaneAsItsLightsAndAmbientComputeAndMatchesItsReference)
+{
+    const std::vector<uint8_t> rows = RenderFrame(3);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly);
+    const std::vector<int> underPoint = PixelOfWorld(rows, kUnderPoint);
+    // The point light straight above: N.L 1, the falloff at 1 / range² over the squared range.
+    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
+    // The lights' colours as their shaders read them (the colour space decides their form).
+    const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
+    const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
+        const float sunTerm = LitTestScene::kAlbedo[c] * LitTestScene::SunNDotL() * sunColor[c];
+        EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm), 3.0f) << "channel " << c;
+        const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
+        EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
+    }
+    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/DeferredShadingScene.png"));
+}
+
+// The box of the forward-only shader is drawn by the forward loop after the deferred objects: its
+// pixels are the forward path's.
+TEST_F(DeferredShadingOnMesa, TheForwardOnlyBoxDrawsAsOnTheForwardPath)
+{
+    const std::vector<uint8_t> deferred = RenderFrame(3);
+    const std::vector<uint8_t> forward = RenderFrame(1);
+    ASSERT_FALSE(HasFailure());
+    const Vector3f top = kForwardBox + Vector3f(0.0f, 0.5f, 0.0f);
+    for (float dx : {-0.3f, 0.0f, 0.3f})
+        for (float dz : {-0.3f, 0.0f, 0.3f})
+        {
+            const Vector3f at = top + Vector3f(dx, 0.0f, dz);
+            EXPECT_EQ(PixelOfWorld(deferred, at), PixelOfWorld(forward, at)) << dx << ", " << dz;
+        }
+}
+
+// A high-dynamic-range camera lights straight into its own target (the lights add) and decodes
+// nothing: the plane pixels hold ambient plus the sun's term, and the point light's above it, as
+// floats.
+TEST_F(DeferredShadingOnMesa, AHighDynamicRangeCameraAddsItsLightsIntoItsOwnTarget)
+{
+    RenderTexture* target = CreateSquareRenderTexture(kSide, kRTFormatDefaultHDR, 2);
+    m_Owned.push_back(target);
+    m_Camera->SetTargetTexture(target);
+    m_Camera->SetHDR(true);
+    m_Camera->SetRenderingPath(3);
+    GfxDeviceGLES& device = **m_Mesa;
+    device.BeginFrame();
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->AdvanceFrame();
+    RenderManager::UpdateAllRenderers();
+    GetRenderManager().RenderOffscreenCameras();
+    std::vector<float> texels(size_t(kSide) * kSide * 4, -1.0f);
+    ImageView image;
+    image.Init(kSide, kSide, kSide * 16, kTexFormatRGBAFloat, reinterpret_cast<uint8_t*>(texels.data()));
+    const bool read = RenderTexture::SetActive(target) && device.ReadPixels(&image, 0, 0, kSide, kSide, 0, 0);
+    RenderTexture::SetBackBufferActive();
+    device.EndFrame();
+    ASSERT_TRUE(read);
+    auto texelOf = [&](const Vector3f& world) {
+        const Vector3f screen = m_Camera->WorldToScreen(world);
+        return &texels[(size_t(int(screen.y)) * kSide + size_t(int(screen.x))) * 4];
+    };
+    const float* sunOnly = texelOf(kSunOnly);
+    const float* underPoint = texelOf(kUnderPoint);
+    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
+    const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
+    const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float lit = LitTestScene::kAlbedo[c] * (LitTestScene::kAmbient[c] + LitTestScene::SunNDotL() * sunColor[c]);
+        EXPECT_NEAR(sunOnly[c], lit, lit / 256.0f) << "channel " << c;
+        const float withPoint = lit + LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
+        EXPECT_NEAR(underPoint[c], withPoint, withPoint / 128.0f) << "channel " << c;
+    }
+}
+
+// A camera asking for depth-normals gets them from its G-buffer: the plane seen straight from above
+// packs the view normal (0, 0, 1) as (0.5, 0.5) and its distance over the far plane (10 / 100) in
+// two 8-bit halves.
+TEST_F(DeferredShadingOnMesa, ADepthNormalsCameraPacksThePlanesNormalAndDistanceFromTheGBuffer)
+{
+    m_Camera->SetDepthTextureMode(2);
+    const std::vector<uint8_t> frame = RenderFrame(3);
+    ASSERT_FALSE(HasFailure());
+    const Tessik::TextureBinding* binding =
+        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraDepthNormalsTexture")));
+    ASSERT_NE(binding, nullptr);
+    RenderTexture* depthNormals = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    ASSERT_NE(depthNormals, nullptr);
+    ASSERT_EQ(depthNormals->GetWidth(), kSide);
+    GfxDeviceGLES& device = **m_Mesa;
+    device.BeginFrame();
+    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
+    const bool read = RenderTexture::SetActive(depthNormals) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
+    RenderTexture::SetBackBufferActive();
+    device.EndFrame();
+    ASSERT_TRUE(read);
+    const std::vector<int> texel = PixelOfWorld(rows, kSunOnly);
+    EXPECT_NEAR(texel[0], 128, 1);
+    EXPECT_NEAR(texel[1], 128, 1);
+    const float distance = float(texel[2]) / 255.0f + float(texel[3]) / (255.0f * 255.0f);
+    EXPECT_NEAR(distance, 10.0f / 100.0f, 1.0f / 255.0f);
+    m_Camera->SetDepthTextureMode(0);
+}
