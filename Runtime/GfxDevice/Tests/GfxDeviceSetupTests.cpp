@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -124,16 +125,43 @@ TEST_F(GfxDeviceSetup, TheOpenGLESDeviceRunsDirectAndAnAPIWhoseDeviceIsNotBuiltF
         DestroyGfxDevice();
     }
     {
+        // A forced client mode is kept for the OpenGL ES device.
+        LogCapture log;
+        GetBootConfigData().Set("force-gfx-st", "1");
+        EXPECT_TRUE(IsGfxThreadingModeForced());
+        SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
+        GfxDevice* device = CreateGfxDeviceForRenderer(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=0"), 1);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+        GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+        ASSERT_NE(client, nullptr);
+        EXPECT_NE(dynamic_cast<GfxDeviceGLES*>(&client->GetRealDevice()), nullptr);
+        SetCurrentGfxDevice(device);
+        DestroyGfxDevice();
+        EXPECT_FALSE(IsRealGfxDevicePresent());
+        GetBootConfigData().Set("force-gfx-direct", "1");
+        EXPECT_FALSE(IsGfxThreadingModeForced());
+        GetBootConfigData().Clear();
+    }
+    {
         LogCapture log;
         SetGfxThreadingMode(kGfxThreadingModeThreaded);
         GfxDevice* metal = CreateGfxDeviceForRenderer(kGfxRendererMetal, 0);
         ASSERT_NE(metal, nullptr);
-        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=1"), 1);
-        EXPECT_EQ(log.CountLines("GfxDevice: the device client is not built; the device runs direct"), 1);
+        // The client stands in front of the fall-back device, without its worker for now.
+        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=0"), 1);
         EXPECT_EQ(log.CountLines("GfxDevice: the Metal device is not built; the run uses the null graphics device"), 1);
-        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
-        SetGfxDevice(metal);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+        GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(metal);
+        ASSERT_NE(client, nullptr);
+        EXPECT_FALSE(client->IsThreaded());
+        EXPECT_TRUE(IsRealGfxDevicePresent());
+        EXPECT_EQ(&GetRealGfxDeviceAlias(), &client->GetRealDevice());
+        SetCurrentGfxDevice(metal);
+        // The client takes the real device with it.
         DestroyGfxDevice();
+        EXPECT_FALSE(IsRealGfxDevicePresent());
     }
 }
 
@@ -224,8 +252,12 @@ TEST_F(GfxDeviceSetup, RendererFourIsTheNullDeviceOnlyInARunWithoutGraphics)
     GfxDevice* device = CreateGfxDeviceForRenderer(kGfxRendererNull, 0);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), int(kGfxRendererNull));
-    SetGfxDevice(device);
+    // Mode 1 keeps its client in front of the null device.
+    ASSERT_NE(dynamic_cast<GfxDeviceClient*>(device), nullptr);
+    EXPECT_NE(dynamic_cast<NullGfxDevice*>(&GetRealGfxDeviceAlias()), nullptr);
+    SetCurrentGfxDevice(device);
     DestroyGfxDevice();
+    EXPECT_FALSE(IsRealGfxDevicePresent());
 }
 
 TEST_F(GfxDeviceSetup, InitializationRunsTheWholeSequenceAndDestructionUndoesIt)
@@ -241,9 +273,11 @@ TEST_F(GfxDeviceSetup, InitializationRunsTheWholeSequenceAndDestructionUndoesIt)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(s_Callbacks, 1);
     EXPECT_EQ(&GetGfxDevice(), device);
-    EXPECT_EQ(&GetRealGfxDevice(), device);
-    // Renderer 4 may run with a client; until the client exists it runs direct.
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    // Renderer 4 keeps its client; a threaded mode runs it without the worker for now.
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(&GetRealGfxDevice(), &client->GetRealDevice());
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
     EXPECT_TRUE(IsRenderTextureRegistryCreated());
     EXPECT_EQ(GetGpuFencePool(), nullptr);
     EXPECT_TRUE(device->IsRenderingToBackBuffer());

@@ -603,14 +603,17 @@ bool GfxDeviceClient::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t
 
 void GfxDeviceClient::BlendBarrier()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->BlendBarrier();
+    if (!m_Recording)
+        return m_RealDevice->BlendBarrier();
+    WriteSimpleCommand(kGfxCmd_BlendBarrier);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetSRGBWrite(enable);
+    if (!m_Recording)
+        return m_RealDevice->SetSRGBWrite(enable);
+    m_Writer->WriteCommand(kGfxCmd_SetSRGBWrite);
+    m_Writer->WriteBool(enable);
 }
 
 bool GfxDeviceClient::GetSRGBWrite()
@@ -621,8 +624,10 @@ bool GfxDeviceClient::GetSRGBWrite()
 
 void GfxDeviceClient::SetWireframe(bool enable)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetWireframe(enable);
+    if (!m_Recording)
+        return m_RealDevice->SetWireframe(enable);
+    m_Writer->WriteCommand(kGfxCmd_SetWireframe);
+    m_Writer->WriteBool(enable);
 }
 
 bool GfxDeviceClient::GetWireframe() const
@@ -645,20 +650,28 @@ void GfxDeviceClient::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const 
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateViewProjectionMatrix();
+    if (!m_Recording)
+        return m_RealDevice->UpdateViewProjectionMatrix();
+    WriteSimpleCommand(kGfxCmd_UpdateViewProjectionMatrix);
 }
 
 void GfxDeviceClient::UpdateStereoViewProjection()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateStereoViewProjection();
+    if (!m_Recording)
+        return m_RealDevice->UpdateStereoViewProjection();
+    m_Writer->WriteCommand(kGfxCmd_UpdateStereoViewProjection);
+    // The eye cell: the operation updates both eyes.
+    m_Writer->Write<int32_t>(-1);
 }
 
 void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoMatrix(eye, kind, matrix);
+    if (!m_Recording)
+        return m_RealDevice->SetStereoMatrix(eye, kind, matrix);
+    m_Writer->WriteCommand(kGfxCmd_SetStereoMatrix);
+    m_Writer->Write<int32_t>(eye);
+    m_Writer->Write<int32_t>(kind);
+    m_Writer->Write(matrix);
 }
 
 const Matrix4x4f& GfxDeviceClient::GetStereoMatrix(int eye, int kind) const
@@ -669,14 +682,20 @@ const Matrix4x4f& GfxDeviceClient::GetStereoMatrix(int eye, int kind) const
 
 void GfxDeviceClient::SetStereoViewport(int eye, const GfxDisplayRect& rect)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoViewport(eye, rect);
+    if (!m_Recording)
+        return m_RealDevice->SetStereoViewport(eye, rect);
+    m_Writer->WriteCommand(kGfxCmd_SetStereoViewport);
+    m_Writer->Write<int32_t>(eye);
+    m_Writer->Write(rect);
 }
 
 void GfxDeviceClient::SetStereoScissorRects(const GfxDisplayRect* rects)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoScissorRects(rects);
+    if (!m_Recording)
+        return m_RealDevice->SetStereoScissorRects(rects);
+    m_Writer->WriteCommand(kGfxCmd_SetStereoScissorRect);
+    m_Writer->Write(rects[0]);
+    m_Writer->Write(rects[1]);
 }
 
 void GfxDeviceClient::DeclareStereoConstantBuffers()
@@ -687,14 +706,16 @@ void GfxDeviceClient::DeclareStereoConstantBuffers()
 
 void GfxDeviceClient::SaveStereoConstants()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SaveStereoConstants();
+    if (!m_Recording)
+        return m_RealDevice->SaveStereoConstants();
+    WriteSimpleCommand(kGfxCmd_SaveStereoConstants);
 }
 
 void GfxDeviceClient::RestoreStereoConstants()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->RestoreStereoConstants();
+    if (!m_Recording)
+        return m_RealDevice->RestoreStereoConstants();
+    WriteSimpleCommand(kGfxCmd_RestoreStereoConstants);
 }
 
 const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix() const
@@ -735,8 +756,10 @@ void GfxDeviceClient::CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDep
 
 void GfxDeviceClient::SetInvertFrontFace(bool invert)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetInvertFrontFace(invert);
+    if (!m_Recording)
+        return m_RealDevice->SetInvertFrontFace(invert);
+    m_Writer->WriteCommand(kGfxCmd_SetInvertFrontFace);
+    m_Writer->WriteBool(invert);
 }
 
 GfxDisplayRect GfxDeviceClient::GetViewport() const
@@ -839,50 +862,71 @@ void GfxDeviceClient::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, con
 
 void GfxDeviceClient::EndDynamicBatch(int transformType)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->EndDynamicBatch(transformType);
+    if (!m_Recording)
+        return m_RealDevice->EndDynamicBatch(transformType);
+    m_Writer->WriteCommand(kGfxCmd_EndDynamicBatch);
+    m_Writer->Write<int32_t>(transformType);
+    m_Writer->EndCommand(kGfxCmd_EndDynamicBatch);
 }
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateVertex(x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateVertex(x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateVertex);
+    WriteFloats(x, y, z);
+    m_Writer->EndCommand(kGfxCmd_ImmediateVertex);
 }
 
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateNormal(x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateNormal(x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateNormal);
+    WriteFloats(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateColor(r, g, b, a);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateColor(r, g, b, a);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateColor);
+    WriteFloats(r, g, b);
+    m_Writer->Write<float>(a);
 }
 
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateTexCoordAll(x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateTexCoordAll(x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateTexCoordAll);
+    WriteFloats(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateTexCoord);
+    m_Writer->Write<int32_t>(unit);
+    WriteFloats(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateBegin(int topology, uint32_t channels)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateBegin(topology, channels);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateBegin(topology, channels);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateBegin);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->Write<uint32_t>(channels);
+    m_Writer->EndCommand(kGfxCmd_ImmediateBegin);
 }
 
 void GfxDeviceClient::ImmediateEnd()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateEnd();
+    if (!m_Recording)
+        return m_RealDevice->ImmediateEnd();
+    WriteSimpleCommand(kGfxCmd_ImmediateEnd);
 }
 
 void GfxDeviceClient::BeforeDrawCall()
@@ -899,26 +943,50 @@ void GfxDeviceClient::UpdateStereoConstantsForDraw()
 
 void GfxDeviceClient::DrawProcedural(int topology, int vertexCount, int instanceCount)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProcedural(topology, vertexCount, instanceCount);
+    if (!m_Recording)
+        return m_RealDevice->DrawProcedural(topology, vertexCount, instanceCount);
+    m_Writer->WriteCommand(kGfxCmd_DrawProcedural);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->Write<int32_t>(vertexCount);
+    m_Writer->Write<int32_t>(instanceCount);
+    m_Writer->EndCommand(kGfxCmd_DrawProcedural);
 }
 
 void GfxDeviceClient::DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProceduralIndirect(topology, args, offset);
+    if (!m_Recording)
+        return m_RealDevice->DrawProceduralIndirect(topology, args, offset);
+    m_Writer->WriteCommand(kGfxCmd_DrawProceduralIndirect);
+    m_Writer->Write<int32_t>(topology);
+    // Our argument buffers are objects, not numbers: the buffer travels as an address.
+    m_Writer->WritePointer(args);
+    m_Writer->Write<uint32_t>(offset);
+    m_Writer->EndCommand(kGfxCmd_DrawProceduralIndirect);
 }
 
 void GfxDeviceClient::DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProceduralIndexed(indices, topology, indexCount, instanceCount);
+    if (!m_Recording)
+        return m_RealDevice->DrawProceduralIndexed(indices, topology, indexCount, instanceCount);
+    m_Writer->WriteCommand(kGfxCmd_DrawProceduralIndexed);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->WritePointer(indices);
+    m_Writer->Write<int32_t>(indexCount);
+    m_Writer->Write<int32_t>(instanceCount);
+    m_Writer->Write<int32_t>(0);
+    m_Writer->EndCommand(kGfxCmd_DrawProceduralIndexed);
 }
 
 void GfxDeviceClient::DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProceduralIndexedIndirect(indices, topology, args, offset);
+    if (!m_Recording)
+        return m_RealDevice->DrawProceduralIndexedIndirect(indices, topology, args, offset);
+    m_Writer->WriteCommand(kGfxCmd_DrawProceduralIndexedIndirect);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->WritePointer(indices);
+    m_Writer->WritePointer(args);
+    m_Writer->Write<uint32_t>(offset);
+    m_Writer->EndCommand(kGfxCmd_DrawProceduralIndexedIndirect);
 }
 
 void GfxDeviceClient::BindPassForDraw(const GfxBoundPass& pass)
@@ -1139,8 +1207,13 @@ void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys,
 
 void GfxDeviceClient::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetTextures(stage, count, bindings);
+    if (!m_Recording)
+        return m_RealDevice->SetTextures(stage, count, bindings);
+    m_Writer->WriteCommand(kGfxCmd_SetTextures);
+    m_Writer->Write<int32_t>(int32_t(stage));
+    m_Writer->Write<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        m_Writer->Write(bindings[i]);
 }
 
 void GfxDeviceClient::SetSamplerBindings(ShaderType stage, int count, const uint64_t* samplers)
@@ -1151,8 +1224,12 @@ void GfxDeviceClient::SetSamplerBindings(ShaderType stage, int count, const uint
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureParams& params)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetTextureParams(texture, params);
+    if (!m_Recording)
+        return m_RealDevice->SetTextureParams(texture, params);
+    m_Writer->WriteCommand(kGfxCmd_SetTextureParams);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write(params);
+    m_Writer->EndCommand(kGfxCmd_SetTextureParams);
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(GfxThreadSharedObject* data)
@@ -1181,98 +1258,249 @@ void GfxDeviceClient::FreeTextureID(TextureID texture)
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+    if (!m_Recording)
+        return m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+    m_Writer->WriteCommand(kGfxCmd_RegisterNativeTexture);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->WritePointer(nativeTexture);
+    // The texture dimension cell: our registration does not take one.
+    m_Writer->Write<int32_t>(0);
+    m_Writer->EndCommand(kGfxCmd_RegisterNativeTexture);
 }
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UnregisterNativeTexture(texture);
+    if (!m_Recording)
+        return m_RealDevice->UnregisterNativeTexture(texture);
+    m_Writer->WriteCommand(kGfxCmd_UnregisterNativeTexture);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->EndCommand(kGfxCmd_UnregisterNativeTexture);
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTexture2D);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(dimension);
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<int32_t>(0);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTexture2D);
 }
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width, int height)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTextureSubData2D(texture, format, data, dataSize, mipLevel, x, y, width, height);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTextureSubData2D(texture, format, data, dataSize, mipLevel, x, y, width, height);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTextureSubData2D);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(mipLevel);
+    m_Writer->Write<int32_t>(x);
+    m_Writer->Write<int32_t>(y);
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    WriteUploadData(data, dataSize, 0);
+    m_Writer->EndCommand(kGfxCmd_UploadTextureSubData2D);
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTextureCube(texture, format, data, dataSize, faceDataSize, size, mipCount, uploadFlags);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTextureCube(texture, format, data, dataSize, faceDataSize, size, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTextureCube);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(faceDataSize);
+    m_Writer->Write<int32_t>(size);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<uint32_t>(uploadFlags);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTextureCube);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTexture3D(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTexture3D(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTexture3D);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(depth);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<uint32_t>(uploadFlags);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTexture3D);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteTexture(texture);
+    // A job still reading the texture finishes before the texture goes.
+    SyncAsyncJobs();
+    if (!m_Recording)
+        return m_RealDevice->DeleteTexture(texture);
+    m_Writer->WriteCommand(kGfxCmd_DeleteTexture);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->EndCommand(kGfxCmd_DeleteTexture);
 }
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTexture2DArray(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    // The stream carries the size of one slice and the slice count.
+    const bool whole = depth > 0 && dataSize % size_t(depth) == 0;
+    if (!m_Recording || !whole || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTexture2DArray(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTexture2DArray);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->Write<uint64_t>(uint64_t(dataSize / size_t(depth)));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(depth);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<uint32_t>(uploadFlags);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTexture2DArray);
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTextureCubeArray(texture, format, data, dataSize, size, count, mipCount, uploadFlags);
+    // The stream carries the size of one face and the cube count.
+    const size_t faces = count > 0 ? size_t(count) * 6 : 0;
+    const bool whole = faces > 0 && dataSize % faces == 0;
+    if (!m_Recording || !whole || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTextureCubeArray(texture, format, data, dataSize, size, count, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTextureCubeArray);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->Write<uint64_t>(uint64_t(dataSize / faces));
+    m_Writer->Write<int32_t>(size);
+    m_Writer->Write<int32_t>(count);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(0);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTextureCubeArray);
 }
 
 void GfxDeviceClient::GenerateMips(TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->GenerateMips(texture);
+    if (!m_Recording)
+        return m_RealDevice->GenerateMips(texture);
+    m_Writer->WriteCommand(kGfxCmd_GenerateMips);
+    // Our mip generation names the texture, not a surface: the id fills the address cell.
+    m_Writer->WriteAligned<uint64_t>(uint64_t(uint32_t(texture)));
+    m_Writer->EndCommand(kGfxCmd_GenerateMips);
 }
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyTexture(source, destination);
+    if (!m_Recording)
+        return m_RealDevice->CopyTexture(source, destination);
+    m_Writer->WriteCommand(kGfxCmd_CopyTexture);
+    m_Writer->Write<uint32_t>(uint32_t(source));
+    m_Writer->Write<uint32_t>(uint32_t(destination));
+    m_Writer->EndCommand(kGfxCmd_CopyTexture);
 }
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+    if (!m_Recording)
+        return m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+    const int32_t values[8] = {int32_t(source), sourceElement, sourceMip, int32_t(destination), destinationElement, destinationMip, 0, 0};
+    m_Writer->WriteCommand(kGfxCmd_CopyTextureElement);
+    m_Writer->WriteArray(values, 8);
+    m_Writer->EndCommand(kGfxCmd_CopyTextureElement);
 }
 
 void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip, destinationX, destinationY);
+    if (!m_Recording)
+        return m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip,
+                                               destinationX, destinationY);
+    const int32_t values[14] = {int32_t(source), sourceElement, sourceMip, x, y, width, height, int32_t(destination), destinationElement,
+                                destinationMip, destinationX, destinationY, 0, 0};
+    m_Writer->WriteCommand(kGfxCmd_CopyTextureRegion);
+    m_Writer->WriteArray(values, 14);
+    m_Writer->EndCommand(kGfxCmd_CopyTextureRegion);
 }
 
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
+    if (!m_Recording)
+        return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
+    // The worker fills the tile size here while this thread waits.
+    int32_t tile[2] = {tileWidth, tileHeight};
+    m_Writer->WriteCommand(kGfxCmd_CreateSparseTexture);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(format);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->WritePointer(tile);
+    PublishAndWait();
+    tileWidth = tile[0];
+    tileHeight = tile[1];
 }
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, stride);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, stride);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadSparseTextureTile);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(tileX);
+    m_Writer->Write<int32_t>(tileY);
+    m_Writer->Write<int32_t>(mip);
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(stride);
+    WriteUploadData(data, dataSize, 0);
+    m_Writer->EndCommand(kGfxCmd_UploadSparseTextureTile);
 }
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetTextureName(texture, name);
+    if (!m_Recording || name == nullptr)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetTextureName(texture, name);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetTextureName);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->WriteString(name);
 }
 
 void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
@@ -1575,26 +1803,49 @@ void GfxDeviceClient::ReleaseUniqueID(uint32_t id)
 
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetComputeBufferData(buffer, data, size, offset);
+    if (!m_Recording || !CanSendData(data, size))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetComputeBufferData(buffer, data, size, offset);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetComputeBufferData);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(size));
+    m_Writer->WriteAligned<uint64_t>(uint64_t(offset));
+    WriteUploadData(data, size, 0);
+    m_Writer->EndCommand(kGfxCmd_SetComputeBufferData);
 }
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->GetComputeBufferData(buffer, destination, size, offset);
+    if (!m_Recording)
+        return m_RealDevice->GetComputeBufferData(buffer, destination, size, offset);
+    // The worker writes straight into the caller's memory while this thread waits.
+    m_Writer->WriteCommand(kGfxCmd_GetComputeBufferData);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(size));
+    m_Writer->WriteAligned<uint64_t>(uint64_t(offset));
+    m_Writer->WritePointer(destination);
+    PublishAndWait();
 }
 
 void GfxDeviceClient::SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetComputeBufferCounter(buffer, value);
+    if (!m_Recording)
+        return m_RealDevice->SetComputeBufferCounter(buffer, value);
+    m_Writer->WriteCommand(kGfxCmd_SetComputeBufferCounter);
+    m_Writer->WritePointer(buffer);
+    m_Writer->Write<uint32_t>(value);
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyComputeBufferCount(source, destination, offset);
+    if (!m_Recording)
+        return m_RealDevice->CopyComputeBufferCount(source, destination, offset);
+    m_Writer->WriteCommand(kGfxCmd_CopyComputeBufferCount);
+    m_Writer->WritePointer(source);
+    m_Writer->WritePointer(destination);
+    m_Writer->Write<uint32_t>(offset);
 }
 
 GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
@@ -1623,20 +1874,28 @@ void GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    if (!m_Recording)
+        return m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    m_Writer->WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
+    m_Writer->Write<int32_t>(index);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+    if (!m_Recording)
+        return m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+    m_Writer->WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
+    m_Writer->Write<int32_t>(index);
+    // Our buffers are objects, not numbers: the buffer travels as an address.
+    m_Writer->WritePointer(buffer);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ClearRandomWriteTargets();
+    if (!m_Recording)
+        return m_RealDevice->ClearRandomWriteTargets();
+    WriteSimpleCommand(kGfxCmd_ClearRandomWriteTargets);
 }
 
 bool GfxDeviceClient::HasRandomWriteTargets() const
@@ -1653,8 +1912,12 @@ ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyComputeProgram(program);
+    if (!m_Recording)
+        return m_RealDevice->DestroyComputeProgram(program);
+    m_Writer->WriteCommand(kGfxCmd_DestroyComputeProgram);
+    m_Writer->WritePointer(program);
+    m_Writer->EndCommand(kGfxCmd_DestroyComputeProgram);
+    program = nullptr;
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge)
@@ -1701,14 +1964,25 @@ void GfxDeviceClient::EndComputeEncoding()
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DispatchComputeProgram(program, x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->DispatchComputeProgram(program, x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgram);
+    m_Writer->WritePointer(program);
+    m_Writer->Write<int32_t>(x);
+    m_Writer->Write<int32_t>(y);
+    m_Writer->Write<int32_t>(z);
+    m_Writer->EndCommand(kGfxCmd_DispatchComputeProgram);
 }
 
 void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DispatchComputeProgramIndirect(program, args, offset);
+    if (!m_Recording)
+        return m_RealDevice->DispatchComputeProgramIndirect(program, args, offset);
+    m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
+    m_Writer->WritePointer(program);
+    m_Writer->WritePointer(args);
+    m_Writer->Write<uint32_t>(offset);
+    m_Writer->EndCommand(kGfxCmd_DispatchComputeProgramIndirect);
 }
 
 void GfxDeviceClient::SwitchCommandQueue(int queue)
@@ -1859,8 +2133,15 @@ void* GfxDeviceClient::GetNativeGfxDevice()
 
 void GfxDeviceClient::InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->InvokePluginCallback(callback, eventID, data);
+    if (!m_Recording)
+        return m_RealDevice->InvokePluginCallback(callback, eventID, data);
+    // The callback runs on the worker, which holds the device; the data goes by address.
+    m_Writer->WriteCommand(kGfxCmd_InvokePluginCallback);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(callback));
+    m_Writer->Write<int32_t>(eventID);
+    m_Writer->WriteAligned<uint64_t>(0);
+    m_Writer->WritePointer(data);
+    m_Writer->EndCommand(kGfxCmd_InvokePluginCallback);
 }
 
 void GfxDeviceClient::InvokeFixedPluginEvent(GfxPluginCallback callback, void* data)
@@ -1877,8 +2158,12 @@ void GfxDeviceClient::SendPluginDeviceEvent(void* eventData)
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->IssuePluginEvent(callback, eventID);
+    if (!m_Recording)
+        return m_RealDevice->IssuePluginEvent(callback, eventID);
+    m_Writer->WriteCommand(kGfxCmd_IssuePluginEvent);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(callback));
+    m_Writer->Write<int32_t>(eventID);
+    m_Writer->EndCommand(kGfxCmd_IssuePluginEvent);
 }
 
 void GfxDeviceClient::ForwardToVRDevice(int event, void* data)

@@ -401,6 +401,22 @@ private:
     void EndDirectCall();
     // Writes a command that carries no payload; the "P" ones publish.
     void WriteSimpleCommand(GfxCommand id);
+    void WriteFloats(float x, float y, float z)
+    {
+        m_Writer->Write<float>(x);
+        m_Writer->Write<float>(y);
+        m_Writer->Write<float>(z);
+    }
+    // Whether a data argument can travel in the stream: present (or empty) and of a size its
+    // 32-bit cell holds. Other calls go to the real device in a bracket.
+    static bool CanSendData(const void* data, size_t size) { return size <= 0x7FFFFFFFu && (data != nullptr || size == 0); }
+    // The bytes of an upload: nothing when empty, by address when bit 0 of the upload flags
+    // promises that the memory outlives the command, copied otherwise.
+    void WriteUploadData(const void* data, size_t size, uint32_t uploadFlags)
+    {
+        if (size != 0)
+            m_Writer->WriteDataBlock(data, uint32_t(size), (uploadFlags & 1u) != 0);
+    }
     // Publishes a command the client waits for and waits until the worker has run it.
     void PublishAndWait();
     // The real device seen as threadable; null when it is not.
