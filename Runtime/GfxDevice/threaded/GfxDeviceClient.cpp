@@ -27,6 +27,8 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
     TakeRealFrameStats();
     if (m_Threaded)
         m_Worker->StartThread();
+    else
+        ShareBuiltinParamValues(*m_RealDevice);
     // The worker marks itself active on its own thread; here the device hears it is not yet.
     AcquireThreadOwnership();
     OnClientAttached(0);
@@ -266,8 +268,10 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
 
 void GfxDeviceClient::AcquireThreadOwnership()
 {
+    // Without a worker the calling thread holds the real device throughout: handing it over
+    // would take the device's context from the very thread that goes on using it.
     if (!m_Threaded)
-        return m_RealDevice->AcquireThreadOwnership();
+        return;
     if (m_OwnershipDepth++ != 0)
         return;
     m_Writer->WriteCommand(kGfxCmd_AcquireThreadOwnership);
@@ -281,7 +285,7 @@ void GfxDeviceClient::AcquireThreadOwnership()
 void GfxDeviceClient::ReleaseThreadOwnership()
 {
     if (!m_Threaded)
-        return m_RealDevice->ReleaseThreadOwnership();
+        return;
     if (--m_OwnershipDepth > 0)
         return;
     m_OwnershipDepth = 0;

@@ -106,7 +106,8 @@ public:
     // waited for.
     void WaitOnCPUFence(uint32_t fence) override;
     // Nested brackets: only the outermost pair hands the real device between the worker and the
-    // calling thread, which may call it directly in between.
+    // calling thread, which may call it directly in between. Without a worker they do nothing:
+    // the calling thread holds the real device throughout.
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
