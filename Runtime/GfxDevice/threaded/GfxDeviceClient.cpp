@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -1129,8 +1130,9 @@ void GfxDeviceClient::OnBufferDeletedWithFlags(uint32_t flags)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateDynamicVBO();
+    // Forwards to the real device's own buffer while the calling thread holds the device, so a
+    // run without a worker fills the very buffer a direct run fills.
+    return ZELKO_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 // ---- Program ----
@@ -2047,8 +2049,11 @@ bool GfxDeviceClient::IsReadyToBeginFrame()
 
 void GfxDeviceClient::NewDynamicVBOFrame(uint32_t frameIndex)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->NewDynamicVBOFrame(frameIndex);
+    if (!m_Recording)
+        return m_RealDevice->NewDynamicVBOFrame(frameIndex);
+    m_Writer->WriteCommand(kGfxCmd_NewDynamicVBOFrame);
+    m_Writer->Write<uint32_t>(frameIndex);
+    m_Writer->EndCommand(kGfxCmd_NewDynamicVBOFrame);
 }
 
 bool GfxDeviceClient::IsValidState() const

@@ -38,6 +38,8 @@ public:
     bool IsThreaded() const { return m_Threaded; }
     bool IsRecording() const { return m_Recording; }
     GfxDeviceWorker& GetWorker() const { return *m_Worker; }
+    // The main ring's writer, for the client's own objects that write commands (threaded only).
+    GfxCommandWriter& GetCommandWriter() const { return *m_Writer; }
 
     // ---- Kept in step on the client, then forwarded ----
     void SetInvertProjectionMatrix(bool enable) override;

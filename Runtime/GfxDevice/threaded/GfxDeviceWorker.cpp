@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
@@ -342,6 +343,16 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             device.CopyTexture(source, TextureID(reader.Read<uint32_t>()));
             break;
         }
+        case kGfxCmd_DynamicVBOChunkDraw:
+            ThreadedDynamicVBO::ReplayChunkData(reader, device, m_DynamicChunks);
+            break;
+        case kGfxCmd_DynamicVBOSubRangeDraw:
+            ThreadedDynamicVBO::ReplayChunkDraw(reader, device, m_DynamicChunks);
+            break;
+        case kGfxCmd_NewDynamicVBOFrame:
+            device.NewDynamicVBOFrame(reader.Read<uint32_t>());
+            m_DynamicChunks.Clear();
+            break;
         case kGfxCmd_SetWireframe:
             device.SetWireframe(reader.ReadBool());
             break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
 
@@ -86,4 +87,5 @@ private:
     dynamic_array<TextureBinding> m_Bindings{kMemGfxThread};
     dynamic_array<VertexStreamSource> m_Streams{kMemGfxThread};
     dynamic_array<DrawBuffersRange> m_Ranges{kMemGfxThread};
+    ThreadedDynamicVBOReplay m_DynamicChunks;
 };
