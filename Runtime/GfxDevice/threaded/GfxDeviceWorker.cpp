@@ -709,7 +709,9 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             m_CompletionSemaphore.Signal();
             break;
         case kGfxCmd_WorkerShutdown:
-            // The client frees the stream once it hears of this: nothing touches it afterwards.
+            // The device (and its context) goes back to the thread that destroys it; the client
+            // frees the stream once it hears of this: nothing touches it afterwards.
+            device.ReleaseThreadOwnership();
             reader.Release();
             m_CompletionSemaphore.Signal();
             stop = true;

@@ -529,7 +529,9 @@ TEST(GfxDeviceClient, ResourceAndComputeCallsLeaveTheSameCallsInEveryModeAndRunO
         ClientDeviceScope scope(client);
         // Without a worker the calling thread keeps the device (and its context) from creation on.
         if (!threaded)
+        {
             EXPECT_EQ(real->releases.load(), 0);
+        }
         GfxBuffer* buffer = MakeComputeBuffer(client);
         const int handOvers = real->acquires.load();
         ResourceCallResults results;
