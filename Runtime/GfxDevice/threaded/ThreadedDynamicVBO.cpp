@@ -11,6 +11,8 @@ namespace
 static_assert(sizeof(DynamicVBOSubRange) == 24, "a draw range is 24 bytes");
 static_assert(sizeof(DynamicVBOChunkHandle) == 32, "a chunk handle is one 32-byte cell");
 constexpr size_t kMaxRememberedChunks = 1024;
+// Staging up to this size is kept from one chunk to the next.
+constexpr size_t kKeptStagingBytes = 4u * 1024u * 1024u;
 
 // A staging array of the product's size, which must fit 32 bits like any chunk of a real buffer.
 bool SizeStaging(dynamic_array<uint8_t>& staging, uint32_t elementSize, uint32_t count, void*& pointer)
@@ -40,8 +42,15 @@ DynamicVBO& ThreadedDynamicVBO::RealBuffer() const
 
 void ThreadedDynamicVBO::FreeStaging()
 {
-    m_VertexStaging.clear_dealloc();
-    m_IndexStaging.clear_dealloc();
+    // The bytes are done with; the memory of a usual chunk stays for the next one, so that a steady
+    // producer neither allocates nor touches fresh pages per chunk.
+    for (dynamic_array<uint8_t>* staging : {&m_VertexStaging, &m_IndexStaging})
+    {
+        if (staging->capacity() > kKeptStagingBytes)
+            staging->clear_dealloc();
+        else
+            staging->clear();
+    }
 }
 
 bool ThreadedDynamicVBO::AcquireChunk(uint32_t stride, uint32_t maxVertices, uint32_t indexSize, uint32_t maxIndices, int renderMode,

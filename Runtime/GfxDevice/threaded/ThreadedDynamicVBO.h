@@ -13,7 +13,8 @@ class ThreadedDynamicVBOReplay;
 // ring with little room) and its submit sends the draw; the worker fills, commits and draws a
 // chunk of the real device's dynamic buffer from them. While the calling thread holds the real
 // device every call goes to the real device's buffer unchanged. Handles are numbered from the
-// main thread's sequence. Main thread only; staging lives from an acquire to its commit.
+// main thread's sequence. Main thread only; staged bytes live from an acquire to its commit (the
+// memory of chunks up to 4 MiB is kept for the next one).
 class ThreadedDynamicVBO : public DynamicVBO
 {
 public:
