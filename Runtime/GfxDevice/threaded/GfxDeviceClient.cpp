@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -38,6 +39,9 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    for (auto& entry : m_BufferStaging)
+        ZELKO_FREE(kMemGfxThread, entry.second.memory);
+    m_BufferStaging.clear();
     {
         // The client's dynamic buffer was made by the real device and releases its buffers there.
         const DirectCall direct(*this);
@@ -1010,32 +1014,108 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateBuffer(buffer, data, flags);
+    if (!m_Recording || buffer == nullptr || buffer->desc.size > 0x7FFFFFFFu)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UpdateBuffer(buffer, data, flags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UpdateBuffer);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteBool(data != nullptr);
+    m_Writer->Write<uint32_t>(flags);
+    // The whole buffer's bytes, by address when bit 0 of the flags promises the memory.
+    if (data != nullptr)
+        WriteUploadData(data, size_t(buffer->desc.size), flags);
+    m_Writer->EndCommand(kGfxCmd_UpdateBuffer);
 }
 
 void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateBufferRanges(buffer, data, ranges, rangeCount);
+    if (!m_Recording || buffer == nullptr || buffer->desc.size > 0x7FFFFFFFu || rangeCount < 0)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UpdateBufferRanges(buffer, data, ranges, rangeCount);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UpdateBufferRanges);
+    m_Writer->WritePointer(buffer);
+    // Where the fixed layout has update flags, our operation's range count; the ranges follow.
+    m_Writer->Write<int32_t>(rangeCount);
+    m_Writer->Write<int32_t>(data != nullptr ? 1 : 0);
+    for (int i = 0; i < rangeCount; ++i)
+        m_Writer->Write(ranges[i]);
+    if (data != nullptr)
+        WriteUploadData(data, size_t(buffer->desc.size), 0);
+    m_Writer->EndCommand(kGfxCmd_UpdateBufferRanges);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+    if (!m_Recording)
+        return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+    if (buffer == nullptr)
+        return nullptr;
+    FreeBufferStaging(buffer);
+    const uint64_t capacity = buffer->desc.size;
+    // Offset and size 0: the whole buffer.
+    if (offset == 0 && size == 0)
+        size = size_t(capacity);
+    if (size == 0 || offset > capacity || size > capacity - offset || size > 0x7FFFFFFFu)
+    {
+        ErrorString("Illegal offset/size in BeginBufferWrite()");
+        return nullptr;
+    }
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemGfxThread, size, 32);
+    if (memory == nullptr)
+        return nullptr;
+    m_BufferStaging[buffer] = BufferStaging{memory, uint64_t(offset), uint64_t(size)};
+    return memory;
 }
 
 void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->EndBufferWrite(buffer, bytesWritten);
+    if (!m_Recording)
+        return m_RealDevice->EndBufferWrite(buffer, bytesWritten);
+    auto found = m_BufferStaging.find(buffer);
+    if (found == m_BufferStaging.end())
+        return;
+    const BufferStaging staging = found->second;
+    if (bytesWritten > staging.size)
+    {
+        // The staging holds no more than the write asked for.
+        ErrorString(Format("EndBufferWrite: %zu bytes written into a write of %llu bytes; nothing is uploaded", bytesWritten,
+                           static_cast<unsigned long long>(staging.size))
+                        .c_str());
+    }
+    else if (bytesWritten != 0)
+    {
+        m_Writer->WriteCommand(kGfxCmd_EndBufferWrite);
+        m_Writer->WritePointer(buffer);
+        m_Writer->Write<uint64_t>(staging.offset);
+        m_Writer->Write<uint64_t>(uint64_t(bytesWritten));
+        m_Writer->WriteDataBlock(staging.memory, uint32_t(bytesWritten), false);
+        m_Writer->EndCommand(kGfxCmd_EndBufferWrite);
+    }
+    FreeBufferStaging(buffer);
 }
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteBuffer(buffer);
+    // An unfinished write's staging goes with its buffer.
+    FreeBufferStaging(buffer);
+    if (!m_Recording)
+        return m_RealDevice->DeleteBuffer(buffer);
+    m_Writer->WriteCommand(kGfxCmd_DeleteBuffer);
+    m_Writer->WritePointer(buffer);
+    m_Writer->EndCommand(kGfxCmd_DeleteBuffer);
+}
+
+void GfxDeviceClient::FreeBufferStaging(GfxBuffer* buffer)
+{
+    auto found = m_BufferStaging.find(buffer);
+    if (found == m_BufferStaging.end())
+        return;
+    ZELKO_FREE(kMemGfxThread, found->second.memory);
+    m_BufferStaging.erase(found);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -38,6 +39,8 @@ public:
     bool IsThreaded() const { return m_Threaded; }
     bool IsRecording() const { return m_Recording; }
     GfxDeviceWorker& GetWorker() const { return *m_Worker; }
+    // Buffer writes begun while recording and not yet ended (their staging memory is held).
+    size_t GetOpenBufferWriteCount() const { return m_BufferStaging.size(); }
     // The main ring's writer, for the client's own objects that write commands (threaded only).
     GfxCommandWriter& GetCommandWriter() const { return *m_Writer; }
 
@@ -441,6 +444,16 @@ private:
     ClientStateCache<GfxDepthState, DeviceDepthState> m_DepthStates;
     ClientStateCache<GfxStencilState, DeviceStencilState> m_StencilStates;
     ClientStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
+    // The staging of a buffer write open while recording: the caller writes into memory, which
+    // EndBufferWrite copies into the stream.
+    struct BufferStaging
+    {
+        void* memory;
+        uint64_t offset;
+        uint64_t size;
+    };
+    void FreeBufferStaging(GfxBuffer* buffer);
+    std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The main ring and its writer, in threaded mode only.
     ThreadedStreamBuffer* m_Ring = nullptr;
     GfxCommandWriter* m_Writer = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -352,6 +353,48 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_NewDynamicVBOFrame:
             device.NewDynamicVBOFrame(reader.Read<uint32_t>());
             m_DynamicChunks.Clear();
+            break;
+        case kGfxCmd_UpdateBuffer:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const bool hasData = reader.ReadBool();
+            const uint32_t flags = reader.Read<uint32_t>();
+            const void* data = hasData ? ReadUploadData(reader, int64_t(buffer->desc.size), flags) : nullptr;
+            device.UpdateBuffer(buffer, data, flags);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_UpdateBufferRanges:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const int32_t count = reader.Read<int32_t>();
+            const bool hasData = reader.Read<int32_t>() != 0;
+            m_BufferRanges.resize_uninitialized(size_t(count > 0 ? count : 0));
+            for (GfxBufferRange& range : m_BufferRanges)
+                range = reader.Read<GfxBufferRange>();
+            const void* data = hasData ? ReadUploadData(reader, int64_t(buffer->desc.size), 0) : nullptr;
+            device.UpdateBufferRanges(buffer, data, m_BufferRanges.data(), count);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_EndBufferWrite:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const uint64_t offset = reader.Read<uint64_t>();
+            const uint64_t size = reader.Read<uint64_t>();
+            const void* data = ReadUploadData(reader, int64_t(size), 0);
+            if (data == nullptr || offset > buffer->desc.size || size > buffer->desc.size - offset)
+                ErrorString("Illegal offset/size in BeginBufferWrite()");
+            else if (void* destination = device.BeginBufferWrite(buffer, size_t(offset), size_t(size)))
+            {
+                memcpy(destination, data, size_t(size));
+                device.EndBufferWrite(buffer, size_t(size));
+            }
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_DeleteBuffer:
+            device.DeleteBuffer(static_cast<GfxBuffer*>(reader.ReadPointer()));
             break;
         case kGfxCmd_SetWireframe:
             device.SetWireframe(reader.ReadBool());

@@ -87,5 +87,6 @@ private:
     dynamic_array<TextureBinding> m_Bindings{kMemGfxThread};
     dynamic_array<VertexStreamSource> m_Streams{kMemGfxThread};
     dynamic_array<DrawBuffersRange> m_Ranges{kMemGfxThread};
+    dynamic_array<GfxBufferRange> m_BufferRanges{kMemGfxThread};
     ThreadedDynamicVBOReplay m_DynamicChunks;
 };
