@@ -9,6 +9,8 @@ namespace
 {
 // The main ring: how far the commands may run ahead of the worker.
 const uint32_t kClientRingSize = 0x800000;
+// The compute constant buffers one call handles, the same with and without the worker.
+const int kMaxComputeConstantBuffersPerCall = 16;
 }
 
 GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
@@ -59,6 +61,15 @@ GfxDeviceClient::~GfxDeviceClient()
         ZELKO_DELETE(m_Writer, kMemGfxThread);
         ZELKO_DELETE(m_Ring, kMemGfxThread);
     }
+}
+
+bool GfxDeviceClient::RefusesComputeConstantBufferCount(int count, const char* operation)
+{
+    if (count <= kMaxComputeConstantBuffersPerCall)
+        return false;
+    ErrorString(Format("%s: %d compute constant buffers in one call; at most %d are handled", operation, count, kMaxComputeConstantBuffersPerCall)
+                    .c_str());
+    return true;
 }
 
 void GfxDeviceClient::HoldForDirectCall()
@@ -2014,12 +2025,20 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, Co
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs)
 {
+    if (RefusesComputeConstantBufferCount(count, "CreateComputeConstantBuffers"))
+    {
+        for (int i = 0; i < count; ++i)
+            outIDs[i] = 0;
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->CreateComputeConstantBuffers(count, sizes, outIDs);
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, int* ids)
 {
+    if (RefusesComputeConstantBufferCount(count, "DestroyComputeConstantBuffers"))
+        return;
     const DirectCall direct(*this);
     m_RealDevice->DestroyComputeConstantBuffers(count, ids);
 }
@@ -2032,6 +2051,8 @@ void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeKe
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings)
 {
+    if (RefusesComputeConstantBufferCount(count, "UpdateComputeConstantBuffers"))
+        return;
     const DirectCall direct(*this);
     m_RealDevice->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindings);
 }
@@ -2144,8 +2165,22 @@ bool GfxDeviceClient::IsValidState() const
 
 bool GfxDeviceClient::HandleInvalidState()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->HandleInvalidState();
+    if (IsValidState())
+        return true;
+    // The lost device is brought back between frames: the frame open now ends first and a new
+    // one begins once the device is back.
+    CompleteAllGeometryJobs();
+    const bool wasInsideFrame = IsInsideFrame();
+    if (wasInsideFrame)
+        EndFrame();
+    bool handled = false;
+    {
+        const DirectCall direct(*this);
+        handled = m_RealDevice->HandleInvalidState();
+    }
+    if (wasInsideFrame && handled)
+        BeginFrame();
+    return handled;
 }
 
 void GfxDeviceClient::ResyncStateFromContext()

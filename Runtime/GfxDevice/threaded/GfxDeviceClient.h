@@ -333,6 +333,8 @@ public:
     bool IsReadyToBeginFrame() override;
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
     bool IsValidState() const override;
+    // True at once for a valid device. Otherwise the geometry jobs complete, an open frame ends,
+    // the real device recovers in an ownership bracket, and the frame begins again when it did.
     bool HandleInvalidState() override;
     void ResyncStateFromContext() override;
     void ReservedHook1() override;
@@ -453,6 +455,8 @@ private:
         uint64_t size;
     };
     void FreeBufferStaging(GfxBuffer* buffer);
+    // More than 16 compute constant buffers in one call are refused with an error, in both modes.
+    static bool RefusesComputeConstantBufferCount(int count, const char* operation);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The main ring and its writer, in threaded mode only.
     ThreadedStreamBuffer* m_Ring = nullptr;

@@ -134,3 +134,37 @@ TEST(ClientResources, StagedWritesRefuseWhatTheirStagingDoesNotHoldAndAlwaysFree
         EXPECT_EQ(real.CountCalls("DeleteBuffer"), 1);
     });
 }
+
+// More than 16 compute constant buffers in one call are refused with an error in both modes (the
+// caller's ids come back 0); up to 16 reach the real device.
+TEST(ClientResources, ComputeConstantBuffersAboveSixteenACallAreRefusedInBothModes)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ClientOverRecording fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        uint32_t sizes[17];
+        int ids[17];
+        for (int i = 0; i < 17; ++i)
+        {
+            sizes[i] = 64;
+            ids[i] = -1;
+        }
+        LogCapture log;
+        client.CreateComputeConstantBuffers(17, sizes, ids);
+        for (int id : ids)
+            EXPECT_EQ(id, 0);
+        client.DestroyComputeConstantBuffers(17, ids);
+        client.UpdateComputeConstantBuffers(17, ids, 1, sizes, sizes, sizes, ids);
+        EXPECT_EQ(log.CountLines("compute constant buffers in one call; at most 16 are handled"), 3);
+        EXPECT_EQ(log.CountLines("CreateComputeConstantBuffers: 17 compute constant buffers"), 1);
+        client.CreateComputeConstantBuffers(16, sizes, ids);
+        client.DestroyComputeConstantBuffers(16, ids);
+        fixture.AfterReplay([&](RecordingGfxDevice& real) {
+            EXPECT_EQ(real.CountCalls("CreateComputeConstantBuffers"), 1);
+            EXPECT_EQ(real.CountCalls("DestroyComputeConstantBuffers"), 1);
+            EXPECT_EQ(real.CountCalls("UpdateComputeConstantBuffers"), 0);
+        });
+    }
+}

@@ -582,3 +582,40 @@ TEST(GfxDeviceClient, ThreadedUploadAboveTheInlineLimitStreamsThroughTheRingInta
     EXPECT_EQ(real->CountCalls("DeleteTexture"), 1);
     client.ReleaseThreadOwnership();
 }
+
+namespace
+{
+// A recording device that is lost until it handles its invalid state.
+class LostRecordingDevice : public RecordingGfxDevice
+{
+public:
+    bool IsValidState() const override { return !lost; }
+    bool HandleInvalidState() override
+    {
+        Record("HandleInvalidState");
+        lost = false;
+        return true;
+    }
+    std::atomic<bool> lost{true};
+};
+}
+
+// A lost device is brought back between frames in both modes: the open frame ends, the real device
+// handles its state, and a new frame begins; a valid device answers at once and nothing is sent.
+TEST(GfxDeviceClient, HandlingAnInvalidStateEndsTheFrameRecoversTheDeviceAndBeginsAnother)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        LostRecordingDevice* real = ZELKO_NEW(LostRecordingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        client.BeginFrame();
+        EXPECT_TRUE(client.HandleInvalidState());
+        EXPECT_TRUE(client.IsInsideFrame());
+        EXPECT_TRUE(client.HandleInvalidState());
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CallsText(), "BeginFrame()\nEndFrame()\nHandleInvalidState()\nBeginFrame()\n");
+        client.ReleaseThreadOwnership();
+    }
+}
