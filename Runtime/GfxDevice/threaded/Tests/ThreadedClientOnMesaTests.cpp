@@ -17,49 +17,6 @@ namespace
 constexpr int kSide = 128;
 const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
 
-struct Vertex
-{
-    float x, y, z;
-    uint8_t rgba[4];
-    float u, v;
-};
-static_assert(sizeof(Vertex) == 24, "the streaming layout of position, colour and texture coordinate");
-struct Quad
-{
-    float left, bottom, right, top;
-    uint8_t rgba[4];
-};
-const Quad kChunks[2][2] = {{{-0.9f, -0.9f, -0.1f, -0.2f, {230, 90, 60, 255}}, {0.1f, -0.9f, 0.9f, -0.2f, {60, 200, 90, 255}}},
-                            {{-0.9f, 0.1f, 0.9f, 0.8f, {70, 110, 230, 255}}, {-0.4f, 0.3f, 0.4f, 0.6f, {250, 230, 120, 255}}}};
-
-// Two chunks of two GUI quads each through the device's dynamic buffer.
-void DrawGuiQuads(GfxDevice& device, VertexDeclaration* declaration)
-{
-    DynamicVBO& vbo = device.GetDynamicVBO();
-    for (const auto& chunk : kChunks)
-    {
-        DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.AcquireChunk16(sizeof(Vertex), 8, 12, kDynamicVBOTriangles, handle));
-        Vertex* out = static_cast<Vertex*>(handle.vertexPointer);
-        uint16_t* indexMemory = static_cast<uint16_t*>(handle.indexPointer);
-        for (int q = 0; q < 2; ++q)
-        {
-            const Quad& r = chunk[q];
-            const Vertex corners[4] = {{r.left, r.bottom, 0, {}, 0, 0}, {r.right, r.bottom, 0, {}, 1, 0}, {r.left, r.top, 0, {}, 0, 1}, {r.right, r.top, 0, {}, 1, 1}};
-            for (int k = 0; k < 4; ++k)
-            {
-                out[q * 4 + k] = corners[k];
-                memcpy(out[q * 4 + k].rgba, r.rgba, 4);
-            }
-            const uint16_t base = uint16_t(q * 4);
-            const uint16_t quadIndices[6] = {base, uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 3), uint16_t(base + 1)};
-            memcpy(indexMemory + q * 6, quadIndices, sizeof(quadIndices));
-        }
-        vbo.CommitChunk(handle, 8, 12);
-        vbo.SubmitChunk(handle, declaration, nullptr, 0);
-    }
-}
-
 // The frame of the GUI quads made in the mode (0 direct, 1 the client without a worker, 2 the
 // client with its worker), read from the screen; the log's text on failure.
 RGBAImage DrawFrame(int mode, std::string& failure)
@@ -94,7 +51,7 @@ RGBAImage DrawFrame(int mode, std::string& failure)
         const uint8_t* streams[kShaderTypeCount] = {};
         streams[kShaderVertex] = properties.Data();
         static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(program.Set(), streams);
-        DrawGuiQuads(device, declaration);
+        DrawGuiQuadChunks(device.GetDynamicVBO(), declaration);
         device.EndFrame();
         // The screen is read with GL: on the thread that holds the context.
         device.AcquireThreadOwnership();
