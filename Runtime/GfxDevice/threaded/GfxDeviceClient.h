@@ -10,18 +10,22 @@ class GfxDeviceWorker;
 // The device the engine talks to when it runs behind a client: it stands between every caller of
 // GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
 // with the client). Without a worker thread (pass-through) every operation is forwarded on the
-// calling thread with the same arguments. With one, the operations built as commands (state
-// objects, draws, constant-buffer updates, viewport, scissor, clear, transforms, frames, presents, flush, finish, fences) are written into the main
-// ring while recording, and every other operation calls the real device inside an ownership
-// bracket, with the worker idle; so in both forms a frame through the client leaves the same
-// calls on the real device as one made on it directly. The main thread waits for the worker only
-// at the commands it waits for, at a frame begun with a present pending, at fences, at ownership
-// hand-overs and on a full ring. The few records the engine reads from the device's base fields
-// (inside-frame, projection flip, cull and depth-bias settings, stereo mode and eye mask, stencil
-// reference, buffered frames, frame statistics) are kept in step on the client. The validating
-// entries (render targets, render passes) check on the client and again on the real device, whose
-// own base record holds the active sub-resource and pass. Async jobs run with the client as their
-// device. Driven by one thread at a time.
+// calling thread with the same arguments, the calling thread keeps the real device throughout and
+// the built-in shader values handed out are the real device's own. With one, the operations built
+// as commands (state objects, draws, constant-buffer updates, viewport, scissor, clear,
+// transforms, stereo and raster setters, frames, presents, flush, finish, fences, texture
+// uploads, copies and names, sparse tiles, buffer updates and staged writes, dynamic-geometry
+// chunks, immediate-mode geometry, procedural draws, compute data, targets and dispatches,
+// plug-in events) are written into the main ring while recording, and every other operation
+// calls the real device inside an ownership bracket, with the worker idle; so in both forms a
+// frame through the client leaves the same calls on the real device as one made on it directly.
+// The main thread waits for the worker only at the commands it waits for, at a frame begun with a
+// present pending, at fences, at ownership hand-overs and on a full ring. The few records the
+// engine reads from the device's base fields (inside-frame, projection flip, cull and depth-bias
+// settings, stereo mode and eye mask, stencil reference, buffered frames, frame statistics) are
+// kept in step on the client. The validating entries (render targets, render passes) check on the
+// client and again on the real device, whose own base record holds the active sub-resource and
+// pass. Async jobs run with the client as their device. Driven by one thread at a time.
 class GfxDeviceClient : public GfxThreadableDevice
 {
 public:
