@@ -1203,8 +1203,14 @@ void GfxDeviceClient::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixAr
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetBufferName(buffer, name);
+    if (!m_Recording || name == nullptr)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetBufferName(buffer, name);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetBufferName);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteString(name);
 }
 
 void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
@@ -1290,8 +1296,14 @@ void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** d
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetGpuProgramName(program, name);
+    if (!m_Recording || name == nullptr)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetGpuProgramName(program, name);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetGpuProgramName);
+    m_Writer->WritePointer(program);
+    m_Writer->WriteString(name);
 }
 
 void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
@@ -1832,14 +1844,33 @@ void GfxDeviceClient::PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint
 
 bool GfxDeviceClient::ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->ReadbackImage(left, top, right, bottom, destination);
+    if (!m_Recording)
+        return m_RealDevice->ReadbackImage(left, top, right, bottom, destination);
+    // The worker reads into the caller's memory and sets the result while this thread waits.
+    bool result = false;
+    m_Writer->WriteCommand(kGfxCmd_ReadbackImage);
+    m_Writer->WriteAligned<int32_t>(left);
+    m_Writer->Write<int32_t>(top);
+    m_Writer->Write<int32_t>(right);
+    m_Writer->Write<int32_t>(bottom);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(destination));
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(&result));
+    PublishAndWait();
+    return result;
 }
 
 bool GfxDeviceClient::ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->ReadPixels(image, x, y, width, height, destinationX, destinationY);
+    if (!m_Recording)
+        return m_RealDevice->ReadPixels(image, x, y, width, height, destinationX, destinationY);
+    bool result = false;
+    m_Writer->WriteCommand(kGfxCmd_ReadPixels);
+    m_Writer->WritePointer(image);
+    const int32_t values[6] = {x, y, width, height, destinationX, destinationY};
+    m_Writer->WriteArray(values, 6);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(&result));
+    PublishAndWait();
+    return result;
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)

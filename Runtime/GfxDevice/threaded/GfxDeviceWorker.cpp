@@ -396,6 +396,41 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_DeleteBuffer:
             device.DeleteBuffer(static_cast<GfxBuffer*>(reader.ReadPointer()));
             break;
+        case kGfxCmd_SetBufferName:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.SetBufferName(buffer, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_SetGpuProgramName:
+        {
+            GpuProgram* program = static_cast<GpuProgram*>(reader.ReadPointer());
+            device.SetGpuProgramName(program, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_ReadbackImage:
+        {
+            const int32_t left = reader.ReadAligned<int32_t>();
+            int32_t v[3];
+            reader.ReadArray(v, 3);
+            uint8_t* destination = reinterpret_cast<uint8_t*>(uintptr_t(reader.Read<uint64_t>()));
+            bool* result = reinterpret_cast<bool*>(uintptr_t(reader.Read<uint64_t>()));
+            *result = device.ReadbackImage(left, v[0], v[1], v[2], destination);
+            reader.Release();
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case kGfxCmd_ReadPixels:
+        {
+            void* image = reader.ReadPointer();
+            int32_t v[6];
+            reader.ReadArray(v, 6);
+            bool* result = reinterpret_cast<bool*>(uintptr_t(reader.Read<uint64_t>()));
+            *result = device.ReadPixels(image, v[0], v[1], v[2], v[3], v[4], v[5]);
+            reader.Release();
+            m_CompletionSemaphore.Signal();
+            break;
+        }
         case kGfxCmd_SetWireframe:
             device.SetWireframe(reader.ReadBool());
             break;

@@ -406,6 +406,8 @@ struct ResourceCallResults
     int tileWidth = 0;
     int tileHeight = 0;
     uint8_t readBack[8] = {};
+    bool readbackImage = true;
+    bool readPixels = true;
 };
 
 void MakeResourceCalls(GfxDevice& device, GfxBuffer* buffer, ResourceCallResults& results)
@@ -467,6 +469,12 @@ void MakeResourceCalls(GfxDevice& device, GfxBuffer* buffer, ResourceCallResults
     device.IssuePluginEvent(&CountPluginEvent, 5);
     static int pluginData = 3;
     device.InvokePluginCallback(&CountPluginCallback, 2, &pluginData);
+
+    device.SetBufferName(buffer, "Particles");
+    device.SetGpuProgramName(nullptr, "Blit");
+    uint8_t image[16] = {};
+    results.readbackImage = device.ReadbackImage(0, 0, 2, 2, image);
+    results.readPixels = device.ReadPixels(image, 0, 0, 2, 2, 0, 0);
 
     device.SetWireframe(true);
     device.SetSRGBWrite(true);
@@ -541,6 +549,8 @@ TEST(GfxDeviceClient, ResourceAndComputeCallsLeaveTheSameCallsInEveryModeAndRunO
         EXPECT_EQ(results.tileWidth, directResults.tileWidth);
         EXPECT_EQ(results.tileHeight, directResults.tileHeight);
         EXPECT_EQ(memcmp(results.readBack, directResults.readBack, sizeof(results.readBack)), 0);
+        EXPECT_EQ(results.readbackImage, directResults.readbackImage);
+        EXPECT_EQ(results.readPixels, directResults.readPixels);
         EXPECT_EQ(s_PluginEvents.load(), 5 + 2 * 3);
         EXPECT_EQ(s_PluginEventOffMainThread.load(), threaded);
         client.DeleteBuffer(buffer);
