@@ -227,6 +227,36 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     EXPECT_EQ(PlayLines(headless.output), drawn) << headless.output;
 }
 
+// The recorded intro through the device client without a worker ("-force-gfx-st", which holds on
+// the OpenGL ES device): each captured frame is the direct device's byte for byte and matches its
+// reference, and the run plays the same.
+TEST(ThreadedPlayerFrames, TheClientWithoutAWorkerDrawsTheDirectDevicesFramesByteForByte)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    const std::vector<int> list = {195, 500, 725, 760};
+    const char* references[] = {"MainMenu-0195.png", "Level-1-1-0500.png", "Level-1-1-0725.png", "Level-1-1-0760.png"};
+    const std::string arguments = "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+                                  "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761";
+    std::vector<RGBAImage> direct, client;
+    std::string directOutput, clientOutput;
+    ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-direct " + arguments, list, &direct, &directOutput)) << directOutput;
+    ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-st " + arguments, list, &client, &clientOutput)) << clientOutput;
+    const std::string created = "GfxDevice: creating device client; threaded=0\n";
+    EXPECT_EQ(directOutput.find("creating device client"), std::string::npos) << directOutput;
+    EXPECT_NE(clientOutput.find(created), std::string::npos) << clientOutput;
+    ASSERT_EQ(client.size(), direct.size());
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        ASSERT_EQ(client[i].width, kWidth);
+        EXPECT_TRUE(client[i].pixels == direct[i].pixels) << "frame " << list[i];
+        EXPECT_TRUE(MatchesReference(client[i], std::string(ZELKO_CLASSES_REFERENCES_FOLDER "/") + references[i])) << list[i];
+    }
+    EXPECT_GE(PlayLines(clientOutput).size(), 8u) << clientOutput;
+    EXPECT_EQ(PlayLines(clientOutput), PlayLines(directOutput)) << clientOutput;
+    EXPECT_EQ(clientOutput.find("Gfx command not handled"), std::string::npos);
+}
+
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its
 // viewport (0.25, 0.25, 0.5, 0.5) blue. With the second camera's depth at -2 it clears first and
 // the red camera covers it. Forced into a render texture, the blue camera clears an intermediate

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/BootConfigData.h"
 
 namespace
 {
@@ -107,6 +108,10 @@ bool InProcessLevelRun::Start()
         dup2(savedError, STDERR_FILENO);
         close(savedError);
     }
+    // The tests read the recording device as the device the engine calls: it runs direct, without
+    // the client that a run without graphics otherwise puts in front of it.
+    if (m_Settings.device == kRecordingDevice)
+        GetBootConfigData().Set("force-gfx-direct", "1");
     ZelkoRegisterManagedModules();
     ZelkoConfigureFeatures();
     SetGfxDeviceFactoryForTests(m_Settings.device == kRecordingDevice ? &MakeRecordingDevice : nullptr);

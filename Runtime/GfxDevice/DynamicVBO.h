@@ -120,9 +120,13 @@ protected:
     static DynamicVBOChunkRecord* FindChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
     static void ClearFrameRecords(uint32_t frame);
     static void FreeChunkRecords();
+    // The handle maker: a handle that is new or from another frame gets the next number of this
+    // buffer's sequence (the main thread's, or the one of buffers made off it) and the frame tag.
+    void RenewHandle(DynamicVBOChunkHandle& handle) const;
+    // Numbers this buffer's handles from the main thread's sequence whatever thread made it.
+    void UseMainThreadSequence() { m_CreatedOffMainThread = 0; }
 
 private:
-    void RenewHandle(DynamicVBOChunkHandle& handle) const;
     bool FailAcquire(DynamicVBOChunkHandle& handle, DynamicVBOChunkRecord* record);
     void ConvertQuads(DynamicVBOChunkHandle& handle, DynamicVBOChunkRecord& record);
 

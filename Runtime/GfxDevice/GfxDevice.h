@@ -300,18 +300,21 @@ public:
     uint32_t GetTransformChanges() const { return m_State.transformChanges; }
     uint32_t GetBuiltinTransformResendMask() const { return m_State.builtinTransformResendMask; }
     void SetBuiltinTransformResendMask(uint32_t mask) { m_State.builtinTransformResendMask = mask; }
-    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_State.builtins; }
-    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_State.builtins; }
+    // The built-in shader values the renderers write and the draws read: this device's own, or
+    // those of the device that draws for it (ShareBuiltinParamValues).
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinOwner->m_State.builtins; }
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinOwner->m_State.builtins; }
     // The default texture of a built-in texture property ("white", "bump", ...; index below
     // kBuiltinTextureCount), which marks the binding table changed for the next draw to read.
     void SetBuiltinTextureDefault(int index, TextureID texture, int dimension)
     {
-        m_BuiltinTexturesChanged = true;
-        m_State.builtins.textures[index].textureID = uint32_t(texture);
-        m_State.builtins.textures[index].dimension = dimension;
+        GfxDevice& owner = *m_BuiltinOwner;
+        owner.m_BuiltinTexturesChanged = true;
+        owner.m_State.builtins.textures[index].textureID = uint32_t(texture);
+        owner.m_State.builtins.textures[index].dimension = dimension;
     }
-    bool AreBuiltinTexturesChanged() const { return m_BuiltinTexturesChanged; }
-    void ClearBuiltinTexturesChanged() { m_BuiltinTexturesChanged = false; }
+    bool AreBuiltinTexturesChanged() const { return m_BuiltinOwner->m_BuiltinTexturesChanged; }
+    void ClearBuiltinTexturesChanged() { m_BuiltinOwner->m_BuiltinTexturesChanged = false; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
     int GetFrameStatsResetCount() const { return m_FrameStatsResets; }
     int GetFramebufferFetchInputName(int index) const { return m_FramebufferFetchNames[index]; }
@@ -330,6 +333,10 @@ public:
     void CountGrab() { ++m_GrabCount; }
 
 protected:
+    // A device that stands in front of owner on the same thread (a client without a worker) hands
+    // out owner's built-in values, so that what the renderers write is what owner's draws read.
+    // Owner outlives this device.
+    void ShareBuiltinParamValues(GfxDevice& owner) { m_BuiltinOwner = &owner; }
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside ? 1 : 0; }
     // Every write of the world matrix comes here, so m_WorldInverseHanded is never left set for
     // a matrix other than the one handed with its inverse.
@@ -368,6 +375,8 @@ protected:
     // a device that sends the inverse takes that one without looking at the matrix again.
     bool m_WorldInverseHanded = false;
     bool m_BuiltinTexturesChanged = false;
+    // The device whose built-in values GetBuiltinParamValues hands out; never null.
+    GfxDevice* m_BuiltinOwner = this;
     Matrix4x4f m_StereoMatrices[2][3];
     SinglePassStereoSupport m_SinglePassStereo;
     GfxDeviceStats m_Stats;

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Threading/ProcessorCount.h"
@@ -182,28 +184,43 @@ GfxDevice* CreateClientGfxDevice(int renderer, int flags)
 {
     (void)flags;
     const GfxThreadingMode mode = GetGfxThreadingMode();
-    if (mode != kGfxThreadingModeDirect)
+    if (mode == kGfxThreadingModeDirect)
     {
-        PrintfConsole("GfxDevice: creating device client; threaded=%i\n", IsGfxThreadingModeThreaded(mode) ? 1 : 0);
-        // Until the threaded client exists the API device is driven direct on this thread.
-        PrintfConsole("GfxDevice: the device client is not built; the device runs direct\n");
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        GfxDevice* device = CreateRealGfxDevice(renderer);
+        if (device == nullptr)
+            return nullptr;
+        SetRealGfxDevice(device);
+        SetRenderThread(GetCurrentGfxThreadID());
+        return device;
     }
-    GfxDevice* device = CreateRealGfxDevice(renderer);
-    if (device == nullptr)
+    // The dynamic geometry buffer and the shell's present path still run on the thread that calls
+    // the device, so a threaded mode gets the client without a worker until they move to it.
+    PrintfConsole("GfxDevice: creating device client; threaded=%i\n", 0);
+    if (IsGfxThreadingModeThreaded(mode))
+        SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
+    GfxDevice* real = CreateRealGfxDevice(renderer);
+    if (real == nullptr)
     {
         SetGfxThreadingMode(mode);
         return nullptr;
     }
-    SetRealGfxDevice(device);
+    SetRealGfxDevice(real);
     SetRenderThread(GetCurrentGfxThreadID());
-    return device;
+    return ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, false);
+}
+
+bool IsGfxThreadingModeForced()
+{
+    return !BootFlag("force-gfx-direct") && (BootFlag("force-gfx-st") || BootFlag("force-gfx-mt"));
 }
 
 GfxDevice* CreateGfxDeviceForRenderer(int renderer, int flags)
 {
     const GfxThreadingMode previous = GetGfxThreadingMode();
-    SetGfxThreadingMode(AdjustGfxThreadingModeForRenderer(previous, renderer));
+    // A mode the boot options force is kept for the OpenGL ES renderers too, so that the game's
+    // own device can run behind the client; the automatic choice keeps them direct.
+    const bool forcedOnGLES = IsGfxThreadingModeForced() && GetGfxDriverKindForRenderer(renderer) == kGfxDriverOpenGLES;
+    SetGfxThreadingMode(forcedOnGLES ? previous : AdjustGfxThreadingModeForRenderer(previous, renderer));
     GfxDevice* device = CreateClientGfxDevice(renderer, flags);
     if (device == nullptr)
         SetGfxThreadingMode(previous);

@@ -64,9 +64,13 @@ const GfxDriver* FindGfxDriver(int kind);
 // Creates the device for a renderer in the mode adjusted for it; the previous mode comes back
 // when nothing could be made.
 GfxDevice* CreateGfxDeviceForRenderer(int renderer, int flags);
-// The device of the current mode: the API device itself in mode 0, otherwise (once the threaded
-// client exists) a client around it.
+// The device of the current mode: the API device itself in mode 0, otherwise a GfxDeviceClient
+// around it (the API device stored as the real device). A threaded mode runs the client without
+// its worker for now and becomes mode 1.
 GfxDevice* CreateClientGfxDevice(int renderer, int flags);
+// Whether the boot options force a client mode ("force-gfx-st" or "force-gfx-mt" without
+// "force-gfx-direct"): such a mode is kept for the OpenGL ES renderers.
+bool IsGfxThreadingModeForced();
 // Makes the calling thread the render thread and calls the API factory. An API whose device is
 // not built falls back to the null device; renderer 4 gets the null device only in a run
 // without graphics ("-nographics").

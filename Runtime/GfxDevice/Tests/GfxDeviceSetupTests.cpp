@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -124,13 +125,35 @@ TEST_F(GfxDeviceSetup, TheOpenGLESDeviceRunsDirectAndAnAPIWhoseDeviceIsNotBuiltF
         DestroyGfxDevice();
     }
     {
+        // A forced client mode is kept for the OpenGL ES device.
+        LogCapture log;
+        GetBootConfigData().Set("force-gfx-st", "1");
+        EXPECT_TRUE(IsGfxThreadingModeForced());
+        SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
+        GfxDevice* device = CreateGfxDeviceForRenderer(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=0"), 1);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+        GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+        ASSERT_NE(client, nullptr);
+        EXPECT_NE(dynamic_cast<GfxDeviceGLES*>(&client->GetRealDevice()), nullptr);
+        SetCurrentGfxDevice(device);
+        DestroyGfxDevice();
+        EXPECT_FALSE(IsRealGfxDevicePresent());
+        GetBootConfigData().Set("force-gfx-direct", "1");
+        EXPECT_FALSE(IsGfxThreadingModeForced());
+        GetBootConfigData().Clear();
+    }
+    {
         LogCapture log;
         SetGfxThreadingMode(kGfxThreadingModeThreaded);
         // The Metal device is built: without a Metal device from the shell it makes none, and the
         // run does not fall back to the null device.
         GfxDevice* metal = CreateGfxDeviceForRenderer(kGfxRendererMetal, 0);
         EXPECT_EQ(metal, nullptr);
-        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=1"), 1);
+        // The client's line comes before the real device is asked for; without it the earlier
+        // mode comes back.
+        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=0"), 1);
         EXPECT_EQ(log.CountLines("the run uses the null graphics device"), 0);
         EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
     }
@@ -224,8 +247,12 @@ TEST_F(GfxDeviceSetup, RendererFourIsTheNullDeviceOnlyInARunWithoutGraphics)
     GfxDevice* device = CreateGfxDeviceForRenderer(kGfxRendererNull, 0);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), int(kGfxRendererNull));
-    SetGfxDevice(device);
+    // Mode 1 keeps its client in front of the null device.
+    ASSERT_NE(dynamic_cast<GfxDeviceClient*>(device), nullptr);
+    EXPECT_NE(dynamic_cast<NullGfxDevice*>(&GetRealGfxDeviceAlias()), nullptr);
+    SetCurrentGfxDevice(device);
     DestroyGfxDevice();
+    EXPECT_FALSE(IsRealGfxDevicePresent());
 }
 
 TEST_F(GfxDeviceSetup, InitializationRunsTheWholeSequenceAndDestructionUndoesIt)
@@ -241,9 +268,11 @@ TEST_F(GfxDeviceSetup, InitializationRunsTheWholeSequenceAndDestructionUndoesIt)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(s_Callbacks, 1);
     EXPECT_EQ(&GetGfxDevice(), device);
-    EXPECT_EQ(&GetRealGfxDevice(), device);
-    // Renderer 4 may run with a client; until the client exists it runs direct.
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    // Renderer 4 keeps its client; a threaded mode runs it without the worker for now.
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(&GetRealGfxDevice(), &client->GetRealDevice());
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
     EXPECT_TRUE(IsRenderTextureRegistryCreated());
     EXPECT_EQ(GetGpuFencePool(), nullptr);
     EXPECT_TRUE(device->IsRenderingToBackBuffer());

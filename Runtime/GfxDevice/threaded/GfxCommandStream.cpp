@@ -81,16 +81,29 @@ const void* GfxCommandReader::ReadStreamedBlock(uint32_t* size)
     const uint32_t total = Read<uint32_t>();
     *size = total;
     m_Scratch.resize_uninitialized(total);
+    return ReadPieces(m_Scratch.data(), total) ? m_Scratch.data() : nullptr;
+}
+
+int64_t GfxCommandReader::ReadStreamedBlockInto(void* destination, uint64_t capacity)
+{
+    const uint32_t total = Read<uint32_t>();
+    uint8_t* out = destination != nullptr && total <= capacity ? static_cast<uint8_t*>(destination) : nullptr;
+    return ReadPieces(out, total) ? int64_t(total) : -1;
+}
+
+bool GfxCommandReader::ReadPieces(uint8_t* out, uint32_t total)
+{
     for (uint32_t offset = 0; offset < total; offset += kGfxCommandStreamPiece)
     {
         const uint32_t piece = total - offset < kGfxCommandStreamPiece ? total - offset : kGfxCommandStreamPiece;
         const void* bytes = m_Stream.ReadBytes(piece);
         if (bytes == nullptr)
-            return nullptr;
-        memcpy(m_Scratch.data() + offset, bytes, piece);
+            return false;
+        if (out != nullptr)
+            memcpy(out + offset, bytes, piece);
         // The writer may reuse the piece's bytes at once: a block larger than half the ring
         // only fits while pieces are handed back.
         Release();
     }
-    return m_Scratch.data();
+    return true;
 }

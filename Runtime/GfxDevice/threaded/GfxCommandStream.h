@@ -71,12 +71,20 @@ public:
     // Null when the stream ends before the block does.
     const void* ReadDataBlock(uint32_t size, bool byAddress);
     const void* ReadStreamedBlock(uint32_t* size);
+    // A streamed block copied piece by piece into destination, which holds capacity bytes; with
+    // no destination, or a block larger than it, the pieces are read and dropped so that the
+    // stream stays in step. The block's length, or -1 when the stream ends inside the block.
+    int64_t ReadStreamedBlockInto(void* destination, uint64_t capacity);
     // Hands the consumed bytes back to the writer.
     void Release() { m_Stream.ReadReleaseData(); }
 
     ThreadedStreamBuffer& GetStream() { return m_Stream; }
 
 private:
+    // The pieces of a streamed block after its length, into out (dropped when null); false when
+    // the stream ends first.
+    bool ReadPieces(uint8_t* out, uint32_t total);
+
     ThreadedStreamBuffer& m_Stream;
     dynamic_array<uint8_t> m_Scratch;
 };

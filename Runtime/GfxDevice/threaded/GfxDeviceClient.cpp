@@ -1,12 +1,16 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
 // The main ring: how far the commands may run ahead of the worker.
 const uint32_t kClientRingSize = 0x800000;
+// The compute constant buffers one call handles, the same with and without the worker.
+const int kMaxComputeConstantBuffersPerCall = 16;
 }
 
 GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
@@ -27,6 +31,8 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
     TakeRealFrameStats();
     if (m_Threaded)
         m_Worker->StartThread();
+    else
+        ShareBuiltinParamValues(*m_RealDevice);
     // The worker marks itself active on its own thread; here the device hears it is not yet.
     AcquireThreadOwnership();
     OnClientAttached(0);
@@ -35,6 +41,9 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    for (auto& entry : m_BufferStaging)
+        ZELKO_FREE(kMemGfxThread, entry.second.memory);
+    m_BufferStaging.clear();
     {
         // The client's dynamic buffer was made by the real device and releases its buffers there.
         const DirectCall direct(*this);
@@ -52,6 +61,15 @@ GfxDeviceClient::~GfxDeviceClient()
         ZELKO_DELETE(m_Writer, kMemGfxThread);
         ZELKO_DELETE(m_Ring, kMemGfxThread);
     }
+}
+
+bool GfxDeviceClient::RefusesComputeConstantBufferCount(int count, const char* operation)
+{
+    if (count <= kMaxComputeConstantBuffersPerCall)
+        return false;
+    ErrorString(Format("%s: %d compute constant buffers in one call; at most %d are handled", operation, count, kMaxComputeConstantBuffersPerCall)
+                    .c_str());
+    return true;
 }
 
 void GfxDeviceClient::HoldForDirectCall()
@@ -266,8 +284,10 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
 
 void GfxDeviceClient::AcquireThreadOwnership()
 {
+    // Without a worker the calling thread holds the real device throughout: handing it over
+    // would take the device's context from the very thread that goes on using it.
     if (!m_Threaded)
-        return m_RealDevice->AcquireThreadOwnership();
+        return;
     if (m_OwnershipDepth++ != 0)
         return;
     m_Writer->WriteCommand(kGfxCmd_AcquireThreadOwnership);
@@ -281,7 +301,7 @@ void GfxDeviceClient::AcquireThreadOwnership()
 void GfxDeviceClient::ReleaseThreadOwnership()
 {
     if (!m_Threaded)
-        return m_RealDevice->ReleaseThreadOwnership();
+        return;
     if (--m_OwnershipDepth > 0)
         return;
     m_OwnershipDepth = 0;
@@ -603,14 +623,17 @@ bool GfxDeviceClient::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t
 
 void GfxDeviceClient::BlendBarrier()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->BlendBarrier();
+    if (!m_Recording)
+        return m_RealDevice->BlendBarrier();
+    WriteSimpleCommand(kGfxCmd_BlendBarrier);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetSRGBWrite(enable);
+    if (!m_Recording)
+        return m_RealDevice->SetSRGBWrite(enable);
+    m_Writer->WriteCommand(kGfxCmd_SetSRGBWrite);
+    m_Writer->WriteBool(enable);
 }
 
 bool GfxDeviceClient::GetSRGBWrite()
@@ -621,8 +644,10 @@ bool GfxDeviceClient::GetSRGBWrite()
 
 void GfxDeviceClient::SetWireframe(bool enable)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetWireframe(enable);
+    if (!m_Recording)
+        return m_RealDevice->SetWireframe(enable);
+    m_Writer->WriteCommand(kGfxCmd_SetWireframe);
+    m_Writer->WriteBool(enable);
 }
 
 bool GfxDeviceClient::GetWireframe() const
@@ -645,20 +670,28 @@ void GfxDeviceClient::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const 
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateViewProjectionMatrix();
+    if (!m_Recording)
+        return m_RealDevice->UpdateViewProjectionMatrix();
+    WriteSimpleCommand(kGfxCmd_UpdateViewProjectionMatrix);
 }
 
 void GfxDeviceClient::UpdateStereoViewProjection()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateStereoViewProjection();
+    if (!m_Recording)
+        return m_RealDevice->UpdateStereoViewProjection();
+    m_Writer->WriteCommand(kGfxCmd_UpdateStereoViewProjection);
+    // The eye cell: the operation updates both eyes.
+    m_Writer->Write<int32_t>(-1);
 }
 
 void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoMatrix(eye, kind, matrix);
+    if (!m_Recording)
+        return m_RealDevice->SetStereoMatrix(eye, kind, matrix);
+    m_Writer->WriteCommand(kGfxCmd_SetStereoMatrix);
+    m_Writer->Write<int32_t>(eye);
+    m_Writer->Write<int32_t>(kind);
+    m_Writer->Write(matrix);
 }
 
 const Matrix4x4f& GfxDeviceClient::GetStereoMatrix(int eye, int kind) const
@@ -669,14 +702,20 @@ const Matrix4x4f& GfxDeviceClient::GetStereoMatrix(int eye, int kind) const
 
 void GfxDeviceClient::SetStereoViewport(int eye, const GfxDisplayRect& rect)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoViewport(eye, rect);
+    if (!m_Recording)
+        return m_RealDevice->SetStereoViewport(eye, rect);
+    m_Writer->WriteCommand(kGfxCmd_SetStereoViewport);
+    m_Writer->Write<int32_t>(eye);
+    m_Writer->Write(rect);
 }
 
 void GfxDeviceClient::SetStereoScissorRects(const GfxDisplayRect* rects)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoScissorRects(rects);
+    if (!m_Recording)
+        return m_RealDevice->SetStereoScissorRects(rects);
+    m_Writer->WriteCommand(kGfxCmd_SetStereoScissorRect);
+    m_Writer->Write(rects[0]);
+    m_Writer->Write(rects[1]);
 }
 
 void GfxDeviceClient::DeclareStereoConstantBuffers()
@@ -687,14 +726,16 @@ void GfxDeviceClient::DeclareStereoConstantBuffers()
 
 void GfxDeviceClient::SaveStereoConstants()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SaveStereoConstants();
+    if (!m_Recording)
+        return m_RealDevice->SaveStereoConstants();
+    WriteSimpleCommand(kGfxCmd_SaveStereoConstants);
 }
 
 void GfxDeviceClient::RestoreStereoConstants()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->RestoreStereoConstants();
+    if (!m_Recording)
+        return m_RealDevice->RestoreStereoConstants();
+    WriteSimpleCommand(kGfxCmd_RestoreStereoConstants);
 }
 
 const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix() const
@@ -735,8 +776,10 @@ void GfxDeviceClient::CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDep
 
 void GfxDeviceClient::SetInvertFrontFace(bool invert)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetInvertFrontFace(invert);
+    if (!m_Recording)
+        return m_RealDevice->SetInvertFrontFace(invert);
+    m_Writer->WriteCommand(kGfxCmd_SetInvertFrontFace);
+    m_Writer->WriteBool(invert);
 }
 
 GfxDisplayRect GfxDeviceClient::GetViewport() const
@@ -839,50 +882,71 @@ void GfxDeviceClient::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, con
 
 void GfxDeviceClient::EndDynamicBatch(int transformType)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->EndDynamicBatch(transformType);
+    if (!m_Recording)
+        return m_RealDevice->EndDynamicBatch(transformType);
+    m_Writer->WriteCommand(kGfxCmd_EndDynamicBatch);
+    m_Writer->Write<int32_t>(transformType);
+    m_Writer->EndCommand(kGfxCmd_EndDynamicBatch);
 }
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateVertex(x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateVertex(x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateVertex);
+    WriteFloats(x, y, z);
+    m_Writer->EndCommand(kGfxCmd_ImmediateVertex);
 }
 
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateNormal(x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateNormal(x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateNormal);
+    WriteFloats(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateColor(r, g, b, a);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateColor(r, g, b, a);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateColor);
+    WriteFloats(r, g, b);
+    m_Writer->Write<float>(a);
 }
 
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateTexCoordAll(x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateTexCoordAll(x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateTexCoordAll);
+    WriteFloats(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateTexCoord);
+    m_Writer->Write<int32_t>(unit);
+    WriteFloats(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateBegin(int topology, uint32_t channels)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateBegin(topology, channels);
+    if (!m_Recording)
+        return m_RealDevice->ImmediateBegin(topology, channels);
+    m_Writer->WriteCommand(kGfxCmd_ImmediateBegin);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->Write<uint32_t>(channels);
+    m_Writer->EndCommand(kGfxCmd_ImmediateBegin);
 }
 
 void GfxDeviceClient::ImmediateEnd()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ImmediateEnd();
+    if (!m_Recording)
+        return m_RealDevice->ImmediateEnd();
+    WriteSimpleCommand(kGfxCmd_ImmediateEnd);
 }
 
 void GfxDeviceClient::BeforeDrawCall()
@@ -899,26 +963,50 @@ void GfxDeviceClient::UpdateStereoConstantsForDraw()
 
 void GfxDeviceClient::DrawProcedural(int topology, int vertexCount, int instanceCount)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProcedural(topology, vertexCount, instanceCount);
+    if (!m_Recording)
+        return m_RealDevice->DrawProcedural(topology, vertexCount, instanceCount);
+    m_Writer->WriteCommand(kGfxCmd_DrawProcedural);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->Write<int32_t>(vertexCount);
+    m_Writer->Write<int32_t>(instanceCount);
+    m_Writer->EndCommand(kGfxCmd_DrawProcedural);
 }
 
 void GfxDeviceClient::DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProceduralIndirect(topology, args, offset);
+    if (!m_Recording)
+        return m_RealDevice->DrawProceduralIndirect(topology, args, offset);
+    m_Writer->WriteCommand(kGfxCmd_DrawProceduralIndirect);
+    m_Writer->Write<int32_t>(topology);
+    // Our argument buffers are objects, not numbers: the buffer travels as an address.
+    m_Writer->WritePointer(args);
+    m_Writer->Write<uint32_t>(offset);
+    m_Writer->EndCommand(kGfxCmd_DrawProceduralIndirect);
 }
 
 void GfxDeviceClient::DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProceduralIndexed(indices, topology, indexCount, instanceCount);
+    if (!m_Recording)
+        return m_RealDevice->DrawProceduralIndexed(indices, topology, indexCount, instanceCount);
+    m_Writer->WriteCommand(kGfxCmd_DrawProceduralIndexed);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->WritePointer(indices);
+    m_Writer->Write<int32_t>(indexCount);
+    m_Writer->Write<int32_t>(instanceCount);
+    m_Writer->Write<int32_t>(0);
+    m_Writer->EndCommand(kGfxCmd_DrawProceduralIndexed);
 }
 
 void GfxDeviceClient::DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DrawProceduralIndexedIndirect(indices, topology, args, offset);
+    if (!m_Recording)
+        return m_RealDevice->DrawProceduralIndexedIndirect(indices, topology, args, offset);
+    m_Writer->WriteCommand(kGfxCmd_DrawProceduralIndexedIndirect);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->WritePointer(indices);
+    m_Writer->WritePointer(args);
+    m_Writer->Write<uint32_t>(offset);
+    m_Writer->EndCommand(kGfxCmd_DrawProceduralIndexedIndirect);
 }
 
 void GfxDeviceClient::BindPassForDraw(const GfxBoundPass& pass)
@@ -937,32 +1025,108 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateBuffer(buffer, data, flags);
+    if (!m_Recording || buffer == nullptr || buffer->desc.size > 0x7FFFFFFFu)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UpdateBuffer(buffer, data, flags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UpdateBuffer);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteBool(data != nullptr);
+    m_Writer->Write<uint32_t>(flags);
+    // The whole buffer's bytes, by address when bit 0 of the flags promises the memory.
+    if (data != nullptr)
+        WriteUploadData(data, size_t(buffer->desc.size), flags);
+    m_Writer->EndCommand(kGfxCmd_UpdateBuffer);
 }
 
 void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateBufferRanges(buffer, data, ranges, rangeCount);
+    if (!m_Recording || buffer == nullptr || buffer->desc.size > 0x7FFFFFFFu || rangeCount < 0)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UpdateBufferRanges(buffer, data, ranges, rangeCount);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UpdateBufferRanges);
+    m_Writer->WritePointer(buffer);
+    // Where the fixed layout has update flags, our operation's range count; the ranges follow.
+    m_Writer->Write<int32_t>(rangeCount);
+    m_Writer->Write<int32_t>(data != nullptr ? 1 : 0);
+    for (int i = 0; i < rangeCount; ++i)
+        m_Writer->Write(ranges[i]);
+    if (data != nullptr)
+        WriteUploadData(data, size_t(buffer->desc.size), 0);
+    m_Writer->EndCommand(kGfxCmd_UpdateBufferRanges);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+    if (!m_Recording)
+        return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+    if (buffer == nullptr)
+        return nullptr;
+    FreeBufferStaging(buffer);
+    const uint64_t capacity = buffer->desc.size;
+    // Offset and size 0: the whole buffer.
+    if (offset == 0 && size == 0)
+        size = size_t(capacity);
+    if (size == 0 || offset > capacity || size > capacity - offset || size > 0x7FFFFFFFu)
+    {
+        ErrorString("Illegal offset/size in BeginBufferWrite()");
+        return nullptr;
+    }
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemGfxThread, size, 32);
+    if (memory == nullptr)
+        return nullptr;
+    m_BufferStaging[buffer] = BufferStaging{memory, uint64_t(offset), uint64_t(size)};
+    return memory;
 }
 
 void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->EndBufferWrite(buffer, bytesWritten);
+    if (!m_Recording)
+        return m_RealDevice->EndBufferWrite(buffer, bytesWritten);
+    auto found = m_BufferStaging.find(buffer);
+    if (found == m_BufferStaging.end())
+        return;
+    const BufferStaging staging = found->second;
+    if (bytesWritten > staging.size)
+    {
+        // The staging holds no more than the write asked for.
+        ErrorString(Format("EndBufferWrite: %zu bytes written into a write of %llu bytes; nothing is uploaded", bytesWritten,
+                           static_cast<unsigned long long>(staging.size))
+                        .c_str());
+    }
+    else if (bytesWritten != 0)
+    {
+        m_Writer->WriteCommand(kGfxCmd_EndBufferWrite);
+        m_Writer->WritePointer(buffer);
+        m_Writer->Write<uint64_t>(staging.offset);
+        m_Writer->Write<uint64_t>(uint64_t(bytesWritten));
+        m_Writer->WriteDataBlock(staging.memory, uint32_t(bytesWritten), false);
+        m_Writer->EndCommand(kGfxCmd_EndBufferWrite);
+    }
+    FreeBufferStaging(buffer);
 }
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteBuffer(buffer);
+    // An unfinished write's staging goes with its buffer.
+    FreeBufferStaging(buffer);
+    if (!m_Recording)
+        return m_RealDevice->DeleteBuffer(buffer);
+    m_Writer->WriteCommand(kGfxCmd_DeleteBuffer);
+    m_Writer->WritePointer(buffer);
+    m_Writer->EndCommand(kGfxCmd_DeleteBuffer);
+}
+
+void GfxDeviceClient::FreeBufferStaging(GfxBuffer* buffer)
+{
+    auto found = m_BufferStaging.find(buffer);
+    if (found == m_BufferStaging.end())
+        return;
+    ZELKO_FREE(kMemGfxThread, found->second.memory);
+    m_BufferStaging.erase(found);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
@@ -1039,8 +1203,14 @@ void GfxDeviceClient::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixAr
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetBufferName(buffer, name);
+    if (!m_Recording || name == nullptr)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetBufferName(buffer, name);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetBufferName);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteString(name);
 }
 
 void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
@@ -1057,8 +1227,9 @@ void GfxDeviceClient::OnBufferDeletedWithFlags(uint32_t flags)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateDynamicVBO();
+    // Forwards to the real device's own buffer while the calling thread holds the device, so a
+    // run without a worker fills the very buffer a direct run fills.
+    return ZELKO_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 // ---- Program ----
@@ -1125,8 +1296,14 @@ void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** d
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetGpuProgramName(program, name);
+    if (!m_Recording || name == nullptr)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetGpuProgramName(program, name);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetGpuProgramName);
+    m_Writer->WritePointer(program);
+    m_Writer->WriteString(name);
 }
 
 void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
@@ -1139,8 +1316,13 @@ void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys,
 
 void GfxDeviceClient::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetTextures(stage, count, bindings);
+    if (!m_Recording)
+        return m_RealDevice->SetTextures(stage, count, bindings);
+    m_Writer->WriteCommand(kGfxCmd_SetTextures);
+    m_Writer->Write<int32_t>(int32_t(stage));
+    m_Writer->Write<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        m_Writer->Write(bindings[i]);
 }
 
 void GfxDeviceClient::SetSamplerBindings(ShaderType stage, int count, const uint64_t* samplers)
@@ -1151,8 +1333,12 @@ void GfxDeviceClient::SetSamplerBindings(ShaderType stage, int count, const uint
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureParams& params)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetTextureParams(texture, params);
+    if (!m_Recording)
+        return m_RealDevice->SetTextureParams(texture, params);
+    m_Writer->WriteCommand(kGfxCmd_SetTextureParams);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write(params);
+    m_Writer->EndCommand(kGfxCmd_SetTextureParams);
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(GfxThreadSharedObject* data)
@@ -1181,98 +1367,249 @@ void GfxDeviceClient::FreeTextureID(TextureID texture)
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+    if (!m_Recording)
+        return m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+    m_Writer->WriteCommand(kGfxCmd_RegisterNativeTexture);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->WritePointer(nativeTexture);
+    // The texture dimension cell: our registration does not take one.
+    m_Writer->Write<int32_t>(0);
+    m_Writer->EndCommand(kGfxCmd_RegisterNativeTexture);
 }
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UnregisterNativeTexture(texture);
+    if (!m_Recording)
+        return m_RealDevice->UnregisterNativeTexture(texture);
+    m_Writer->WriteCommand(kGfxCmd_UnregisterNativeTexture);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->EndCommand(kGfxCmd_UnregisterNativeTexture);
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTexture2D);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(dimension);
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<int32_t>(0);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTexture2D);
 }
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width, int height)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTextureSubData2D(texture, format, data, dataSize, mipLevel, x, y, width, height);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTextureSubData2D(texture, format, data, dataSize, mipLevel, x, y, width, height);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTextureSubData2D);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(mipLevel);
+    m_Writer->Write<int32_t>(x);
+    m_Writer->Write<int32_t>(y);
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    WriteUploadData(data, dataSize, 0);
+    m_Writer->EndCommand(kGfxCmd_UploadTextureSubData2D);
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTextureCube(texture, format, data, dataSize, faceDataSize, size, mipCount, uploadFlags);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTextureCube(texture, format, data, dataSize, faceDataSize, size, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTextureCube);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(faceDataSize);
+    m_Writer->Write<int32_t>(size);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<uint32_t>(uploadFlags);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTextureCube);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTexture3D(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTexture3D(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTexture3D);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(depth);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<uint32_t>(uploadFlags);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTexture3D);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteTexture(texture);
+    // A job still reading the texture finishes before the texture goes.
+    SyncAsyncJobs();
+    if (!m_Recording)
+        return m_RealDevice->DeleteTexture(texture);
+    m_Writer->WriteCommand(kGfxCmd_DeleteTexture);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->EndCommand(kGfxCmd_DeleteTexture);
 }
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTexture2DArray(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    // The stream carries the size of one slice and the slice count.
+    const bool whole = depth > 0 && dataSize % size_t(depth) == 0;
+    if (!m_Recording || !whole || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTexture2DArray(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTexture2DArray);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->Write<uint64_t>(uint64_t(dataSize / size_t(depth)));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(depth);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<uint32_t>(uploadFlags);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTexture2DArray);
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount, uint32_t uploadFlags)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadTextureCubeArray(texture, format, data, dataSize, size, count, mipCount, uploadFlags);
+    // The stream carries the size of one face and the cube count.
+    const size_t faces = count > 0 ? size_t(count) * 6 : 0;
+    const bool whole = faces > 0 && dataSize % faces == 0;
+    if (!m_Recording || !whole || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadTextureCubeArray(texture, format, data, dataSize, size, count, mipCount, uploadFlags);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadTextureCubeArray);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->Write<uint64_t>(uint64_t(dataSize / faces));
+    m_Writer->Write<int32_t>(size);
+    m_Writer->Write<int32_t>(count);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->Write<int32_t>(int32_t(format));
+    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(0);
+    WriteUploadData(data, dataSize, uploadFlags);
+    m_Writer->EndCommand(kGfxCmd_UploadTextureCubeArray);
 }
 
 void GfxDeviceClient::GenerateMips(TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->GenerateMips(texture);
+    if (!m_Recording)
+        return m_RealDevice->GenerateMips(texture);
+    m_Writer->WriteCommand(kGfxCmd_GenerateMips);
+    // Our mip generation names the texture, not a surface: the id fills the address cell.
+    m_Writer->WriteAligned<uint64_t>(uint64_t(uint32_t(texture)));
+    m_Writer->EndCommand(kGfxCmd_GenerateMips);
 }
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyTexture(source, destination);
+    if (!m_Recording)
+        return m_RealDevice->CopyTexture(source, destination);
+    m_Writer->WriteCommand(kGfxCmd_CopyTexture);
+    m_Writer->Write<uint32_t>(uint32_t(source));
+    m_Writer->Write<uint32_t>(uint32_t(destination));
+    m_Writer->EndCommand(kGfxCmd_CopyTexture);
 }
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+    if (!m_Recording)
+        return m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+    const int32_t values[8] = {int32_t(source), sourceElement, sourceMip, int32_t(destination), destinationElement, destinationMip, 0, 0};
+    m_Writer->WriteCommand(kGfxCmd_CopyTextureElement);
+    m_Writer->WriteArray(values, 8);
+    m_Writer->EndCommand(kGfxCmd_CopyTextureElement);
 }
 
 void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip, destinationX, destinationY);
+    if (!m_Recording)
+        return m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip,
+                                               destinationX, destinationY);
+    const int32_t values[14] = {int32_t(source), sourceElement, sourceMip, x, y, width, height, int32_t(destination), destinationElement,
+                                destinationMip, destinationX, destinationY, 0, 0};
+    m_Writer->WriteCommand(kGfxCmd_CopyTextureRegion);
+    m_Writer->WriteArray(values, 14);
+    m_Writer->EndCommand(kGfxCmd_CopyTextureRegion);
 }
 
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
+    if (!m_Recording)
+        return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
+    // The worker fills the tile size here while this thread waits.
+    int32_t tile[2] = {tileWidth, tileHeight};
+    m_Writer->WriteCommand(kGfxCmd_CreateSparseTexture);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(width);
+    m_Writer->Write<int32_t>(height);
+    m_Writer->Write<int32_t>(format);
+    m_Writer->Write<int32_t>(mipCount);
+    m_Writer->WritePointer(tile);
+    PublishAndWait();
+    tileWidth = tile[0];
+    tileHeight = tile[1];
 }
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, stride);
+    if (!m_Recording || !CanSendData(data, dataSize))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, stride);
+    }
+    m_Writer->WriteCommand(kGfxCmd_UploadSparseTextureTile);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->Write<int32_t>(tileX);
+    m_Writer->Write<int32_t>(tileY);
+    m_Writer->Write<int32_t>(mip);
+    m_Writer->Write<int32_t>(int32_t(dataSize));
+    m_Writer->Write<int32_t>(stride);
+    WriteUploadData(data, dataSize, 0);
+    m_Writer->EndCommand(kGfxCmd_UploadSparseTextureTile);
 }
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetTextureName(texture, name);
+    if (!m_Recording || name == nullptr)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetTextureName(texture, name);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetTextureName);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->WriteString(name);
 }
 
 void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
@@ -1513,14 +1850,33 @@ void GfxDeviceClient::PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint
 
 bool GfxDeviceClient::ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->ReadbackImage(left, top, right, bottom, destination);
+    if (!m_Recording)
+        return m_RealDevice->ReadbackImage(left, top, right, bottom, destination);
+    // The worker reads into the caller's memory and sets the result while this thread waits.
+    bool result = false;
+    m_Writer->WriteCommand(kGfxCmd_ReadbackImage);
+    m_Writer->WriteAligned<int32_t>(left);
+    m_Writer->Write<int32_t>(top);
+    m_Writer->Write<int32_t>(right);
+    m_Writer->Write<int32_t>(bottom);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(destination));
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(&result));
+    PublishAndWait();
+    return result;
 }
 
 bool GfxDeviceClient::ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->ReadPixels(image, x, y, width, height, destinationX, destinationY);
+    if (!m_Recording)
+        return m_RealDevice->ReadPixels(image, x, y, width, height, destinationX, destinationY);
+    bool result = false;
+    m_Writer->WriteCommand(kGfxCmd_ReadPixels);
+    m_Writer->WritePointer(image);
+    const int32_t values[6] = {x, y, width, height, destinationX, destinationY};
+    m_Writer->WriteArray(values, 6);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(&result));
+    PublishAndWait();
+    return result;
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
@@ -1581,26 +1937,49 @@ void GfxDeviceClient::ReleaseUniqueID(uint32_t id)
 
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetComputeBufferData(buffer, data, size, offset);
+    if (!m_Recording || !CanSendData(data, size))
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetComputeBufferData(buffer, data, size, offset);
+    }
+    m_Writer->WriteCommand(kGfxCmd_SetComputeBufferData);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(size));
+    m_Writer->WriteAligned<uint64_t>(uint64_t(offset));
+    WriteUploadData(data, size, 0);
+    m_Writer->EndCommand(kGfxCmd_SetComputeBufferData);
 }
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->GetComputeBufferData(buffer, destination, size, offset);
+    if (!m_Recording)
+        return m_RealDevice->GetComputeBufferData(buffer, destination, size, offset);
+    // The worker writes straight into the caller's memory while this thread waits.
+    m_Writer->WriteCommand(kGfxCmd_GetComputeBufferData);
+    m_Writer->WritePointer(buffer);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(size));
+    m_Writer->WriteAligned<uint64_t>(uint64_t(offset));
+    m_Writer->WritePointer(destination);
+    PublishAndWait();
 }
 
 void GfxDeviceClient::SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetComputeBufferCounter(buffer, value);
+    if (!m_Recording)
+        return m_RealDevice->SetComputeBufferCounter(buffer, value);
+    m_Writer->WriteCommand(kGfxCmd_SetComputeBufferCounter);
+    m_Writer->WritePointer(buffer);
+    m_Writer->Write<uint32_t>(value);
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CopyComputeBufferCount(source, destination, offset);
+    if (!m_Recording)
+        return m_RealDevice->CopyComputeBufferCount(source, destination, offset);
+    m_Writer->WriteCommand(kGfxCmd_CopyComputeBufferCount);
+    m_Writer->WritePointer(source);
+    m_Writer->WritePointer(destination);
+    m_Writer->Write<uint32_t>(offset);
 }
 
 GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
@@ -1629,20 +2008,28 @@ void GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    if (!m_Recording)
+        return m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    m_Writer->WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
+    m_Writer->Write<int32_t>(index);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+    if (!m_Recording)
+        return m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+    m_Writer->WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
+    m_Writer->Write<int32_t>(index);
+    // Our buffers are objects, not numbers: the buffer travels as an address.
+    m_Writer->WritePointer(buffer);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ClearRandomWriteTargets();
+    if (!m_Recording)
+        return m_RealDevice->ClearRandomWriteTargets();
+    WriteSimpleCommand(kGfxCmd_ClearRandomWriteTargets);
 }
 
 bool GfxDeviceClient::HasRandomWriteTargets() const
@@ -1659,8 +2046,12 @@ ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyComputeProgram(program);
+    if (!m_Recording)
+        return m_RealDevice->DestroyComputeProgram(program);
+    m_Writer->WriteCommand(kGfxCmd_DestroyComputeProgram);
+    m_Writer->WritePointer(program);
+    m_Writer->EndCommand(kGfxCmd_DestroyComputeProgram);
+    program = nullptr;
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge)
@@ -1671,12 +2062,20 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, Co
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs)
 {
+    if (RefusesComputeConstantBufferCount(count, "CreateComputeConstantBuffers"))
+    {
+        for (int i = 0; i < count; ++i)
+            outIDs[i] = 0;
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->CreateComputeConstantBuffers(count, sizes, outIDs);
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, int* ids)
 {
+    if (RefusesComputeConstantBufferCount(count, "DestroyComputeConstantBuffers"))
+        return;
     const DirectCall direct(*this);
     m_RealDevice->DestroyComputeConstantBuffers(count, ids);
 }
@@ -1689,6 +2088,8 @@ void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeKe
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings)
 {
+    if (RefusesComputeConstantBufferCount(count, "UpdateComputeConstantBuffers"))
+        return;
     const DirectCall direct(*this);
     m_RealDevice->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindings);
 }
@@ -1707,14 +2108,25 @@ void GfxDeviceClient::EndComputeEncoding()
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DispatchComputeProgram(program, x, y, z);
+    if (!m_Recording)
+        return m_RealDevice->DispatchComputeProgram(program, x, y, z);
+    m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgram);
+    m_Writer->WritePointer(program);
+    m_Writer->Write<int32_t>(x);
+    m_Writer->Write<int32_t>(y);
+    m_Writer->Write<int32_t>(z);
+    m_Writer->EndCommand(kGfxCmd_DispatchComputeProgram);
 }
 
 void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DispatchComputeProgramIndirect(program, args, offset);
+    if (!m_Recording)
+        return m_RealDevice->DispatchComputeProgramIndirect(program, args, offset);
+    m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
+    m_Writer->WritePointer(program);
+    m_Writer->WritePointer(args);
+    m_Writer->Write<uint32_t>(offset);
+    m_Writer->EndCommand(kGfxCmd_DispatchComputeProgramIndirect);
 }
 
 void GfxDeviceClient::SwitchCommandQueue(int queue)
@@ -1775,8 +2187,11 @@ bool GfxDeviceClient::IsReadyToBeginFrame()
 
 void GfxDeviceClient::NewDynamicVBOFrame(uint32_t frameIndex)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->NewDynamicVBOFrame(frameIndex);
+    if (!m_Recording)
+        return m_RealDevice->NewDynamicVBOFrame(frameIndex);
+    m_Writer->WriteCommand(kGfxCmd_NewDynamicVBOFrame);
+    m_Writer->Write<uint32_t>(frameIndex);
+    m_Writer->EndCommand(kGfxCmd_NewDynamicVBOFrame);
 }
 
 bool GfxDeviceClient::IsValidState() const
@@ -1787,8 +2202,22 @@ bool GfxDeviceClient::IsValidState() const
 
 bool GfxDeviceClient::HandleInvalidState()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->HandleInvalidState();
+    if (IsValidState())
+        return true;
+    // The lost device is brought back between frames: the frame open now ends first and a new
+    // one begins once the device is back.
+    CompleteAllGeometryJobs();
+    const bool wasInsideFrame = IsInsideFrame();
+    if (wasInsideFrame)
+        EndFrame();
+    bool handled = false;
+    {
+        const DirectCall direct(*this);
+        handled = m_RealDevice->HandleInvalidState();
+    }
+    if (wasInsideFrame && handled)
+        BeginFrame();
+    return handled;
 }
 
 void GfxDeviceClient::ResyncStateFromContext()
@@ -1865,8 +2294,15 @@ void* GfxDeviceClient::GetNativeGfxDevice()
 
 void GfxDeviceClient::InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->InvokePluginCallback(callback, eventID, data);
+    if (!m_Recording)
+        return m_RealDevice->InvokePluginCallback(callback, eventID, data);
+    // The callback runs on the worker, which holds the device; the data goes by address.
+    m_Writer->WriteCommand(kGfxCmd_InvokePluginCallback);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(callback));
+    m_Writer->Write<int32_t>(eventID);
+    m_Writer->WriteAligned<uint64_t>(0);
+    m_Writer->WritePointer(data);
+    m_Writer->EndCommand(kGfxCmd_InvokePluginCallback);
 }
 
 void GfxDeviceClient::InvokeFixedPluginEvent(GfxPluginCallback callback, void* data)
@@ -1883,8 +2319,12 @@ void GfxDeviceClient::SendPluginDeviceEvent(void* eventData)
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->IssuePluginEvent(callback, eventID);
+    if (!m_Recording)
+        return m_RealDevice->IssuePluginEvent(callback, eventID);
+    m_Writer->WriteCommand(kGfxCmd_IssuePluginEvent);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(callback));
+    m_Writer->Write<int32_t>(eventID);
+    m_Writer->EndCommand(kGfxCmd_IssuePluginEvent);
 }
 
 void GfxDeviceClient::ForwardToVRDevice(int event, void* data)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -9,18 +10,22 @@ class GfxDeviceWorker;
 // The device the engine talks to when it runs behind a client: it stands between every caller of
 // GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
 // with the client). Without a worker thread (pass-through) every operation is forwarded on the
-// calling thread with the same arguments. With one, the operations built as commands (state
-// objects, draws, constant-buffer updates, viewport, scissor, clear, transforms, frames, presents, flush, finish, fences) are written into the main
-// ring while recording, and every other operation calls the real device inside an ownership
-// bracket, with the worker idle; so in both forms a frame through the client leaves the same
-// calls on the real device as one made on it directly. The main thread waits for the worker only
-// at the commands it waits for, at a frame begun with a present pending, at fences, at ownership
-// hand-overs and on a full ring. The few records the engine reads from the device's base fields
-// (inside-frame, projection flip, cull and depth-bias settings, stereo mode and eye mask, stencil
-// reference, buffered frames, frame statistics) are kept in step on the client. The validating
-// entries (render targets, render passes) check on the client and again on the real device, whose
-// own base record holds the active sub-resource and pass. Async jobs run with the client as their
-// device. Driven by one thread at a time.
+// calling thread with the same arguments, the calling thread keeps the real device throughout and
+// the built-in shader values handed out are the real device's own. With one, the operations built
+// as commands (state objects, draws, constant-buffer updates, viewport, scissor, clear,
+// transforms, stereo and raster setters, frames, presents, flush, finish, fences, texture
+// uploads, copies and names, sparse tiles, buffer updates and staged writes, dynamic-geometry
+// chunks, immediate-mode geometry, procedural draws, compute data, targets and dispatches,
+// plug-in events) are written into the main ring while recording, and every other operation
+// calls the real device inside an ownership bracket, with the worker idle; so in both forms a
+// frame through the client leaves the same calls on the real device as one made on it directly.
+// The main thread waits for the worker only at the commands it waits for, at a frame begun with a
+// present pending, at fences, at ownership hand-overs and on a full ring. The few records the
+// engine reads from the device's base fields (inside-frame, projection flip, cull and depth-bias
+// settings, stereo mode and eye mask, stencil reference, buffered frames, frame statistics) are
+// kept in step on the client. The validating entries (render targets, render passes) check on the
+// client and again on the real device, whose own base record holds the active sub-resource and
+// pass. Async jobs run with the client as their device. Driven by one thread at a time.
 class GfxDeviceClient : public GfxThreadableDevice
 {
 public:
@@ -38,6 +43,10 @@ public:
     bool IsThreaded() const { return m_Threaded; }
     bool IsRecording() const { return m_Recording; }
     GfxDeviceWorker& GetWorker() const { return *m_Worker; }
+    // Buffer writes begun while recording and not yet ended (their staging memory is held).
+    size_t GetOpenBufferWriteCount() const { return m_BufferStaging.size(); }
+    // The main ring's writer, for the client's own objects that write commands (threaded only).
+    GfxCommandWriter& GetCommandWriter() const { return *m_Writer; }
 
     // ---- Kept in step on the client, then forwarded ----
     void SetInvertProjectionMatrix(bool enable) override;
@@ -106,7 +115,8 @@ public:
     // waited for.
     void WaitOnCPUFence(uint32_t fence) override;
     // Nested brackets: only the outermost pair hands the real device between the worker and the
-    // calling thread, which may call it directly in between.
+    // calling thread, which may call it directly in between. Without a worker they do nothing:
+    // the calling thread holds the real device throughout.
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
@@ -328,6 +338,8 @@ public:
     bool IsReadyToBeginFrame() override;
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
     bool IsValidState() const override;
+    // True at once for a valid device. Otherwise the geometry jobs complete, an open frame ends,
+    // the real device recovers in an ownership bracket, and the frame begins again when it did.
     bool HandleInvalidState() override;
     void ResyncStateFromContext() override;
     void ReservedHook1() override;
@@ -402,6 +414,22 @@ private:
     void EndDirectCall();
     // Writes a command that carries no payload; the "P" ones publish.
     void WriteSimpleCommand(GfxCommand id);
+    void WriteFloats(float x, float y, float z)
+    {
+        m_Writer->Write<float>(x);
+        m_Writer->Write<float>(y);
+        m_Writer->Write<float>(z);
+    }
+    // Whether a data argument can travel in the stream: present (or empty) and of a size its
+    // 32-bit cell holds. Other calls go to the real device in a bracket.
+    static bool CanSendData(const void* data, size_t size) { return size <= 0x7FFFFFFFu && (data != nullptr || size == 0); }
+    // The bytes of an upload: nothing when empty, by address when bit 0 of the upload flags
+    // promises that the memory outlives the command, copied otherwise.
+    void WriteUploadData(const void* data, size_t size, uint32_t uploadFlags)
+    {
+        if (size != 0)
+            m_Writer->WriteDataBlock(data, uint32_t(size), (uploadFlags & 1u) != 0);
+    }
     // Publishes a command the client waits for and waits until the worker has run it.
     void PublishAndWait();
     // The real device seen as threadable; null when it is not.
@@ -423,6 +451,18 @@ private:
     ClientStateCache<GfxDepthState, DeviceDepthState> m_DepthStates;
     ClientStateCache<GfxStencilState, DeviceStencilState> m_StencilStates;
     ClientStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
+    // The staging of a buffer write open while recording: the caller writes into memory, which
+    // EndBufferWrite copies into the stream.
+    struct BufferStaging
+    {
+        void* memory;
+        uint64_t offset;
+        uint64_t size;
+    };
+    void FreeBufferStaging(GfxBuffer* buffer);
+    // More than 16 compute constant buffers in one call are refused with an error, in both modes.
+    static bool RefusesComputeConstantBufferCount(int count, const char* operation);
+    std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The main ring and its writer, in threaded mode only.
     ThreadedStreamBuffer* m_Ring = nullptr;
     GfxCommandWriter* m_Writer = nullptr;

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
@@ -28,6 +30,22 @@ GfxDisplayRect ReadRect(GfxCommandReader& reader)
 Matrix4x4f ReadMatrix(GfxCommandReader& reader)
 {
     return reader.Read<Matrix4x4f>();
+}
+
+Vector3f ReadFloat3(GfxCommandReader& reader)
+{
+    const float x = reader.Read<float>();
+    const float y = reader.Read<float>();
+    return Vector3f(x, y, reader.Read<float>());
+}
+
+// The bytes of an upload as the client wrote them: none for an empty one, the caller's memory
+// when bit 0 of the upload flags promised it, else copied into the stream.
+const void* ReadUploadData(GfxCommandReader& reader, int64_t size, uint32_t uploadFlags)
+{
+    if (size <= 0)
+        return nullptr;
+    return reader.ReadDataBlock(uint32_t(size), (uploadFlags & 1u) != 0);
 }
 
 // The creation command of a client state record: the real object made from the description
@@ -326,6 +344,375 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             device.CopyTexture(source, TextureID(reader.Read<uint32_t>()));
             break;
         }
+        case kGfxCmd_DynamicVBOChunkDraw:
+            ThreadedDynamicVBO::ReplayChunkData(reader, device, m_DynamicChunks);
+            break;
+        case kGfxCmd_DynamicVBOSubRangeDraw:
+            ThreadedDynamicVBO::ReplayChunkDraw(reader, device, m_DynamicChunks);
+            break;
+        case kGfxCmd_NewDynamicVBOFrame:
+            device.NewDynamicVBOFrame(reader.Read<uint32_t>());
+            m_DynamicChunks.Clear();
+            break;
+        case kGfxCmd_UpdateBuffer:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const bool hasData = reader.ReadBool();
+            const uint32_t flags = reader.Read<uint32_t>();
+            const void* data = hasData ? ReadUploadData(reader, int64_t(buffer->desc.size), flags) : nullptr;
+            device.UpdateBuffer(buffer, data, flags);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_UpdateBufferRanges:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const int32_t count = reader.Read<int32_t>();
+            const bool hasData = reader.Read<int32_t>() != 0;
+            m_BufferRanges.resize_uninitialized(size_t(count > 0 ? count : 0));
+            for (GfxBufferRange& range : m_BufferRanges)
+                range = reader.Read<GfxBufferRange>();
+            const void* data = hasData ? ReadUploadData(reader, int64_t(buffer->desc.size), 0) : nullptr;
+            device.UpdateBufferRanges(buffer, data, m_BufferRanges.data(), count);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_EndBufferWrite:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const uint64_t offset = reader.Read<uint64_t>();
+            const uint64_t size = reader.Read<uint64_t>();
+            const void* data = ReadUploadData(reader, int64_t(size), 0);
+            if (data == nullptr || offset > buffer->desc.size || size > buffer->desc.size - offset)
+                ErrorString("Illegal offset/size in BeginBufferWrite()");
+            else if (void* destination = device.BeginBufferWrite(buffer, size_t(offset), size_t(size)))
+            {
+                memcpy(destination, data, size_t(size));
+                device.EndBufferWrite(buffer, size_t(size));
+            }
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_DeleteBuffer:
+            device.DeleteBuffer(static_cast<GfxBuffer*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_SetBufferName:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.SetBufferName(buffer, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_SetGpuProgramName:
+        {
+            GpuProgram* program = static_cast<GpuProgram*>(reader.ReadPointer());
+            device.SetGpuProgramName(program, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_ReadbackImage:
+        {
+            const int32_t left = reader.ReadAligned<int32_t>();
+            int32_t v[3];
+            reader.ReadArray(v, 3);
+            uint8_t* destination = reinterpret_cast<uint8_t*>(uintptr_t(reader.Read<uint64_t>()));
+            bool* result = reinterpret_cast<bool*>(uintptr_t(reader.Read<uint64_t>()));
+            *result = device.ReadbackImage(left, v[0], v[1], v[2], destination);
+            reader.Release();
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case kGfxCmd_ReadPixels:
+        {
+            void* image = reader.ReadPointer();
+            int32_t v[6];
+            reader.ReadArray(v, 6);
+            bool* result = reinterpret_cast<bool*>(uintptr_t(reader.Read<uint64_t>()));
+            *result = device.ReadPixels(image, v[0], v[1], v[2], v[3], v[4], v[5]);
+            reader.Release();
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case kGfxCmd_SetWireframe:
+            device.SetWireframe(reader.ReadBool());
+            break;
+        case kGfxCmd_ImmediateVertex:
+        {
+            const Vector3f v = ReadFloat3(reader);
+            device.ImmediateVertex(v.x, v.y, v.z);
+            break;
+        }
+        case kGfxCmd_ImmediateNormal:
+        {
+            const Vector3f v = ReadFloat3(reader);
+            device.ImmediateNormal(v.x, v.y, v.z);
+            break;
+        }
+        case kGfxCmd_ImmediateColor:
+        {
+            const Vector3f v = ReadFloat3(reader);
+            device.ImmediateColor(v.x, v.y, v.z, reader.Read<float>());
+            break;
+        }
+        case kGfxCmd_ImmediateTexCoordAll:
+        {
+            const Vector3f v = ReadFloat3(reader);
+            device.ImmediateTexCoordAll(v.x, v.y, v.z);
+            break;
+        }
+        case kGfxCmd_ImmediateTexCoord:
+        {
+            const int32_t unit = reader.Read<int32_t>();
+            const Vector3f v = ReadFloat3(reader);
+            device.ImmediateTexCoord(unit, v.x, v.y, v.z);
+            break;
+        }
+        case kGfxCmd_ImmediateBegin:
+        {
+            const int32_t topology = reader.Read<int32_t>();
+            device.ImmediateBegin(topology, reader.Read<uint32_t>());
+            break;
+        }
+        case kGfxCmd_ImmediateEnd:
+            device.ImmediateEnd();
+            break;
+        case kGfxCmd_DrawProcedural:
+        {
+            int32_t values[3];
+            reader.ReadArray(values, 3);
+            device.DrawProcedural(values[0], values[1], values[2]);
+            break;
+        }
+        case kGfxCmd_DrawProceduralIndirect:
+        {
+            const int32_t topology = reader.Read<int32_t>();
+            GfxBuffer* args = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.DrawProceduralIndirect(topology, args, reader.Read<uint32_t>());
+            break;
+        }
+        case kGfxCmd_DrawProceduralIndexed:
+        {
+            const int32_t topology = reader.Read<int32_t>();
+            GfxBuffer* indices = static_cast<GfxBuffer*>(reader.ReadPointer());
+            int32_t values[3];
+            reader.ReadArray(values, 3);
+            device.DrawProceduralIndexed(indices, topology, values[0], values[1]);
+            break;
+        }
+        case kGfxCmd_DrawProceduralIndexedIndirect:
+        {
+            const int32_t topology = reader.Read<int32_t>();
+            GfxBuffer* indices = static_cast<GfxBuffer*>(reader.ReadPointer());
+            GfxBuffer* args = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.DrawProceduralIndexedIndirect(indices, topology, args, reader.Read<uint32_t>());
+            break;
+        }
+        case kGfxCmd_RegisterNativeTexture:
+        {
+            const TextureID texture = TextureID(reader.ReadAligned<uint32_t>());
+            void* native = reader.ReadPointer();
+            reader.Read<int32_t>();  // the dimension cell
+            device.RegisterNativeTexture(texture, native);
+            break;
+        }
+        case kGfxCmd_UploadTexture2D:
+        {
+            int32_t v[9];
+            reader.ReadArray(v, 9);
+            const uint32_t flags = uint32_t(v[7]);
+            const void* data = ReadUploadData(reader, v[2], flags);
+            device.UploadTexture2D(TextureID(uint32_t(v[0])), v[1], GraphicsFormat(v[5]), data, size_t(v[2]), v[3], v[4], v[6], flags);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_UploadTextureSubData2D:
+        {
+            int32_t v[8];
+            reader.ReadArray(v, 8);
+            const void* data = ReadUploadData(reader, v[1], 0);
+            device.UploadTextureSubData2D(TextureID(uint32_t(v[0])), GraphicsFormat(v[2]), data, size_t(v[1]), v[3], v[4], v[5], v[6], v[7]);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_UploadTextureCube:
+        {
+            int32_t v[7];
+            reader.ReadArray(v, 7);
+            const uint32_t flags = uint32_t(v[6]);
+            const void* data = ReadUploadData(reader, v[1], flags);
+            device.UploadTextureCube(TextureID(uint32_t(v[0])), GraphicsFormat(v[2]), data, size_t(v[1]), v[3], v[4], v[5], flags);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_UploadTexture3D:
+        {
+            int32_t v[8];
+            reader.ReadArray(v, 8);
+            const uint32_t flags = uint32_t(v[7]);
+            const void* data = ReadUploadData(reader, v[1], flags);
+            device.UploadTexture3D(TextureID(uint32_t(v[0])), GraphicsFormat(v[2]), data, size_t(v[1]), v[3], v[4], v[5], v[6], flags);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_UploadTexture2DArray:
+        {
+            const TextureID texture = TextureID(reader.ReadAligned<uint32_t>());
+            const uint64_t sliceSize = reader.Read<uint64_t>();
+            int32_t v[5];
+            reader.ReadArray(v, 5);
+            const uint32_t flags = reader.Read<uint32_t>();
+            const uint64_t size = sliceSize * uint64_t(v[2] > 0 ? v[2] : 0);
+            const void* data = ReadUploadData(reader, int64_t(size), flags);
+            device.UploadTexture2DArray(texture, GraphicsFormat(v[4]), data, size_t(size), v[0], v[1], v[2], v[3], flags);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_UploadTextureCubeArray:
+        {
+            const TextureID texture = TextureID(reader.ReadAligned<uint32_t>());
+            const uint64_t faceSize = reader.Read<uint64_t>();
+            int32_t v[4];
+            reader.ReadArray(v, 4);
+            const uint32_t flags = reader.Read<uint32_t>();
+            reader.Read<uint32_t>();  // unused
+            const uint64_t size = faceSize * uint64_t(v[1] > 0 ? v[1] : 0) * 6;
+            const void* data = ReadUploadData(reader, int64_t(size), flags);
+            device.UploadTextureCubeArray(texture, GraphicsFormat(v[3]), data, size_t(size), v[0], v[1], v[2], flags);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_GenerateMips:
+            device.GenerateMips(TextureID(uint32_t(reader.ReadAligned<uint64_t>())));
+            break;
+        case kGfxCmd_CopyTextureElement:
+        {
+            int32_t v[8];
+            reader.ReadArray(v, 8);
+            device.CopyTextureElement(TextureID(uint32_t(v[0])), v[1], v[2], TextureID(uint32_t(v[3])), v[4], v[5]);
+            break;
+        }
+        case kGfxCmd_CopyTextureRegion:
+        {
+            int32_t v[14];
+            reader.ReadArray(v, 14);
+            device.CopyTextureRegion(TextureID(uint32_t(v[0])), v[1], v[2], v[3], v[4], v[5], v[6], TextureID(uint32_t(v[7])), v[8], v[9], v[10],
+                                     v[11]);
+            break;
+        }
+        case kGfxCmd_CreateSparseTexture:
+        {
+            const TextureID texture = TextureID(reader.ReadAligned<uint32_t>());
+            int32_t v[4];
+            reader.ReadArray(v, 4);
+            int32_t* tile = static_cast<int32_t*>(reader.ReadPointer());
+            int tileWidth = tile[0];
+            int tileHeight = tile[1];
+            device.CreateSparseTexture(texture, v[0], v[1], v[2], v[3], tileWidth, tileHeight);
+            tile[0] = tileWidth;
+            tile[1] = tileHeight;
+            reader.Release();
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case kGfxCmd_UploadSparseTextureTile:
+        {
+            int32_t v[6];
+            reader.ReadArray(v, 6);
+            const void* data = ReadUploadData(reader, v[4], 0);
+            device.UploadSparseTextureTile(TextureID(uint32_t(v[0])), v[1], v[2], v[3], data, size_t(v[4] > 0 ? v[4] : 0), v[5]);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetTextureName:
+        {
+            const TextureID texture = TextureID(reader.Read<uint32_t>());
+            device.SetTextureName(texture, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_SetComputeBufferData:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const uint64_t size = reader.ReadAligned<uint64_t>();
+            const uint64_t offset = reader.ReadAligned<uint64_t>();
+            const void* data = ReadUploadData(reader, int64_t(size), 0);
+            device.SetComputeBufferData(buffer, data, size_t(size), size_t(offset));
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_GetComputeBufferData:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const uint64_t size = reader.ReadAligned<uint64_t>();
+            const uint64_t offset = reader.ReadAligned<uint64_t>();
+            void* destination = reader.ReadPointer();
+            device.GetComputeBufferData(buffer, destination, size_t(size), size_t(offset));
+            reader.Release();
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case kGfxCmd_SetComputeBufferCounter:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.SetComputeBufferCounter(buffer, reader.Read<uint32_t>());
+            break;
+        }
+        case kGfxCmd_CopyComputeBufferCount:
+        {
+            GfxBuffer* source = static_cast<GfxBuffer*>(reader.ReadPointer());
+            GfxBuffer* destination = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.CopyComputeBufferCount(source, destination, reader.Read<uint32_t>());
+            break;
+        }
+        case kGfxCmd_SetRandomWriteTargetTexture:
+        {
+            const int32_t index = reader.Read<int32_t>();
+            device.SetRandomWriteTargetTexture(index, TextureID(reader.Read<uint32_t>()));
+            break;
+        }
+        case kGfxCmd_SetRandomWriteTargetBuffer:
+        {
+            const int32_t index = reader.Read<int32_t>();
+            device.SetRandomWriteTargetBuffer(index, static_cast<GfxBuffer*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_ClearRandomWriteTargets:
+            device.ClearRandomWriteTargets();
+            break;
+        case kGfxCmd_DispatchComputeProgram:
+        {
+            ComputeProgram* program = static_cast<ComputeProgram*>(reader.ReadPointer());
+            int32_t v[3];
+            reader.ReadArray(v, 3);
+            device.DispatchComputeProgram(program, v[0], v[1], v[2]);
+            break;
+        }
+        case kGfxCmd_DispatchComputeProgramIndirect:
+        {
+            ComputeProgram* program = static_cast<ComputeProgram*>(reader.ReadPointer());
+            GfxBuffer* args = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.DispatchComputeProgramIndirect(program, args, reader.Read<uint32_t>());
+            break;
+        }
+        case kGfxCmd_DestroyComputeProgram:
+        {
+            ComputeProgram* program = static_cast<ComputeProgram*>(reader.ReadPointer());
+            device.DestroyComputeProgram(program);
+            break;
+        }
+        case kGfxCmd_InvokePluginCallback:
+        {
+            const GfxPluginCallback callback = reinterpret_cast<GfxPluginCallback>(uintptr_t(reader.ReadAligned<uint64_t>()));
+            const int32_t eventID = reader.Read<int32_t>();
+            const uint64_t size = reader.ReadAligned<uint64_t>();
+            void* data = size != 0 ? const_cast<void*>(reader.ReadDataBlock(uint32_t(size), false)) : reader.ReadPointer();
+            device.InvokePluginCallback(callback, eventID, data);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_IssuePluginEvent:
+        {
+            const GfxPluginEventFunc callback = reinterpret_cast<GfxPluginEventFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));
+            device.IssuePluginEvent(callback, reader.Read<int32_t>());
+            break;
+        }
         case kGfxCmd_SetViewport:
             device.SetViewport(ReadRect(reader));
             break;
@@ -400,7 +787,9 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             m_CompletionSemaphore.Signal();
             break;
         case kGfxCmd_WorkerShutdown:
-            // The client frees the stream once it hears of this: nothing touches it afterwards.
+            // The device (and its context) goes back to the thread that destroys it; the client
+            // frees the stream once it hears of this: nothing touches it afterwards.
+            device.ReleaseThreadOwnership();
             reader.Release();
             m_CompletionSemaphore.Signal();
             stop = true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
 
@@ -15,11 +16,14 @@ class Thread;
 // run), present (a present that asked for it has been made) and fence (the CPU fence counter
 // moved on). The counter is written here and read by the client between waits, so it is stored
 // with release order and loaded with acquire order. The frame-statistics snapshot is copied under
-// its own lock. Built so far: the replay of the frame, render-state (objects made into the client's
-// records), draw, constant-buffer, transform, stereo, viewport,
-// scissor and texture-binding commands, texture parameters, deletion and copies, geometry-job
-// completion, presents, fences, flush, finish, the frame-statistics commands, the ownership hand-
-// overs, shut-down and end of stream; every other id is reported as not handled. One reader thread at a time.
+// its own lock. Built so far: the replay of the frame, render-state (objects made into the
+// client's records), draw, constant-buffer, transform, stereo, raster, viewport, scissor and
+// texture-binding commands, texture parameters, uploads, names, deletion and copies, sparse
+// textures, buffer updates, ended writes and deletions, dynamic-geometry chunks and their draws,
+// immediate-mode geometry, procedural draws, compute data, targets and dispatches, plug-in events,
+// geometry-job completion, presents, fences, flush, finish, the frame-statistics commands, the
+// ownership hand-overs, shut-down (which hands the device back) and end of stream; every other id
+// is reported as not handled. One reader thread at a time.
 class GfxDeviceWorker
 {
 public:
@@ -86,4 +90,6 @@ private:
     dynamic_array<TextureBinding> m_Bindings{kMemGfxThread};
     dynamic_array<VertexStreamSource> m_Streams{kMemGfxThread};
     dynamic_array<DrawBuffersRange> m_Ranges{kMemGfxThread};
+    dynamic_array<GfxBufferRange> m_BufferRanges{kMemGfxThread};
+    ThreadedDynamicVBOReplay m_DynamicChunks;
 };

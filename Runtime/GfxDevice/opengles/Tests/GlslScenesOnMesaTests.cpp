@@ -366,47 +366,11 @@ TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
     PropertyBuffer properties;
     properties.Values(IndexOf(values, "_Modulate"), 1, {1.0f, 0.9f, 0.8f, 1.0f}).End().Textures({}).Finish();
 
-    struct Vertex
-    {
-        float x, y, z;
-        uint8_t rgba[4];
-        float u, v;
-    };
-    static_assert(sizeof(Vertex) == 24, "the streaming layout of position, colour and texture coordinate");
-    struct Quad
-    {
-        float left, bottom, right, top;
-        uint8_t rgba[4];
-    };
-    const Quad chunks[2][2] = {{{-0.9f, -0.9f, -0.1f, -0.2f, {230, 90, 60, 255}}, {0.1f, -0.9f, 0.9f, -0.2f, {60, 200, 90, 255}}},
-                               {{-0.9f, 0.1f, 0.9f, 0.8f, {70, 110, 230, 255}}, {-0.4f, 0.3f, 0.4f, 0.6f, {250, 230, 120, 255}}}};
     VertexDeclaration* declaration = PositionColorUV0VertexFormat.GetVertexDeclaration(*device);
 
     const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
-    DynamicVBO& vbo = device->GetDynamicVBO();
-    for (const auto& chunk : chunks)
-    {
-        DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.AcquireChunk16(sizeof(Vertex), 8, 12, kDynamicVBOTriangles, handle));
-        Vertex* out = static_cast<Vertex*>(handle.vertexPointer);
-        uint16_t* indexMemory = static_cast<uint16_t*>(handle.indexPointer);
-        for (int q = 0; q < 2; ++q)
-        {
-            const Quad& r = chunk[q];
-            const Vertex corners[4] = {{r.left, r.bottom, 0, {}, 0, 0}, {r.right, r.bottom, 0, {}, 1, 0}, {r.left, r.top, 0, {}, 0, 1}, {r.right, r.top, 0, {}, 1, 1}};
-            for (int k = 0; k < 4; ++k)
-            {
-                out[q * 4 + k] = corners[k];
-                memcpy(out[q * 4 + k].rgba, r.rgba, 4);
-            }
-            const uint16_t base = uint16_t(q * 4);
-            const uint16_t quadIndices[6] = {base, uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 3), uint16_t(base + 1)};
-            memcpy(indexMemory + q * 6, quadIndices, sizeof(quadIndices));
-        }
-        vbo.CommitChunk(handle, 8, 12);
-        vbo.SubmitChunk(handle, declaration, nullptr, 0);
-    }
+    DrawGuiQuadChunks(device->GetDynamicVBO(), declaration);
     const RGBAImage frame = EndScene(device, drawsBefore, 2, "GlslGuiQuads.png");
     // The right half of the green quad: its colour times the modulation.
     const uint8_t green[4] = {Byte(60 / 255.0f), Byte(200 / 255.0f * 0.9f), Byte(90 / 255.0f * 0.8f), 255};

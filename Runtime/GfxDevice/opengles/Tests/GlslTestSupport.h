@@ -11,6 +11,7 @@
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -251,6 +252,50 @@ struct ImageTexture
         return texels;
     }
 };
+
+// The GUI-quads scene's geometry: two chunks of two quads each (position, colour, first texture
+// coordinate), written through a device's dynamic buffer and drawn with the declaration.
+struct GuiQuadVertex
+{
+    float x, y, z;
+    uint8_t rgba[4];
+    float u, v;
+};
+static_assert(sizeof(GuiQuadVertex) == 24, "the streaming layout of position, colour and texture coordinate");
+struct GuiQuad
+{
+    float left, bottom, right, top;
+    uint8_t rgba[4];
+};
+inline const GuiQuad kGuiQuadChunks[2][2] = {{{-0.9f, -0.9f, -0.1f, -0.2f, {230, 90, 60, 255}}, {0.1f, -0.9f, 0.9f, -0.2f, {60, 200, 90, 255}}},
+                                             {{-0.9f, 0.1f, 0.9f, 0.8f, {70, 110, 230, 255}}, {-0.4f, 0.3f, 0.4f, 0.6f, {250, 230, 120, 255}}}};
+
+inline void DrawGuiQuadChunks(DynamicVBO& vbo, VertexDeclaration* declaration)
+{
+    for (const auto& chunk : kGuiQuadChunks)
+    {
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.AcquireChunk16(sizeof(GuiQuadVertex), 8, 12, kDynamicVBOTriangles, handle));
+        GuiQuadVertex* out = static_cast<GuiQuadVertex*>(handle.vertexPointer);
+        uint16_t* indexMemory = static_cast<uint16_t*>(handle.indexPointer);
+        for (int q = 0; q < 2; ++q)
+        {
+            const GuiQuad& r = chunk[q];
+            const GuiQuadVertex corners[4] = {
+                {r.left, r.bottom, 0, {}, 0, 0}, {r.right, r.bottom, 0, {}, 1, 0}, {r.left, r.top, 0, {}, 0, 1}, {r.right, r.top, 0, {}, 1, 1}};
+            for (int k = 0; k < 4; ++k)
+            {
+                out[q * 4 + k] = corners[k];
+                memcpy(out[q * 4 + k].rgba, r.rgba, 4);
+            }
+            const uint16_t base = uint16_t(q * 4);
+            const uint16_t quadIndices[6] = {base, uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 3), uint16_t(base + 1)};
+            memcpy(indexMemory + q * 6, quadIndices, sizeof(quadIndices));
+        }
+        vbo.CommitChunk(handle, 8, 12);
+        vbo.SubmitChunk(handle, declaration, nullptr, 0);
+    }
+}
 
 // Binds the program with the buffer as its properties, as a material pass does.
 inline void Apply(GfxDeviceGLES& device, const Program& program, const PropertyBuffer& buffer)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -374,6 +377,255 @@ TEST(ClientStateObjects, OneRecordAndOneRealObjectPerDistinctValueInBothModes)
         EXPECT_EQ(real->FindCalls("SetBlendState").back().args, "1");
         EXPECT_EQ(real->FindCalls("SetStencilState").back().args, "1, 5");
         EXPECT_EQ(real->FindCalls("SetDepthState").back().args, "0");
+        client.ReleaseThreadOwnership();
+    }
+}
+
+namespace
+{
+std::atomic<int> s_PluginEvents{0};
+std::atomic<bool> s_PluginEventOffMainThread{false};
+pthread_t s_TestMainThread;
+
+void CountPluginEvent(int eventID)
+{
+    s_PluginEvents += eventID;
+    s_PluginEventOffMainThread = pthread_equal(pthread_self(), s_TestMainThread) == 0;
+}
+
+void CountPluginCallback(int eventID, void* data)
+{
+    s_PluginEvents += eventID * *static_cast<int*>(data);
+}
+
+// What the resource side of a frame sends besides draws: texture uploads of every form, copies
+// and names, sparse tiles, immediate-mode geometry, procedural draws, compute data, targets and
+// dispatches, plug-in events and a few render-state calls.
+struct ResourceCallResults
+{
+    int tileWidth = 0;
+    int tileHeight = 0;
+    uint8_t readBack[8] = {};
+    bool readbackImage = true;
+    bool readPixels = true;
+};
+
+void MakeResourceCalls(GfxDevice& device, GfxBuffer* buffer, ResourceCallResults& results)
+{
+    uint8_t bytes[96];
+    for (int i = 0; i < 96; ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    const GraphicsFormat format = GraphicsFormat(4);
+    device.UploadTexture2D(TextureID(9101), 2, format, bytes, 16, 2, 2, 1, 0);
+    device.UploadTextureSubData2D(TextureID(9101), format, bytes + 40, 4, 0, 1, 1, 1, 1);
+    device.UploadTextureCube(TextureID(9102), format, bytes, 24, 4, 1, 1, 0);
+    // By address: the bytes outlive the command.
+    device.UploadTexture3D(TextureID(9103), format, bytes, 32, 2, 2, 2, 1, 1);
+    device.UploadTexture2DArray(TextureID(9104), format, bytes, 32, 2, 2, 2, 1, 0);
+    device.UploadTextureCubeArray(TextureID(9105), format, bytes, 96, 1, 2, 1, 0);
+    device.UploadTexture2D(TextureID(9106), 2, format, nullptr, 0, 4, 4, 1, 0);
+    GfxTextureParams params;
+    params.filterMode = 1;
+    params.anisoLevel = 2;
+    device.SetTextureParams(TextureID(9101), params);
+    device.SetTextureName(TextureID(9101), "Atlas");
+    static int nativeTexture = 0;
+    device.RegisterNativeTexture(TextureID(9107), &nativeTexture);
+    device.UnregisterNativeTexture(TextureID(9107));
+    device.GenerateMips(TextureID(9101));
+    device.CopyTexture(TextureID(9101), TextureID(9106));
+    device.CopyTextureElement(TextureID(9104), 1, 0, TextureID(9106), 0, 0);
+    device.CopyTextureRegion(TextureID(9101), 0, 0, 1, 0, 1, 2, TextureID(9106), 0, 0, 3, 2);
+    device.CreateSparseTexture(TextureID(9108), 256, 256, 4, 1, results.tileWidth, results.tileHeight);
+    device.UploadSparseTextureTile(TextureID(9108), 1, 2, 0, bytes, 16, 8);
+    TextureBinding binding;
+    binding.textureIndex = 1;
+    binding.samplerIndex = 2;
+    binding.multisampled = 0;
+    binding.textureID = TextureID(9101);
+    device.SetTextures(kShaderFragment, 1, &binding);
+
+    device.ImmediateBegin(kDynamicVBOTriangles, 3);
+    device.ImmediateColor(0.5f, 0.25f, 1.0f, 0.75f);
+    device.ImmediateNormal(0.0f, 1.0f, 0.0f);
+    device.ImmediateTexCoordAll(0.5f, 0.5f, 0.0f);
+    device.ImmediateTexCoord(1, 0.25f, 0.75f, 0.0f);
+    device.ImmediateVertex(1.0f, 2.0f, 3.0f);
+    device.ImmediateEnd();
+    device.DrawProcedural(0, 3, 2);
+    device.DrawProceduralIndirect(0, buffer, 4);
+    device.DrawProceduralIndexed(buffer, 1, 6, 1);
+    device.DrawProceduralIndexedIndirect(buffer, 1, buffer, 8);
+
+    device.SetComputeBufferData(buffer, bytes, 8, 4);
+    device.GetComputeBufferData(buffer, results.readBack, 8, 4);
+    device.SetComputeBufferCounter(buffer, 7);
+    device.CopyComputeBufferCount(buffer, buffer, 16);
+    device.SetRandomWriteTargetTexture(1, TextureID(9101));
+    device.SetRandomWriteTargetBuffer(2, buffer);
+    device.ClearRandomWriteTargets();
+    device.DispatchComputeProgram(nullptr, 1, 2, 3);
+    device.DispatchComputeProgramIndirect(nullptr, buffer, 12);
+    device.IssuePluginEvent(&CountPluginEvent, 5);
+    static int pluginData = 3;
+    device.InvokePluginCallback(&CountPluginCallback, 2, &pluginData);
+
+    device.SetBufferName(buffer, "Particles");
+    device.SetGpuProgramName(nullptr, "Blit");
+    uint8_t image[16] = {};
+    results.readbackImage = device.ReadbackImage(0, 0, 2, 2, image);
+    results.readPixels = device.ReadPixels(image, 0, 0, 2, 2, 0, 0);
+
+    device.SetWireframe(true);
+    device.SetSRGBWrite(true);
+    device.BlendBarrier();
+    device.SetInvertFrontFace(true);
+    Matrix4x4f eye;
+    eye.SetTranslate(Vector3f(0.5f, 0.0f, 0.0f));
+    device.SetStereoMatrix(1, 0, eye);
+    device.SetStereoViewport(1, GfxDisplayRect{4, 4, 16, 16});
+    const GfxDisplayRect scissors[2] = {{0, 0, 8, 8}, {8, 0, 8, 8}};
+    device.SetStereoScissorRects(scissors);
+    device.UpdateStereoViewProjection();
+    device.SaveStereoConstants();
+    device.RestoreStereoConstants();
+    device.UpdateViewProjectionMatrix();
+}
+
+GfxBuffer* MakeComputeBuffer(GfxDevice& device)
+{
+    GfxBufferDesc desc;
+    desc.size = 32;
+    desc.target = 0x10;
+    desc.stride = 4;
+    return device.CreateBuffer(desc);
+}
+}
+
+// The resource, immediate-mode, compute and plug-in calls leave the same calls, bytes and answers
+// on the real device in every mode; threaded, they travel as commands (the device is never handed
+// over for them), the waiting ones answer through the caller's memory, and plug-in events run on
+// the worker.
+TEST(GfxDeviceClient, ResourceAndComputeCallsLeaveTheSameCallsInEveryModeAndRunOnTheWorker)
+{
+    GraphicsCapsScope caps;
+    s_TestMainThread = pthread_self();
+    std::string direct;
+    ResourceCallResults directResults;
+    std::vector<uint8_t> directTexture;
+    {
+        RecordingGfxDevice device;
+        GfxDeviceScope scope(device);
+        GfxBuffer* buffer = MakeComputeBuffer(device);
+        MakeResourceCalls(device, buffer, directResults);
+        device.FinishRendering();
+        device.DeleteBuffer(buffer);
+        direct = device.CallsText();
+        directTexture = device.GetTexture(TextureID(9105))->bytes;
+    }
+    EXPECT_EQ(directResults.tileWidth, 1);
+    EXPECT_EQ(directResults.readBack[0], 1);
+    EXPECT_EQ(directResults.readBack[7], 22);
+    ASSERT_EQ(directTexture.size(), 96u);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        s_PluginEvents = 0;
+        s_PluginEventOffMainThread = false;
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        // Without a worker the calling thread keeps the device (and its context) from creation on.
+        if (!threaded)
+        {
+            EXPECT_EQ(real->releases.load(), 0);
+        }
+        GfxBuffer* buffer = MakeComputeBuffer(client);
+        const int handOvers = real->acquires.load();
+        ResourceCallResults results;
+        MakeResourceCalls(client, buffer, results);
+        client.FinishRendering();
+        EXPECT_EQ(real->acquires.load(), handOvers);
+        EXPECT_EQ(results.tileWidth, directResults.tileWidth);
+        EXPECT_EQ(results.tileHeight, directResults.tileHeight);
+        EXPECT_EQ(memcmp(results.readBack, directResults.readBack, sizeof(results.readBack)), 0);
+        EXPECT_EQ(results.readbackImage, directResults.readbackImage);
+        EXPECT_EQ(results.readPixels, directResults.readPixels);
+        EXPECT_EQ(s_PluginEvents.load(), 5 + 2 * 3);
+        EXPECT_EQ(s_PluginEventOffMainThread.load(), threaded);
+        client.DeleteBuffer(buffer);
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CallsText(), direct);
+        ASSERT_NE(real->GetTexture(TextureID(9105)), nullptr);
+        EXPECT_EQ(real->GetTexture(TextureID(9105))->bytes, directTexture);
+        client.ReleaseThreadOwnership();
+    }
+}
+
+// An upload above the ring's inline limit (4 MiB + 4 bytes) streams through the 8 MiB ring in
+// pieces the worker hands back as it reads them, and arrives whole; deleting the texture then
+// reaches the real device after the upload.
+TEST(GfxDeviceClient, ThreadedUploadAboveTheInlineLimitStreamsThroughTheRingIntact)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    ClientDeviceScope scope(client);
+    const size_t size = 4u * 1024u * 1024u + 4u;
+    std::vector<uint8_t> pixels(size);
+    for (size_t i = 0; i < size; ++i)
+        pixels[i] = uint8_t((i * 7) ^ (i >> 12));
+    client.UploadTexture2D(TextureID(9201), 2, GraphicsFormat(4), pixels.data(), size, 1025, 1024, 1, 0);
+    // The caller's memory may change at once: the command holds its own copy.
+    std::fill(pixels.begin(), pixels.begin() + 4096, uint8_t(0xEE));
+    client.UploadTexture2D(TextureID(9202), 2, GraphicsFormat(4), pixels.data(), 8, 2, 1, 1, 0);
+    client.DeleteTexture(TextureID(9202));
+    client.AcquireThreadOwnership();
+    const RecordingGfxDevice::Texture* texture = real->GetTexture(TextureID(9201));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->bytes.size(), size);
+    for (size_t i = 0; i < size; i += 4093)
+        ASSERT_EQ(texture->bytes[i], uint8_t((i * 7) ^ (i >> 12))) << i;
+    EXPECT_EQ(texture->bytes[size - 1], uint8_t(((size - 1) * 7) ^ ((size - 1) >> 12)));
+    EXPECT_EQ(real->GetTexture(TextureID(9202)), nullptr);
+    EXPECT_EQ(real->CountCalls("UploadTexture2D"), 2);
+    EXPECT_EQ(real->CountCalls("DeleteTexture"), 1);
+    client.ReleaseThreadOwnership();
+}
+
+namespace
+{
+// A recording device that is lost until it handles its invalid state.
+class LostRecordingDevice : public RecordingGfxDevice
+{
+public:
+    bool IsValidState() const override { return !lost; }
+    bool HandleInvalidState() override
+    {
+        Record("HandleInvalidState");
+        lost = false;
+        return true;
+    }
+    std::atomic<bool> lost{true};
+};
+}
+
+// A lost device is brought back between frames in both modes: the open frame ends, the real device
+// handles its state, and a new frame begins; a valid device answers at once and nothing is sent.
+TEST(GfxDeviceClient, HandlingAnInvalidStateEndsTheFrameRecoversTheDeviceAndBeginsAnother)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        LostRecordingDevice* real = ZELKO_NEW(LostRecordingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        client.BeginFrame();
+        EXPECT_TRUE(client.HandleInvalidState());
+        EXPECT_TRUE(client.IsInsideFrame());
+        EXPECT_TRUE(client.HandleInvalidState());
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CallsText(), "BeginFrame()\nEndFrame()\nHandleInvalidState()\nBeginFrame()\n");
         client.ReleaseThreadOwnership();
     }
 }

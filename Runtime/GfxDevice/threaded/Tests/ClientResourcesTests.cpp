@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+
+namespace
+{
+GfxBuffer* MakeVertexBuffer(GfxDevice& device, uint64_t size)
+{
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = 1;
+    desc.stride = 16;
+    return device.CreateBuffer(desc);
+}
+
+// The client in a mode over a recording device of its own.
+struct ClientOverRecording
+{
+    explicit ClientOverRecording(bool threaded) : real(ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)()), client(real, threaded) {}
+    // The real device's view once the worker has run everything sent (read between brackets).
+    template<class Check>
+    void AfterReplay(Check check)
+    {
+        client.AcquireThreadOwnership();
+        check(*real);
+        client.ReleaseThreadOwnership();
+    }
+    uint32_t Written() { return client.IsThreaded() ? client.GetCommandWriter().GetStream().GetWriteTotal() : 0; }
+
+    GraphicsCapsScope caps;
+    RecordingGfxDevice* real;
+    GfxDeviceClient client;
+};
+}
+
+// A buffer written through BeginBufferWrite and EndBufferWrite, or updated whole or in ranges,
+// holds the same bytes on the real device in both modes; threaded, the write goes through staging
+// that its end copies into the stream and frees, and offset 0 with size 0 stages the whole buffer.
+TEST(ClientResources, BufferWritesAndUpdatesReachTheRealBufferInBothModes)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ClientOverRecording fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        GfxBuffer* whole = MakeVertexBuffer(client, 64);
+        GfxBuffer* part = MakeVertexBuffer(client, 64);
+        GfxBuffer* updated = MakeVertexBuffer(client, 32);
+        uint8_t* memory = static_cast<uint8_t*>(client.BeginBufferWrite(whole, 0, 0));
+        ASSERT_NE(memory, nullptr);
+        for (int i = 0; i < 64; ++i)
+            memory[i] = uint8_t(i + 1);
+        EXPECT_EQ(client.GetOpenBufferWriteCount(), threaded ? 1u : 0u);
+        client.EndBufferWrite(whole, 64);
+        EXPECT_EQ(client.GetOpenBufferWriteCount(), 0u);
+        uint8_t* middle = static_cast<uint8_t*>(client.BeginBufferWrite(part, 16, 32));
+        ASSERT_NE(middle, nullptr);
+        memset(middle, 0xAB, 32);
+        client.EndBufferWrite(part, 8);
+        uint8_t bytes[32];
+        for (int i = 0; i < 32; ++i)
+            bytes[i] = uint8_t(200 - i);
+        client.UpdateBuffer(updated, bytes, 0);
+        // The caller's memory may change at once: the update travelled with its own copy.
+        bytes[0] = 7;
+        memset(bytes + 16, 0, 8);
+        const GfxBufferRange range{16, 8};
+        client.UpdateBufferRanges(updated, bytes, &range, 1);
+        fixture.AfterReplay([&](RecordingGfxDevice& real) {
+            const std::vector<uint8_t>& a = real.GetBuffer(whole)->bytes;
+            ASSERT_GE(a.size(), 64u);
+            EXPECT_EQ(a[0], 1);
+            EXPECT_EQ(a[63], 64);
+            const std::vector<uint8_t>& b = real.GetBuffer(part)->bytes;
+            ASSERT_GE(b.size(), 24u);
+            EXPECT_EQ(b[16], 0xAB);
+            EXPECT_EQ(b[23], 0xAB);
+            const std::vector<uint8_t>& c = real.GetBuffer(updated)->bytes;
+            ASSERT_GE(c.size(), 32u);
+            EXPECT_EQ(c[0], 200);
+            EXPECT_EQ(c[16], 0);
+            EXPECT_EQ(c[24], 200 - 24);
+            EXPECT_EQ(real.CountCalls("UpdateBufferRanges"), 1);
+        });
+        client.DeleteBuffer(whole);
+        client.DeleteBuffer(part);
+        client.DeleteBuffer(updated);
+        fixture.AfterReplay([&](RecordingGfxDevice& real) { EXPECT_EQ(real.CountCalls("DeleteBuffer"), 3); });
+    }
+}
+
+// The writes a staging cannot serve: an end of 0 bytes sends nothing, an end of more bytes than
+// were staged is refused and sends nothing, a range outside the buffer gets no memory, and a
+// buffer deleted in the middle of a write takes its staging with it; the staging goes every time.
+TEST(ClientResources, StagedWritesRefuseWhatTheirStagingDoesNotHoldAndAlwaysFreeIt)
+{
+    ClientOverRecording fixture(true);
+    GfxDeviceClient& client = fixture.client;
+    GfxBuffer* buffer = MakeVertexBuffer(client, 64);
+    {
+        const uint32_t before = fixture.Written();
+        ASSERT_NE(client.BeginBufferWrite(buffer, 0, 16), nullptr);
+        client.EndBufferWrite(buffer, 0);
+        EXPECT_EQ(fixture.Written(), before);
+        EXPECT_EQ(client.GetOpenBufferWriteCount(), 0u);
+    }
+    {
+        LogCapture log;
+        const uint32_t before = fixture.Written();
+        ASSERT_NE(client.BeginBufferWrite(buffer, 8, 16), nullptr);
+        client.EndBufferWrite(buffer, 17);
+        EXPECT_EQ(fixture.Written(), before);
+        EXPECT_EQ(client.GetOpenBufferWriteCount(), 0u);
+        EXPECT_EQ(log.Text(), "EndBufferWrite: 17 bytes written into a write of 16 bytes; nothing is uploaded\n");
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(client.BeginBufferWrite(buffer, 60, 8), nullptr);
+        EXPECT_EQ(client.BeginBufferWrite(buffer, 65, 0), nullptr);
+        EXPECT_EQ(log.CountLines("Illegal offset/size in BeginBufferWrite()"), 2);
+        EXPECT_EQ(client.GetOpenBufferWriteCount(), 0u);
+    }
+    ASSERT_NE(client.BeginBufferWrite(buffer, 0, 0), nullptr);
+    EXPECT_EQ(client.GetOpenBufferWriteCount(), 1u);
+    client.DeleteBuffer(buffer);
+    EXPECT_EQ(client.GetOpenBufferWriteCount(), 0u);
+    fixture.AfterReplay([&](RecordingGfxDevice& real) {
+        EXPECT_EQ(real.CountCalls("EndBufferWrite"), 0);
+        EXPECT_EQ(real.CountCalls("DeleteBuffer"), 1);
+    });
+}
+
+// More than 16 compute constant buffers in one call are refused with an error in both modes (the
+// caller's ids come back 0); up to 16 reach the real device.
+TEST(ClientResources, ComputeConstantBuffersAboveSixteenACallAreRefusedInBothModes)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ClientOverRecording fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        uint32_t sizes[17];
+        int ids[17];
+        for (int i = 0; i < 17; ++i)
+        {
+            sizes[i] = 64;
+            ids[i] = -1;
+        }
+        LogCapture log;
+        client.CreateComputeConstantBuffers(17, sizes, ids);
+        for (int id : ids)
+            EXPECT_EQ(id, 0);
+        client.DestroyComputeConstantBuffers(17, ids);
+        client.UpdateComputeConstantBuffers(17, ids, 1, sizes, sizes, sizes, ids);
+        EXPECT_EQ(log.CountLines("compute constant buffers in one call; at most 16 are handled"), 3);
+        EXPECT_EQ(log.CountLines("CreateComputeConstantBuffers: 17 compute constant buffers"), 1);
+        client.CreateComputeConstantBuffers(16, sizes, ids);
+        client.DestroyComputeConstantBuffers(16, ids);
+        fixture.AfterReplay([&](RecordingGfxDevice& real) {
+            EXPECT_EQ(real.CountCalls("CreateComputeConstantBuffers"), 1);
+            EXPECT_EQ(real.CountCalls("DestroyComputeConstantBuffers"), 1);
+            EXPECT_EQ(real.CountCalls("UpdateComputeConstantBuffers"), 0);
+        });
+    }
+}
