@@ -6,6 +6,7 @@
 #include "Platform/Media/AVURLAsset.h"
 #include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
+#include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
 
 using namespace mediasw;
 
@@ -179,4 +180,31 @@ TEST_F(MediaLayerAsset, AnUnknownKeyFailsAloneAndLoadedKeysStayLoaded)
     EXPECT_EQ(asset->statusOfValueForKey("duration", nullptr), AVKeyValueStatusLoaded);
     EXPECT_EQ(asset->statusOfValueForKey("tracks", nullptr), AVKeyValueStatusLoaded);
     EXPECT_TRUE(CMTimeIsNumeric(asset->duration()));
+}
+
+TEST_F(MediaLayerAsset, ALoopbackHttpClipLoadsTheTwoWebKeys)
+{
+    TestClipDescription clip;
+    clip.frameCount = 5;
+    Clip("served.mkv", clip);
+    LoopbackPeer server;
+    ASSERT_TRUE(server.Start({ "/usr/bin/python3", ZELKO_MEDIA_CLIP_SERVER, m_Folder.string() }, m_Folder.string(), (m_Folder / "server.log").string()));
+    const int port = server.ReadAcceptPort(10.0);
+    ASSERT_NE(port, 0) << server.Output();
+    const std::shared_ptr<AVURLAsset> asset = AVURLAsset::initWithURL(
+        NSURL::URLWithString("http://127.0.0.1:" + std::to_string(port) + "/served.mkv"), {});
+    LoadKeys(*asset, { "tracks", "playable" });
+    std::shared_ptr<NSError> error;
+    EXPECT_EQ(asset->statusOfValueForKey("tracks", &error), AVKeyValueStatusLoaded) << (error ? error->localizedDescription : "");
+    EXPECT_TRUE(asset->isPlayable());
+    const std::vector<AVAssetTrack> video = asset->tracksWithMediaType(AVMediaTypeVideo);
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0].naturalSize.width, 64.0);
+    EXPECT_FLOAT_EQ(video[0].nominalFrameRate, 10.0f);
+    // A file that is not there fails the keys with the demuxer's error.
+    const std::shared_ptr<AVURLAsset> missing = AVURLAsset::initWithURL(
+        NSURL::URLWithString("http://localhost:" + std::to_string(port) + "/none.mkv"), {});
+    LoadKeys(*missing, { "tracks", "playable" });
+    EXPECT_EQ(missing->statusOfValueForKey("tracks", nullptr), AVKeyValueStatusFailed);
+    server.Stop();
 }
