@@ -118,8 +118,9 @@ bool WriteTestClip(const TestClipDescription& clip, const std::string& path, std
 {
     if (clip.width <= 0 || clip.height <= 0 || (clip.width % 2) != 0 || (clip.height % 2) != 0 || clip.frameRate <= 0 || clip.frameCount <= 0)
         return Fail(error, "a clip needs an even positive size, a frame rate and frames");
-    // The encoders' statistics lines are no news to a test.
-    av_log_set_level(AV_LOG_ERROR);
+    // The encoders' statistics lines are no news to a test (a quieter level set by the layer stays).
+    if (av_log_get_level() > AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_ERROR);
     const char* format = clip.container == TestClipDescription::kMP4 ? "mp4" : "matroska";
     AVFormatContext* rawOutput = nullptr;
     int result = avformat_alloc_output_context2(&rawOutput, nullptr, format, path.c_str());
