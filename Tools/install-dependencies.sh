@@ -18,6 +18,7 @@ PLAYER_PACKAGES=(
   libjpeg62-turbo-dev libtinyexr-dev  # JPEG and OpenEXR encoding of textures
   # platform layers
   libbullet-dev libsdl2-dev libvorbis-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev  # the media layer's demuxing, decoding and conversion
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   # the data builder's shader tools
   glslang-tools spirv-cross

@@ -95,3 +95,10 @@ void VideoPlayback::RefreshTrackSampleFrameCounts()
         if (m_Tracks[i].provider)
             m_Tracks[i].availableFrames = m_Tracks[i].provider->GetAvailableFrameCount();
 }
+
+void VideoPlayback::DiscardTrackBacklogs()
+{
+    for (size_t i = 0; i < m_Tracks.size(); ++i)
+        if (m_Tracks[i].provider)
+            m_Tracks[i].provider->DiscardBufferedFrames();
+}

@@ -42,6 +42,9 @@ public:
     // a disabled track; otherwise whether the track could be configured.
     bool ConfigureTrackOutput(uint16_t index, uint32_t channelCount, uint32_t sampleRate);
     void RefreshTrackSampleFrameCounts();
+    // Every entry with a provider drops what was queued into it so far (after a seek or a loop,
+    // so the consumer plays nothing of the old position).
+    void DiscardTrackBacklogs();
 
 protected:
     VideoPlayback();

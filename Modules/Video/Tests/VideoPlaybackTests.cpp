@@ -92,3 +92,26 @@ TEST(VideoPlayback, TrackOutputsAreConfiguredByTheirFlags)
     EXPECT_FALSE(tracks[0].provider->GetReadEnabled());
     DeleteObject(notASource);
 }
+
+TEST(VideoPlayback, DiscardingBacklogsMarksEveryProvidersQueuedFrames)
+{
+    TestPlayback playback;
+    dynamic_array<VideoTrackOutput>& tracks = playback.GetTrackOutputs();
+    tracks.push_back(Track(true, false, true));  // 0: direct, gets a provider
+    tracks.push_back(Track(false, false, true)); // 1: disabled, none
+    tracks.push_back(Track(true, false, true));  // 2: direct, gets a provider
+    ASSERT_TRUE(playback.ConfigureTrackOutput(0, 2, 48000));
+    ASSERT_TRUE(playback.ConfigureTrackOutput(2, 1, 48000));
+    const float samples[64] = {};
+    ASSERT_EQ(tracks[0].provider->QueueSampleFrames(samples, 12), 12u);
+    ASSERT_EQ(tracks[2].provider->QueueSampleFrames(samples, 30), 30u);
+
+    playback.DiscardTrackBacklogs();
+    EXPECT_EQ(tracks[0].provider->GetPendingSkipFrames(), 12);
+    EXPECT_EQ(tracks[2].provider->GetPendingSkipFrames(), 30);
+    EXPECT_FALSE(tracks[1].provider);
+    // Frames queued afterwards are not skipped: only the backlog at the time is dropped.
+    ASSERT_EQ(tracks[2].provider->QueueSampleFrames(samples, 5), 5u);
+    EXPECT_EQ(tracks[2].provider->GetPendingSkipFrames(), 30);
+    EXPECT_EQ(tracks[2].provider->GetAvailableFrameCount(), 5u);
+}

@@ -4,6 +4,7 @@
 #include "Runtime/Threading/CappedSemaphore.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
+#include "Runtime/Threading/SimpleLock.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Threading/ThreadLocalValue.h"
 
@@ -101,6 +102,73 @@ TEST(Mutex, LockAndReleaseWaitsForTheHolder)
     EXPECT_TRUE(waiter.passed.load());
     EXPECT_TRUE(mutex.TryLock());
     mutex.Unlock();
+}
+
+TEST(SimpleLock, SerialisesHoldersAcrossThreads)
+{
+    struct Shared
+    {
+        SimpleLock lock;
+        int counter = 0;
+        std::atomic<int> inside{0};
+        std::atomic<bool> overlapped{false};
+        static void* Run(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            for (int i = 0; i < 20000; ++i)
+            {
+                SimpleLockScope scope(shared->lock);
+                if (shared->inside.fetch_add(1) != 0)
+                    shared->overlapped.store(true);
+                ++shared->counter;
+                shared->inside.fetch_sub(1);
+            }
+            return nullptr;
+        }
+    };
+    Shared shared;
+    Thread threads[4];
+    for (Thread& thread : threads)
+        thread.Run(&Shared::Run, &shared);
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    EXPECT_EQ(shared.counter, 4 * 20000);
+    EXPECT_FALSE(shared.overlapped.load());
+    EXPECT_EQ(shared.lock.GetCount(), 0);
+}
+
+TEST(SimpleLock, ASecondLockerSleepsUntilTheHolderUnlocks)
+{
+    struct Waiter
+    {
+        SimpleLock* lock;
+        std::atomic<pid_t> thread{0};
+        std::atomic<bool> passed{false};
+        static void* Run(void* data)
+        {
+            Waiter* waiter = static_cast<Waiter*>(data);
+            waiter->thread.store(CurrentKernelThreadID());
+            waiter->lock->Lock();
+            waiter->passed.store(true);
+            waiter->lock->Unlock();
+            return nullptr;
+        }
+    };
+    SimpleLock lock;
+    lock.Lock();
+    EXPECT_EQ(lock.GetCount(), 1);
+    Waiter waiter;
+    waiter.lock = &lock;
+    Thread thread;
+    thread.Run(&Waiter::Run, &waiter);
+    // Asleep on the semaphore, counted as a waiter behind the holder.
+    EXPECT_TRUE(WaitUntilThreadSleeps(waiter.thread, [&] { return waiter.passed.load(); }));
+    EXPECT_FALSE(waiter.passed.load());
+    EXPECT_EQ(lock.GetCount(), 2);
+    lock.Unlock();
+    thread.WaitForExit();
+    EXPECT_TRUE(waiter.passed.load());
+    EXPECT_EQ(lock.GetCount(), 0);
 }
 
 TEST(PlatformSemaphore, ResetDropsPendingSignals)

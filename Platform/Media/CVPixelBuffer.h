@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mediasw
+{
+constexpr uint32_t kCVPixelFormatType_32BGRA = 0x42475241u; // 'BGRA'
+
+// A counted CPU picture of 32-bit BGRA pixels, rows top first and bytesPerRow apart (the width
+// times 4, rounded up to 64 bytes). Made by the layer's decoders and by the texture caches;
+// shared by reference between threads, written only by its maker before it is shared.
+class CVPixelBuffer
+{
+public:
+    // Null for a width or height of 0 or bytes that would not fit in memory.
+    static std::shared_ptr<CVPixelBuffer> Create(uint32_t width, uint32_t height);
+
+    uint32_t width() const { return m_Width; }
+    uint32_t height() const { return m_Height; }
+    uint32_t pixelFormatType() const { return kCVPixelFormatType_32BGRA; }
+    size_t bytesPerRow() const { return m_BytesPerRow; }
+    uint8_t* baseAddress() { return m_Pixels.data(); }
+    const uint8_t* baseAddress() const { return m_Pixels.data(); }
+    size_t dataSize() const { return m_Pixels.size(); }
+
+private:
+    CVPixelBuffer(uint32_t width, uint32_t height, size_t bytesPerRow);
+
+    uint32_t m_Width;
+    uint32_t m_Height;
+    size_t m_BytesPerRow;
+    std::vector<uint8_t> m_Pixels;
+};
+typedef std::shared_ptr<CVPixelBuffer> CVPixelBufferRef;
+}

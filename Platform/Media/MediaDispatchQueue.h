@@ -1,0 +1,39 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace mediasw
+{
+// A serial queue of the layer's own: blocks run one after another, in the order they were added,
+// on the queue's one worker thread, started with the first block. Asset loading, completions and
+// resource-loader requests arrive through these, never on the caller's thread. The destructor
+// runs what is queued and joins the worker. Any thread may add blocks.
+class MediaDispatchQueue
+{
+public:
+    explicit MediaDispatchQueue(const char* name);
+    ~MediaDispatchQueue();
+    MediaDispatchQueue(const MediaDispatchQueue&) = delete;
+    MediaDispatchQueue& operator=(const MediaDispatchQueue&) = delete;
+
+    void Async(std::function<void()> block);
+    // Whether the calling thread is this queue's worker.
+    bool IsCurrent() const;
+
+    // The layer's queue for loading keys of assets (process-wide, made on first use).
+    static MediaDispatchQueue& LoadingQueue();
+
+private:
+    void Run();
+
+    const char* m_Name;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::deque<std::function<void()>> m_Blocks;
+    bool m_Stopping = false;
+    std::thread m_Worker;
+};
+}
