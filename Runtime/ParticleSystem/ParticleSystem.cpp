@@ -23,6 +23,7 @@
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
@@ -330,6 +331,17 @@ void ParticleSystem::Clear()
     m_State.maxAABB = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+ParticleSystem* ParticleSystem::ResolveSubEmitter(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    // A sub-emitter stored in a file that is not loaded yet is read now, as a reference would be.
+    if (object == nullptr && IsPersistentManagerCreated())
+        object = GetPersistentManager().LoadObjectGuarded(instanceID);
+    return object != nullptr && object->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
+}
+
 void ParticleSystem::AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const
 {
     const SubModule& sub = m_Modules.sub;
@@ -337,9 +349,8 @@ void ParticleSystem::AddSubEmitters(dynamic_array<ParticleSystem*>& visited) con
         return;
     for (const SubEmitterData& entry : sub.subEmitters)
     {
-        Object* object = Object::IDToPointer(entry.emitterInstanceID);
-        if (object != nullptr && object->Is<ParticleSystem>())
-            visited.push_back(static_cast<ParticleSystem*>(object));
+        if (ParticleSystem* child = ResolveSubEmitter(entry.emitterInstanceID))
+            visited.push_back(child);
     }
 }
 
@@ -1023,8 +1034,7 @@ float ParticleSystem::MaxSubEmitterLifetime(float lifetime, dynamic_array<const 
     float result = 0.0f;
     for (const SubEmitterData& data : m_Modules.sub.subEmitters)
     {
-        Object* object = Object::IDToPointer(data.emitterInstanceID);
-        const ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<const ParticleSystem*>(object) : nullptr;
+        const ParticleSystem* child = ResolveSubEmitter(data.emitterInstanceID);
         // A cycle of sub-emitters ends where it comes back to a system on the path.
         if (child == nullptr || std::find(path.begin(), path.end(), child) != path.end())
             continue;
@@ -1052,8 +1062,7 @@ void ParticleSystem::SetupSubEmitterContext(dynamic_array<ParticleSystemSubEmitt
     uint32_t births = 0;
     for (const SubEmitterData& data : m_Modules.sub.subEmitters)
     {
-        Object* object = Object::IDToPointer(data.emitterInstanceID);
-        ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
+        ParticleSystem* child = ResolveSubEmitter(data.emitterInstanceID);
         // A system is never its own sub-emitter: its step would emit into the arrays it walks.
         if (child == nullptr || child == this)
             continue;

@@ -444,6 +444,10 @@ public:
     void SetBurstCount(int32_t value);
     void SetMaxParticles(int32_t value);
 
+    // The system a sub-emitter entry names: none for ID 0 or an object of another class; an
+    // object not in memory is loaded from its file first. Main thread.
+    static ParticleSystem* ResolveSubEmitter(int32_t instanceID);
+
     // The main settings the bindings and scripts reach; each setter waits for the jobs first.
     // The simulation speed is kept within [0, 100]; the start delay's multiplier rebuilds its
     // fitted form.

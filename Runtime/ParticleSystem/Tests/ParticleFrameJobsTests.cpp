@@ -538,6 +538,25 @@ TEST_F(ParticlePropertyBindingTest, TheBindingRegistersUnderKind27OnlyWithAnAnim
         ParticleSystemPropertyBinding::Create();
 }
 
+TEST_F(ParticleFrameJobs, SubEmitterReferencesResolveOnlyToSystems)
+{
+    ParticleSystem& system = Make("Referenced");
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(0), nullptr);
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(system.GetInstanceID()), &system);
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(system.GetGameObject().GetInstanceID()), nullptr) << "an object of another class";
+    // An ID no object and no file holds.
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(system.GetInstanceID() + 1000001), nullptr);
+    // The walks that read the references skip one that names no system.
+    ParticleSystem& parent = Make("Parent", 0.0f, 1.0f);
+    AddSubEmitter(parent, system, kParticleSystemSubEmitterDeath);
+    parent.GetModules().sub.subEmitters.push_back(SubEmitterData{system.GetGameObject().GetInstanceID(), kParticleSystemSubEmitterDeath, 0});
+    EXPECT_FLOAT_EQ(parent.MaxSubEmitterLifetime(1.0f), 1.0f + system.GetStartLifetime());
+    dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
+    parent.SetupSubEmitterContext(entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].system, &system);
+}
+
 TEST_F(ParticleFrameJobs, SettingsAccessorsKeepTheirRanges)
 {
     ParticleSystem& system = Make("Accessed");
