@@ -72,6 +72,43 @@ Vector3f IntoSimulationSpace(const ParticleSystemSettings& settings, const Parti
     return settings.moveWithTransform == kSimulationSpaceWorld ? v : state.worldToLocal.MultiplyVector3(v);
 }
 
+// The start position and normalised direction a spawn frame gives (no direction for a zero axis).
+void FrameOriginAndDirection(const Matrix4x4f& frame, Vector3f& origin, Vector3f& direction)
+{
+    origin = Vector3f(frame.Get(0, 3), frame.Get(1, 3), frame.Get(2, 3));
+    direction = Vector3f(frame.Get(0, 2), frame.Get(1, 2), frame.Get(2, 2));
+    const float length2 = SqrMagnitude(direction);
+    direction = length2 > 1e-30f ? direction / std::sqrt(length2) : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+// The two extra draws of a 3D size or rotation, when the module and the arrays have one.
+void DrawPair(Random4& random, bool draw, Vector4f& first, Vector4f& second)
+{
+    if (!draw)
+        return;
+    first = random.GetFloat();
+    second = random.GetFloat();
+}
+
+// One colour draw for a group and the start colours it picks at the group's times.
+void DrawStartColours(Random4& random, const MinMaxGradient& startColor, const float times[4], ColorRGBA32 colours[4])
+{
+    const Vector4f draw = random.GetFloat();
+    const float randoms[4] = {draw.x, draw.y, draw.z, draw.w};
+    EvaluateMinMaxGradient4(startColor, times, randoms, colours);
+}
+
+// A new particle at the frame's origin heading along its direction, not yet moved by any module.
+void PlaceAtFrame(ParticleSystemParticles& p, size_t i, const Vector3f& origin, const Vector3f& direction)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        p.position[axis][i] = origin[axis];
+        p.velocity[axis][i] = direction[axis];
+        p.animatedVelocity[axis][i] = 0.0f;
+    }
+}
+
 // The optional motion arrays of a new particle: no spin, no noise, the emitter's velocity at birth
 // and the plain speed.
 void ClearMotionExtras(ParticleSystemParticles& p, size_t i, const Vector3f& emitterVelocity)
@@ -106,10 +143,8 @@ void ClearEmissionExtras(ParticleSystemParticles& p, size_t i)
 
 void InitialModule::Spawn(ParticleSystemParticles& p, const Matrix4x4f& frame, size_t first, const float times[4])
 {
-    const Vector3f origin(frame.Get(0, 3), frame.Get(1, 3), frame.Get(2, 3));
-    Vector3f direction(frame.Get(0, 2), frame.Get(1, 2), frame.Get(2, 2));
-    const float length2 = SqrMagnitude(direction);
-    direction = length2 > 1e-30f ? direction / std::sqrt(length2) : Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f origin, direction;
+    FrameOriginAndDirection(frame, origin, direction);
     const InheritedProperties& inherited = inheritedProperties;
     const uint8_t factors[4] = {uint8_t(inherited.color), uint8_t(inherited.color >> 8), uint8_t(inherited.color >> 16), uint8_t(inherited.color >> 24)};
     const size_t count = p.array_size();
@@ -121,35 +156,21 @@ void InitialModule::Spawn(ParticleSystemParticles& p, const Matrix4x4f& frame, s
         for (int l = 0; l < 4; ++l)
             d[l] = Random01FromSeed(seeds[l], kRotationDirectionOffset);
         const Vector4f lifetimeDraw = random.GetFloat();
-        // The two extra draws of a 3D size or rotation, when the module and the arrays have one.
-        const auto drawPair = [this](bool draw, Vector4f& first, Vector4f& second) {
-            if (!draw)
-                return;
-            first = random.GetFloat();
-            second = random.GetFloat();
-        };
         const Vector4f sizeDraw = random.GetFloat();
         Vector4f sizeYDraw, sizeZDraw;
         const bool drawSizes = p.uses3DSize && size3D;
-        drawPair(drawSizes, sizeYDraw, sizeZDraw);
+        DrawPair(random, drawSizes, sizeYDraw, sizeZDraw);
         const Vector4f rotationDraw = random.GetFloat();
         Vector4f rotationXDraw, rotationYDraw;
         const bool drawRotations = p.uses3DRotation && rotation3D;
-        drawPair(drawRotations, rotationXDraw, rotationYDraw);
-        const Vector4f colourDraw = random.GetFloat();
+        DrawPair(random, drawRotations, rotationXDraw, rotationYDraw);
         ColorRGBA32 colours[4];
-        const float colourRandoms[4] = {colourDraw.x, colourDraw.y, colourDraw.z, colourDraw.w};
-        EvaluateMinMaxGradient4(startColor, times, colourRandoms, colours);
+        DrawStartColours(random, startColor, times, colours);
         for (int l = 0; l < 4; ++l)
         {
             const size_t i = g + size_t(l);
             const float t = times[l];
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                p.position[axis][i] = origin[axis];
-                p.velocity[axis][i] = direction[axis];
-                p.animatedVelocity[axis][i] = 0.0f;
-            }
+            PlaceAtFrame(p, i, origin, direction);
             p.randomSeed[i] = seeds[l];
             p.agePercent[i] = 0.0f;
             const float lifetime = startLifetime.Evaluate(t, lifetimeDraw[l]);
@@ -194,10 +215,8 @@ void InitialModule::SpawnProcedural(const ParticleSystemSettings& settings, Part
 {
     const float t = record.time / settings.lengthInSec;
     const float times[4] = {t, t, t, t};
-    const Vector3f origin(frame.Get(0, 3), frame.Get(1, 3), frame.Get(2, 3));
-    Vector3f direction(frame.Get(0, 2), frame.Get(1, 2), frame.Get(2, 2));
-    const float length2 = SqrMagnitude(direction);
-    direction = length2 > 1e-30f ? direction / std::sqrt(length2) : Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f origin, direction;
+    FrameOriginAndDirection(frame, origin, direction);
     const bool drawSizes = p.uses3DSize && size3D;
     const bool drawRotations = p.uses3DRotation && rotation3D;
     const size_t total = record.count > 0 ? size_t(record.count) : 0;
@@ -223,31 +242,16 @@ void InitialModule::SpawnProcedural(const ParticleSystemSettings& settings, Part
         random.Get(seeds);
         const Vector4f sizeDraw = random.GetFloat();
         Vector4f sizeYDraw, sizeZDraw;
-        if (drawSizes)
-        {
-            sizeYDraw = random.GetFloat();
-            sizeZDraw = random.GetFloat();
-        }
+        DrawPair(random, drawSizes, sizeYDraw, sizeZDraw);
         const Vector4f rotationDraw = random.GetFloat();
         Vector4f rotationXDraw, rotationYDraw;
-        if (drawRotations)
-        {
-            rotationXDraw = random.GetFloat();
-            rotationYDraw = random.GetFloat();
-        }
-        const Vector4f colourDraw = random.GetFloat();
+        DrawPair(random, drawRotations, rotationXDraw, rotationYDraw);
         ColorRGBA32 colours[4];
-        const float colourRandoms[4] = {colourDraw.x, colourDraw.y, colourDraw.z, colourDraw.w};
-        EvaluateMinMaxGradient4(startColor, times, colourRandoms, colours);
+        DrawStartColours(random, startColor, times, colours);
         for (int l = 0; l < 4; ++l)
         {
             const size_t i = first + size_t(l);
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                p.position[axis][i] = origin[axis];
-                p.velocity[axis][i] = direction[axis];
-                p.animatedVelocity[axis][i] = 0.0f;
-            }
+            PlaceAtFrame(p, i, origin, direction);
             p.randomSeed[i] = seeds[l];
             p.invStartLifetime[i] = 1.0f / lifetimes[l];
             p.agePercent[i] = (1.0f - remaining[l] * (1.0f / lifetimes[l])) * 100.0f;

@@ -597,6 +597,16 @@ protected:
         GetTimeManager().SetFrameTime(m_SavedTime);
         ParticleFrameJobs::TearDown();
     }
+    // A rate of 20 living 1.5 s, gravity at half strength, a start speed between 1 and 5, in a
+    // loop of 5 s: playing.
+    ParticleSystem& PlayLooping(const char* name)
+    {
+        ParticleSystem& system = Make(name, 20.0f, 1.5f);
+        system.GetSettings().looping = true;
+        system.GetSettings().lengthInSec = 5.0f;
+        system.Play();
+        return system;
+    }
     double m_SavedTime = 0.0;
 };
 }
@@ -824,18 +834,45 @@ TEST_F(ParticleSimulate, TheReplayRecordsKeepTheEmissionUnderTheLimitAndLoseTheD
     }
 }
 
+TEST_F(ParticleSimulate, AReplayedBatchWritesOnlyGroupsWithALiveParticle)
+{
+    ParticleSystem& system = Make("Batches", 0.0f, 1.0f);
+    InitialModule& initial = system.GetModules().initial;
+    ParticleSystemParticles& p = const_cast<ParticleSystemParticles&>(system.GetParticles());
+    p.Resize(16);
+    initial.ResetRandomSeed(system.GetSettings());
+    const Random4 start = initial.random;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    size_t count = 0;
+    // Ages 5 s and more for a life of 1 s: nothing written, one lifetime draw spent per group.
+    initial.SpawnProcedural(system.GetSettings(), p, identity, Vector3f(0.0f, 0.0f, 0.0f), ParticleSystemEmitReplay{0.0f, 5.0f, 0.0f, 0.1f, 6, 6}, count);
+    EXPECT_EQ(count, 0u);
+    Random4 expected = start;
+    expected.GetFloat();
+    expected.GetFloat();
+    EXPECT_EQ(initial.random.GetFloat().x, expected.GetFloat().x);
+    // Ages 3, 2.5, 2, 1.5 | 1, 0.5: only the second group has a live particle, and it adds its
+    // two, the first of which is dead and left for the caller.
+    initial.SpawnProcedural(system.GetSettings(), p, identity, Vector3f(0.0f, 0.0f, 0.0f), ParticleSystemEmitReplay{0.0f, 3.0f, 0.0f, -0.5f, 6, 6}, count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_FLOAT_EQ(p.agePercent[0], 100.0f);
+    EXPECT_FLOAT_EQ(p.agePercent[1], 50.0f);
+    EXPECT_FLOAT_EQ(p.invStartLifetime[1], 1.0f);
+    EXPECT_EQ(p.velocity[2][1], 1.0f) << "along the frame's z axis";
+    // A burst (no rate particles) shares the record's age.
+    initial.SpawnProcedural(system.GetSettings(), p, identity, Vector3f(0.0f, 0.0f, 0.0f), ParticleSystemEmitReplay{0.0f, 0.25f, 0.0f, 0.5f, 3, 0}, count);
+    ASSERT_EQ(count, 5u);
+    for (size_t i = 2; i < 5; ++i)
+        EXPECT_FLOAT_EQ(p.agePercent[i], 25.0f);
+}
+
 TEST_F(ParticleSimulate, TheClosedFormAgreesWithTheStepsAtTheSameAges)
 {
     DefaultGravityScope gravity;
     // Gravity at half strength and a start speed between 1 and 5; one second of a rate of 20.
-    ParticleSystem& stepped = Make("Stepped", 20.0f, 1.5f);
-    ParticleSystem& closed = Make("Closed", 20.0f, 1.5f);
-    for (ParticleSystem* system : {&stepped, &closed})
-    {
-        system->GetSettings().looping = true;
-        system->GetSettings().lengthInSec = 5.0f;
-        system->Play();
-    }
+    ParticleSystem& stepped = PlayLooping("Stepped");
+    ParticleSystem& closed = PlayLooping("Closed");
     ASSERT_TRUE(closed.GetState().supportsProcedural);
     const float dt = 0.02f;
     ASSERT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), dt);
@@ -877,14 +914,8 @@ TEST_F(ParticleSimulate, TheClosedFormAgreesWithTheStepsAtTheSameAges)
 TEST_F(ParticleSimulate, ClosedFormBoundsHoldEveryParticleOverTheLife)
 {
     DefaultGravityScope gravity;
-    ParticleSystem& closed = Make("Closed", 20.0f, 1.5f);
-    ParticleSystem& stepped = Make("Stepped", 20.0f, 1.5f);
-    for (ParticleSystem* system : {&closed, &stepped})
-    {
-        system->GetSettings().looping = true;
-        system->GetSettings().lengthInSec = 5.0f;
-        system->Play();
-    }
+    ParticleSystem& closed = PlayLooping("Closed");
+    ParticleSystem& stepped = PlayLooping("Stepped");
     closed.UpdateNow(kParticleSystemUpdateFixedStep | kParticleSystemUpdateProcedural, 0, 1.0f);
     const ParticleSystemState& box = closed.GetState();
     // No shape: straight up z at 1 to 5 for 1.5 s, a fall of half of g 1.5² at half strength,
