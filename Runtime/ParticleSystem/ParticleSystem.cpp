@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
@@ -60,7 +62,7 @@ double CurrentGameTime()
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label),
-    m_Shared(ParticleSystemSharedData::Create(label)), m_Modules(m_Shared->modules), m_Particles(m_Shared->particles), m_RaycastBatch(label)
+    m_Shared(ParticleSystemSharedData::Create(label)), m_Modules(m_Shared->modules), m_Particles(m_Shared->particles), m_RaycastBatch(label), m_EmitReplay(label)
 {
     // The shape's source mesh sends its messages to this system.
     m_Modules.shape.m_MeshUserNode.SetData(this);
@@ -248,7 +250,7 @@ void ParticleSystem::Play(bool prewarmNow)
         state.invalidateProcedural = false;
         state.emittedWith3DRotation = false;
         state.emittedWith3DSize = false;
-        state.supportsProcedural = false;
+        state.supportsProcedural = SupportsProcedural();
         state.accumulatedDt = 0.0f;
         state.emissionState.Reset(m_Settings.randomSeed);
         ResetModuleSeeds();
@@ -329,6 +331,17 @@ void ParticleSystem::Clear()
     m_State.maxAABB = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+ParticleSystem* ParticleSystem::ResolveSubEmitter(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    // A sub-emitter stored in a file that is not loaded yet is read now, as a reference would be.
+    if (object == nullptr && IsPersistentManagerCreated())
+        object = GetPersistentManager().LoadObjectGuarded(instanceID);
+    return object != nullptr && object->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
+}
+
 void ParticleSystem::AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const
 {
     const SubModule& sub = m_Modules.sub;
@@ -336,9 +349,8 @@ void ParticleSystem::AddSubEmitters(dynamic_array<ParticleSystem*>& visited) con
         return;
     for (const SubEmitterData& entry : sub.subEmitters)
     {
-        Object* object = Object::IDToPointer(entry.emitterInstanceID);
-        if (object != nullptr && object->Is<ParticleSystem>())
-            visited.push_back(static_cast<ParticleSystem*>(object));
+        if (ParticleSystem* child = ResolveSubEmitter(entry.emitterInstanceID))
+            visited.push_back(child);
     }
 }
 
@@ -604,6 +616,7 @@ void ParticleSystem::EnsureParticleArrays()
 void ParticleSystem::ClearParticles()
 {
     m_Particles.Resize(0);
+    m_EmitReplay.clear();
     for (auto& list : m_Particles.triggerEventLists)
         list.clear();
     m_Particles.triggerInsideBits.ClearAll();
@@ -821,6 +834,8 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
         EmitParticles(n, n, t, scaled, 0.0f);
     }
     UpdateTimeSteps(context, flags, step);
+    if ((flags & kParticleSystemUpdateProcedural) != 0)
+        UpdateProcedural(context);
     if (shape.enabled)
         shape.ReleasePreparedSource();
     UpdateBounds();
@@ -926,8 +941,9 @@ void ParticleSystem::Simulate(int flags, float t)
         }
         else
         {
-            // The span runs in regular steps; its closed form joins with the procedural path.
-            UpdateNow(stepFlags, 0, span);
+            // The last lifetime's worth in closed form when the system allows it, else in steps.
+            const bool procedural = state.supportsProcedural && !state.invalidateProcedural;
+            UpdateNow(stepFlags | (procedural ? kParticleSystemUpdateProcedural : 0), 0, span);
             if (!whole)
                 UpdateNow(stepFlags, 0, t);
         }
@@ -1018,8 +1034,7 @@ float ParticleSystem::MaxSubEmitterLifetime(float lifetime, dynamic_array<const 
     float result = 0.0f;
     for (const SubEmitterData& data : m_Modules.sub.subEmitters)
     {
-        Object* object = Object::IDToPointer(data.emitterInstanceID);
-        const ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<const ParticleSystem*>(object) : nullptr;
+        const ParticleSystem* child = ResolveSubEmitter(data.emitterInstanceID);
         // A cycle of sub-emitters ends where it comes back to a system on the path.
         if (child == nullptr || std::find(path.begin(), path.end(), child) != path.end())
             continue;
@@ -1047,8 +1062,7 @@ void ParticleSystem::SetupSubEmitterContext(dynamic_array<ParticleSystemSubEmitt
     uint32_t births = 0;
     for (const SubEmitterData& data : m_Modules.sub.subEmitters)
     {
-        Object* object = Object::IDToPointer(data.emitterInstanceID);
-        ParticleSystem* child = object != nullptr && object->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(object) : nullptr;
+        ParticleSystem* child = ResolveSubEmitter(data.emitterInstanceID);
         // A system is never its own sub-emitter: its step would emit into the arrays it walks.
         if (child == nullptr || child == this)
             continue;
@@ -1199,6 +1213,7 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
 {
     ParticleSystemState& state = m_State;
     const bool fixedStep = (flags & kParticleSystemUpdateFixedStep) != 0;
+    const bool procedural = (flags & kParticleSystemUpdateProcedural) != 0;
     const float length = m_Settings.lengthInSec;
     const float c0 = state.cycleTime;
     float threshold = fixedStep ? x : 0.000001f;
@@ -1223,7 +1238,12 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
         }
         if (!m_Settings.looping && state.cycleTime >= length && !state.stopEmitting)
             StopWithoutSync(true);
-        SimulateParticles(0, step, &context);
+        // The closed form only ages its emission history; the particles are rebuilt at the end.
+        if (procedural)
+            for (ParticleSystemEmitReplay& record : m_EmitReplay)
+                record.age += step;
+        else
+            SimulateParticles(0, step, &context);
         if (!state.stopEmitting)
         {
             float r = step;
@@ -1234,7 +1254,10 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
             {
                 uint64_t countOverTime = 0;
                 const uint64_t total = EmissionModule::EmitOverTime(state.emissionState, countOverTime, emission, from, state.cycleTime, length, limit);
-                EmitParticles(countOverTime, total, state.cycleTime, r, std::max(a / step - 1.0f, 0.0f));
+                if (procedural)
+                    QueueEmitReplay(countOverTime, total, state.cycleTime, r);
+                else
+                    EmitParticles(countOverTime, total, state.cycleTime, r, std::max(a / step - 1.0f, 0.0f));
             }
         }
         state.accumulatedDt -= step;
@@ -1244,6 +1267,147 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
     // Sizes nobody reads during the steps are worked out once, for what the steps left.
     if (!NeedsSizeDuringSimulation())
         UpdateSizeModules(0, m_Particles.array_size());
+}
+
+bool ParticleSystem::SupportsProcedural() const
+{
+    const ParticleSystemModuleSet& m = m_Modules;
+    if (m_Settings.moveWithTransform != kSimulationSpaceLocal || m_Settings.stopAction != kStopActionNone)
+        return false;
+    if (m.emission.rateOverDistance.scalar != 0.0f)
+        return false;
+    if (m.externalForces.enabled || m.clampVelocity.enabled || m.rotationBySpeed.enabled || m.collision.enabled || m.trigger.enabled ||
+        m.sub.enabled || m.noise.enabled)
+        return false;
+    if (m.trail.enabled && m.trail.mode == 0)
+        return false;
+    if (m.initial.gravityModifier.minMaxState != kMinMaxCurveConstant || std::isinf(m.initial.startLifetime.scalar))
+        return false;
+    if (m.shape.enabled)
+    {
+        const int32_t type = m.shape.type;
+        // Walking the arc or the edge in order depends on the steps taken.
+        if ((type == kShapeCone || type == kShapeConeVolume || type == kShapeCircle || type == kShapeDonut) && m.shape.arc.mode != 0)
+            return false;
+        if (type == kShapeEdge && m.shape.radius.mode != 0)
+            return false;
+    }
+    if (m.rotation.enabled)
+    {
+        if (!m.rotation.curve.IsProceduralFriendly())
+            return false;
+        if (m.rotation.separateAxes && !(m.rotation.x.IsProceduralFriendly() && m.rotation.y.IsProceduralFriendly()))
+            return false;
+    }
+    if (m.velocity.enabled)
+    {
+        const VelocityModule& v = m.velocity;
+        if (!(v.x.IsProceduralFriendly() && v.y.IsProceduralFriendly() && v.z.IsProceduralFriendly()))
+            return false;
+        if (v.orbitalX.scalar != 0.0f || v.orbitalY.scalar != 0.0f || v.orbitalZ.scalar != 0.0f || v.radial.scalar != 0.0f)
+            return false;
+        // The module's own share: its three linear curves in one mode.
+        if (!v.SupportsProcedural())
+            return false;
+    }
+    if (m.force.enabled)
+    {
+        const ForceModule& f = m.force;
+        if (!(f.x.IsProceduralFriendly() && f.y.IsProceduralFriendly() && f.z.IsProceduralFriendly()) || f.randomizePerFrame)
+            return false;
+    }
+    return true;
+}
+
+void ParticleSystem::QueueEmitReplay(uint64_t countOverTime, uint64_t total, float time, float emittingPart)
+{
+    uint64_t queued = 0;
+    for (const ParticleSystemEmitReplay& record : m_EmitReplay)
+        queued += uint64_t(std::max(record.count, 0));
+    // The limit is signed data compared unsigned, as the spawning path compares it.
+    const uint64_t limit = uint32_t(m_Modules.initial.maxNumParticles);
+    const uint64_t n = std::min(limit, total + queued);
+    if (n <= queued)
+        return;
+    const ParticleSystemEmissionState& emission = m_State.emissionState;
+    m_EmitReplay.push_back(ParticleSystemEmitReplay{time, 0.0f, emission.emitRemainder, emission.emitSpacing * emittingPart,
+        int32_t(std::min<uint64_t>(n - queued, uint64_t(INT32_MAX))), countOverTime});
+}
+
+void ParticleSystem::UpdateProcedural(const ParticleSystemUpdateContext& context)
+{
+    (void)context;
+    if (m_EmitReplay.empty())
+        return;
+    ParticleSystemModuleSet& m = m_Modules;
+    ParticleSystemParticles& p = m_Particles;
+    Vector3f gravity = m.initial.GetGravity() * m.initial.gravityModifier.scalar;
+    if (m_Settings.moveWithTransform != kSimulationSpaceWorld)
+        gravity = m_State.worldToLocal.MultiplyVector3(gravity);
+    uint64_t total = 0;
+    for (const ParticleSystemEmitReplay& record : m_EmitReplay)
+        total += uint64_t(std::max(record.count, 0));
+    // The history describes every live particle: the set is rebuilt from it, with room for the
+    // slots a group may write past the last particle.
+    const size_t room = size_t((total + 3) / 4 * 4 + 4);
+    p.Reserve((room + 31) / 32 * 32);
+    p.Resize(room);
+    const Matrix4x4f frame = GetSpawnFrame();
+    const Vector3f emitterVelocity = EmitterVelocityAtBirth();
+    dynamic_array<size_t> ends(kMemTempAlloc);
+    ends.reserve(m_EmitReplay.size());
+    size_t count = 0;
+    for (const ParticleSystemEmitReplay& record : m_EmitReplay)
+    {
+        m.initial.SpawnProcedural(m_Settings, p, frame, emitterVelocity, record, count);
+        ends.push_back(count);
+    }
+    p.Resize((count + 3) / 4 * 4);
+    if (m.shape.enabled && count > 0)
+    {
+        // The rebuilt set is placed by a generator started from the seed, so that every rebuild
+        // places alike; the stepped emission's own sequence goes on afterwards as it was.
+        const Random4 saved = m.shape.m_Random;
+        m.shape.m_Random.Seed(m_Settings.randomSeed);
+        m.shape.GeneratePositions(m_Settings, m_State, p, ParticleSystemEmissionState(), frame, 0, true, count);
+        m.shape.m_Random = saved;
+    }
+    p.Resize(count);
+    // The start speed along the spawn direction, then the fall by gravity, each over the age.
+    size_t i = 0;
+    for (size_t r = 0; r < ends.size(); ++r)
+    {
+        const float t = m_EmitReplay[r].time / m_Settings.lengthInSec;
+        for (; i < ends[r]; ++i)
+        {
+            const float age = p.agePercent[i] * 0.01f / p.invStartLifetime[i];
+            const float speed = m.initial.startSpeed.Evaluate(t, Random01FromSeed(p.randomSeed[i], 0x96AA4DE3u));
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float v = p.velocity[axis][i] * speed;
+                p.position[axis][i] += v * age + 0.5f * gravity[axis] * age * age;
+                p.velocity[axis][i] = v + gravity[axis] * age;
+            }
+        }
+    }
+    // Records whose particles have all died leave the history, the last moving into their place.
+    for (size_t r = ends.size(); r-- > 0;)
+        if (ends[r] == (r == 0 ? 0 : ends[r - 1]))
+        {
+            m_EmitReplay[r] = m_EmitReplay.back();
+            m_EmitReplay.pop_back();
+        }
+    for (size_t n = count; n-- > 0;)
+        if (p.agePercent[n] > 100.0f)
+            KillParticle(p, n, count);
+    p.Resize(count);
+    if (m.rotation.enabled)
+        m.rotation.UpdateProcedural(p, m.initial.randomizeRotationDirection);
+    if (m.velocity.enabled)
+        m.velocity.UpdateProcedural(m_Settings, m_State, p);
+    if (m.force.enabled)
+        m.force.UpdateProcedural(m_Settings, m_State, p);
+    UpdateSizeModules(0, count);
 }
 
 void ParticleSystem::SimulateParticles(size_t first, float dt, const ParticleSystemUpdateContext* context)
@@ -1502,7 +1666,8 @@ void ParticleSystem::UpdateBounds()
     ParticleSystemState& state = m_State;
     const ParticleSystemParticles& p = m_Particles;
     const size_t count = p.array_size();
-    if (count == 0)
+    const bool procedural = state.supportsProcedural && !state.invalidateProcedural;
+    if (count == 0 && !procedural)
     {
         const Vector3f centre = m_Settings.moveWithTransform == kSimulationSpaceWorld
             ? Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3))
@@ -1515,8 +1680,47 @@ void ParticleSystem::UpdateBounds()
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
     float size = state.maxEmittedSize;
-    // Four lanes at a time, the rest one by one (ParticleStep measures this loop).
     const size_t whole = count / 4 * 4;
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    const ParticleRenderSettings* look = renderer != nullptr ? &renderer->GetSettings() : nullptr;
+    if (procedural)
+        ProceduralBounds(look, low, high);
+    else
+        ParticleBounds(look, low, high);
+    const Vector3f factors = SizeFactors(look != nullptr && look->m_RenderMode == kParticleRenderModeMesh ? renderer : nullptr);
+    for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+    {
+        const float* sizes = p.startSize[axis].data();
+        Float4Ops::Type largest = Float4Ops::Splat(0.0f);
+        float axisSize = 0.0f;
+        for (size_t i = 0; i < whole; i += 4)
+            largest = Float4Ops::Max(largest, Float4Ops::Load(sizes + i));
+        axisSize = Float4Ops::MaxLane(largest);
+        for (size_t i = whole; i < count; ++i)
+            axisSize = std::max(axisSize, sizes[i]);
+        size = std::max(size, axisSize * factors[axis]);
+    }
+    // A pivot moves the particle off its position by its size.
+    float pivotMargin = 0.0f;
+    if (look != nullptr)
+        pivotMargin = size * std::max(std::fabs(look->m_Pivot.x), std::max(std::fabs(look->m_Pivot.y), std::fabs(look->m_Pivot.z)));
+    // The margin for a particle's extent (0.71 rather than a half diagonal), scaled in world space.
+    float margin = size * 0.71f;
+    if (m_Settings.moveWithTransform == kSimulationSpaceWorld)
+        margin *= std::max(state.matrixScale.x, std::max(state.matrixScale.y, state.matrixScale.z));
+    margin += pivotMargin;
+    const Vector3f grow(margin, margin, margin);
+    state.minAABB = low - grow;
+    state.maxAABB = high + grow;
+}
+
+void ParticleSystem::ParticleBounds(const ParticleRenderSettings* look, Vector3f& low, Vector3f& high) const
+{
+    const ParticleSystemParticles& p = m_Particles;
+    const size_t count = p.array_size();
+    const size_t whole = count / 4 * 4;
+    const float inf = std::numeric_limits<float>::infinity();
+    // Four lanes at a time, the rest one by one (ParticleStep measures this loop).
     for (int axis = 0; axis < 3; ++axis)
     {
         const float* position = p.position[axis].data();
@@ -1538,8 +1742,6 @@ void ParticleSystem::UpdateBounds()
         low[axis] = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
         high[axis] = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
     }
-    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
-    const ParticleRenderSettings* look = renderer != nullptr ? &renderer->GetSettings() : nullptr;
     const auto include = [&low, &high](const Vector3f& point) {
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -1568,31 +1770,57 @@ void ParticleSystem::UpdateBounds()
                 if (point < trails.points.size())
                     include(trails.points[point].position);
             }
-    const Vector3f factors = SizeFactors(look != nullptr && look->m_RenderMode == kParticleRenderModeMesh ? renderer : nullptr);
-    for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+}
+
+void ParticleSystem::ProceduralBounds(const ParticleRenderSettings* look, Vector3f& low, Vector3f& high) const
+{
+    const ParticleSystemModuleSet& m = m_Modules;
+    const ParticleSystemState& state = m_State;
+    float lowest = 0.0f, lifetime = 0.0f, slowest = 0.0f, fastest = 0.0f;
+    m.initial.startLifetime.GetScalarRange(lowest, lifetime);
+    m.initial.startSpeed.GetScalarRange(slowest, fastest);
+    const float distances[2] = {slowest * lifetime, fastest * lifetime};
+    MinMaxAABB box(Vector3f(0.0f, 0.0f, std::min(0.0f, std::min(distances[0], distances[1]))),
+        Vector3f(0.0f, 0.0f, std::max(0.0f, std::max(distances[0], distances[1]))));
+    if (m.shape.enabled)
+        m.shape.CalculateBounds(box, state.emitterScale, distances);
+    Vector3f fall = m.initial.GetGravity() * (0.5f * m.initial.gravityModifier.scalar * lifetime * lifetime);
+    if (m_Settings.moveWithTransform != kSimulationSpaceWorld)
+        fall = state.worldToLocal.MultiplyVector3(fall);
+    for (int axis = 0; axis < 3; ++axis)
+        (fall[axis] > 0.0f ? box.max[axis] : box.min[axis]) += fall[axis];
+    // A module's reach widens the box by its extremes, keeping what the box covered before.
+    const auto extend = [&box](const MinMaxAABB& reach) {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            box.min[axis] = std::min(box.min[axis], box.min[axis] + reach.min[axis]);
+            box.max[axis] = std::max(box.max[axis], box.max[axis] + reach.max[axis]);
+        }
+    };
+    if (m.velocity.enabled)
     {
-        const float* sizes = p.startSize[axis].data();
-        Float4Ops::Type largest = Float4Ops::Splat(0.0f);
-        float axisSize = 0.0f;
-        for (size_t i = 0; i < whole; i += 4)
-            largest = Float4Ops::Max(largest, Float4Ops::Load(sizes + i));
-        axisSize = Float4Ops::MaxLane(largest);
-        for (size_t i = whole; i < count; ++i)
-            axisSize = std::max(axisSize, sizes[i]);
-        size = std::max(size, axisSize * factors[axis]);
+        float reach[6];
+        m.velocity.CalculateProceduralBounds(reach, state.worldToLocal, lifetime);
+        extend(MinMaxAABB(Vector3f(reach[0], reach[1], reach[2]), Vector3f(reach[3], reach[4], reach[5])));
     }
-    // A pivot moves the particle off its position by its size.
-    float pivotMargin = 0.0f;
-    if (look != nullptr)
-        pivotMargin = size * std::max(std::fabs(look->m_Pivot.x), std::max(std::fabs(look->m_Pivot.y), std::fabs(look->m_Pivot.z)));
-    // The margin for a particle's extent (0.71 rather than a half diagonal), scaled in world space.
-    float margin = size * 0.71f;
-    if (m_Settings.moveWithTransform == kSimulationSpaceWorld)
-        margin *= std::max(state.matrixScale.x, std::max(state.matrixScale.y, state.matrixScale.z));
-    margin += pivotMargin;
-    const Vector3f grow(margin, margin, margin);
-    state.minAABB = low - grow;
-    state.maxAABB = high + grow;
+    if (m.force.enabled)
+    {
+        MinMaxAABB reach;
+        m.force.GetDisplacementBounds(reach, state.worldToLocal, lifetime);
+        extend(reach);
+    }
+    if (look != nullptr && look->m_RenderMode == kParticleRenderModeStretch)
+    {
+        // A stretched particle's tail reaches back by its speed and its size.
+        const float speed = std::max(std::fabs(slowest), std::fabs(fastest));
+        float sizeLow = 0.0f, sizeHigh = 0.0f;
+        m.initial.startSize.GetScalarRange(sizeLow, sizeHigh);
+        const float tail = speed > 0.000001f ? speed * (look->m_VelocityScale + std::fabs(look->m_LengthScale) * sizeHigh / speed) : look->m_VelocityScale;
+        box.min -= Vector3f(tail, tail, tail);
+        box.max += Vector3f(tail, tail, tail);
+    }
+    low = box.min;
+    high = box.max;
 }
 
 Vector3f ParticleSystem::SizeFactors(const ParticleSystemRenderer* meshRenderer) const

@@ -25,6 +25,7 @@
 
 class ParticleSystemManager;
 class ParticleSystemRenderer;
+struct ParticleRenderSettings;
 #include "Runtime/Utilities/DynamicArray.h"
 
 // One live particle as scripts' particle records hold it: 30 words in this order, passed to and
@@ -278,8 +279,28 @@ public:
     void EmitParticles(uint64_t rateCount, uint64_t count, float cycleTime, float dt, float extraSteps);
     // The particles' box, reaching to the tails of stretched particles and the oldest trail points,
     // with a margin for their size (the size modules' largest factors, a mesh's extent, the
-    // renderer's pivot); an empty system a tiny box at its origin.
+    // renderer's pivot); an empty system a tiny box at its origin. A system computed in closed
+    // form instead gets the box its particles can reach over their whole life: the shape's region
+    // along its directions at the start speeds, the fall by gravity and the forces' reach.
     void UpdateBounds();
+
+    // Whether the settings and modules let a span be computed in closed form, particles rebuilt
+    // from the emission history rather than stepped: local space, no stop action, no emission by
+    // distance, none of the modules whose effect depends on the path taken (external forces,
+    // limits, rotation by speed, collision, triggers, sub-emitters, noise, per-particle trails),
+    // a constant gravity modifier, a finite lifetime, random placement along the shape's arc or
+    // edge, and rotation, velocity and force curves that integrate in closed form (no orbits, no
+    // per-frame force draws). Worked out at each restart; only such systems are culled.
+    bool SupportsProcedural() const;
+    // The closed-form path's emission in place of spawning: one record of what fits under
+    // maxNumParticles together with the records already queued, at the cycle time, spread by the
+    // emission spacing over emittingPart seconds.
+    void QueueEmitReplay(uint64_t countOverTime, uint64_t total, float time, float emittingPart);
+    // The closed-form span's end: every particle rebuilt from the records at its age (start
+    // speed, gravity, then the rotation, velocity and force modules' closed forms, then sizes);
+    // records whose particles are all dead go.
+    void UpdateProcedural(const ParticleSystemUpdateContext& context);
+    const dynamic_array<ParticleSystemEmitReplay>& GetEmitReplay() const { return m_EmitReplay; }
     // The largest factors the size and size-by-speed modules give each axis, times the mesh's size
     // when a mesh renderer is given.
     Vector3f SizeFactors(const ParticleSystemRenderer* meshRenderer) const;
@@ -423,6 +444,10 @@ public:
     void SetBurstCount(int32_t value);
     void SetMaxParticles(int32_t value);
 
+    // The system a sub-emitter entry names: none for ID 0 or an object of another class; an
+    // object not in memory is loaded from its file first. Main thread.
+    static ParticleSystem* ResolveSubEmitter(int32_t instanceID);
+
     // The main settings the bindings and scripts reach; each setter waits for the jobs first.
     // The simulation speed is kept within [0, 100]; the start delay's multiplier rebuilds its
     // fitted form.
@@ -460,6 +485,10 @@ private:
     void SeedModules(bool awake);
     void ResetModuleSeeds();
     float MaxSubEmitterLifetime(float lifetime, dynamic_array<const ParticleSystem*>& path) const;
+    // The two kinds of box UpdateBounds grows by the particles' size: over the live particles
+    // (positions, stretched tails, trails), or ahead over the whole lifetime.
+    void ParticleBounds(const ParticleRenderSettings* look, Vector3f& low, Vector3f& high) const;
+    void ProceduralBounds(const ParticleRenderSettings* look, Vector3f& low, Vector3f& high) const;
     void RunUpdate(float deltaTime, int flags, int64_t rayBudget);
     // An automatic seed takes the manager's next number.
     void TakeAutomaticSeed();
@@ -512,4 +541,6 @@ private:
     int32_t m_CollisionSkipCountdown = 0;
     int64_t m_RayBudget = 0;
     dynamic_array<ParticleForceRecord> m_RaycastBatch;
+    // The closed-form path's emission history since the last clear, oldest first.
+    dynamic_array<ParticleSystemEmitReplay> m_EmitReplay;
 };

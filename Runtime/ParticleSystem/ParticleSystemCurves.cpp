@@ -181,6 +181,18 @@ float MinMaxCurve::Evaluate(float t, float r) const
     return low + r * (high - low);
 }
 
+bool MinMaxCurve::IsProceduralFriendly() const
+{
+    if (minMaxState == kMinMaxCurveConstant || minMaxState == kMinMaxCurveTwoConstants)
+        return true;
+    const auto fits = [](const MinMaxCurveSlot* slot) {
+        return slot == nullptr || PolynomialCurve::IsCurveFittable(slot->curve) == PolynomialCurve::kFits;
+    };
+    if (minMaxState == kMinMaxCurveCurve)
+        return fits(maxCurve);
+    return minMaxState == kMinMaxCurveTwoCurves && fits(maxCurve) && fits(minCurve);
+}
+
 void MinMaxCurve::GetScalarRange(float& outMin, float& outMax) const
 {
     if (minMaxState == kMinMaxCurveTwoConstants)

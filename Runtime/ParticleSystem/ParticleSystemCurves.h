@@ -73,6 +73,9 @@ public:
     // need curves that fit the general form.
     void FindIntegralMinMax(float& outMin, float& outMax) const;
     void FindDoubleIntegralMinMax(float& outMin, float& outMax) const;
+    // Whether a closed form over the particle's life exists: constants always, a curve (or both
+    // curves) only when it fits the general polynomial form.
+    bool IsProceduralFriendly() const;
 
     // Clamp scalar, rebuild the fitted form, then clamp minScalar.
     void ClampScalars() { ClampScalarsTo(0.0f, 100000.0f); }

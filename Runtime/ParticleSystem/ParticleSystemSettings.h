@@ -110,6 +110,20 @@ struct ParticleSystemEmissionState
     }
 };
 
+// One step's emission as the closed-form path remembers it instead of spawning: the cycle time at
+// the end of that step, the seconds since, the emission remainder and the seconds between two
+// rate particles then, how many particles, and how many of them came from the rate (spread by
+// the spacing; the others are a burst at the step's end).
+struct ParticleSystemEmitReplay
+{
+    float time;
+    float age;
+    float offset;
+    float spacing;
+    int32_t count;
+    uint64_t countOverTime;
+};
+
 // What a system knows while it runs and never stores: its play state and cycle, time owed to the
 // simulation, its matrices and emitter motion, bounds and emission bookkeeping. Main thread, or
 // the system's update job while one runs.

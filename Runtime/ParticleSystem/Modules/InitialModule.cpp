@@ -71,14 +71,80 @@ Vector3f IntoSimulationSpace(const ParticleSystemSettings& settings, const Parti
 {
     return settings.moveWithTransform == kSimulationSpaceWorld ? v : state.worldToLocal.MultiplyVector3(v);
 }
+
+// The start position and normalised direction a spawn frame gives (no direction for a zero axis).
+void FrameOriginAndDirection(const Matrix4x4f& frame, Vector3f& origin, Vector3f& direction)
+{
+    origin = Vector3f(frame.Get(0, 3), frame.Get(1, 3), frame.Get(2, 3));
+    direction = Vector3f(frame.Get(0, 2), frame.Get(1, 2), frame.Get(2, 2));
+    const float length2 = SqrMagnitude(direction);
+    direction = length2 > 1e-30f ? direction / std::sqrt(length2) : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+// The two extra draws of a 3D size or rotation, when the module and the arrays have one.
+void DrawPair(Random4& random, bool draw, Vector4f& first, Vector4f& second)
+{
+    if (!draw)
+        return;
+    first = random.GetFloat();
+    second = random.GetFloat();
+}
+
+// One colour draw for a group and the start colours it picks at the group's times.
+void DrawStartColours(Random4& random, const MinMaxGradient& startColor, const float times[4], ColorRGBA32 colours[4])
+{
+    const Vector4f draw = random.GetFloat();
+    const float randoms[4] = {draw.x, draw.y, draw.z, draw.w};
+    EvaluateMinMaxGradient4(startColor, times, randoms, colours);
+}
+
+// A new particle at the frame's origin heading along its direction, not yet moved by any module.
+void PlaceAtFrame(ParticleSystemParticles& p, size_t i, const Vector3f& origin, const Vector3f& direction)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        p.position[axis][i] = origin[axis];
+        p.velocity[axis][i] = direction[axis];
+        p.animatedVelocity[axis][i] = 0.0f;
+    }
+}
+
+// The optional motion arrays of a new particle: no spin, no noise, the emitter's velocity at birth
+// and the plain speed.
+void ClearMotionExtras(ParticleSystemParticles& p, size_t i, const Vector3f& emitterVelocity)
+{
+    if (p.usesRotationalSpeed)
+        for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
+            p.rotationalSpeed[axis][i] = 0.0f;
+    if (p.usesEmitterVelocityAtBirth)
+        for (int axis = 0; axis < 3; ++axis)
+            p.emitterVelocityAtBirth[axis][i] = emitterVelocity[axis];
+    if (p.usesNoiseSum)
+        for (int axis = 0; axis < 3; ++axis)
+            p.noiseSum[axis][i] = 0.0f;
+    if (p.usesNoiseImpulse)
+        for (int axis = 0; axis < 3; ++axis)
+            p.noiseImpulse[axis][i] = 0.0f;
+    if (p.usesSpeedModifier)
+        p.speedModifier[i] = 1.0f;
+}
+
+// The sub-emitter accumulators and custom data of a new particle start empty.
+void ClearEmissionExtras(ParticleSystemParticles& p, size_t i)
+{
+    for (int a = 0; a < p.numEmitAccumulators; ++a)
+        p.emitAccumulator[a][i] = 0.0f;
+    for (int stream = 0; stream < 2; ++stream)
+        if (p.usesCustomData[stream])
+            for (int k = 0; k < 4; ++k)
+                p.customData[stream][k][i] = 0.0f;
+}
 }
 
 void InitialModule::Spawn(ParticleSystemParticles& p, const Matrix4x4f& frame, size_t first, const float times[4])
 {
-    const Vector3f origin(frame.Get(0, 3), frame.Get(1, 3), frame.Get(2, 3));
-    Vector3f direction(frame.Get(0, 2), frame.Get(1, 2), frame.Get(2, 2));
-    const float length2 = SqrMagnitude(direction);
-    direction = length2 > 1e-30f ? direction / std::sqrt(length2) : Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f origin, direction;
+    FrameOriginAndDirection(frame, origin, direction);
     const InheritedProperties& inherited = inheritedProperties;
     const uint8_t factors[4] = {uint8_t(inherited.color), uint8_t(inherited.color >> 8), uint8_t(inherited.color >> 16), uint8_t(inherited.color >> 24)};
     const size_t count = p.array_size();
@@ -90,35 +156,21 @@ void InitialModule::Spawn(ParticleSystemParticles& p, const Matrix4x4f& frame, s
         for (int l = 0; l < 4; ++l)
             d[l] = Random01FromSeed(seeds[l], kRotationDirectionOffset);
         const Vector4f lifetimeDraw = random.GetFloat();
-        // The two extra draws of a 3D size or rotation, when the module and the arrays have one.
-        const auto drawPair = [this](bool draw, Vector4f& first, Vector4f& second) {
-            if (!draw)
-                return;
-            first = random.GetFloat();
-            second = random.GetFloat();
-        };
         const Vector4f sizeDraw = random.GetFloat();
         Vector4f sizeYDraw, sizeZDraw;
         const bool drawSizes = p.uses3DSize && size3D;
-        drawPair(drawSizes, sizeYDraw, sizeZDraw);
+        DrawPair(random, drawSizes, sizeYDraw, sizeZDraw);
         const Vector4f rotationDraw = random.GetFloat();
         Vector4f rotationXDraw, rotationYDraw;
         const bool drawRotations = p.uses3DRotation && rotation3D;
-        drawPair(drawRotations, rotationXDraw, rotationYDraw);
-        const Vector4f colourDraw = random.GetFloat();
+        DrawPair(random, drawRotations, rotationXDraw, rotationYDraw);
         ColorRGBA32 colours[4];
-        const float colourRandoms[4] = {colourDraw.x, colourDraw.y, colourDraw.z, colourDraw.w};
-        EvaluateMinMaxGradient4(startColor, times, colourRandoms, colours);
+        DrawStartColours(random, startColor, times, colours);
         for (int l = 0; l < 4; ++l)
         {
             const size_t i = g + size_t(l);
             const float t = times[l];
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                p.position[axis][i] = origin[axis];
-                p.velocity[axis][i] = direction[axis];
-                p.animatedVelocity[axis][i] = 0.0f;
-            }
+            PlaceAtFrame(p, i, origin, direction);
             p.randomSeed[i] = seeds[l];
             p.agePercent[i] = 0.0f;
             const float lifetime = startLifetime.Evaluate(t, lifetimeDraw[l]);
@@ -144,34 +196,93 @@ void InitialModule::Spawn(ParticleSystemParticles& p, const Matrix4x4f& frame, s
                 p.rotation[0][i] = drawRotations ? sign * (inherited.rotation.x + startRotationX.Evaluate(t, rotationXDraw[l])) : 0.0f;
                 p.rotation[1][i] = drawRotations ? sign * (inherited.rotation.y + startRotationY.Evaluate(t, rotationYDraw[l])) : 0.0f;
             }
-            if (p.usesRotationalSpeed)
-                for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
-                    p.rotationalSpeed[axis][i] = 0.0f;
-            if (p.usesEmitterVelocityAtBirth)
-                for (int axis = 0; axis < 3; ++axis)
-                    p.emitterVelocityAtBirth[axis][i] = 0.0f;
-            if (p.usesNoiseSum)
-                for (int axis = 0; axis < 3; ++axis)
-                    p.noiseSum[axis][i] = 0.0f;
-            if (p.usesNoiseImpulse)
-                for (int axis = 0; axis < 3; ++axis)
-                    p.noiseImpulse[axis][i] = 0.0f;
-            if (p.usesSpeedModifier)
-                p.speedModifier[i] = 1.0f;
+            ClearMotionExtras(p, i, Vector3f(0.0f, 0.0f, 0.0f));
             ColorRGBA32 c = colours[l];
             c = ColorRGBA32(ScaleByte(c.r, factors[0]), ScaleByte(c.g, factors[1]), ScaleByte(c.b, factors[2]), ScaleByte(c.a, factors[3]));
             p.color[i] = c;
             if (p.usesAxisOfRotation)
                 for (int axis = 0; axis < 3; ++axis)
                     p.axisOfRotation[axis][i] = inherited.axisOfRotation[axis];
-            for (int a = 0; a < p.numEmitAccumulators; ++a)
-                p.emitAccumulator[a][i] = 0.0f;
+            ClearEmissionExtras(p, i);
             if (p.usesParentRandomSeed)
                 p.parentRandomSeed[i] = inherited.parentRandomSeed;
-            for (int stream = 0; stream < 2; ++stream)
-                if (p.usesCustomData[stream])
-                    for (int k = 0; k < 4; ++k)
-                        p.customData[stream][k][i] = 0.0f;
+        }
+    }
+}
+
+void InitialModule::SpawnProcedural(const ParticleSystemSettings& settings, ParticleSystemParticles& p, const Matrix4x4f& frame,
+    const Vector3f& emitterVelocity, const ParticleSystemEmitReplay& record, size_t& count)
+{
+    const float t = record.time / settings.lengthInSec;
+    const float times[4] = {t, t, t, t};
+    Vector3f origin, direction;
+    FrameOriginAndDirection(frame, origin, direction);
+    const bool drawSizes = p.uses3DSize && size3D;
+    const bool drawRotations = p.uses3DRotation && rotation3D;
+    const size_t total = record.count > 0 ? size_t(record.count) : 0;
+    for (size_t g = 0; g < total; g += 4)
+    {
+        const Vector4f lifetimeDraw = random.GetFloat();
+        float lifetimes[4], remaining[4];
+        bool alive = false;
+        for (int l = 0; l < 4; ++l)
+        {
+            const uint64_t k = g + size_t(l);
+            const float age = record.age + (k < record.countOverTime ? record.spacing * (record.offset + float(k)) : 0.0f);
+            lifetimes[l] = std::max(0.000001f, startLifetime.Evaluate(t, lifetimeDraw[l]));
+            remaining[l] = lifetimes[l] - age;
+            alive = alive || remaining[l] > 0.0f;
+        }
+        // A group all dead by now costs its lifetime draw and nothing else.
+        if (!alive)
+            continue;
+        const size_t first = count;
+        count += std::min<size_t>(4, total - g);
+        uint32_t seeds[4];
+        random.Get(seeds);
+        const Vector4f sizeDraw = random.GetFloat();
+        Vector4f sizeYDraw, sizeZDraw;
+        DrawPair(random, drawSizes, sizeYDraw, sizeZDraw);
+        const Vector4f rotationDraw = random.GetFloat();
+        Vector4f rotationXDraw, rotationYDraw;
+        DrawPair(random, drawRotations, rotationXDraw, rotationYDraw);
+        ColorRGBA32 colours[4];
+        DrawStartColours(random, startColor, times, colours);
+        for (int l = 0; l < 4; ++l)
+        {
+            const size_t i = first + size_t(l);
+            PlaceAtFrame(p, i, origin, direction);
+            p.randomSeed[i] = seeds[l];
+            p.invStartLifetime[i] = 1.0f / lifetimes[l];
+            p.agePercent[i] = (1.0f - remaining[l] * (1.0f / lifetimes[l])) * 100.0f;
+            const float v = std::max(0.0f, startSize.Evaluate(t, sizeDraw[l]));
+            float sizes[3] = {v, v, v};
+            if (drawSizes)
+            {
+                sizes[1] = std::max(0.0f, startSizeY.Evaluate(t, sizeYDraw[l]));
+                sizes[2] = std::max(0.0f, startSizeZ.Evaluate(t, sizeZDraw[l]));
+            }
+            for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+            {
+                if (p.usesSize)
+                    p.size[axis][i] = sizes[axis];
+                p.startSize[axis][i] = sizes[axis];
+            }
+            const float sign = Random01FromSeed(seeds[l], kRotationDirectionOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
+            p.rotation[2][i] = sign * startRotation.Evaluate(t, rotationDraw[l]);
+            if (p.uses3DRotation)
+            {
+                p.rotation[0][i] = drawRotations ? sign * startRotationX.Evaluate(t, rotationXDraw[l]) : 0.0f;
+                p.rotation[1][i] = drawRotations ? sign * startRotationY.Evaluate(t, rotationYDraw[l]) : 0.0f;
+            }
+            ClearMotionExtras(p, i, emitterVelocity);
+            p.color[i] = colours[l];
+            if (p.usesAxisOfRotation)
+                for (int axis = 0; axis < 3; ++axis)
+                    p.axisOfRotation[axis][i] = axis == 2 ? 1.0f : 0.0f;
+            ClearEmissionExtras(p, i);
+            if (p.usesLightBits && i < p.lightBits.size())
+                p.lightBits.Set(uint32_t(i), false);
         }
     }
 }

@@ -26,6 +26,7 @@ static_assert(sizeof(InheritedProperties) == 48, "the record is copied in and ou
 class Matrix4x4f;
 class ParticleSystemParticles;
 struct ParticleSystemEmitParams;
+struct ParticleSystemEmitReplay;
 struct ParticleSystemParticle;
 class ParticleSystemSettings;
 struct ParticleSystemState;
@@ -72,6 +73,14 @@ public:
     // draws nothing. No inherited values or rotation direction.
     void SpawnFromEmitParams(const ParticleSystemSettings& settings, const ParticleSystemState& state, const ParticleSystemParticles& particles,
         const Matrix4x4f& frame, const ParticleSystemEmitParams& params, ParticleSystemParticle* records, size_t count);
+    // The particles of one replayed emission that are still alive, rebuilt at the storage's end
+    // (count, which grows; the storage has room for four more) a group of four at a time: each
+    // group draws its lifetime first and is skipped whole when all four would be dead by their
+    // ages; the others draw seed, size x, [size y, z], rotation z, [rotation x, y] and colour and
+    // get their age from the record. No inherited values; dead members of a written group are
+    // left for the caller to remove.
+    void SpawnProcedural(const ParticleSystemSettings& settings, ParticleSystemParticles& particles, const Matrix4x4f& frame,
+        const Vector3f& emitterVelocity, const ParticleSystemEmitReplay& record, size_t& count);
     // One step's work over [first, end): gravity into the velocities (stepTimes per lane of a
     // group), animated velocities cleared, angular velocities cleared while a rotation module
     // rebuilds them. The modifier is read over the system's cycle.

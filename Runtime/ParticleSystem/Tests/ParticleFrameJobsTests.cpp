@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
@@ -45,9 +48,9 @@ struct ProcessorsScope
 class ParticleFrameJobs : public ParticleSystemTestObjects
 {
 protected:
-    ParticleSystem& Make(const char* name, float rate = 0.0f, float lifetime = 1.0f)
+    ParticleSystem& Make(const char* name, float rate = 0.0f, float lifetime = 1.0f, const char* companion = nullptr)
     {
-        ParticleSystem& system = ParticleSystemTestObjects::Make(name);
+        ParticleSystem& system = ParticleSystemTestObjects::Make(name, companion);
         system.GetSettings().autoRandomSeed = false;
         system.GetSettings().randomSeed = 11;
         system.GetModules().shape.enabled = false;
@@ -552,6 +555,25 @@ TEST_F(ParticlePropertyBindingTest, TheBindingRegistersUnderKind27OnlyWithAnAnim
         ParticleSystemPropertyBinding::Create();
 }
 
+TEST_F(ParticleFrameJobs, SubEmitterReferencesResolveOnlyToSystems)
+{
+    ParticleSystem& system = Make("Referenced");
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(0), nullptr);
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(system.GetInstanceID()), &system);
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(system.GetGameObject().GetInstanceID()), nullptr) << "an object of another class";
+    // An ID no object and no file holds.
+    EXPECT_EQ(ParticleSystem::ResolveSubEmitter(system.GetInstanceID() + 1000001), nullptr);
+    // The walks that read the references skip one that names no system.
+    ParticleSystem& parent = Make("Parent", 0.0f, 1.0f);
+    AddSubEmitter(parent, system, kParticleSystemSubEmitterDeath);
+    parent.GetModules().sub.subEmitters.push_back(SubEmitterData{system.GetGameObject().GetInstanceID(), kParticleSystemSubEmitterDeath, 0});
+    EXPECT_FLOAT_EQ(parent.MaxSubEmitterLifetime(1.0f), 1.0f + system.GetStartLifetime());
+    dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
+    parent.SetupSubEmitterContext(entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].system, &system);
+}
+
 TEST_F(ParticleFrameJobs, SettingsAccessorsKeepTheirRanges)
 {
     ParticleSystem& system = Make("Accessed");
@@ -591,6 +613,16 @@ protected:
     {
         GetTimeManager().SetFrameTime(m_SavedTime);
         ParticleFrameJobs::TearDown();
+    }
+    // A rate of 20 living 1.5 s, gravity at half strength, a start speed between 1 and 5, in a
+    // loop of 5 s: playing.
+    ParticleSystem& PlayLooping(const char* name)
+    {
+        ParticleSystem& system = Make(name, 20.0f, 1.5f);
+        system.GetSettings().looping = true;
+        system.GetSettings().lengthInSec = 5.0f;
+        system.Play();
+        return system;
     }
     double m_SavedTime = 0.0;
 };
@@ -671,6 +703,339 @@ TEST_F(ParticleSimulate, PrewarmAndCatchUpSimulateTheSpanTheySkip)
         AddSubEmitter(a, a, kParticleSystemSubEmitterDeath);
         EXPECT_FLOAT_EQ(a.MaxSubEmitterLifetime(1.0f), 6.0f);
         EXPECT_FLOAT_EQ(c.MaxSubEmitterLifetime(3.0f), 6.0f);
+    }
+}
+
+namespace
+{
+// A curve of ten keys: more segments than the closed forms take.
+void MakeUnfittable(MinMaxCurve& curve)
+{
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    AnimationCurve& keys = curve.EnsureMaxCurve().curve;
+    keys = AnimationCurve();
+    for (int k = 0; k < 10; ++k)
+        keys.AddKey(Keyframe(float(k) / 9.0f, float(k % 2)));
+    curve.RebuildOptimized();
+}
+
+// Gravity at its default pull: without the physics module (its warning kept from the output).
+struct DefaultGravityScope
+{
+    IPhysics* physics = GetIPhysics();
+    LogCapture log;
+    DefaultGravityScope() { SetIPhysics(nullptr); }
+    ~DefaultGravityScope() { SetIPhysics(physics); }
+};
+
+// The particles of a system, oldest last, as (age in seconds, record).
+std::vector<std::pair<float, ParticleSystemParticle>> ByAge(const ParticleSystem& system)
+{
+    std::vector<std::pair<float, ParticleSystemParticle>> out;
+    for (int32_t i = 0; i < system.GetParticleCount(); ++i)
+    {
+        const ParticleSystemParticle particle = system.GetParticle(i);
+        out.emplace_back(particle.startLifetime - particle.remainingLifetime, particle);
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+}
+
+TEST_F(ParticleSimulate, SupportsProceduralHoldsOnlyWhenEveryConditionDoes)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(ParticleSystem&)> change;
+        bool supported;
+    } cases[] = {
+        {"the plain system", [](ParticleSystem&) {}, true},
+        {"world space", [](ParticleSystem& s) { s.GetSettings().moveWithTransform = kSimulationSpaceWorld; }, false},
+        {"a stop action", [](ParticleSystem& s) { s.GetSettings().stopAction = kStopActionDisable; }, false},
+        {"emission by distance", [](ParticleSystem& s) { s.GetModules().emission.rateOverDistance.scalar = 1.0f; }, false},
+        {"external forces", [](ParticleSystem& s) { s.GetModules().externalForces.enabled = true; }, false},
+        {"limit velocity", [](ParticleSystem& s) { s.GetModules().clampVelocity.enabled = true; }, false},
+        {"rotation by speed", [](ParticleSystem& s) { s.GetModules().rotationBySpeed.enabled = true; }, false},
+        {"collision", [](ParticleSystem& s) { s.GetModules().collision.enabled = true; }, false},
+        {"triggers", [](ParticleSystem& s) { s.GetModules().trigger.enabled = true; }, false},
+        {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.enabled = true; }, false},
+        {"noise", [](ParticleSystem& s) { s.GetModules().noise.enabled = true; }, false},
+        {"per-particle trails", [](ParticleSystem& s) { s.GetModules().trail.enabled = true; s.GetModules().trail.mode = 0; }, false},
+        {"ribbon trails", [](ParticleSystem& s) { s.GetModules().trail.enabled = true; s.GetModules().trail.mode = 1; }, true},
+        {"a random gravity modifier", [](ParticleSystem& s) { s.GetModules().initial.gravityModifier.minMaxState = kMinMaxCurveTwoConstants; }, false},
+        {"an endless lifetime",
+            [](ParticleSystem& s) { s.GetModules().initial.startLifetime.scalar = std::numeric_limits<float>::infinity(); }, false},
+        {"a cone walked in order", [](ParticleSystem& s) { s.GetModules().shape.enabled = true; s.GetModules().shape.type = kShapeCone;
+                                       s.GetModules().shape.arc.mode = 1; }, false},
+        {"a cone at random", [](ParticleSystem& s) { s.GetModules().shape.enabled = true; s.GetModules().shape.type = kShapeCone; }, true},
+        {"a sphere's arc mode is not read", [](ParticleSystem& s) { s.GetModules().shape.enabled = true;
+                                                s.GetModules().shape.type = kShapeSphere; s.GetModules().shape.arc.mode = 1; }, true},
+        {"an edge walked in order", [](ParticleSystem& s) { s.GetModules().shape.enabled = true; s.GetModules().shape.type = kShapeEdge;
+                                        s.GetModules().shape.radius.mode = 2; }, false},
+        {"a rotation curve without closed form", [](ParticleSystem& s) { s.GetModules().rotation.enabled = true;
+                                                     MakeUnfittable(s.GetModules().rotation.curve); }, false},
+        {"an unfittable x rotation read only with separate axes", [](ParticleSystem& s) { s.GetModules().rotation.enabled = true;
+                                                                      MakeUnfittable(s.GetModules().rotation.x); }, true},
+        {"the same with separate axes", [](ParticleSystem& s) { s.GetModules().rotation.enabled = true; s.GetModules().rotation.separateAxes = true;
+                                            MakeUnfittable(s.GetModules().rotation.x); }, false},
+        {"velocity along fitting curves", [](ParticleSystem& s) { s.GetModules().velocity.enabled = true;
+                                               s.GetModules().velocity.x.Reset(kMinMaxCurveCurve, 1.0f);
+                                               s.GetModules().velocity.y.Reset(kMinMaxCurveCurve, 1.0f);
+                                               s.GetModules().velocity.z.Reset(kMinMaxCurveCurve, 1.0f); }, true},
+        // Mixed modes move nothing in either path (the module refuses them), so neither path is chosen for them.
+        {"velocity with one axis in another mode", [](ParticleSystem& s) { s.GetModules().velocity.enabled = true;
+                                                       s.GetModules().velocity.y.Reset(kMinMaxCurveCurve, 1.0f); }, false},
+        {"velocity along a curve without closed form", [](ParticleSystem& s) { s.GetModules().velocity.enabled = true;
+                                                           MakeUnfittable(s.GetModules().velocity.z); }, false},
+        {"an orbit", [](ParticleSystem& s) { s.GetModules().velocity.enabled = true; s.GetModules().velocity.orbitalY.scalar = 1.0f; }, false},
+        {"a radial pull", [](ParticleSystem& s) { s.GetModules().velocity.enabled = true; s.GetModules().velocity.radial.scalar = -1.0f; }, false},
+        {"a constant force", [](ParticleSystem& s) { s.GetModules().force.enabled = true; }, true},
+        {"a force drawn each frame", [](ParticleSystem& s) { s.GetModules().force.enabled = true; s.GetModules().force.randomizePerFrame = true; }, false},
+        {"a force curve without closed form", [](ParticleSystem& s) { s.GetModules().force.enabled = true;
+                                                  MakeUnfittable(s.GetModules().force.x); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystem& system = Make(c.what, 10.0f, 1.0f);
+        system.GetModules().velocity.orbitalX.scalar = system.GetModules().velocity.orbitalY.scalar = 0.0f;
+        system.GetModules().velocity.orbitalZ.scalar = system.GetModules().velocity.radial.scalar = 0.0f;
+        system.GetModules().emission.rateOverDistance.scalar = 0.0f;
+        c.change(system);
+        EXPECT_EQ(system.SupportsProcedural(), c.supported);
+        // Worked out at the restart of Play.
+        system.Play();
+        EXPECT_EQ(system.GetState().supportsProcedural, c.supported);
+    }
+}
+
+TEST_F(ParticleSimulate, TheReplayRecordsKeepTheEmissionUnderTheLimitAndLoseTheDead)
+{
+    {
+        SCOPED_TRACE("queued counts stop at maxNumParticles with the records already queued");
+        ParticleSystem& system = Make("Queued", 0.0f, 1.0f);
+        system.GetModules().initial.maxNumParticles = 5;
+        system.GetState().emissionState.emitRemainder = 0.25f;
+        system.GetState().emissionState.emitSpacing = 0.5f;
+        system.QueueEmitReplay(3, 3, 1.5f, 0.02f);
+        system.QueueEmitReplay(0, 4, 1.6f, 0.02f);
+        system.QueueEmitReplay(1, 1, 1.7f, 0.02f);
+        const dynamic_array<ParticleSystemEmitReplay>& records = system.GetEmitReplay();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].count, 3);
+        EXPECT_EQ(records[0].countOverTime, 3u);
+        EXPECT_FLOAT_EQ(records[0].time, 1.5f);
+        EXPECT_EQ(records[0].age, 0.0f);
+        EXPECT_FLOAT_EQ(records[0].offset, 0.25f);
+        EXPECT_FLOAT_EQ(records[0].spacing, 0.01f) << "the spacing in seconds: emitSpacing times the emitting part";
+        EXPECT_EQ(records[1].count, 2) << "cut to what the limit leaves";
+        system.Clear();
+        EXPECT_TRUE(system.GetEmitReplay().empty()) << "the history goes with the particles";
+    }
+    {
+        SCOPED_TRACE("a closed-form second of a rate of 20: one record per emitting step, aged to the span's end");
+        ParticleSystem& system = Make("Replayed", 20.0f, 0.3f);
+        system.GetSettings().looping = true;
+        system.GetSettings().lengthInSec = 5.0f;
+        system.Play();
+        ASSERT_TRUE(system.GetState().supportsProcedural);
+        system.UpdateNow(kParticleSystemUpdateFixedStep | kParticleSystemUpdateProcedural, 0, 1.0f);
+        const dynamic_array<ParticleSystemEmitReplay>& records = system.GetEmitReplay();
+        ASSERT_FALSE(records.empty());
+        int32_t queued = 0;
+        for (const ParticleSystemEmitReplay& record : records)
+        {
+            EXPECT_GE(record.count, 1);
+            EXPECT_NEAR(record.age + record.time, system.GetState().cycleTime, 1e-4f) << "aged by every step after its own";
+            EXPECT_LT(record.age, 0.3f + 0.02f) << "a record whose particles all died has left";
+            queued += record.count;
+        }
+        EXPECT_EQ(system.GetParticleCount(), queued);
+        EXPECT_NEAR(queued, 6, 1) << "0.3 s of a rate of 20 is alive";
+    }
+}
+
+TEST_F(ParticleSimulate, AReplayedBatchWritesOnlyGroupsWithALiveParticle)
+{
+    ParticleSystem& system = Make("Batches", 0.0f, 1.0f);
+    InitialModule& initial = system.GetModules().initial;
+    ParticleSystemParticles& p = const_cast<ParticleSystemParticles&>(system.GetParticles());
+    p.Resize(16);
+    initial.ResetRandomSeed(system.GetSettings());
+    const Random4 start = initial.random;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    size_t count = 0;
+    // Ages 5 s and more for a life of 1 s: nothing written, one lifetime draw spent per group.
+    initial.SpawnProcedural(system.GetSettings(), p, identity, Vector3f(0.0f, 0.0f, 0.0f), ParticleSystemEmitReplay{0.0f, 5.0f, 0.0f, 0.1f, 6, 6}, count);
+    EXPECT_EQ(count, 0u);
+    Random4 expected = start;
+    expected.GetFloat();
+    expected.GetFloat();
+    EXPECT_EQ(initial.random.GetFloat().x, expected.GetFloat().x);
+    // Ages 3, 2.5, 2, 1.5 | 1, 0.5: only the second group has a live particle, and it adds its
+    // two, the first of which is dead and left for the caller.
+    initial.SpawnProcedural(system.GetSettings(), p, identity, Vector3f(0.0f, 0.0f, 0.0f), ParticleSystemEmitReplay{0.0f, 3.0f, 0.0f, -0.5f, 6, 6}, count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_FLOAT_EQ(p.agePercent[0], 100.0f);
+    EXPECT_FLOAT_EQ(p.agePercent[1], 50.0f);
+    EXPECT_FLOAT_EQ(p.invStartLifetime[1], 1.0f);
+    EXPECT_EQ(p.velocity[2][1], 1.0f) << "along the frame's z axis";
+    // A burst (no rate particles) shares the record's age.
+    initial.SpawnProcedural(system.GetSettings(), p, identity, Vector3f(0.0f, 0.0f, 0.0f), ParticleSystemEmitReplay{0.0f, 0.25f, 0.0f, 0.5f, 3, 0}, count);
+    ASSERT_EQ(count, 5u);
+    for (size_t i = 2; i < 5; ++i)
+        EXPECT_FLOAT_EQ(p.agePercent[i], 25.0f);
+}
+
+TEST_F(ParticleSimulate, TheClosedFormAgreesWithTheStepsAtTheSameAges)
+{
+    DefaultGravityScope gravity;
+    // Gravity at half strength and a start speed between 1 and 5; one second of a rate of 20.
+    ParticleSystem& stepped = PlayLooping("Stepped");
+    ParticleSystem& closed = PlayLooping("Closed");
+    ASSERT_TRUE(closed.GetState().supportsProcedural);
+    const float dt = 0.02f;
+    ASSERT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), dt);
+    stepped.UpdateNow(kParticleSystemUpdateFixedStep, 0, 1.0f);
+    closed.UpdateNow(kParticleSystemUpdateFixedStep | kParticleSystemUpdateProcedural, 0, 1.0f);
+    EXPECT_EQ(closed.GetState().cycleTime, stepped.GetState().cycleTime);
+    const auto a = ByAge(stepped);
+    const auto b = ByAge(closed);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_NEAR(float(a.size()), 20.0f, 1.0f);
+    const float g = closed.GetModules().initial.GetGravity().y * 0.5f;
+    const MinMaxCurve& speed = closed.GetModules().initial.startSpeed;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const float age = b[i].first;
+        const ParticleSystemParticle& s = a[i].second;
+        const ParticleSystemParticle& c = b[i].second;
+        EXPECT_NEAR(a[i].first, age, 1e-4f);
+        // The fall depends on the age alone: the steps differ from the parabola only by their
+        // own error, half a step's pull per second of flight at most.
+        EXPECT_NEAR(c.position.y, 0.5f * g * age * age, 1e-4f);
+        EXPECT_NEAR(s.position.y, c.position.y, std::fabs(g) * dt * age + 1e-4f);
+        EXPECT_NEAR(c.velocity.y, g * age, 1e-4f);
+        EXPECT_NEAR(s.velocity.y, c.velocity.y, 1e-4f);
+        // The start speed is each particle's own draw, the same rule on both paths.
+        for (const ParticleSystemParticle* p : {&s, &c})
+        {
+            const float v = speed.Evaluate(0.0f, Random01FromSeed(p->randomSeed, 0x96AA4DE3u));
+            EXPECT_GE(v, 1.0f);
+            EXPECT_LE(v, 5.0f);
+            EXPECT_NEAR(p->velocity.z, v, 1e-4f);
+            EXPECT_NEAR(p->position.z, v * age, 1e-3f);
+            EXPECT_EQ(p->position.x, 0.0f);
+        }
+    }
+}
+
+// The velocity module's linear velocity moves a particle by its age on both paths, and the
+// closed form's box reaches where it goes.
+TEST_F(ParticleSimulate, TheVelocityModulesClosedFormMovesAsItsSteps)
+{
+    DefaultGravityScope gravity;
+    ParticleSystem& stepped = PlayLooping("SteppedVelocity");
+    ParticleSystem& closed = PlayLooping("ClosedVelocity");
+    for (ParticleSystem* system : {&stepped, &closed})
+    {
+        VelocityModule& velocity = system->GetModules().velocity;
+        velocity.enabled = true;
+        velocity.x.Reset(kMinMaxCurveConstant, 2.0f);
+        velocity.y.Reset(kMinMaxCurveConstant, 0.0f);
+        velocity.z.Reset(kMinMaxCurveConstant, 0.0f);
+    }
+    ASSERT_TRUE(closed.SupportsProcedural());
+    const float dt = 0.02f;
+    stepped.UpdateNow(kParticleSystemUpdateFixedStep, 0, 1.0f);
+    closed.UpdateNow(kParticleSystemUpdateFixedStep | kParticleSystemUpdateProcedural, 0, 1.0f);
+    const auto a = ByAge(stepped);
+    const auto b = ByAge(closed);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 10u);
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const float age = b[i].first;
+        EXPECT_NEAR(b[i].second.position.x, 2.0f * age, 1e-3f);
+        EXPECT_NEAR(a[i].second.position.x, b[i].second.position.x, 2.0f * dt + 1e-3f);
+    }
+    float shortest = 0.0f, longest = 0.0f;
+    closed.GetModules().initial.startLifetime.GetScalarRange(shortest, longest);
+    EXPECT_GE(closed.GetState().maxAABB.x, 2.0f * longest - 1e-3f) << "the box reaches the oldest particle's drift";
+}
+
+TEST_F(ParticleSimulate, ClosedFormBoundsHoldEveryParticleOverTheLife)
+{
+    DefaultGravityScope gravity;
+    ParticleSystem& closed = PlayLooping("Closed");
+    ParticleSystem& stepped = PlayLooping("Stepped");
+    closed.UpdateNow(kParticleSystemUpdateFixedStep | kParticleSystemUpdateProcedural, 0, 1.0f);
+    const ParticleSystemState& box = closed.GetState();
+    // No shape: straight up z at 1 to 5 for 1.5 s, a fall of half of g 1.5² at half strength,
+    // then the margin for a particle of size 1.
+    const float fall = 0.5f * closed.GetModules().initial.GetGravity().y * 0.5f * 1.5f * 1.5f;
+    const float margin = 0.71f;
+    EXPECT_NEAR(box.minAABB.z, -margin, 1e-4f);
+    EXPECT_NEAR(box.maxAABB.z, 7.5f + margin, 1e-4f);
+    EXPECT_NEAR(box.minAABB.y, fall - margin, 1e-4f);
+    EXPECT_NEAR(box.maxAABB.y, margin, 1e-4f);
+    EXPECT_NEAR(box.minAABB.x, -margin, 1e-4f);
+    // Trusting no figure: the stepped twin's particles stay inside at every frame of two cycles.
+    // The stepped twin reads its own box from the particles; with a force the box reaches further.
+    stepped.GetState().invalidateProcedural = true;
+    for (int frame = 0; frame < 500; ++frame)
+    {
+        stepped.UpdateNow(kParticleSystemUpdateFixedStep, 0, 0.02f);
+        for (int32_t i = 0; i < stepped.GetParticleCount(); ++i)
+        {
+            const Vector3f p = stepped.GetParticle(i).position;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                ASSERT_GE(p[axis], box.minAABB[axis]) << frame;
+                ASSERT_LE(p[axis], box.maxAABB[axis]) << frame;
+            }
+        }
+    }
+    closed.GetModules().force.enabled = true;
+    closed.GetModules().force.x.Reset(kMinMaxCurveConstant, 2.0f);
+    closed.UpdateBounds();
+    EXPECT_NEAR(closed.GetState().maxAABB.x, 0.5f * 2.0f * 1.5f * 1.5f + margin, 1e-3f);
+    EXPECT_NEAR(closed.GetState().minAABB.x, -margin, 1e-4f);
+}
+
+TEST_F(ParticleSimulate, ASystemWithCollisionOrNoiseIsNeverCulled)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(ParticleSystem&)> change;
+        bool culled;
+    } cases[] = {
+        {"the plain system", [](ParticleSystem&) {}, true},
+        {"collision", [](ParticleSystem& s) { s.GetModules().collision.enabled = true; }, false},
+        {"noise", [](ParticleSystem& s) { s.GetModules().noise.enabled = true; }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystem& system = Make(c.what, 20.0f, 1.0f, "ParticleSystemRenderer");
+        system.GetSettings().looping = true;
+        c.change(system);
+        system.Play();
+        Frame(0.1f);
+        system.BecameInvisible();
+        EXPECT_EQ(system.GetState().culled, c.culled);
+        EXPECT_EQ(Manager().IsListed(&system), !c.culled);
+        if (c.culled)
+            continue;
+        // Unseen, it still steps and emits.
+        const float cycle = system.GetState().cycleTime;
+        Frame(0.1f);
+        EXPECT_GT(system.GetState().cycleTime, cycle);
     }
 }
 

@@ -167,6 +167,8 @@ TEST_F(ParticleSimulationStep, TimeStepsEmissionAndDeathsFollowTheFixedOrder)
     {
         SCOPED_TRACE("an empty system's bounds sit at the emitter in world space, at the origin in local space");
         ParticleSystem& system = Make("Empty");
+        // The box of the particles themselves, not the one a closed-form system works out ahead.
+        system.GetState().supportsProcedural = false;
         system.GetGameObject().GetTransformPtr()->SetPosition(Vector3f(3.0f, 4.0f, 5.0f));
         for (int32_t space : {kSimulationSpaceWorld, kSimulationSpaceLocal})
         {
