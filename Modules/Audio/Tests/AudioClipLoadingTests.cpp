@@ -115,6 +115,23 @@ protected:
         capture.start = size_t(lead);
         return capture;
     }
+    // The capture is the samples / 32768 x the centre pan gains from the start frame on, and
+    // silence elsewhere, exactly.
+    static void ExpectCentredFromTheStart(const Capture& capture, const int16_t* samples, size_t count)
+    {
+        const std::vector<float>& left = capture.left;
+        ASSERT_GE(left.size(), capture.start + count + 100);
+        const float gainLeft = std::cos((0.0f + 1.0f) * kQuarterPi), gainRight = std::sin((0.0f + 1.0f) * kQuarterPi);
+        std::vector<float> expectedLeft(left.size(), 0.0f), expectedRight(left.size(), 0.0f);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float value = float(samples[i]) / 32768.0f;
+            expectedLeft[capture.start + i] = value * gainLeft;
+            expectedRight[capture.start + i] = value * gainRight;
+        }
+        EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(left, expectedLeft, 0.0f));
+        EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(capture.right, expectedRight, 0.0f));
+    }
     SoundChannel m_Last;
 };
 
@@ -132,16 +149,7 @@ TEST_F(AudioClipLoadingTest, APlayAtTheClipsRateIsItsSamplesFromTheStartFrame)
     const Capture capture = PlayAfter(clip, 1500, 6);
     const std::vector<float>& left = capture.left;
     ASSERT_GE(left.size(), capture.start + click.size() + 100);
-    const float gainLeft = std::cos((0.0f + 1.0f) * kQuarterPi), gainRight = std::sin((0.0f + 1.0f) * kQuarterPi);
-    std::vector<float> expectedLeft(left.size(), 0.0f), expectedRight(left.size(), 0.0f);
-    for (size_t i = 0; i < stored.size(); ++i)
-    {
-        const float value = float(stored[i]) / 32768.0f;
-        expectedLeft[capture.start + i] = value * gainLeft;
-        expectedRight[capture.start + i] = value * gainRight;
-    }
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(left, expectedLeft, 0.0f));
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(capture.right, expectedRight, 0.0f));
+    ExpectCentredFromTheStart(capture, stored.data(), stored.size());
     // Trusting no computation: the first frame that sounds is the start frame.
     size_t first = 0;
     while (first < left.size() && left[first] == 0.0f)
@@ -584,16 +592,7 @@ TEST_F(AudioModule, AClipFromADownloadStreamPlaysItsSamples)
     const Capture capture = PlayAfter(clip, 1500, 6);
     const std::vector<float>& left = capture.left;
     ASSERT_GE(left.size(), capture.start + click.size() + 100);
-    const float gainLeft = std::cos((0.0f + 1.0f) * kQuarterPi), gainRight = std::sin((0.0f + 1.0f) * kQuarterPi);
-    std::vector<float> expectedLeft(left.size(), 0.0f), expectedRight(left.size(), 0.0f);
-    for (size_t i = 0; i < click.size(); ++i)
-    {
-        const float value = float(click[i]) / 32768.0f;
-        expectedLeft[capture.start + i] = value * gainLeft;
-        expectedRight[capture.start + i] = value * gainRight;
-    }
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(left, expectedLeft, 0.0f));
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(capture.right, expectedRight, 0.0f));
+    ExpectCentredFromTheStart(capture, click.data(), click.size());
     // Trusting no computation: the loudest frame is where the click's loudest sample is.
     size_t loudest = 0;
     for (size_t i = 0; i < left.size(); ++i)

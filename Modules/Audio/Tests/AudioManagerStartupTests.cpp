@@ -650,39 +650,23 @@ TEST_F(AudioStartupTest, ScriptSampleBuffersHandOutOneArrayAtTheLengthsAskedWith
 
 namespace
 {
-// The manager's reverb and system calls in order (the reroute seen by its first call), with a
-// scripted number of failing reverb creations.
-class ReverbCalls : public KitCallObserver
+// The manager's reverb and system calls in order (the reroute seen by its first call), each
+// start's list from its init on; failures scripted as KitFaults scripts them.
+class ReverbCalls : public KitFaults
 {
 public:
-    explicit ReverbCalls(System* system) : m_System(system) { SetCallObserver(system, this); }
-    ~ReverbCalls() override
-    {
-        if (m_System != nullptr)
-            SetCallObserver(m_System, nullptr);
-    }
-    FMOD_RESULT OnCall(const void*, const char* call, const char*) override
+    using KitFaults::KitFaults;
+    FMOD_RESULT OnCall(const void* object, const char* call, const char* arguments) override
     {
         const std::string name = call;
-        if (name == "System::release")
-            m_System = nullptr;
         if (name == "System::init")
             calls.clear();
         if (name.rfind("Reverb::", 0) == 0 || name == "System::createReverb" || name == "System::update" || name == "DSP::getNumInputs" ||
             name == "System::close")
             calls.push_back(name);
-        if (name == "System::createReverb" && failedCreations > 0)
-        {
-            --failedCreations;
-            return FMOD_ERR_MEMORY;
-        }
-        return FMOD_OK;
+        return KitFaults::OnCall(object, call, arguments);
     }
     std::vector<std::string> calls;
-    int failedCreations = 0;
-
-private:
-    System* m_System;
 };
 
 class AudioReverbZones : public AudioManagerFixture
@@ -797,11 +781,11 @@ TEST_F(AudioReverbZones, ResetRecreatesEveryZonesReverbAndCloseReleasesIt)
 
     // A reverb the kit refuses: its error once, the zone skipped (no activation, no frames) until
     // the next reset, which makes it.
-    recorded.failedCreations = 1;
+    recorded.fails["System::createReverb"] = 1;
     m_Manager->ResetSoundSystem();
     EXPECT_EQ(m_First.kitReverb, nullptr);
     EXPECT_NE(m_Second.kitReverb, nullptr);
-    EXPECT_EQ(log.CountLines(FMOD_ErrorString(FMOD_ERR_MEMORY)), 1) << log.Text();
+    EXPECT_EQ(log.CountLines(FMOD_ErrorString(FMOD_ERR_INVALID_PARAM)), 1) << log.Text();
     EXPECT_EQ(std::count(recorded.calls.begin(), recorded.calls.end(), "Reverb::setActive"), 1);
     recorded.calls.clear();
     m_Manager->Update();
