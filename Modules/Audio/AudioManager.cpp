@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/ReverbPresets.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/BootConfigData.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -536,7 +538,7 @@ void AudioManager::CloseFMOD()
         customFilter->Release(); // leaves the list
         m_ResetFilters.push_back(customFilter);
     }
-    // Reverb zones are released here once the manager keeps them.
+    ReleaseReverbZones();
     ReleaseSourcesAndListeners();
     ReleaseAudioMixerRuntimes();
     DetachAllProviderChannels();
@@ -627,9 +629,11 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Reverb zones get their frame here once the manager keeps them.
     ProcessScheduledSources();
     UpdateSourcesAndListeners(false);
+    for (ReverbZone* zone : m_ReverbZones)
+        if (zone->kitReverb != nullptr)
+            UpdateReverbZone(*zone);
     UpdateMixers();
     AudioHostInfo& host = GetAudioHostInfo();
     host.sampleRate.store(GetOutputSampleRate(), std::memory_order_relaxed);
@@ -884,6 +888,89 @@ SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
     return instance;
 }
 
+void AudioManager::AddReverbZone(ReverbZone& zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), &zone) != m_ReverbZones.end())
+        return;
+    m_ReverbZones.push_back(&zone);
+    // A zone added to a running system gets its reverb now, as after a reset.
+    zone.creationFailed = false;
+    RecreateReverbZone(zone);
+}
+
+void AudioManager::RemoveReverbZone(ReverbZone& zone)
+{
+    const auto it = std::find(m_ReverbZones.begin(), m_ReverbZones.end(), &zone);
+    if (it == m_ReverbZones.end())
+        return;
+    if (zone.kitReverb != nullptr)
+        KIT_CALL(zone.kitReverb->release());
+    zone.kitReverb = nullptr;
+    m_ReverbZones.erase(it);
+}
+
+FMOD_REVERB_PROPERTIES AudioManager::GetReverbZoneProperties(const ReverbZone& zone)
+{
+    if (const FMOD_REVERB_PROPERTIES* preset = GetReverbPreset(zone.reverbPreset))
+        return *preset;
+    FMOD_REVERB_PROPERTIES properties = *GetReverbPreset(0);
+    properties.Room = zone.room;
+    properties.RoomHF = zone.roomHF;
+    properties.RoomLF = zone.roomLF;
+    properties.DecayTime = zone.decayTime;
+    properties.DecayHFRatio = zone.decayHFRatio;
+    properties.Reflections = zone.reflections;
+    properties.ReflectionsDelay = zone.reflectionsDelay;
+    properties.Reverb = zone.reverb;
+    properties.ReverbDelay = zone.reverbDelay;
+    properties.HFReference = zone.hfReference;
+    properties.LFReference = zone.lfReference;
+    properties.Diffusion = zone.diffusion;
+    properties.Density = zone.density;
+    return properties;
+}
+
+void AudioManager::UpdateReverbZone(ReverbZone& zone)
+{
+    const Vector3f position = zone.transform != nullptr ? zone.transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const FMOD_VECTOR at = {position.x, position.y, position.z};
+    KIT_CALL(zone.kitReverb->set3DAttributes(&at, zone.minDistance, zone.maxDistance));
+    const FMOD_REVERB_PROPERTIES properties = GetReverbZoneProperties(zone);
+    KIT_CALL(zone.kitReverb->setProperties(&properties));
+}
+
+void AudioManager::RecreateReverbZone(ReverbZone& zone)
+{
+    if (m_FMODSystem == nullptr || IsAudioDisabled() || zone.creationFailed)
+        return;
+    if (zone.kitReverb == nullptr)
+    {
+        const FMOD_RESULT result = m_FMODSystem->createReverb(&zone.kitReverb);
+        if (result != FMOD_OK)
+        {
+            // Nothing to activate or place: the zone waits for the next reset, told of once.
+            zone.kitReverb = nullptr;
+            zone.creationFailed = true;
+            ErrorString(FMOD_ErrorString(result));
+            return;
+        }
+    }
+    KIT_CALL(zone.kitReverb->setActive(true));
+    RerouteReverbUnit();
+    UpdateReverbZone(zone);
+    KIT_CALL(m_FMODSystem->update());
+}
+
+void AudioManager::ReleaseReverbZones()
+{
+    for (ReverbZone* zone : m_ReverbZones)
+    {
+        if (zone->kitReverb != nullptr)
+            KIT_CALL(zone->kitReverb->release());
+        zone->kitReverb = nullptr;
+    }
+}
+
 void AudioManager::ResetSoundSystem()
 {
     if (m_FMODSystem == nullptr)
@@ -900,9 +987,13 @@ void AudioManager::ResetSoundSystem()
         if (clip->IsPersistent() && IsPersistentManagerCreated())
             GetPersistentManager().ReloadFromDisk(*clip);
     }
-    // Reverb zones get their reverbs here once the manager keeps them.
     RestoreSourcesAndListeners();
     RestoreCustomFilters();
+    for (ReverbZone* zone : m_ReverbZones)
+    {
+        zone->creationFailed = false;
+        RecreateReverbZone(*zone);
+    }
     m_ConfigurationChangedPending = true;
     ProcessConfigurationChanged();
 }

@@ -63,8 +63,21 @@ public:
     void VideoPlayersSceneUnload() override {}
     void VideoPlayersPause() override {}
     void VideoPlayersResume() override {}
-    // Clips fed from a download stream need the stream reader of the clips; none is built.
-    AudioClip* CreateAudioClipFromStream(void*, const char*, int, int, int) override { return nullptr; }
+    AudioClip* CreateAudioClipFromStream(IWWWStream* stream, const char* url, bool streaming, bool compressed, int soundType) override
+    {
+        // A runtime object of its own (a new instance ID), reset; InitStream makes its legacy
+        // (extended-clip) data before it looks at the stream.
+        AudioClip* clip = CreateObject<AudioClip>(kMemBaseObject);
+        if (clip == nullptr)
+            return nullptr;
+        clip->Reset();
+        if (!clip->InitStream(stream, url, nullptr, streaming, compressed, soundType))
+        {
+            DeleteObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     bool IsAudioFileTypeSupported(const char* extension) override
     {
         const int format = AudioClip::GetFormatFromExtension(core::string(extension != nullptr ? extension : ""));

@@ -567,6 +567,9 @@ public:
     FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance);
     FMOD_RESULT setProperties(const FMOD_REVERB_PROPERTIES* properties);
     FMOD_RESULT setActive(bool active);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance);
+    FMOD_RESULT getProperties(FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT getActive(bool* active);
 
 protected:
     Reverb() = default;

@@ -723,4 +723,32 @@ FMOD_RESULT Reverb::setActive(bool active)
     Impl(this)->active = active;
     return FMOD_OK;
 }
+
+FMOD_RESULT Reverb::get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance)
+{
+    const ReverbImpl* self = Impl(this);
+    if (position != nullptr)
+        *position = self->position;
+    if (mindistance != nullptr)
+        *mindistance = self->minDistance;
+    if (maxdistance != nullptr)
+        *maxdistance = self->maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::getProperties(FMOD_REVERB_PROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *properties = Impl(this)->properties;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::getActive(bool* active)
+{
+    if (active == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = Impl(this)->active;
+    return FMOD_OK;
+}
 } // namespace audiokit

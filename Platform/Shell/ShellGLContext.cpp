@@ -1,4 +1,5 @@
 #include "Platform/Shell/ShellGLContext.h"
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #define EGL_NO_X11 1
@@ -16,6 +17,7 @@ std::mutex s_DisplayMutex;
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 bool s_DisplayTried = false;
 int s_DisplayInitializations = 0;
+std::atomic<int> s_LiveContexts{0};
 
 EGLDisplay Display()
 {
@@ -52,6 +54,7 @@ ShellGLContext* ShellGLContext::Create(int majorVersion, const ShellGLContext* s
     EGLContext share = shareWith != nullptr ? static_cast<EGLContext>(shareWith->m_Context) : EGL_NO_CONTEXT;
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
     ZELKO_FAIL_IF(context == EGL_NO_CONTEXT, nullptr, "EGL: no OpenGL ES %d context (error 0x%x)", majorVersion, eglGetError());
+    s_LiveContexts.fetch_add(1, std::memory_order_relaxed);
     return ZELKO_NEW(ShellGLContext, kMemGfxDevice)(context, majorVersion);
 }
 
@@ -61,6 +64,7 @@ ShellGLContext::~ShellGLContext()
     if (eglGetCurrentContext() == static_cast<EGLContext>(m_Context))
         ReleaseCurrent();
     eglDestroyContext(display, static_cast<EGLContext>(m_Context));
+    s_LiveContexts.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool ShellGLContext::MakeCurrent()
@@ -97,4 +101,9 @@ int ShellGLContext::GetDisplayInitializationCount()
 {
     std::lock_guard<std::mutex> lock(s_DisplayMutex);
     return s_DisplayInitializations;
+}
+
+int ShellGLContext::GetLiveContextCount()
+{
+    return s_LiveContexts.load(std::memory_order_relaxed);
 }

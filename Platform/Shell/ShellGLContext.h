@@ -29,6 +29,8 @@ public:
     // The display, made on first use (null when EGL offers none), and how often it was initialised.
     static void* GetDisplay();
     static int GetDisplayInitializationCount();
+    // How many contexts exist (made and not yet destroyed), on every thread.
+    static int GetLiveContextCount();
 
 private:
     ShellGLContext(void* context, int majorVersion) : m_Context(context), m_MajorVersion(majorVersion) {}

@@ -1,4 +1,5 @@
 #include "Platform/Shell/ShellMotion.h"
+#include <cmath>
 #include <algorithm>
 #include <ctime>
 #include "Platform/Shell/HeadlessClock.h"
@@ -193,6 +194,7 @@ ShellMotionManager::~ShellMotionManager()
 {
     StopAccelerometerUpdates();
     StopGyroUpdates();
+    StopDeviceMotionUpdates();
 }
 
 void ShellMotionManager::StartAccelerometerUpdates()
@@ -233,4 +235,167 @@ void ShellMotionManager::StopGyroUpdates()
 bool ShellMotionManager::GetGyroData(ShellGyroData& out) const
 {
     return m_Gyro.active && ShellMotionSource::Get().GetLatestGyro(out);
+}
+
+namespace
+{
+double MotionLength(const double v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// q x r (Hamilton), both (x, y, z, w).
+void MotionMultiply(const double q[4], const double r[4], double out[4])
+{
+    const double x = q[3] * r[0] + q[0] * r[3] + q[1] * r[2] - q[2] * r[1];
+    const double y = q[3] * r[1] + q[1] * r[3] + q[2] * r[0] - q[0] * r[2];
+    const double z = q[3] * r[2] + q[2] * r[3] + q[0] * r[1] - q[1] * r[0];
+    const double w = q[3] * r[3] - q[0] * r[0] - q[1] * r[1] - q[2] * r[2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = w;
+}
+
+void MotionNormalizeQuaternion(double q[4])
+{
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (length <= 0.0)
+    {
+        q[0] = q[1] = q[2] = 0.0;
+        q[3] = 1.0;
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        q[i] /= length;
+}
+
+// The shortest turn of unit vector from onto unit vector to, a fraction of the way; half a turn
+// about x when they are opposite.
+void MotionShortestTurn(const double from[3], const double to[3], double fraction, double out[4])
+{
+    const double dot = from[0] * to[0] + from[1] * to[1] + from[2] * to[2];
+    double axis[3] = {from[1] * to[2] - from[2] * to[1], from[2] * to[0] - from[0] * to[2], from[0] * to[1] - from[1] * to[0]};
+    double sine = MotionLength(axis);
+    if (sine < 1e-12)
+    {
+        if (dot > 0.0)
+        {
+            out[0] = out[1] = out[2] = 0.0;
+            out[3] = 1.0;
+            return;
+        }
+        axis[0] = 1.0;
+        axis[1] = axis[2] = 0.0;
+        sine = 1.0;
+    }
+    const double angle = std::atan2(sine, dot) * fraction;
+    const double s = std::sin(angle * 0.5) / sine;
+    out[0] = axis[0] * s;
+    out[1] = axis[1] * s;
+    out[2] = axis[2] * s;
+    out[3] = std::cos(angle * 0.5);
+}
+
+// v turned by the unit quaternion q.
+void MotionRotate(const double q[4], const double v[3], double out[3])
+{
+    const double p[4] = {v[0], v[1], v[2], 0.0};
+    const double conjugate[4] = {-q[0], -q[1], -q[2], q[3]};
+    double t[4];
+    double r[4];
+    MotionMultiply(q, p, t);
+    MotionMultiply(t, conjugate, r);
+    out[0] = r[0];
+    out[1] = r[1];
+    out[2] = r[2];
+}
+
+const double kMotionDown[3] = {0.0, 0.0, -1.0};
+}
+
+void ShellMotionManager::StartDeviceMotionUpdates()
+{
+    m_MotionActive = true;
+    m_HasMotion = false;
+    m_Bias[0] = m_Bias[1] = m_Bias[2] = 0.0;
+    m_Motion = ShellDeviceMotion();
+}
+
+void ShellMotionManager::StopDeviceMotionUpdates()
+{
+    m_MotionActive = false;
+    m_HasMotion = false;
+}
+
+bool ShellMotionManager::GetDeviceMotion(ShellDeviceMotion& out)
+{
+    ShellAccelerometerData sample;
+    if (!m_MotionActive || !ShellMotionSource::Get().GetLatest(sample))
+        return false;
+    if (!m_HasMotion || sample.timestamp != m_Motion.timestamp)
+        StepDeviceMotion(sample);
+    out = m_Motion;
+    return true;
+}
+
+void ShellMotionManager::StepDeviceMotion(const ShellAccelerometerData& sample)
+{
+    const double a[3] = {sample.x, sample.y, sample.z};
+    const bool first = !m_HasMotion;
+    const double dt = first ? 0.0 : std::max(0.0, sample.timestamp - m_Motion.timestamp);
+    double* g = m_Motion.gravity;
+    for (int i = 0; i < 3; ++i)
+        g[i] = first ? a[i] : g[i] + 0.1 * (a[i] - g[i]);
+    if (const double length = MotionLength(g); length > 0.0)
+        for (int i = 0; i < 3; ++i)
+            g[i] /= length;
+    for (int i = 0; i < 3; ++i)
+        m_Motion.userAcceleration[i] = a[i] - g[i];
+
+    ShellGyroData gyro;
+    const bool hasGyro = ShellMotionSource::Get().IsGyroAvailable() && ShellMotionSource::Get().GetLatestGyro(gyro);
+    const double rate[3] = {hasGyro ? gyro.x : 0.0, hasGyro ? gyro.y : 0.0, hasGyro ? gyro.z : 0.0};
+    if (MotionLength(m_Motion.userAcceleration) < 0.02 && MotionLength(rate) < 0.1)
+        for (int i = 0; i < 3; ++i)
+            m_Bias[i] += 0.01 * (rate[i] - m_Bias[i]);
+    for (int i = 0; i < 3; ++i)
+        m_Motion.rotationRate[i] = rate[i] - m_Bias[i];
+
+    double* q = m_Motion.attitude;
+    const bool hasGravity = MotionLength(g) > 0.0;
+    if (!hasGyro)
+    {
+        if (hasGravity)
+            MotionShortestTurn(kMotionDown, g, 1.0, q);
+    }
+    else
+    {
+        // The device turning by the rate turns the world about it the other way: the turn goes
+        // on the left, as the attitude takes the world's down into the device's axes.
+        const double angle = MotionLength(rate) * dt;
+        if (angle > 0.0)
+        {
+            const double s = std::sin(-angle * 0.5) / MotionLength(rate);
+            const double turn[4] = {rate[0] * s, rate[1] * s, rate[2] * s, std::cos(angle * 0.5)};
+            double turned[4];
+            MotionMultiply(turn, q, turned);
+            for (int i = 0; i < 4; ++i)
+                q[i] = turned[i];
+        }
+        if (hasGravity)
+        {
+            double predicted[3];
+            MotionRotate(q, kMotionDown, predicted);
+            double pull[4];
+            MotionShortestTurn(predicted, g, 0.02, pull);
+            double pulled[4];
+            MotionMultiply(pull, q, pulled);
+            for (int i = 0; i < 4; ++i)
+                q[i] = pulled[i];
+        }
+    }
+    MotionNormalizeQuaternion(q);
+    m_Motion.timestamp = sample.timestamp;
+    m_HasMotion = true;
 }

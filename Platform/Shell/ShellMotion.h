@@ -9,7 +9,8 @@
 // file drives a windowed run as it drives a headless one. The source is available only when
 // something can feed it (an event file or a window). The gyroscope is a game controller's, given
 // by the window: available while a controller with one is connected, its sample the latest
-// rotation rate stamped with the frame's time. There is no device motion. Main thread only.
+// rotation rate stamped with the frame's time. Device motion is worked out from the two by each
+// manager that runs its updates (see ShellDeviceMotion). Main thread only.
 struct ShellAccelerometerData
 {
     double x = 0.0, y = 0.0, z = 0.0;
@@ -20,6 +21,23 @@ struct ShellAccelerometerData
 struct ShellGyroData
 {
     double x = 0.0, y = 0.0, z = 0.0;
+    double timestamp = 0.0;
+};
+
+// Device motion as the shell works it out from the accelerometer and the gyroscope, one step for
+// each new accelerometer sample: gravity starts at the first sample and follows the samples by a
+// tenth of the difference a step, kept of unit length (while not zero); the user acceleration is
+// the sample minus gravity; the rotation rate is the gyroscope's (zero without one) minus a bias
+// that follows the rate by a hundredth a step while the device is at rest (|user acceleration|
+// under 0.02 g and |rate| under 0.1 rad/s). The attitude (x, y, z, w) turns (0, 0, -1) to gravity:
+// without a gyroscope the shortest such turn; with one the last attitude turned by the rate over
+// the time between the samples, then its tilt pulled 2% of the way to gravity's (its heading kept).
+struct ShellDeviceMotion
+{
+    double attitude[4] = {0.0, 0.0, 0.0, 1.0};
+    double rotationRate[3] = {0.0, 0.0, 0.0};
+    double gravity[3] = {0.0, 0.0, 0.0};
+    double userAcceleration[3] = {0.0, 0.0, 0.0};
     double timestamp = 0.0;
 };
 
@@ -109,7 +127,7 @@ public:
 
     bool IsAccelerometerAvailable() const { return ShellMotionSource::Get().IsAvailable(); }
     bool IsGyroAvailable() const { return ShellMotionSource::Get().IsGyroAvailable(); }
-    bool IsDeviceMotionAvailable() const { return false; }
+    bool IsDeviceMotionAvailable() const { return IsAccelerometerAvailable(); }
 
     void SetAccelerometerUpdateInterval(double seconds) { m_AccelerometerInterval = seconds; }
     double GetAccelerometerUpdateInterval() const { return m_AccelerometerInterval; }
@@ -128,10 +146,13 @@ public:
     // False (no data) while stopped or before the first sample.
     bool GetGyroData(ShellGyroData& out) const;
 
-    // Without the sensors these start nothing.
-    void StartDeviceMotionUpdates() {}
-    void StopDeviceMotionUpdates() {}
-    bool IsDeviceMotionActive() const { return false; }
+    // Started, device motion begins again from the next sample.
+    void StartDeviceMotionUpdates();
+    void StopDeviceMotionUpdates();
+    bool IsDeviceMotionActive() const { return m_MotionActive; }
+    // The motion of the latest accelerometer sample (a new one moves it a step); false (no data)
+    // while stopped or before the first sample.
+    bool GetDeviceMotion(ShellDeviceMotion& out);
     void SetGyroUpdateInterval(double seconds) { m_GyroInterval = seconds; }
     double GetGyroUpdateInterval() const { return m_GyroInterval; }
     void SetDeviceMotionUpdateInterval(double seconds) { m_MotionInterval = seconds; }
@@ -157,4 +178,9 @@ private:
     double m_MotionInterval = 0.01;
     Updates<AccelerometerHandler> m_Accelerometer;
     Updates<GyroHandler> m_Gyro;
+    void StepDeviceMotion(const ShellAccelerometerData& sample);
+    bool m_MotionActive = false;
+    bool m_HasMotion = false;
+    double m_Bias[3] = {0.0, 0.0, 0.0};
+    ShellDeviceMotion m_Motion;
 };

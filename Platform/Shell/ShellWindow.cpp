@@ -7,6 +7,7 @@
 #include <string>
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellTilt.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -70,6 +71,8 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         return false;
     }
     m_Window = window;
+    // The window's display is the main screen's: connecting it again adds no screen.
+    ShellScreens::Main().systemDisplay = SDL_GetWindowDisplayIndex(window);
     // Text events only while the engine's text input has focus.
     SDL_StopTextInput();
     if (glesMajorVersion > 0)
@@ -102,6 +105,7 @@ void ShellWindow::Destroy()
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_Window));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ShellScreens::Main().systemDisplay = -1;
     m_Context = nullptr;
     m_Window = nullptr;
 }
@@ -293,6 +297,42 @@ void ShellWindow::GetDrawableSize(int& width, int& height) const
         SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_Window), &width, &height);
 }
 
+namespace
+{
+// The window system's displays as the shell's screens: a connected display becomes a screen of
+// its bounds (in points, scale 1) and DPI unless one stands for it already; a disconnected
+// display's screen goes (never the main one).
+void FollowDisplayEvent(const SDL_DisplayEvent& event)
+{
+    const int index = int(event.display);
+    ShellScreen* known = ShellScreens::FindSystemDisplay(index);
+    if (event.event == SDL_DISPLAYEVENT_DISCONNECTED)
+    {
+        if (known != nullptr && known != &ShellScreens::Main())
+            ShellScreens::Disconnect(known);
+        return;
+    }
+    if (event.event != SDL_DISPLAYEVENT_CONNECTED || known != nullptr)
+        return;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(index, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+    {
+        ErrorString(Format("A connected display (%d) is left out: the window system does not describe it (%s)", index, SDL_GetError()).c_str());
+        return;
+    }
+    ShellScreen description;
+    description.width = float(bounds.w);
+    description.height = float(bounds.h);
+    description.scale = 1.0f;
+    float dpi = 0.0f;
+    if (SDL_GetDisplayDPI(index, &dpi, nullptr, nullptr) != 0 || !std::isfinite(dpi))
+        dpi = 0.0f;
+    description.dpi = dpi;
+    description.systemDisplay = index;
+    ShellScreens::Connect(description);
+}
+}
+
 int ShellWindow::PollRequests()
 {
     int requests = 0;
@@ -326,6 +366,8 @@ int ShellWindow::PollRequests()
                     break;
             }
         }
+        else if (event.type == SDL_DISPLAYEVENT)
+            FollowDisplayEvent(event.display);
         else
             HandleInputEvent(&event);
     }

@@ -61,7 +61,8 @@ public:
     // among them become the shell's input: the left mouse button is one touch and every SDL
     // finger one more (window points = pixels / scale), game controllers connect and report their
     // elements, START is their pause, the arrow keys are held for the accelerometer, and F11 and
-    // Alt+Enter toggle full screen.
+    // Alt+Enter toggle full screen. The window system's display events connect and disconnect
+    // the shell's screens (ShellScreens); the window's own display is the main screen's.
     int PollRequests();
     typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
     void SetInputHandler(TouchBatchHandler handler, float scale);

@@ -8,7 +8,10 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Platform/Shell/ShellGLContext.h"
+#include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -32,15 +35,65 @@ uint32_t ToPixels(float value)
     return value > 0.0f ? uint32_t(value + 0.5f) : 0u;
 }
 
-// Makes sure a display can be rendered into: a view and a built surface.
-void EnsureDisplaySurface(DisplayConnection& display)
+// The shell's GL work on a non-main display's objects runs with that display's context current
+// and the device's layer naming objects as that context's (framebuffers are no shared objects);
+// the main display's context, the layer's context name and its framebuffer bindings come back
+// afterwards. Nothing happens without a context or a device.
+class DisplayContextScope
+{
+public:
+    explicit DisplayContextScope(ShellGLContext* context)
+    {
+        GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+        if (context == nullptr || device == nullptr)
+            return;
+        GLESApiLayer& api = device->GetApi();
+        // The main context gets the scissor test it was asked for now, so the layer's shadow of
+        // it stays true there after the other context's work.
+        api.ApplyScissorTest();
+        m_Framebuffers[0] = api.GetBoundFramebuffer(0);
+        m_Framebuffers[1] = api.GetBoundFramebuffer(1);
+        m_Handle = api.GetContextHandle();
+        if (!context->MakeCurrent())
+        {
+            AcquireGLESContext();
+            return;
+        }
+        api.SetContextHandle(context->GetHandle());
+        // The shadow knows nothing of this context's bindings: start from none.
+        api.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_Api = &api;
+    }
+    ~DisplayContextScope()
+    {
+        if (m_Api == nullptr)
+            return;
+        AcquireGLESContext();
+        m_Api->SetContextHandle(m_Handle);
+        m_Api->BindFramebuffer(0, m_Framebuffers[0]);
+        m_Api->BindFramebuffer(1, m_Framebuffers[1]);
+    }
+    DisplayContextScope(const DisplayContextScope&) = delete;
+    DisplayContextScope& operator=(const DisplayContextScope&) = delete;
+
+private:
+    GLESApiLayer* m_Api = nullptr;
+    uint64_t m_Handle = 0;
+    GLESContextBoundName m_Framebuffers[2] = {};
+};
+
+// Makes sure a display can be rendered into: a view, its context and a built surface. False when
+// the display gets no surface.
+bool EnsureDisplaySurface(DisplayConnection& display)
 {
     if (!display.HasView())
         display.CreateView();
+    if (!display.EnsureContext())
+        return false;
     // Without a device there is nothing to build: the record made once answers.
     const ZelkoDisplaySurfaceGLES* surface = display.GetSurface();
     if (surface != nullptr && (surface->systemBuilt || !IsGLESDeviceRunning()))
-        return;
+        return true;
     RenderingSurfaceParams params;
     params.msaaSampleCount = ZelkoGetAntiAliasingSamples(0);
     params.renderW = -1;
@@ -51,9 +104,10 @@ void EnsureDisplaySurface(DisplayConnection& display)
     params.disableDepthAndStencil = ZelkoGetDisableDepthAndStencilBuffers();
     params.useCVTextureCache = 0;
     display.RecreateSurface(params);
-    // The main display's context is the one every display's objects live in.
+    // The main display's context is the one the engine renders with.
     if (IsGLESDeviceRunning())
         AcquireGLESContext();
+    return display.GetSurface() != nullptr;
 }
 
 DisplayConnection* FindDisplay(const void* nativeDisplay)
@@ -112,10 +166,35 @@ void DisplayConnection::InitRendering()
     m_Surface->mainDisplay = m_Screen == &ShellScreens::Main();
 }
 
+bool DisplayConnection::EnsureContext()
+{
+    if (m_Screen == &ShellScreens::Main() || m_Context != nullptr || !IsGLESDeviceRunning())
+        return true;
+    // One try a device: a display that cannot have its context is told of once.
+    if (!m_ContextFailureLogged)
+        m_Context = MakeSharedGLESContext(ZelkoGetMasterGLESContext());
+    if (m_Context != nullptr)
+    {
+        if (m_Surface != nullptr)
+            m_Surface->context = m_Context;
+        return true;
+    }
+    if (!m_ContextFailureLogged)
+        ErrorString("A display gets no surface: no context sharing the engine's objects could be made for it");
+    m_ContextFailureLogged = true;
+    // Nothing was built in the record without a context: it goes whole.
+    m_Surface.reset();
+    return false;
+}
+
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 {
+    if (!EnsureContext())
+        return;
     InitRendering();
     ZelkoDisplaySurfaceGLES& s = *m_Surface;
+    s.context = s.mainDisplay ? ZelkoMainDisplayGLESContext() : m_Context;
+    DisplayContextScope scope(m_Context);
     if (m_View != nullptr)
     {
         // Rounded to single precision as the platform's layer bounds are.
@@ -178,6 +257,7 @@ void DisplayConnection::Present()
 {
     if (m_Surface == nullptr)
         return;
+    DisplayContextScope scope(m_Context);
     PreparePresentGLES(*m_Surface);
     PresentRenderbufferGLES(*m_Surface);
     if (!m_NeedRecreateSurface)
@@ -213,23 +293,30 @@ void DisplayConnection::ReleaseEngineSurfaces()
 
 void DisplayConnection::ReleaseRendering()
 {
-    if (m_Surface == nullptr)
-        return;
-    if (IsGLESDeviceRunning())
+    if (m_Surface != nullptr)
     {
-        ReleaseSystemFramebufferGLES(*m_Surface);
-        ReleaseTargetSurfaceGLES(*m_Surface);
-        ReleaseDepthBufferGLES(*m_Surface);
-        ReleaseEngineSurfacesGLES(*m_Surface);
+        if (IsGLESDeviceRunning())
+        {
+            DisplayContextScope scope(m_Context);
+            ReleaseSystemFramebufferGLES(*m_Surface);
+            ReleaseTargetSurfaceGLES(*m_Surface);
+            ReleaseDepthBufferGLES(*m_Surface);
+            ReleaseEngineSurfacesGLES(*m_Surface);
+        }
+        else
+        {
+            // The device took its GL objects and surface records with it.
+            ZelkoDisplaySurfaceGLES& s = *m_Surface;
+            s.systemFB = s.systemColorRB = s.targetFB = s.targetColorTexture = s.msaaFB = s.msaaColorRB = s.depthRB = 0;
+            s.renderColorBuffer = s.renderDepthBuffer = s.systemColorBuffer = s.systemDepthBuffer = s.resolvedColorBuffer = nullptr;
+        }
+        m_Surface->systemBuilt = false;
+        m_Surface->context = nullptr;
     }
-    else
-    {
-        // The device took its GL objects and surface records with it.
-        ZelkoDisplaySurfaceGLES& s = *m_Surface;
-        s.systemFB = s.systemColorRB = s.targetFB = s.targetColorTexture = s.msaaFB = s.msaaColorRB = s.depthRB = 0;
-        s.renderColorBuffer = s.renderDepthBuffer = s.systemColorBuffer = s.systemDepthBuffer = s.resolvedColorBuffer = nullptr;
-    }
-    m_Surface->systemBuilt = false;
+    // The context goes with its objects; the next device's build makes one in its master's group.
+    ZelkoReleaseSharedGLESContext(m_Context);
+    m_Context = nullptr;
+    m_ContextFailureLogged = false;
 }
 
 // ---- DisplayManager ----
@@ -384,9 +471,8 @@ namespace
 void GetDisplaySize(const void* nativeDisplay, bool system, int32_t* width, int32_t* height)
 {
     DisplayConnection* display = FindDisplay(nativeDisplay);
-    if (display == nullptr)
+    if (display == nullptr || !EnsureDisplaySurface(*display))
         return;
-    EnsureDisplaySurface(*display);
     const ZelkoDisplaySurfaceGLES& surface = *display->GetSurface();
     if (width != nullptr)
         *width = int32_t(system ? surface.systemW : surface.targetW);

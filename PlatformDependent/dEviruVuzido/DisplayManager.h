@@ -9,9 +9,13 @@
 // disconnected, and tells the engine which displays exist (the main screen first, at most eight).
 // Each connection holds the screen's view and one display surface record: the buffers the engine
 // renders the display into and that are presented on it, built by the OpenGL ES routines of
-// GlesHelper. The engine knows a display by its screen's pointer; a pointer that is no screen of
+// GlesHelper. The main display renders in the engine's master context; every other display has a
+// context of its own in the master's share group, made with its first build and released with its
+// GL objects, and its framebuffers are built and presented with that context current (the main
+// one current again afterwards). The engine knows a display by its screen's pointer; a pointer that is no screen of
 // the shell is answered as no display and never dereferenced. Main thread only.
 
+class ShellGLContext;
 struct RenderSurfaceBase;
 struct ShellScreen;
 struct ShellView;
@@ -76,6 +80,9 @@ struct DisplaySurfaceWork
 // the screen's size, windowed the window's framebuffer 0 (no renderbuffer of ours).
 struct ZelkoDisplaySurfaceGLES : ZelkoDisplaySurfaceBase
 {
+    // The context the record's framebuffers belong to: the master's for the main display (not
+    // owned), the connection's own for another (null until the device builds it).
+    ShellGLContext* context = nullptr;
     // The window's framebuffer is the system framebuffer.
     bool windowSurface = false;
     // The main display's pair is the engine's back buffer.
@@ -130,8 +137,13 @@ public:
     // Releases the engine's render surfaces of the display (engine shutdown), keeping the GL
     // objects' names for the next bind.
     void ReleaseEngineSurfaces();
-    // Releases every GL object and surface of the record (the device's end); the record stays.
+    // Releases every GL object and surface of the record and a non-main display's context (the
+    // device's end); the record stays.
     void ReleaseRendering();
+    // A non-main display's own context, made when the device runs and it has none: false (logged
+    // once for the connection, the record dropped) when it cannot be made. True for the main one.
+    bool EnsureContext();
+    ShellGLContext* GetContext() const { return m_Context; }
 
 private:
     ShellScreen* m_Screen;
@@ -142,6 +154,9 @@ private:
     std::unique_ptr<ZelkoDisplaySurfaceGLES> m_Surface;
     bool m_NeedRecreateSurface = false;
     float m_RequestedRenderingSize[2] = {-1.0f, -1.0f};
+    // Owned; only a non-main display has one.
+    ShellGLContext* m_Context = nullptr;
+    bool m_ContextFailureLogged = false;
 };
 
 class DisplayManager
@@ -200,7 +215,8 @@ int ZelkoShouldRenderDisplay(int index);
 // 0: the main display's index in the engine's display list.
 int ZelkoReturnZero();
 // A display's screen size and rendering size in pixels, making its view and surface first. Write
-// nothing for null or for a handle that is no screen of the shell.
+// nothing for null, for a handle that is no screen of the shell, or for a display that gets no
+// surface (its context cannot be made).
 void ZelkoGetDisplaySystemSize(const void* nativeDisplay, int32_t* width, int32_t* height);
 void ZelkoGetDisplayRenderingSize(const void* nativeDisplay, int32_t* width, int32_t* height);
 // Whether the display's view exists yet.

@@ -1,6 +1,7 @@
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -11,6 +12,7 @@ ShellGLContext* s_Master = nullptr;
 ShellGLContext* s_Current = nullptr;
 ShellWindowGLESContext s_Window;
 ZelkoPresentRecord s_FrameRecord;
+bool s_RefuseSharedContexts = false;
 }
 
 uint64_t ZelkoGetCurrentGLESContext()
@@ -51,6 +53,26 @@ ShellGLContext* ZelkoGetGLESContext()
 ShellGLContext* ZelkoMainDisplayGLESContext()
 {
     return s_Master;
+}
+
+ShellGLContext* MakeSharedGLESContext(const ShellGLContext* master)
+{
+    ZELKO_FAIL_IF(master == nullptr || s_RefuseSharedContexts, nullptr, "EGL: no context sharing the engine's objects can be made");
+    return ShellGLContext::Create(master->GetMajorVersion(), master);
+}
+
+void ZelkoReleaseSharedGLESContext(ShellGLContext* context)
+{
+    if (context == nullptr)
+        return;
+    if (s_Current == context)
+        s_Current = nullptr;
+    ZELKO_DELETE(context, kMemGfxDevice);
+}
+
+void ZelkoRefuseSharedGLESContextsForTests(bool refuse)
+{
+    s_RefuseSharedContexts = refuse;
 }
 
 bool ZelkoSetCurrentGLESContext(ShellGLContext* context)

@@ -33,6 +33,14 @@ bool CanMakeMasterGLESContext(int majorVersion);
 ShellGLContext* ZelkoGetMasterGLESContext();
 ShellGLContext* ZelkoGetGLESContext();
 ShellGLContext* ZelkoMainDisplayGLESContext();
+// A new context of the master's major version in its share group (textures, renderbuffers,
+// buffers and programs are common; framebuffers and vertex arrays stay each context's own), for a
+// display of its own. Null, logged, without a master or when it cannot be made. The caller owns it
+// (ZelkoReleaseSharedGLESContext).
+ShellGLContext* MakeSharedGLESContext(const ShellGLContext* master);
+void ZelkoReleaseSharedGLESContext(ShellGLContext* context);
+// Tests: every following MakeSharedGLESContext fails while set.
+void ZelkoRefuseSharedGLESContextsForTests(bool refuse);
 // Makes the context current (null: none); false when it cannot be.
 bool ZelkoSetCurrentGLESContext(ShellGLContext* context);
 

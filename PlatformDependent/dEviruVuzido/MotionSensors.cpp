@@ -10,10 +10,10 @@
 namespace
 {
 ShellMotionManager* s_MotionManager = nullptr;
-// The gyroscope feature is off: no gyroscope is started here, so its reads give rest values; the
-// interval would apply when one was.
+// The gyroscope feature is the program entry's to switch on (the player keeps it off, so its
+// reads give rest values); nothing sets the interval.
 float s_GyroUpdateInterval = 0.0f;
-const bool kGyroscopeFeature = false;
+bool s_GyroscopeFeature = false;
 
 void ForgetSensors(void*)
 {
@@ -81,7 +81,7 @@ void ZelkoStartSensors()
     if (!existed)
         s_MotionManager = new ShellMotionManager();
     ShellMotionManager& manager = *s_MotionManager;
-    if (kGyroscopeFeature)
+    if (s_GyroscopeFeature)
     {
         if (manager.IsGyroAvailable())
         {
@@ -102,6 +102,16 @@ void ZelkoStartSensors()
         manager.SetAccelerometerUpdateInterval(1.0f / float(frequency));
         manager.StartAccelerometerUpdates();
     }
+}
+
+void ZelkoSetGyroscopeFeature(bool on)
+{
+    s_GyroscopeFeature = on;
+}
+
+bool ZelkoIsGyroscopeFeatureOn()
+{
+    return s_GyroscopeFeature;
 }
 
 void ZelkoStopSensors()
@@ -133,7 +143,7 @@ void ZelkoReadAccelerometer()
 
 void ZelkoReadGyroAndMotion()
 {
-    // Device motion never delivers here: its rest values, every frame.
+    // Without data: the rest values, every frame.
     float rate[3] = {0, 0, 0}, unbiased[3] = {0, 0, 0}, user[3] = {0, 0, 0}, gravity[3] = {0, 0, 0};
     float attitude[4] = {0, 0, 0, 1};
     ShellGyroData gyro;
@@ -142,6 +152,18 @@ void ZelkoReadGyroAndMotion()
         rate[0] = float(gyro.x);
         rate[1] = float(gyro.y);
         rate[2] = float(gyro.z);
+    }
+    ShellDeviceMotion motion;
+    if (s_MotionManager != nullptr && s_MotionManager->GetDeviceMotion(motion))
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            unbiased[i] = float(motion.rotationRate[i]);
+            user[i] = float(motion.userAcceleration[i]);
+            gravity[i] = float(motion.gravity[i]);
+        }
+        for (int i = 0; i < 4; ++i)
+            attitude[i] = float(motion.attitude[i]);
     }
     const int orientation = ZelkoGetContentOrientation();
     for (float* v : {rate, unbiased, user, gravity})

@@ -4,12 +4,16 @@ class ShellMotionManager;
 
 // The shell half of the motion sensors: one motion manager over the shell's accelerometer,
 // polled once per frame, its sample rotated into the content orientation and queued for the
-// engine; the gyroscope and device-motion reads store zeros and the identity attitude (the
-// gyroscope switch is off). Also the location service's callbacks, which nothing starts here.
+// engine; the gyroscope and device-motion reads store what the manager has, zeros and the identity
+// attitude without data (always while the gyroscope feature is off, as in the player). Also the location service's callbacks, which nothing starts here.
 // Main thread only.
 
 void ZelkoStartSensors();
 void ZelkoStopSensors();
+// The gyroscope feature switch, set by the program entry before the sensors start: on, the start
+// also starts the gyroscope and device motion.
+void ZelkoSetGyroscopeFeature(bool on);
+bool ZelkoIsGyroscopeFeatureOn();
 void ZelkoReadAccelerometer();
 void ZelkoReadGyroAndMotion();
 bool ZelkoIsGyroAvailable();

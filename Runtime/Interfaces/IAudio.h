@@ -12,6 +12,7 @@ struct FMOD_GUID;
 enum FMOD_RESULT : int;
 }
 class AudioClip;
+class IWWWStream;
 class AudioCustomFilter;
 class MonoBehaviour;
 
@@ -30,7 +31,9 @@ public:
     virtual void VideoPlayersSceneUnload() = 0;
     virtual void VideoPlayersPause() = 0;
     virtual void VideoPlayersResume() = 0;
-    virtual AudioClip* CreateAudioClipFromStream(void* stream, const char* name, int format, int frequency, int channels) = 0;
+    // A new runtime clip fed from a download stream, as AudioClip::InitStream takes it (the name
+    // or URL tells the type when soundType is 0); null, the clip deleted, when that fails.
+    virtual AudioClip* CreateAudioClipFromStream(IWWWStream* stream, const char* url, bool streaming, bool compressed, int soundType) = 0;
     virtual bool IsAudioFileTypeSupported(const char* extension) = 0;
     virtual audiokit::DSP* GetCustomFilterDSP(AudioCustomFilter* filter) = 0;
     virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) = 0;

@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/PluginInterfaces.h"
+#include "Runtime/Scripting/ZelkoShaderCompilerExtPluginConfigure.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/ProfilerManager.h"
@@ -73,6 +74,8 @@ void RegisterInterfaceSplit(uint64_t high, uint64_t low, void* pluginInterface)
 }
 
 PluginInterfaceRegistry s_Registry = {&GetInterface, &RegisterInterface, &GetInterfaceSplit, &RegisterInterfaceSplit};
+// Plain data: nothing to make or free, emptied at the clean-up.
+ZelkoShaderCompilerExtPluginConfigure s_CompilerExtConfigure;
 
 // ---- the graphics interface ------------------------------------------------------------------
 
@@ -420,6 +423,7 @@ void DestroyPluginInterfaces(void*)
     ZELKO_DELETE(state, kMemProfiler);
     ZELKO_DELETE(s_Interfaces, kMemManager);
     s_Interfaces = nullptr;
+    s_CompilerExtConfigure.Clear();
 }
 
 InitCleanupRegistry::Node s_InterfacesNode;
@@ -466,7 +470,12 @@ bool IsShaderCompilerExtensionProgramTypeSupported(uint32_t)
     return false;
 }
 
-bool ShaderKeywordSetUsesReservedKeywords(const uint64_t (&)[4])
+bool ShaderKeywordSetUsesReservedKeywords(const uint64_t (&keywordSet)[4])
 {
-    return false;
+    return s_CompilerExtConfigure.UsesReservedKeywords(keywordSet);
+}
+
+ZelkoShaderCompilerExtPluginConfigure& GetShaderCompilerExtPluginConfigure()
+{
+    return s_CompilerExtConfigure;
 }

@@ -83,19 +83,25 @@ const PluginMarkerEventEntry* GetPluginMarkerEventChain(const ProfilerMarker* ma
 // never while an unregistration runs.
 size_t GetPendingPluginMarkerEventFrees();
 
+class ZelkoShaderCompilerExtPluginConfigure;
+
 // Shader-compiler extension queries. No extension registers in this program: each answers for an
-// empty list.
+// empty list, but the configuration object's reserved keywords (none unless reserved).
 void FilterShaderCompilerExtensions(uint32_t& a, uint32_t& b);
 // kind 0: no extension answers true; kind 1: any answers true; kind 2: asks every one, false.
 bool QueryShaderCompilerExtensions(uint32_t value, int32_t kind);
 bool IsShaderCompilerExtensionProgramTypeSupported(uint32_t bit);
 bool ShaderKeywordSetUsesReservedKeywords(const uint64_t (&keywordSet)[4]);
+// The one configuration object, emptied at the interfaces' clean-up.
+ZelkoShaderCompilerExtPluginConfigure& GetShaderCompilerExtPluginConfigure();
 
-// What the player, above this layer, tells the plug-in interfaces: the renderer type of the device
-// that last reported its creation. Installed before main when the player is linked; while null the
-// interfaces answer 4, the type before any device. Written before main, read afterwards.
+// What the layers above tell the plug-in interfaces: the renderer type of the device that last
+// reported its creation (while null the interfaces answer 4, the type before any device), and the
+// shader keyword registry's index of a name, -1 for one it does not know (while null no keyword is
+// known). Installed before main when those layers are linked; written before main, read afterwards.
 struct PluginInterfaceHooks
 {
     int32_t (*getRendererType)() = nullptr;
+    int (*findShaderKeyword)(const char* name) = nullptr;
 };
 PluginInterfaceHooks& GetPluginInterfaceHooks();

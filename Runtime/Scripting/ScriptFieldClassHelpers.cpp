@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int32_t kListItemsOffset = 16;
+constexpr int32_t kListItemsFieldOffset = 16;
 constexpr uint8_t kOneDimensionalArrayKind = 29;
 
 ScriptingClassPtr ArrayElementClass(ScriptingClassPtr arrayClass)
@@ -31,7 +31,7 @@ ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass)
     dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
     GetScriptingClassFields(klass, fields);
     for (ScriptingFieldPtr field : fields)
-        if (GetScriptingFieldOffset(field) == kListItemsOffset)
+        if (GetScriptingFieldOffset(field) == kListItemsFieldOffset)
             return field;
     return nullptr;
 }

@@ -23,6 +23,7 @@ class AudioCustomFilter;
 class AudioListener;
 class AudioSource;
 class SoundManager;
+class Transform;
 class AudioOutputRecorder;
 class ScriptSampleBuffers;
 struct AudioEffectHandle;
@@ -157,6 +158,36 @@ public:
     std::vector<AudioSource*> GetActiveSources() const;
     size_t GetListenerCount() const;
 
+    // ---- Reverb zones ----
+
+    // What a reverb-zone component gives the manager: where the zone is, the distances of its full
+    // and its faded reverb, its preset (0 to 26 the kit's presets; above, the kit's "off" preset
+    // with the zone's own values from Room to Density) and the kit reverb the manager makes for it.
+    struct ReverbZone
+    {
+        Transform* transform = nullptr;
+        float minDistance = 10.0f;
+        float maxDistance = 15.0f;
+        int reverbPreset = 1;
+        int room = -1000, roomHF = -100, roomLF = 0;
+        float decayTime = 1.49f, decayHFRatio = 0.83f;
+        int reflections = -2602;
+        float reflectionsDelay = 0.007f;
+        int reverb = 200;
+        float reverbDelay = 0.011f, hfReference = 5000.0f, lfReference = 250.0f, diffusion = 100.0f, density = 100.0f;
+        audiokit::Reverb* kitReverb = nullptr;
+        // The kit refused its reverb since the last reset: skipped until the next.
+        bool creationFailed = false;
+    };
+    // Zones are kept in the order they were added (each at most once); the caller keeps a zone
+    // alive while it is added. Removing releases its kit reverb.
+    void AddReverbZone(ReverbZone& zone);
+    void RemoveReverbZone(ReverbZone& zone);
+    size_t GetReverbZoneCount() const { return m_ReverbZones.size(); }
+    // The kit's properties a zone's reverb gets: its preset's, or for a number above the presets
+    // the "off" preset's with the zone's values.
+    static audiokit::FMOD_REVERB_PROPERTIES GetReverbZoneProperties(const ReverbZone& zone);
+
     // ---- Effect plug-ins ----
 
     // The wrappers of every native plug-in's definitions, one per name; nothing while audio is off.
@@ -214,6 +245,11 @@ private:
     AudioEffectHandle* FindDefinition(const core::string& name, uint64_t kindBits);
     void UpdatePauseState();
     void ReleaseEffectDefinitions();
+    void UpdateReverbZone(ReverbZone& zone);
+    void RecreateReverbZone(ReverbZone& zone);
+    void ReleaseReverbZones();
+
+    std::vector<ReverbZone*> m_ReverbZones;
 
     float m_AppliedVolume = 1.0f;
     bool m_IsPaused = false;

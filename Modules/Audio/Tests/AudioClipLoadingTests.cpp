@@ -11,6 +11,7 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Public/SoundBank.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -19,6 +20,8 @@
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Platform/AudioKit/VorbisEncoder.h"
 #include "Platform/AudioKit/WavFile.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
@@ -112,6 +115,23 @@ protected:
         capture.start = size_t(lead);
         return capture;
     }
+    // The capture is the samples / 32768 x the centre pan gains from the start frame on, and
+    // silence elsewhere, exactly.
+    static void ExpectCentredFromTheStart(const Capture& capture, const int16_t* samples, size_t count)
+    {
+        const std::vector<float>& left = capture.left;
+        ASSERT_GE(left.size(), capture.start + count + 100);
+        const float gainLeft = std::cos((0.0f + 1.0f) * kQuarterPi), gainRight = std::sin((0.0f + 1.0f) * kQuarterPi);
+        std::vector<float> expectedLeft(left.size(), 0.0f), expectedRight(left.size(), 0.0f);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float value = float(samples[i]) / 32768.0f;
+            expectedLeft[capture.start + i] = value * gainLeft;
+            expectedRight[capture.start + i] = value * gainRight;
+        }
+        EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(left, expectedLeft, 0.0f));
+        EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(capture.right, expectedRight, 0.0f));
+    }
     SoundChannel m_Last;
 };
 
@@ -129,16 +149,7 @@ TEST_F(AudioClipLoadingTest, APlayAtTheClipsRateIsItsSamplesFromTheStartFrame)
     const Capture capture = PlayAfter(clip, 1500, 6);
     const std::vector<float>& left = capture.left;
     ASSERT_GE(left.size(), capture.start + click.size() + 100);
-    const float gainLeft = std::cos((0.0f + 1.0f) * kQuarterPi), gainRight = std::sin((0.0f + 1.0f) * kQuarterPi);
-    std::vector<float> expectedLeft(left.size(), 0.0f), expectedRight(left.size(), 0.0f);
-    for (size_t i = 0; i < stored.size(); ++i)
-    {
-        const float value = float(stored[i]) / 32768.0f;
-        expectedLeft[capture.start + i] = value * gainLeft;
-        expectedRight[capture.start + i] = value * gainRight;
-    }
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(left, expectedLeft, 0.0f));
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(capture.right, expectedRight, 0.0f));
+    ExpectCentredFromTheStart(capture, stored.data(), stored.size());
     // Trusting no computation: the first frame that sounds is the start frame.
     size_t first = 0;
     while (first < left.size() && left[first] == 0.0f)
@@ -495,3 +506,101 @@ TEST_F(AudioClipLoadingTest, AScriptClipGoesBeforeTheDomainUnloads)
     EXPECT_EQ(Count(Sounds().GetLoadedList()), 1u);
 }
 } // namespace
+
+namespace
+{
+// The audio interface over the started manager, made for the test when no one made it.
+class AudioModule : public AudioClipLoadingTest
+{
+protected:
+    void TearDown() override
+    {
+        AudioClipLoadingTest::TearDown();
+        if (m_CreatedModule)
+            DestroyAudioModule();
+    }
+    IAudio& Interface()
+    {
+        if (GetIAudio() == nullptr)
+        {
+            CreateAudioModule();
+            m_CreatedModule = true;
+        }
+        return *GetIAudio();
+    }
+    bool m_CreatedModule = false;
+};
+}
+
+// The interface's stream clip is a runtime object that plays the WAV the download brings, sample
+// for sample; a URL whose type can't be told and a tracker asked to stream give no clip, and the
+// object made for them is gone.
+TEST_F(AudioModule, AClipFromADownloadStreamPlaysItsSamples)
+{
+    Start(44100);
+    LogCapture log;
+    const std::vector<int16_t> click = ClickSamples(2205);
+    WavFile wav;
+    wav.format = FMOD_SOUND_FORMAT_PCM16;
+    wav.channels = 1;
+    wav.sampleRate = 44100;
+    for (int16_t sample : click)
+        wav.samples.push_back(float(sample) / 32768.0f);
+    const std::vector<uint8_t> bytes = wav.Encode();
+
+    dynamic_array<InstanceID> before(kMemTempAlloc);
+    FindObjectIDsOfType(AudioClip::GetTypeStatic(), before, false);
+    const struct
+    {
+        const char* url;
+        bool streaming;
+        int soundType;
+        const char* error;
+    } refused[] = {
+        {"http://host/music.v2/track", false, 0, "Unable to determine the audio type from the URL (http://host/music.v2/track) . Please specify the type."},
+        {"http://host/song.xm", true, 0, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+    };
+    for (const auto& test : refused)
+    {
+        log.Clear();
+        TestWWWStream* stream = TestWWWStream::Create(16);
+        EXPECT_EQ(Interface().CreateAudioClipFromStream(stream, test.url, test.streaming, false, test.soundType), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u) << log.Text();
+        EXPECT_EQ(log.Entries()[0].message, test.error);
+        EXPECT_EQ(stream->References(), 1) << "a refused stream is not kept";
+        stream->Release();
+    }
+    dynamic_array<InstanceID> after(kMemTempAlloc);
+    FindObjectIDsOfType(AudioClip::GetTypeStatic(), after, false);
+    EXPECT_EQ(after.size(), before.size()) << "the refused clips were deleted";
+
+    log.Clear();
+    TestWWWStream* stream = TestWWWStream::Create(bytes.size());
+    stream->Append(bytes.data(), bytes.size());
+    stream->SetReady(true);
+    stream->SetDone(true);
+    AudioClip* clip = Interface().CreateAudioClipFromStream(stream, "http://host/dir.v1/click.wav", false, false, 0);
+    ASSERT_NE(clip, nullptr) << log.Text();
+    m_Clips.push_back(clip);
+    EXPECT_NE(clip->GetInstanceID(), InstanceID(0));
+    EXPECT_TRUE(clip->IsLegacy());
+    EXPECT_EQ(stream->References(), 2);
+    stream->Release();
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadLoaded) << log.Text();
+    EXPECT_NEAR(clip->GetLength(), 2205.0f / 44100.0f, 1e-4f);
+
+    const Capture capture = PlayAfter(clip, 1500, 6);
+    const std::vector<float>& left = capture.left;
+    ASSERT_GE(left.size(), capture.start + click.size() + 100);
+    ExpectCentredFromTheStart(capture, click.data(), click.size());
+    // Trusting no computation: the loudest frame is where the click's loudest sample is.
+    size_t loudest = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::fabs(left[i]) > std::fabs(left[loudest]))
+            loudest = i;
+    size_t loudestSample = 0;
+    for (size_t i = 0; i < click.size(); ++i)
+        if (std::abs(click[i]) > std::abs(click[loudestSample]))
+            loudestSample = i;
+    EXPECT_EQ(loudest, capture.start + loudestSample);
+}

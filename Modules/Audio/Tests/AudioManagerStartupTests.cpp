@@ -19,17 +19,21 @@
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Tests/AudioManagerTestSupport.h"
 #include "Platform/AudioKit/KitCallObserver.h"
+#include "Platform/AudioKit/ReverbPresets.h"
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Platform/AudioKit/Tests/KitCallRecorder.h"
 #include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/BootConfigData.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 
 using namespace audiokit;
 
@@ -642,4 +646,188 @@ TEST_F(AudioStartupTest, ScriptSampleBuffersHandOutOneArrayAtTheLengthsAskedWith
         EXPECT_EQ(m_Manager->GetScriptSampleBuffers(), buffers);
         EXPECT_EQ(buffers->GetFilterCapacity(), blockLength * 8);
     }
+}
+
+namespace
+{
+// The manager's reverb and system calls in order (the reroute seen by its first call), each
+// start's list from its init on; failures scripted as KitFaults scripts them.
+class ReverbCalls : public KitFaults
+{
+public:
+    using KitFaults::KitFaults;
+    FMOD_RESULT OnCall(const void* object, const char* call, const char* arguments) override
+    {
+        const std::string name = call;
+        if (name == "System::init")
+            calls.clear();
+        if (name.rfind("Reverb::", 0) == 0 || name == "System::createReverb" || name == "System::update" || name == "DSP::getNumInputs" ||
+            name == "System::close")
+            calls.push_back(name);
+        return KitFaults::OnCall(object, call, arguments);
+    }
+    std::vector<std::string> calls;
+};
+
+class AudioReverbZones : public AudioManagerFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (AudioManager::ReverbZone* zone : {&m_First, &m_Second})
+            m_Manager->RemoveReverbZone(*zone);
+        if (m_Object != nullptr)
+            DestroyObjectImmediately(m_Object);
+        AudioManagerFixture::TearDown();
+    }
+    FMOD_VECTOR PositionOf(const AudioManager::ReverbZone& zone, float* minDistance = nullptr, float* maxDistance = nullptr)
+    {
+        FMOD_VECTOR position = {};
+        EXPECT_EQ(zone.kitReverb->get3DAttributes(&position, minDistance, maxDistance), FMOD_OK);
+        return position;
+    }
+    FMOD_REVERB_PROPERTIES PropertiesOf(const AudioManager::ReverbZone& zone)
+    {
+        FMOD_REVERB_PROPERTIES properties = {};
+        EXPECT_EQ(zone.kitReverb->getProperties(&properties), FMOD_OK);
+        return properties;
+    }
+    GameObject* m_Object = nullptr;
+    AudioManager::ReverbZone m_First;
+    AudioManager::ReverbZone m_Second;
+};
+
+bool SameProperties(const FMOD_REVERB_PROPERTIES& a, const FMOD_REVERB_PROPERTIES& b)
+{
+    return memcmp(&a, &b, sizeof(a)) == 0;
+}
+} // namespace
+
+TEST_F(AudioReverbZones, ResetRecreatesEveryZonesReverbAndCloseReleasesIt)
+{
+    System* system = AdoptSystem();
+    ASSERT_TRUE(m_Manager->InitFMOD(0));
+    ReverbCalls recorded(system);
+    m_Object = CreateGameObject("Zone", true, "Transform", nullptr);
+    Transform* transform = m_Object->QueryComponent<Transform>();
+    transform->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    m_First.transform = transform;
+    m_First.reverbPreset = 26;
+    m_First.minDistance = 2.0f;
+    m_First.maxDistance = 9.0f;
+    m_Second.reverbPreset = 27;
+    m_Second.room = -500;
+    m_Second.decayTime = 3.5f;
+    m_Second.density = 40.0f;
+
+    // Added to a running system, a zone gets its reverb placed at once.
+    m_Manager->AddReverbZone(m_First);
+    m_Manager->AddReverbZone(m_Second);
+    m_Manager->AddReverbZone(m_First);
+    EXPECT_EQ(m_Manager->GetReverbZoneCount(), 2u);
+    ASSERT_NE(m_First.kitReverb, nullptr);
+    ASSERT_NE(m_Second.kitReverb, nullptr);
+    float minDistance = 0, maxDistance = 0;
+    const FMOD_VECTOR placed = PositionOf(m_First, &minDistance, &maxDistance);
+    EXPECT_EQ(placed.x, 1.0f);
+    EXPECT_EQ(placed.z, 3.0f);
+    EXPECT_EQ(minDistance, 2.0f);
+    EXPECT_EQ(maxDistance, 9.0f);
+    EXPECT_TRUE(SameProperties(PropertiesOf(m_First), *GetReverbPreset(26)));
+
+    // Each frame places every zone after the listeners and sources, before the kit's update.
+    transform->SetPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    recorded.calls.clear();
+    m_Manager->Update();
+    std::vector<std::string> frame;
+    for (const std::string& call : recorded.calls)
+        if (call != "DSP::getNumInputs")
+            frame.push_back(call);
+    const std::vector<std::string> expectedFrame = {"Reverb::set3DAttributes", "Reverb::setProperties", "Reverb::set3DAttributes",
+                                                    "Reverb::setProperties", "System::update"};
+    EXPECT_EQ(std::vector<std::string>(frame.begin(), frame.begin() + std::min(frame.size(), expectedFrame.size())), expectedFrame);
+    EXPECT_EQ(PositionOf(m_First).y, 5.0f);
+
+    // The reset releases both with the system's other objects, then makes them anew in order.
+    LogCapture log;
+    m_Manager->ResetSoundSystem();
+    // (The reroute begins with the kit's update.)
+    const std::vector<std::string> perZone = {"System::createReverb", "Reverb::setActive", "System::update", "DSP::getNumInputs",
+                                              "Reverb::set3DAttributes", "Reverb::setProperties", "System::update"};
+    std::vector<std::string> expected = perZone;
+    expected.insert(expected.end(), perZone.begin(), perZone.end());
+    const auto first = std::find(recorded.calls.begin(), recorded.calls.end(), "System::createReverb");
+    ASSERT_GE(size_t(recorded.calls.end() - first), expected.size());
+    EXPECT_EQ(std::vector<std::string>(first, first + ptrdiff_t(expected.size())), expected);
+    ASSERT_NE(m_First.kitReverb, nullptr);
+    bool active = false;
+    EXPECT_EQ(m_First.kitReverb->getActive(&active), FMOD_OK);
+    EXPECT_TRUE(active);
+    EXPECT_EQ(PositionOf(m_First).z, 6.0f);
+    const FMOD_REVERB_PROPERTIES own = PropertiesOf(m_Second);
+    FMOD_REVERB_PROPERTIES expectedOwn = *GetReverbPreset(0);
+    expectedOwn.Room = -500;
+    expectedOwn.DecayTime = 3.5f;
+    expectedOwn.Density = 40.0f;
+    expectedOwn.RoomHF = m_Second.roomHF;
+    expectedOwn.Reflections = m_Second.reflections;
+    expectedOwn.ReflectionsDelay = m_Second.reflectionsDelay;
+    expectedOwn.Reverb = m_Second.reverb;
+    expectedOwn.ReverbDelay = m_Second.reverbDelay;
+    expectedOwn.Diffusion = m_Second.diffusion;
+    expectedOwn.DecayHFRatio = m_Second.decayHFRatio;
+    EXPECT_TRUE(SameProperties(own, expectedOwn)) << "past the presets: the off preset with the zone's values";
+    EXPECT_EQ(log.Text(), "");
+
+    // A reverb the kit refuses: its error once, the zone skipped (no activation, no frames) until
+    // the next reset, which makes it.
+    recorded.fails["System::createReverb"] = 1;
+    m_Manager->ResetSoundSystem();
+    EXPECT_EQ(m_First.kitReverb, nullptr);
+    EXPECT_NE(m_Second.kitReverb, nullptr);
+    EXPECT_EQ(log.CountLines(FMOD_ErrorString(FMOD_ERR_INVALID_PARAM)), 1) << log.Text();
+    EXPECT_EQ(std::count(recorded.calls.begin(), recorded.calls.end(), "Reverb::setActive"), 1);
+    recorded.calls.clear();
+    m_Manager->Update();
+    EXPECT_EQ(std::count(recorded.calls.begin(), recorded.calls.end(), "Reverb::set3DAttributes"), 1);
+    m_Manager->ResetSoundSystem();
+    EXPECT_NE(m_First.kitReverb, nullptr);
+
+    // Closing releases every zone's reverb; the zones stay for the next start.
+    recorded.calls.clear();
+    m_Manager->CloseFMOD();
+    EXPECT_EQ(std::count(recorded.calls.begin(), recorded.calls.end(), "Reverb::release"), 2);
+    EXPECT_EQ(m_First.kitReverb, nullptr);
+    EXPECT_EQ(m_Second.kitReverb, nullptr);
+    EXPECT_EQ(m_Manager->GetReverbZoneCount(), 2u);
+}
+
+TEST_F(AudioReverbZones, DisabledAudioMakesNoReverbAndThePresetsAreTheKitsTable)
+{
+    System* system = AdoptSystem();
+    ASSERT_TRUE(m_Manager->InitFMOD(0));
+    ReverbCalls recorded(system);
+    m_Manager->SetDisableAudio(true);
+    m_Manager->AddReverbZone(m_First);
+    m_Manager->ResetSoundSystem();
+    EXPECT_EQ(m_First.kitReverb, nullptr);
+    EXPECT_EQ(std::count(recorded.calls.begin(), recorded.calls.end(), "System::createReverb"), 0);
+    m_Manager->SetDisableAudio(false);
+
+    ASSERT_NE(GetReverbPreset(0), nullptr);
+    EXPECT_EQ(GetReverbPreset(0)->Room, -10000);
+    ASSERT_NE(GetReverbPreset(26), nullptr);
+    EXPECT_FALSE(SameProperties(*GetReverbPreset(26), *GetReverbPreset(1)));
+    EXPECT_EQ(GetReverbPreset(27), nullptr);
+    EXPECT_EQ(GetReverbPreset(-1), nullptr);
+    AudioManager::ReverbZone zone;
+    zone.reverbPreset = 0;
+    EXPECT_TRUE(SameProperties(AudioManager::GetReverbZoneProperties(zone), *GetReverbPreset(0)));
+    zone.reverbPreset = 26;
+    EXPECT_TRUE(SameProperties(AudioManager::GetReverbZoneProperties(zone), *GetReverbPreset(26)));
+    zone.reverbPreset = 27;
+    zone.room = -123;
+    const FMOD_REVERB_PROPERTIES own = AudioManager::GetReverbZoneProperties(zone);
+    EXPECT_EQ(own.Room, -123);
+    EXPECT_EQ(own.Environment, GetReverbPreset(0)->Environment) << "what the zone does not give comes from the off preset";
 }

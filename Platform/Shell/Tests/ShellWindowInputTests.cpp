@@ -11,10 +11,12 @@
 #include <vector>
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellTextInput.h"
 #include "Platform/Shell/ShellTilt.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "Platform/Shell/ShellWindow.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -609,4 +611,52 @@ TEST_F(ShellWindowInputTest, AVirtualControllerConnectsMovesItsSticksPressesItsB
     ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
     m_Window.PollRequests();
     EXPECT_TRUE(pads.Controllers().empty());
+}
+
+namespace
+{
+void PushDisplayEvent(Uint8 kind, int display)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_DISPLAYEVENT;
+    event.display.event = kind;
+    event.display.display = Uint32(display);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+}
+
+TEST_F(ShellWindowInputTest, TheWindowSystemsDisplaysConnectAndDisconnectTheShellsScreens)
+{
+    const size_t before = ShellScreens::All().size();
+    ASSERT_EQ(ShellScreens::Main().systemDisplay, 0) << "the offscreen driver's one display is the window's";
+    PushDisplayEvent(SDL_DISPLAYEVENT_CONNECTED, 0);
+    PushDisplayEvent(SDL_DISPLAYEVENT_DISCONNECTED, 0);
+    EXPECT_EQ(m_Window.PollRequests(), 0);
+    EXPECT_EQ(ShellScreens::All().size(), before) << "the main screen's display adds nothing and never goes";
+
+    LogCapture log;
+    PushDisplayEvent(SDL_DISPLAYEVENT_CONNECTED, 7);
+    m_Window.PollRequests();
+    EXPECT_EQ(ShellScreens::All().size(), before) << "a display the window system cannot describe is left out";
+    EXPECT_EQ(log.CountLines("A connected display (7) is left out"), 1);
+
+    // As if the window stood on another display: display 0 comes as a screen of its bounds.
+    ShellScreens::Main().systemDisplay = 3;
+    SDL_Rect bounds;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+    PushDisplayEvent(SDL_DISPLAYEVENT_CONNECTED, 0);
+    PushDisplayEvent(SDL_DISPLAYEVENT_CONNECTED, 0);
+    m_Window.PollRequests();
+    ShellScreen* screen = ShellScreens::FindSystemDisplay(0);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(ShellScreens::All().size(), before + 1) << "a known display connected again is ignored";
+    EXPECT_EQ(screen->width, float(bounds.w));
+    EXPECT_EQ(screen->height, float(bounds.h));
+    EXPECT_EQ(screen->scale, 1.0f);
+    PushDisplayEvent(SDL_DISPLAYEVENT_DISCONNECTED, 0);
+    m_Window.PollRequests();
+    EXPECT_EQ(ShellScreens::FindSystemDisplay(0), nullptr);
+    EXPECT_EQ(ShellScreens::All().size(), before);
+    ShellScreens::Main().systemDisplay = 0;
 }

@@ -2,11 +2,15 @@
 // copy of a smaller multisampled target, the depth buffer's kinds (a window's among them), and the
 // display list the engine hears of as screens come and go.
 #include <gtest/gtest.h>
+#define EGL_NO_X11 1
+#include <EGL/egl.h>
 #include <string>
 #include <vector>
+#include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
@@ -403,4 +407,121 @@ TEST(DisplayManager, TheEngineHearsOfAtMostEightScreensAndADisconnectedScreensCa
             ShellScreens::Disconnect(screen);
     EXPECT_EQ(ZelkoDisplayCount(), 1);
     EXPECT_EQ(ShellScreens::All().size(), 1u);
+}
+
+namespace
+{
+// A connected screen of 100 x 60 points at scale 1, disconnected at the end unless a test did.
+struct ConnectedScreen
+{
+    ShellScreen* screen;
+    ConnectedScreen()
+    {
+        ShellScreen description;
+        description.width = 100.0f;
+        description.height = 60.0f;
+        screen = ShellScreens::Connect(description);
+    }
+    ~ConnectedScreen()
+    {
+        if (ShellScreens::IsScreen(screen))
+            ShellScreens::Disconnect(screen);
+    }
+};
+
+// GL's object queries, which the device's entry points leave out.
+bool IsGLObject(const char* query, GLuint name)
+{
+    using IsObjectFunction = GLboolean (*)(GLuint);
+    auto function = reinterpret_cast<IsObjectFunction>(eglGetProcAddress(query));
+    return function != nullptr && function(name) == GL_TRUE;
+}
+
+struct SharedContextRefusal
+{
+    SharedContextRefusal() { ZelkoRefuseSharedGLESContextsForTests(true); }
+    ~SharedContextRefusal() { ZelkoRefuseSharedGLESContextsForTests(false); }
+};
+}
+
+TEST(DisplayManager, ANonMainDisplayBuildsItsSurfaceInASharedContext)
+{
+    MesaDevice mesa;
+    ASSERT_NE(mesa.device, nullptr);
+    GLESApiLayer& api = mesa->GetApi();
+    ShellGLContext* master = ZelkoGetMasterGLESContext();
+    ASSERT_NE(master, nullptr);
+    GLuint masterTexture = 0;
+    api.gl.glGenTextures(1, &masterTexture);
+    api.gl.glBindTexture(GL_TEXTURE_2D, masterTexture);
+    api.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    api.gl.glBindTexture(GL_TEXTURE_2D, 0);
+    const GLESContextBoundName drawBound = api.GetBoundFramebuffer(0);
+    const int contextsBefore = ShellGLContext::GetLiveContextCount();
+
+    ConnectedScreen second;
+    int width = -1;
+    int height = -1;
+    ZelkoGetDisplayRenderingSize(second.screen, &width, &height);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 60);
+    DisplayConnection* display = DisplayManager::Instance().GetDisplay(second.screen);
+    ASSERT_NE(display, nullptr);
+    ShellGLContext* own = display->GetContext();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, master);
+    EXPECT_EQ(display->GetSurface()->context, own);
+    EXPECT_EQ(ShellGLContext::GetLiveContextCount(), contextsBefore + 1);
+    EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), master->GetHandle()) << "the main context is current after the build";
+    EXPECT_EQ(api.GetContextHandle(), master->GetHandle());
+    EXPECT_EQ(api.GetBoundFramebuffer(0), drawBound) << "the layer's bindings are the main context's again";
+
+    // The display's framebuffer is its context's, over a renderbuffer the master's context sees;
+    // the master's texture is seen from the display's context.
+    const ZelkoDisplaySurfaceGLES& surface = *display->GetSurface();
+    ASSERT_NE(surface.systemColorRB, 0u);
+    EXPECT_TRUE(IsGLObject("glIsRenderbuffer", surface.systemColorRB));
+    ASSERT_TRUE(own->MakeCurrent());
+    EXPECT_TRUE(IsGLObject("glIsTexture", masterTexture)) << "the shared context sees the master's objects";
+    api.gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB);
+    EXPECT_EQ(api.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    GLint attached = 0;
+    api.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    EXPECT_EQ(GLuint(attached), surface.systemColorRB) << "the system framebuffer was built in the display's context";
+    api.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_TRUE(AcquireGLESContext());
+
+    // Presenting every display leaves the main context current too.
+    DisplayManager::Instance().Present();
+    EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), master->GetHandle());
+
+    // Disconnecting frees the context and the display's objects; its cameras go back.
+    GameObject* onScreen = CreateGameObject("OnSecondScreen", true, "Transform", "Camera", nullptr);
+    onScreen->QueryComponent<Camera>()->SetTargetBuffers(surface.renderColorBuffer, surface.renderDepthBuffer);
+    const uint32_t renderbuffer = surface.systemColorRB;
+    ShellScreens::Disconnect(second.screen);
+    EXPECT_EQ(onScreen->QueryComponent<Camera>()->GetTargetColorBuffer(), nullptr);
+    EXPECT_EQ(ShellGLContext::GetLiveContextCount(), contextsBefore);
+    EXPECT_FALSE(IsGLObject("glIsRenderbuffer", renderbuffer));
+    EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), master->GetHandle());
+    DestroyObjectImmediately(onScreen);
+    api.gl.glDeleteTextures(1, &masterTexture);
+}
+
+TEST(DisplayManager, ADisplayWithoutItsOwnContextGetsNoSurfaceAndItsQueriesWriteNothing)
+{
+    MesaDevice mesa;
+    ASSERT_NE(mesa.device, nullptr);
+    SharedContextRefusal refusal;
+    ConnectedScreen second;
+    mesa.log.Clear();
+    int width = -1;
+    int height = -1;
+    ZelkoGetDisplaySystemSize(second.screen, &width, &height);
+    ZelkoGetDisplayRenderingSize(second.screen, &width, &height);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    EXPECT_FALSE(ZelkoIsDisplayViewCreated(second.screen));
+    EXPECT_EQ(mesa.log.CountLines("A display gets no surface"), 1) << "told of once";
+    EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), ZelkoGetMasterGLESContext()->GetHandle());
 }

@@ -277,3 +277,188 @@ TEST(MotionSensors, TheLocationDelegateReportsTheLastUpdateAndItsHeadingInTheCon
     ScreenManager::Instance().SetCurrentOrientation(previous);
 }
 }
+
+namespace
+{
+// The gyroscope feature on for one test, with the shell's gyroscope connected.
+class DeviceMotionTest : public AccelerometerTest
+{
+protected:
+    void SetUp() override
+    {
+        AccelerometerTest::SetUp();
+        ZelkoSetGyroscopeFeature(true);
+        ShellMotionSource::Get().SetGyroAvailable(true);
+    }
+    void TearDown() override
+    {
+        ZelkoSetGyroscopeFeature(false);
+        AccelerometerTest::TearDown();
+    }
+    // Samples of the tilt and rate at 60 per second from time 1, each read as a frame reads them.
+    void Feed(int samples, const double tilt[3], const double rate[3])
+    {
+        ShellMotionSource::Get().SetTilt(tilt[0], tilt[1], tilt[2]);
+        ShellMotionSource::Get().SetWindowRotationRate(rate[0], rate[1], rate[2]);
+        for (int i = 0; i < samples; ++i)
+        {
+            ShellMotionSource::Get().Tick(m_Time);
+            m_Time += 1.0 / 60.0;
+            ZelkoReadGyroAndMotion();
+        }
+    }
+    double m_Time = 1.0;
+};
+
+// The world's down, (0, 0, -1), turned by the attitude (x, y, z, w).
+void TurnedDown(const float q[4], float out[3])
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    out[0] = -2.0f * (x * z + w * y);
+    out[1] = -2.0f * (y * z - w * x);
+    out[2] = -(1.0f - 2.0f * (x * x + y * y));
+}
+
+float Length3(const float v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+}
+
+TEST_F(DeviceMotionTest, DeviceMotionFollowsTheAccelerometerAndGyroscope)
+{
+    Start(60);
+    ASSERT_TRUE(ZelkoGetMotionManager()->IsDeviceMotionActive());
+    const double flat[3] = {0.0, 0.0, -1.0};
+    const double still[3] = {0.0, 0.0, 0.0};
+    Feed(1, flat, still);
+    const GyroState& gyro = GetGyroState();
+
+    const struct
+    {
+        const char* name;
+        double tilt[3];
+        double rate[3];
+    } cases[] = {
+        {"a held tilt", {0.3, -0.2, -0.9}, {0.0, 0.0, 0.0}},
+        {"a tilt towards x", {0.7, 0.0, -0.7}, {0.0, 0.0, 0.0}},
+        {"on its edge", {0.0, -1.0, 0.0}, {0.0, 0.0, 0.0}},
+    };
+    for (const auto& c : cases)
+    {
+        Feed(60, c.tilt, c.rate);
+        const double length = std::sqrt(c.tilt[0] * c.tilt[0] + c.tilt[1] * c.tilt[1] + c.tilt[2] * c.tilt[2]);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(gyro.gravity[i], c.tilt[i] / length, 0.01) << c.name << " gravity " << i;
+            EXPECT_NEAR(gyro.userAcceleration[i], c.tilt[i] - gyro.gravity[i], 1e-6) << c.name << " user " << i;
+        }
+        // Not a unit vector: the tilt's excess over 1 g stays the user's acceleration.
+        EXPECT_NEAR(Length3(gyro.gravity), 1.0f, 1e-5) << c.name;
+    }
+
+    // Level again, then a quarter turn about z over one second turns the attitude 90 degrees.
+    Feed(120, flat, still);
+    const float before[4] = {gyro.attitude[0], gyro.attitude[1], gyro.attitude[2], gyro.attitude[3]};
+    const double quarter[3] = {0.0, 0.0, M_PI / 2.0};
+    Feed(60, flat, quarter);
+    const float dot = std::fabs(before[0] * gyro.attitude[0] + before[1] * gyro.attitude[1] + before[2] * gyro.attitude[2] +
+                                before[3] * gyro.attitude[3]);
+    EXPECT_NEAR(2.0 * std::acos(std::min(1.0f, dot)) * 180.0 / M_PI, 90.0, 0.5);
+    EXPECT_NEAR(gyro.rotationRate[2], float(M_PI / 2.0), 1e-5) << "the gyroscope's rate";
+    EXPECT_NEAR(gyro.rotationRateUnbiased[2], float(M_PI / 2.0), 1e-3) << "no bias learnt while turning";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(gyro.userAcceleration[i], 0.0f, 0.01f) << "a level device has no acceleration of its own";
+}
+
+TEST_F(DeviceMotionTest, WithoutAGyroscopeTheAttitudeIsTheTiltAndAtRestTheBiasIsLearnt)
+{
+    ShellMotionSource::Get().SetGyroAvailable(false);
+    Start(60);
+    const double tilt[3] = {0.3, -0.2, -0.9};
+    const double still[3] = {0.0, 0.0, 0.0};
+    Feed(1, tilt, still);
+    const GyroState& gyro = GetGyroState();
+    float down[3];
+    TurnedDown(gyro.attitude, down);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(down[i], gyro.gravity[i], 1e-5) << "the attitude takes down to gravity " << i;
+        EXPECT_EQ(gyro.rotationRate[i], 0.0f);
+    }
+    EXPECT_NEAR(gyro.attitude[2], 0.0f, 1e-6) << "with no turn about it";
+
+    // Level and settled (gravity follows a tenth a sample), then a gyroscope that reads a small
+    // rate at rest: the unbiased rate falls towards zero.
+    const double flat[3] = {0.0, 0.0, -1.0};
+    Feed(100, flat, still);
+    ShellMotionSource::Get().SetGyroAvailable(true);
+    ZelkoGetMotionManager()->StartGyroUpdates();
+    const double drift[3] = {0.05, 0.0, -0.02};
+    Feed(1, flat, drift);
+    EXPECT_NEAR(gyro.rotationRateUnbiased[0], 0.05f * 0.99f, 1e-5) << "a hundredth a sample";
+    Feed(299, flat, drift);
+    EXPECT_NEAR(gyro.rotationRate[0], 0.05f, 1e-6);
+    EXPECT_NEAR(gyro.rotationRateUnbiased[0], 0.05f * std::pow(0.99f, 300.0f), 1e-4);
+    EXPECT_NEAR(gyro.rotationRateUnbiased[2], -0.02f * std::pow(0.99f, 300.0f), 1e-4);
+}
+
+TEST_F(DeviceMotionTest, TheMotionVectorsAndAttitudeTurnWithTheContentOrientation)
+{
+    ShellMotionSource::Get().SetGyroAvailable(false);
+    Start(60);
+    const double tilt[3] = {0.3, -0.2, -0.9};
+    const double still[3] = {0.0, 0.0, 0.0};
+    ScreenManager::Instance().SetCurrentOrientation(1);
+    Feed(1, tilt, still);
+    const GyroState portrait = GetGyroState();
+    const double length = std::sqrt(0.3 * 0.3 + 0.2 * 0.2 + 0.9 * 0.9);
+    EXPECT_NEAR(portrait.gravity[0], 0.3 / length, 1e-6);
+    EXPECT_NEAR(portrait.gravity[1], -0.2 / length, 1e-6);
+    for (int orientation = 2; orientation <= 4; ++orientation)
+    {
+        ScreenManager::Instance().SetCurrentOrientation(orientation);
+        ZelkoReadGyroAndMotion();
+        const GyroState& turned = GetGyroState();
+        float x = portrait.gravity[0], y = portrait.gravity[1];
+        RotateToContentOrientation(orientation, x, y);
+        EXPECT_EQ(turned.gravity[0], x) << orientation;
+        EXPECT_EQ(turned.gravity[1], y) << orientation;
+        EXPECT_EQ(turned.gravity[2], portrait.gravity[2]) << orientation;
+        float q[4] = {portrait.attitude[0], portrait.attitude[1], portrait.attitude[2], portrait.attitude[3]};
+        RotateAttitudeToContentOrientation(orientation, q);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(turned.attitude[i], q[i]) << orientation << " attitude " << i;
+    }
+    // Orientation 3: (0.3, -0.2, -0.9) becomes (0.2, 0.3, -0.9), here of unit length.
+    ScreenManager::Instance().SetCurrentOrientation(3);
+    ZelkoReadGyroAndMotion();
+    EXPECT_NEAR(GetGyroState().gravity[0], 0.2 / length, 1e-6);
+    EXPECT_NEAR(GetGyroState().gravity[1], 0.3 / length, 1e-6);
+    EXPECT_NEAR(GetGyroState().gravity[2], -0.9 / length, 1e-6);
+}
+
+TEST_F(AccelerometerTest, WithTheGyroscopeFeatureOffEveryReadGivesTheRestValues)
+{
+    ASSERT_FALSE(ZelkoIsGyroscopeFeatureOn()) << "the player keeps it off";
+    ShellMotionSource::Get().SetGyroAvailable(true);
+    ShellMotionSource::Get().SetWindowRotationRate(0.0, 0.0, 1.0);
+    ShellMotionSource::Get().SetTilt(0.3, -0.2, -0.9);
+    Start(60);
+    EXPECT_TRUE(ZelkoGetMotionManager()->IsDeviceMotionAvailable());
+    EXPECT_FALSE(ZelkoGetMotionManager()->IsDeviceMotionActive());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ShellMotionSource::Get().Tick(1.0 + frame / 60.0);
+        ZelkoReadGyroAndMotion();
+        const GyroState& gyro = GetGyroState();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(gyro.gravity[i], 0.0f);
+            EXPECT_EQ(gyro.userAcceleration[i], 0.0f);
+            EXPECT_EQ(gyro.rotationRate[i], 0.0f);
+            EXPECT_EQ(gyro.rotationRateUnbiased[i], 0.0f);
+        }
+        EXPECT_EQ(gyro.attitude[3], 1.0f);
+    }
+}

@@ -99,7 +99,10 @@ TEST_F(NativeBackendTest, BringUpRegistersTheTouchscreenAndTheAvailableSensorsWi
     EXPECT_EQ(DescriptorOfType("Accelerometer"),
               R"({"interface":"iOS","type":"Accelerometer","product":"","manufacturer":"","serial":"","version":""})");
     EXPECT_EQ(DescriptorOfType("Gyroscope"), "") << "no gyroscope, no gyroscope device";
-    EXPECT_EQ(DescriptorOfType("Gravity"), "");
+    // Device motion is worked out from the accelerometer, so it comes with it.
+    EXPECT_EQ(DescriptorOfType("Gravity"), R"({"interface":"iOS","type":"Gravity","product":"","manufacturer":"","serial":"","version":""})");
+    EXPECT_NE(DescriptorOfType("Attitude"), "");
+    EXPECT_NE(DescriptorOfType("LinearAcceleration"), "");
     EXPECT_EQ(GetNativeInputBackend()->touchscreenDeviceId, DeviceIdOfType("Touchscreen"));
 
     ShutdownPlatformInput();
@@ -235,7 +238,6 @@ TEST_F(NativeBackendTest, AGyroscopeConnectedAtBringUpIsADeviceThatQueuesItsRota
     ASSERT_NE(gyroscope, 0);
     EXPECT_EQ(DescriptorOfType("Gyroscope"),
               R"({"interface":"iOS","type":"Gyroscope","product":"","manufacturer":"","serial":"","version":""})");
-    EXPECT_EQ(DescriptorOfType("Gravity"), "") << "still no device motion";
 
     ShellMotionSource::Get().SetWindowRotationRate(0.5, -1.25, 2.0);
     ShellMotionSource::Get().Tick(1.0);

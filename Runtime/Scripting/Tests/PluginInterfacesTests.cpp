@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/ProfilerMarker.h"
 #include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/Scripting/PluginInterfaces.h"
+#include "Runtime/Scripting/ZelkoShaderCompilerExtPluginConfigure.h"
+#include "Runtime/Shaders/Tests/Support/FreshKeywordRegistry.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -178,4 +180,62 @@ TEST(ShaderCompilerExtensions, EmptyListAnswers)
     EXPECT_FALSE(IsShaderCompilerExtensionProgramTypeSupported(33));
     const uint64_t keywords[4] = {~0ull, ~0ull, ~0ull, ~0ull};
     EXPECT_FALSE(ShaderKeywordSetUsesReservedKeywords(keywords));
+}
+
+namespace
+{
+// The configuration object emptied around a test; the registry fresh, with only its built-in names.
+struct ConfigurationScope
+{
+    FreshKeywordRegistry registry;
+    ConfigurationScope() { GetShaderCompilerExtPluginConfigure().Clear(); }
+    ~ConfigurationScope() { GetShaderCompilerExtPluginConfigure().Clear(); }
+};
+}
+
+TEST(PluginInterfaces, TheCompilerExtensionConfigurationReservesKeywordsAndMasks)
+{
+    ConfigurationScope scope;
+    IZelkoShaderCompilerExtPluginConfigure& plugin = GetShaderCompilerExtPluginConfigure();
+    const ZelkoShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
+    // Names past the first word of the mask, so each word is reached.
+    std::vector<std::string> names;
+    for (int i = 0; i < 80; ++i)
+        names.push_back("PLUGIN_KEYWORD_" + std::to_string(i));
+    std::vector<int> indices;
+    for (const std::string& name : names)
+        indices.push_back(GetShaderKeywordIndex(name.c_str()));
+    const int low = indices[0], high = indices[79];
+    ASSERT_GE(high, 64) << "the last name lies in a later word";
+
+    plugin.ReserveKeyword(names[0].c_str());
+    plugin.ReserveKeyword(names[79].c_str());
+    uint64_t expected[4] = {0, 0, 0, 0};
+    expected[low / 64] |= 1ull << (low % 64);
+    expected[high / 64] |= 1ull << (high % 64);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(configure.GetReservedKeywords()[i], expected[i]) << i;
+
+    // An unknown keyword (the registry's -1) and no name reserve nothing, nor register the name.
+    const int registered = GetShaderKeywordCount();
+    plugin.ReserveKeyword("NOT_A_KEYWORD_ANYONE_KNOWS");
+    plugin.ReserveKeyword(nullptr);
+    EXPECT_EQ(GetShaderKeywordCount(), registered);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(configure.GetReservedKeywords()[i], expected[i]) << i;
+
+    plugin.SetProgramMask(0x5);
+    plugin.SetProgramMask(0x100);
+    plugin.SetShaderMask(0x80000000u);
+    EXPECT_EQ(configure.GetProgramMask(), 0x105u) << "the setters OR their masks";
+    EXPECT_EQ(configure.GetShaderMask(), 0x80000000u);
+
+    // A keyword set sharing one reserved bit uses reserved keywords; one beside them does not.
+    uint64_t sharing[4] = {0, 0, 0, 0};
+    sharing[high / 64] = 1ull << (high % 64);
+    EXPECT_TRUE(ShaderKeywordSetUsesReservedKeywords(sharing));
+    const int other = indices[40];
+    uint64_t beside[4] = {0, 0, 0, 0};
+    beside[other / 64] = 1ull << (other % 64);
+    EXPECT_FALSE(ShaderKeywordSetUsesReservedKeywords(beside));
 }

@@ -5,9 +5,11 @@
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
+#include "Runtime/Scripting/PluginInterfaces.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 #include "Runtime/Threading/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -150,4 +152,16 @@ int GetShaderKeywordCount()
 {
     ReadSpinLockScope read(s_Lock);
     return s_Registry != nullptr ? int(s_Registry->size()) : 0;
+}
+
+namespace
+{
+// The plug-in interfaces reserve keywords by name without making new ones.
+int FindShaderKeywordForPlugins(const char* name)
+{
+    int index = -1;
+    FindShaderKeywordIndices(&name, 1, &index);
+    return index;
+}
+const RunBeforeMain s_PluginKeywordHookInstaller([] { GetPluginInterfaceHooks().findShaderKeyword = &FindShaderKeywordForPlugins; });
 }
