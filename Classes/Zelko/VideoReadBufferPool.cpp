@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,7 +21,9 @@ struct PooledBuffer
 
 struct SizeClass
 {
-    std::deque<PooledBuffer> entries; // oldest at the front
+    // Oldest at the front. A vector: it holds no memory until a buffer comes back, and Destroy
+    // frees what it held, so nothing of the pool is left to the static destruction at exit.
+    std::vector<PooledBuffer> entries;
     ReadWriteSpinLock lock;           // taken for writing only
 };
 
@@ -252,7 +253,7 @@ void VideoReadBufferPool::Destroy()
     for (int c = kClassCount - 1; c >= 0; --c)
     {
         SizeClass& pool = s_Classes[c];
-        std::deque<PooledBuffer> entries; // freed outside the class's lock
+        std::vector<PooledBuffer> entries; // freed outside the class's lock
         {
             WriteSpinLockScope scope(pool.lock);
             entries.swap(pool.entries);
