@@ -1,5 +1,5 @@
 #include "Runtime/Animation/AvatarBinding.h"
-#include <cmath>
+#include "Runtime/Animation/AnimatedTransformWriter.h"
 #include <cstring>
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/Memory.h"
@@ -8,7 +8,6 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/CRC32.h"
 
 namespace
@@ -63,15 +62,6 @@ AvatarBinding* NewAvatarBinding(RuntimeBaseAllocator& allocator)
     return binding;
 }
 
-// A pose rotation as a transform takes it: normalised, the identity for a (near) zero one.
-Quaternionf NormalizedPoseRotation(const Morvane::math::float4& q)
-{
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(lengthSquared > 1e-30f))
-        return Quaternionf(0, 0, 0, 1);
-    const float inverse = 1.0f / std::sqrt(lengthSquared);
-    return Quaternionf(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
-}
 } // namespace
 
 void WalkTransformHierarchy(Transform& root, uint32_t crc, dynamic_array<TransformWalkRecord>& records, const anim::AvatarConstant* constant,
@@ -217,42 +207,13 @@ void WriteSkeletonPoseToTransforms(AvatarBinding& binding, const sk::SkeletonPos
 {
     const int32_t count = binding.nodeCount < int32_t(pose.m_Count) ? binding.nodeCount : int32_t(pose.m_Count);
     const Morvane::math::xform* values = pose.m_X.Get();
-    // The fence is waited for once per tree, at its first bound node; a rig is one tree.
-    TransformHierarchy* synced = nullptr;
+    AnimatedTransformWriter writer(extraSystems);
     for (int32_t i = firstNode < 0 ? 0 : firstNode; i < count; ++i)
     {
-        Transform* transform = binding.transforms[i];
-        if (transform == nullptr)
+        if (binding.transforms[i] == nullptr)
             continue;
-        TransformAccess access = transform->GetTransformAccessNoSync();
-        if (access.hierarchy == nullptr || access.hierarchy != synced)
-        {
-            access = transform->GetTransformAccess();
-            synced = access.hierarchy;
-        }
-        TransformHierarchy& block = *access.hierarchy;
-        TransformTRS& trs = block.nodeTRS[access.index];
-        const Vector3f position(values[i].t.x, values[i].t.y, values[i].t.z);
-        const Quaternionf rotation = NormalizedPoseRotation(values[i].q);
-        uint64_t nodeMask = 0;
-        uint64_t descendantMask = 0;
-        if (!(trs.position == position))
-        {
-            trs.position = position;
-            nodeMask |= block.selfChangeSystems | block.translationSystems | extraSystems;
-            descendantMask |= block.translationSystems | extraSystems;
-        }
-        if (!(trs.rotation == rotation))
-        {
-            trs.rotation = rotation;
-            nodeMask |= block.selfChangeSystems | block.rotationSystems | extraSystems;
-            descendantMask |= block.translationSystems | block.rotationSystems | extraSystems;
-        }
-        if (nodeMask == 0)
-            continue;
-        TransformHierarchy::MarkChanged(block, access.index, nodeMask, descendantMask);
-        // The dispatch hands marks out only from the trees queued with it (a tree is queued once).
-        if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
-            dispatch->QueueHierarchyAccess(access);
+        const Vector3f position = AnimatedVector(values[i].t);
+        const Quaternionf rotation = NormalizeAnimatedRotation(values[i].q);
+        writer.Write(*binding.transforms[i], &position, &rotation, nullptr);
     }
 }

@@ -315,7 +315,8 @@ TEST_F(AvatarBinding, ADeepChainIsWalkedOnASmallStack)
         if (i > 0)
             chain.back()->GetTransformPtr()->SetParent(chain[size_t(i) - 1]->GetTransformPtr(), false);
     }
-    dynamic_array<TransformWalkRecord> records(kMemTempAlloc);
+    // Not a temporary label: the array grows on the walking thread and is freed on this one.
+    dynamic_array<TransformWalkRecord> records(kMemAnimation);
     ChainWalk walk{chain[0]->GetTransformPtr(), &records};
     // The main thread waits for the walk, so the transforms are not touched meanwhile.
     pthread_attr_t attributes;
