@@ -142,22 +142,6 @@ void ReadPoseValue(const Morvane::math::xform& x, uint32_t kind, float out[4])
     }
 }
 
-// Event code 2: the object is going; every record of the set that targets it forgets it.
-void OnBoundTargetEvent(void* userData, Object* object, int eventCode)
-{
-    if (eventCode != kWillDestroyEvent)
-        return;
-    GenericBindingSet& set = *static_cast<GenericBindingSet*>(userData);
-    const std::pair<BoundCurve*, uint32_t> arrays[] = {{set.transformBindings, set.transformBindingCount},
-                                                       {set.floatBindings, set.floatBindingCount},
-                                                       {set.intBindings, set.intBindingCount},
-                                                       {set.objectBindings, set.objectBindingCount}};
-    for (const auto& [records, count] : arrays)
-        for (uint32_t i = 0; i < count; ++i)
-            if (records[i].targetObject == object)
-                records[i].targetObject = nullptr;
-}
-
 template<class Function>
 void ForEachRecord(GenericBindingSet& set, Function function)
 {
@@ -168,6 +152,17 @@ void ForEachRecord(GenericBindingSet& set, Function function)
     for (const auto& [records, count] : arrays)
         for (uint32_t i = 0; i < count; ++i)
             function(records[i]);
+}
+
+// Event code 2: the object is going; every record of the set that targets it forgets it.
+void OnBoundTargetEvent(void* userData, Object* object, int eventCode)
+{
+    if (eventCode != kWillDestroyEvent)
+        return;
+    ForEachRecord(*static_cast<GenericBindingSet*>(userData), [object](BoundCurve& record) {
+        if (record.targetObject == object)
+            record.targetObject = nullptr;
+    });
 }
 
 void WatchTargets(GenericBindingSet& set)
