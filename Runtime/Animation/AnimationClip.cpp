@@ -491,13 +491,7 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
         transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
         if (m_MuscleClip == nullptr)
         {
-            // One block for the whole constant, unless the stored size asks for more than the
-            // stored object could hold: then the constant takes the allocator's ordinary blocks.
-            uint64_t limit = uint64_t(0xffffffffu);
-            if constexpr (TransferFunction::kIsReading)
-                limit = 2u * transfer.GetCache().GetBytesLeft() + 4096u;
-            if (m_MuscleClipSize != 0 && uint64_t(m_MuscleClipSize) <= limit)
-                m_Allocator.Reserve(m_MuscleClipSize);
+            Morvane::memory::ReserveStoredBlob(transfer, m_Allocator, m_MuscleClipSize);
             m_MuscleClip = anim::ClipMuscleConstant::CreateForTransfer(&m_Allocator);
         }
         if constexpr (kKind == kTransferKindBinaryWrite)

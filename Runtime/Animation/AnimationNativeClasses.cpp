@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
 
 namespace
 {
@@ -11,6 +12,7 @@ const NativeClassEntry kAnimationClasses[] = {
     ZELKO_NATIVE_CLASS(95, Animator),
     ZELKO_NATIVE_CLASS(207, Motion),
     ZELKO_NATIVE_CLASS(74, AnimationClip),
+    ZELKO_NATIVE_CLASS(90, Avatar),
 };
 const NativeClassTable s_AnimationClassTable(kAnimationClasses);
 }

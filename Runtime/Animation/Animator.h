@@ -4,6 +4,7 @@
 // plays nothing yet: it has no avatar constant and keeps no skeleton pose. Main thread, but for
 // the fence and the pose, which skinning jobs read.
 #include <cstdint>
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -13,14 +14,8 @@
 
 namespace Morvane::animation { struct AvatarConstant; }
 
-// The classes the Animator refers to, named in its stored form before their code exists.
-class Avatar;
+// The controller the Animator refers to, named in its stored form before its code exists.
 class RuntimeAnimatorController;
-template<>
-struct SerializeTraits<Avatar>
-{
-    static const char* GetTypeString() { return "Avatar"; }
-};
 template<>
 struct SerializeTraits<RuntimeAnimatorController>
 {

@@ -103,7 +103,7 @@ const NativeClass kNativeClasses[] = {
     {137, nullptr, "", 0, "Core", 0, false},
     {64, nullptr, "", 0, "Physics", 0, false},
     {136, nullptr, "", 0, "Physics", 0, false},
-    {90, "Avatar", "", 130, "Animation", 0, false},
+    {90, nullptr, "", 0, "Animation", 0, false},
     {135, nullptr, "", 0, "Physics", 0, false},
     {134, nullptr, "", 0, "Physics", 0, false},
     {258, nullptr, "", 0, "Core", 0, false},

@@ -97,6 +97,19 @@ private:
     MemLabelId m_Label;
 };
 
+// Reserves one block for a blob whose writer stated its size (0: none), unless a reader finds the
+// size beyond what the rest of the stored object could hold (twice its bytes left, plus a block),
+// as a damaged file may claim: then the blob takes the allocator's ordinary blocks.
+template<class TransferFunction>
+void ReserveStoredBlob(TransferFunction& transfer, ChainedAllocator& allocator, uint32_t storedSize)
+{
+    uint64_t limit = uint64_t(0xffffffffu);
+    if constexpr (TransferFunction::kIsReading)
+        limit = 2u * transfer.GetCache().GetBytesLeft() + 4096u;
+    if (storedSize != 0 && uint64_t(storedSize) <= limit)
+        allocator.Reserve(storedSize);
+}
+
 // A bump pointer inside one buffer the caller sized in advance and still owns. Allocate answers
 // null, without moving, for the first piece that does not fit. Deallocate does nothing.
 class InPlaceAllocator final : public RuntimeBaseAllocator

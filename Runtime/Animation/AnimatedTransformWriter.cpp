@@ -1,0 +1,52 @@
+#include "Runtime/Animation/AnimatedTransformWriter.h"
+#include <cmath>
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
+{
+    TransformAccess access = transform.GetTransformAccessNoSync();
+    if (access.hierarchy == nullptr || access.hierarchy != m_Synced)
+    {
+        access = transform.GetTransformAccess();
+        m_Synced = access.hierarchy;
+    }
+    TransformHierarchy& block = *access.hierarchy;
+    TransformTRS& trs = block.nodeTRS[access.index];
+    uint64_t nodeMask = 0;
+    uint64_t descendantMask = 0;
+    if (position != nullptr && !(trs.position == *position))
+    {
+        trs.position = *position;
+        nodeMask |= block.selfChangeSystems | block.translationSystems | m_ExtraSystems;
+        descendantMask |= block.translationSystems | m_ExtraSystems;
+    }
+    if (rotation != nullptr && !(trs.rotation == *rotation))
+    {
+        trs.rotation = *rotation;
+        nodeMask |= block.selfChangeSystems | block.rotationSystems | m_ExtraSystems;
+        descendantMask |= block.translationSystems | block.rotationSystems | m_ExtraSystems;
+    }
+    if (scale != nullptr && !(trs.scale == *scale))
+    {
+        trs.scale = *scale;
+        TransformHierarchy::UpdateScaleKind(block, access.index);
+        nodeMask |= block.selfChangeSystems | block.scaleSystems | m_ExtraSystems;
+        descendantMask |= block.translationSystems | block.rotationSystems | block.scaleSystems | m_ExtraSystems;
+    }
+    if (nodeMask == 0)
+        return;
+    TransformHierarchy::MarkChanged(block, access.index, nodeMask, descendantMask);
+    // The dispatch hands marks out only from the trees queued with it (a tree is queued once).
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
+        dispatch->QueueHierarchyAccess(access);
+}
+
+Quaternionf NormalizeAnimatedRotation(const Morvane::math::float4& q)
+{
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(lengthSquared > 1e-30f))
+        return Quaternionf(0, 0, 0, 1);
+    const float inverse = 1.0f / std::sqrt(lengthSquared);
+    return Quaternionf(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
+}

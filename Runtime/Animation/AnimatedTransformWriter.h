@@ -1,0 +1,33 @@
+#pragma once
+// The write of animated local positions, rotations and scales into transform storage, as every
+// animation write-back makes it: each value is compared with the stored one and stored, and a node
+// whose value changed is marked, with its descendants, for the change systems interested in that
+// change plus the writer's extra systems; its tree is queued with the change dispatch. A writer
+// waits for a tree's job fence the first time it meets the tree. One writer per write pass, main
+// thread.
+#include <cstdint>
+#include "Runtime/Animation/Morvane/Math.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+class Transform;
+struct TransformHierarchy;
+
+class AnimatedTransformWriter
+{
+public:
+    explicit AnimatedTransformWriter(uint64_t extraSystems) : m_ExtraSystems(extraSystems) {}
+
+    // Any value may be null (left alone). A scale refreshes the node's scale kind.
+    void Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale);
+
+private:
+    uint64_t m_ExtraSystems;
+    TransformHierarchy* m_Synced = nullptr;
+};
+
+// An animated rotation as a transform takes it: normalised, the identity for a squared length up
+// to 1e-30.
+Quaternionf NormalizeAnimatedRotation(const Morvane::math::float4& q);
+inline Vector3f AnimatedVector(const Morvane::math::float4& v) { return Vector3f(v.x, v.y, v.z); }
+inline Vector3f AnimatedVector(const Morvane::math::float3& v) { return Vector3f(v.x, v.y, v.z); }

@@ -1,0 +1,89 @@
+#pragma once
+// Where the values of an animation set go in one scene: per transform binding the transform and
+// the kind of value (position, rotation, scale or Euler rotation), per float, integer and
+// object-reference binding the property the resolver found, the value array that carries the
+// values with the scene's defaults, per avatar node the value indices of its position, rotation
+// and scale, and which values belong to the animated root. Trailing constant transform bindings
+// whose values the scene already holds are trimmed away. Made in one exact block (the values record
+// apart) from the caller's allocator and freed through DestroyGenericBindings; a target that is
+// destroyed is nulled in the set. Main thread.
+#include <cstdint>
+#include "Runtime/Animation/Morvane/Math.h"
+#include "Runtime/Interfaces/AnimationBinding.h"
+
+struct AnimationSetBindings;
+struct AvatarBinding;
+class RuntimeBaseAllocator;
+class Transform;
+namespace Morvane::animation
+{
+struct AnimationSet;
+struct AvatarConstant;
+struct ValueArray;
+struct ValueArrayConstant;
+}
+
+// Value indices of one avatar node, -1 where the node's value is not animated.
+struct GenericBindingNodeValues
+{
+    int32_t position;
+    int32_t rotation;
+    int32_t scale;
+};
+
+struct GenericBindingValues
+{
+    // The set's value layout without the trimmed bindings, and the scene's values in it.
+    Morvane::animation::ValueArrayConstant* constant;
+    Morvane::animation::ValueArray* defaults;
+    uint32_t nodeCount;
+    GenericBindingNodeValues* nodes;
+    const Morvane::animation::AnimationSet* set;
+};
+
+struct GenericBindingSet
+{
+    // Hierarchy variant: targetType the binding kind (1 to 4), targetObject the transform or null.
+    uint32_t transformBindingCount;
+    BoundCurve* transformBindings;
+    uint32_t floatBindingCount;
+    BoundCurve* floatBindings;
+    uint32_t intBindingCount;
+    BoundCurve* intBindings;
+    uint32_t objectBindingCount;
+    BoundCurve* objectBindings;
+    GenericBindingValues* values;
+    // Trimming was on and removed every constant transform binding.
+    bool allConstantsMatch;
+    int32_t rootPositionIndex;
+    int32_t rootRotationIndex;
+    int32_t rootScaleIndex;
+    // Optimised variant: per exposed transform, whether some scale animation reaches it.
+    uint32_t exposedCount;
+    uint8_t* scaleAnimated;
+};
+
+GenericBindingSet* CreateGenericBindings(const AnimationSetBindings& set, Transform& root, const Morvane::animation::AvatarConstant* avatar,
+                                         bool trimConstants, RuntimeBaseAllocator& allocator);
+GenericBindingSet* CreateGenericBindingsOptimized(const AnimationSetBindings& set, Transform& root, const Morvane::animation::AvatarConstant& avatar,
+                                                  const AvatarBinding& exposed, bool trimConstants, RuntimeBaseAllocator& allocator);
+// Null is ignored.
+void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& allocator);
+
+// The kept transform bindings' values, but for skip's (null: none), marking what changed for the
+// interested systems plus extraSystems.
+void WriteTransformBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values, const Transform* skip, uint64_t extraSystems);
+// The root's position and rotation unless skipped, its scale always; with addPhysicsSystems the
+// change systems of change type 64 are marked too. Queues the root's tree for change dispatch.
+void WriteRootTransformBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values, Transform& root,
+                                bool skipPositionAndRotation, bool addPhysicsSystems);
+// The root's scale value, then the root-motion position and rotation.
+void WriteRootMotionTransform(const GenericBindingSet& set, const Morvane::animation::ValueArray& values, const Morvane::math::xform& rootMotion,
+                              Transform& transform, uint64_t extraSystems);
+// Resolved properties from the value array; each run of changed properties of one target ends with
+// the target told that animation wrote it.
+void WriteFloatBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values);
+void WriteIntBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values);
+void WriteObjectBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values);
+// With root motion applied only a root scale counts.
+bool HasRootTransformBinding(const GenericBindingSet& set, bool applyRootMotion);
