@@ -3,7 +3,8 @@
 // intro. While frame 760 renders, each forward pass handed to the device is observed: what the
 // scene holds at that moment is taken apart by the tests' own arithmetic (the camera's frustum
 // planes from its matrices, each renderer's world bounds, each object's lights), and compared with
-// the render nodes culling made and with the draws the device was handed.
+// the render nodes culling made and with the draws the device was handed. Two earlier frames give
+// where ActorA's body lies on screen, which the player's Mesa frames of the same input are read at.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "Game/Gameplay/Tests/LevelRunSupport.h"
 #include "Game/Tests/InProcessLevelRun.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -30,8 +32,10 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -45,6 +49,11 @@
 namespace
 {
 constexpr long long kObservedFrame = 760;
+// Frames in the level before its first ball, while the camera holds still over the field and the
+// actors play their idle loops (a second long): a captured frame shows what the frame before it
+// or the frame itself drew, so both of each pair are seen. 580 and 595 lie half a loop apart.
+constexpr long long kBodyFrames[] = {579, 580, 594, 595};
+constexpr int kFirstBodyCapture = 580, kSecondBodyCapture = 595;
 // Queues above this one are drawn back to front.
 constexpr int kLastOpaqueQueue = 2500;
 // The quality level "High" the data runs at: two additive pixel lights an object.
@@ -183,6 +192,86 @@ void SeeScene(ObservedPass& pass)
     }
 }
 
+// The pixels (columns x0 to x1 and rows y0 to y1, rows from the top, inclusive) that a box covers.
+struct PixelBox
+{
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool IsEmpty() const { return x1 < x0 || y1 < y0; }
+    void Add(const PixelBox& other)
+    {
+        if (other.IsEmpty())
+            return;
+        *this = IsEmpty() ? other : PixelBox{std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1), std::max(y1, other.y1)};
+    }
+};
+
+// Where the body under the actor's path (its "Body" child with every renderer below it) is drawn
+// by the level's camera: the camera without a target texture whose mask draws the body's layer,
+// the deepest of them. The corners of the renderers' world boxes are projected through the
+// camera's world-to-clip matrix into its viewport, and the box is widened by a pixel each way
+// for the rasteriser's edge rule. Empty when the body or such a camera is missing or the body is
+// behind the camera.
+PixelBox BodyOnScreen(const char* actorPath)
+{
+    Transform* actor = FindGameObjectByPath(actorPath);
+    Transform* body = actor != nullptr ? actor->FindRelativeTransformWithPath("Body", false) : nullptr;
+    if (body == nullptr)
+        return PixelBox();
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(MeshRenderer::GetTypeStatic(), found, false);
+    std::vector<MeshRenderer*> parts;
+    for (Object* object : found)
+    {
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(object);
+        if (!renderer.IsInScene() || renderer.GetGameObjectPtr() == nullptr)
+            continue;
+        for (const Transform* t = renderer.GetGameObject().QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+            if (t == body)
+            {
+                parts.push_back(&renderer);
+                break;
+            }
+    }
+    const Camera* camera = nullptr;
+    found.clear();
+    Object::FindObjectsOfType(Camera::GetTypeStatic(), found, false);
+    for (Object* object : found)
+    {
+        const Camera& candidate = *static_cast<Camera*>(object);
+        if (candidate.GetGameObjectPtr() == nullptr || !candidate.GetEnabled() || !candidate.GetGameObject().IsActive() || candidate.GetTargetTexture() != nullptr ||
+            (candidate.GetCullingMask() & (1u << body->GetGameObject().GetLayer())) == 0)
+            continue;
+        if (camera == nullptr || candidate.GetDepth() > camera->GetDepth())
+            camera = &candidate;
+    }
+    if (camera == nullptr || parts.empty())
+        return PixelBox();
+    const Matrix4x4f& toClip = camera->GetWorldToClipMatrix();
+    const Rectf viewport = camera->GetScreenViewportRect();
+    const float screenHeight = float(InProcessLevelRun::Settings().screenHeight);
+    PixelBox covered;
+    for (MeshRenderer* part : parts)
+    {
+        AABB box;
+        part->GetWorldAABB(box);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f p(box.m_Center.x + ((corner & 1) ? box.m_Extent.x : -box.m_Extent.x),
+                             box.m_Center.y + ((corner & 2) ? box.m_Extent.y : -box.m_Extent.y),
+                             box.m_Center.z + ((corner & 4) ? box.m_Extent.z : -box.m_Extent.z));
+            const Vector4f row0 = toClip.GetRow(0), row1 = toClip.GetRow(1), row3 = toClip.GetRow(3);
+            const float w = row3.x * p.x + row3.y * p.y + row3.z * p.z + row3.w;
+            if (w <= 0.0f)
+                return PixelBox();
+            const float x = viewport.x + ((row0.x * p.x + row0.y * p.y + row0.z * p.z + row0.w) / w * 0.5f + 0.5f) * viewport.width;
+            const float y = viewport.y + ((row1.x * p.x + row1.y * p.y + row1.z * p.z + row1.w) / w * 0.5f + 0.5f) * viewport.height;
+            const int column = int(std::floor(x)), rowFromTop = int(std::floor(screenHeight - y));
+            covered.Add(PixelBox{column - 1, rowFromTop - 1, column + 1, rowFromTop + 1});
+        }
+    }
+    return covered;
+}
+
 // Takes frame kObservedFrame's forward passes apart while they are handed to the device.
 void ObservePass(RecordingGfxDevice& device, const RecordingGfxDevice::AsyncPass& asyncPass, ObservedFrame& frame)
 {
@@ -215,11 +304,20 @@ struct LevelRunAtFrame
 {
     InProcessLevelRun run;
     ObservedFrame frame;
+    // ActorA's body as the level's camera draws it after each of kBodyFrames, in image pixels.
+    std::map<long long, PixelBox> bodyOnScreen;
     bool played = false;
 
     LevelRunAtFrame() : run(Settings())
     {
-        played = run.Start() && run.RunUntilFrame(kObservedFrame);
+        played = run.Start();
+        for (long long bodyFrame : kBodyFrames)
+        {
+            played = played && run.RunUntilFrame(bodyFrame + 1);
+            if (played)
+                bodyOnScreen[bodyFrame] = BodyOnScreen("ActorA/Actor");
+        }
+        played = played && run.RunUntilFrame(kObservedFrame);
         RecordingGfxDevice* device = played ? run.GetRecordingDevice() : nullptr;
         if (device == nullptr)
             return;
@@ -772,4 +870,92 @@ TEST(LevelFrame, ActorBodiesSitOnThePlayingClipsPositionCurve)
     EXPECT_NEAR(actual.y, expected.y, 1e-5f);
     EXPECT_NEAR(actual.z, expected.z, 1e-5f);
     EXPECT_GT(latestTime, 0.0) << "the states' clocks run";
+}
+
+namespace
+{
+// The recorded intro played by the player as a process on the bundle's Data, on Mesa, drawing only
+// the two captured frames of the actor's body (and the frame before each), read back.
+void CaptureBodyFrames(const std::string& bundle, RGBAImage* first, RGBAImage* second, std::string* output)
+{
+    TemporaryFolder home("bodyhome");
+    TemporaryFolder captures("bodyframes");
+    const ChildRun run = RunWithOwnUserFolders(
+        bundle, home.Path(),
+        "./ZelkoPlayer -play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+        "/Content/Inputs/Intro-To-Level-1-1.events -frame-count " + std::to_string(kSecondBodyCapture + 1) + " -capture-frames " + captures.Path() +
+            " -capture-frame-list " + std::to_string(kFirstBodyCapture) + "," + std::to_string(kSecondBodyCapture));
+    *output = run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05d.png", kFirstBodyCapture);
+    ASSERT_TRUE(ReadPNG(captures.PathOf(name), first)) << name;
+    std::snprintf(name, sizeof(name), "frame-%05d.png", kSecondBodyCapture);
+    ASSERT_TRUE(ReadPNG(captures.PathOf(name), second)) << name;
+    ASSERT_EQ(first->width, second->width);
+    ASSERT_EQ(first->height, second->height);
+}
+
+// The pixels inside the box that differ between two frames of one size.
+int DifferingPixels(const RGBAImage& a, const RGBAImage& b, const PixelBox& box)
+{
+    int differing = 0;
+    for (int row = std::max(box.y0, 0); row <= std::min(box.y1, a.height - 1); ++row)
+        for (int x = std::max(box.x0, 0); x <= std::min(box.x1, a.width - 1); ++x)
+            differing += std::memcmp(a.At(x, row), b.At(x, row), 3) != 0 ? 1 : 0;
+    return differing;
+}
+}
+
+// ActorA's body, drawn by the player on Mesa, moves with its clip: between two captured frames half
+// an idle loop apart, while camera and field hold still, the rectangle the body covers (projected
+// here from the in-process run's camera and the body's bounds at those frames) changes. In a
+// control whose data is built here from the same sources with every actor clip emptied of its
+// curves, the same rectangle, and indeed the whole frame, is the same in both captures.
+TEST(LevelFrame, ActorABodysRectangleMovesWithItsClipAndHoldsStillWithoutCurves)
+{
+    const LevelRunAtFrame& level = LevelRun();
+    ASSERT_TRUE(level.played);
+    PixelBox body;
+    for (const auto& [bodyFrame, covered] : level.bodyOnScreen)
+    {
+        ASSERT_FALSE(covered.IsEmpty()) << "the body is not on screen after frame " << bodyFrame;
+        body.Add(covered);
+    }
+    const InProcessLevelRun::Settings screen;
+    ASSERT_TRUE(body.x0 >= 0 && body.y0 >= 0 && body.x1 < screen.screenWidth && body.y1 < screen.screenHeight)
+        << "the body reaches past the screen: " << body.x0 << ", " << body.y0 << " to " << body.x1 << ", " << body.y1;
+    ASSERT_GE((body.x1 - body.x0 + 1) * (body.y1 - body.y0 + 1), 100) << "the body covers too few pixels to show a move";
+
+    RGBAImage first, second;
+    std::string output;
+    CaptureBodyFrames(ZELKO_PLAYER_BUNDLE, &first, &second, &output);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string levelLoaded = "\nScene loaded: Level-1-1 (frame 462)";
+    EXPECT_NE(output.find(levelLoaded), std::string::npos) << output;
+    EXPECT_GE(DifferingPixels(first, second, body), 20) << "the body's rectangle " << body.x0 << ", " << body.y0 << " to " << body.x1 << ", "
+                                                        << body.y1 << " did not change";
+
+    TemporaryFolder control("curveless");
+    LevelRunSupport::BuildLevelData(control, "Intro", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_BUNDLE "/ZelkoPlayer",
+                                    {"MainMenu", "Hub", "Introduction", "World-1", "Level-1-1"}, [](const std::filesystem::path& sources) {
+                                        int emptied = 0;
+                                        for (const auto& entry : std::filesystem::directory_iterator(sources / "Content/Animations/Actor"))
+                                        {
+                                            const std::string clip = LevelRunSupport::ReadAll(entry.path());
+                                            const bool loops = clip.find("\"wrapMode\": \"Loop\"") != std::string::npos;
+                                            std::ofstream(entry.path())
+                                                << "{\"legacy\": true, \"wrapMode\": \"" << (loops ? "Loop" : "Clamp") << "\", \"curves\": []}\n";
+                                            ++emptied;
+                                        }
+                                        ASSERT_GT(emptied, 0);
+                                    });
+    ASSERT_FALSE(HasFatalFailure());
+    RGBAImage stillFirst, stillSecond;
+    std::string stillOutput;
+    CaptureBodyFrames(control.Path(), &stillFirst, &stillSecond, &stillOutput);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(stillOutput.find(levelLoaded), std::string::npos) << stillOutput;
+    EXPECT_EQ(DifferingPixels(stillFirst, stillSecond, body), 0);
+    EXPECT_TRUE(stillFirst.pixels == stillSecond.pixels) << "the control's frames differ outside the body";
 }
