@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "Platform/Shell/ShellDisplayWindow.h"
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellScreens.h"
@@ -333,6 +334,27 @@ void FollowDisplayEvent(const SDL_DisplayEvent& event)
 }
 }
 
+namespace
+{
+// Whether the event is one of another display's window's own (ShellDisplayWindow): its window
+// events and its mouse and finger input.
+bool IsOtherDisplaysEvent(const SDL_Event& event)
+{
+    switch (event.type)
+    {
+        case SDL_WINDOWEVENT: return ShellDisplayWindow::IsDisplayWindow(event.window.windowID);
+        case SDL_MOUSEMOTION: return ShellDisplayWindow::IsDisplayWindow(event.motion.windowID);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return ShellDisplayWindow::IsDisplayWindow(event.button.windowID);
+        case SDL_MOUSEWHEEL: return ShellDisplayWindow::IsDisplayWindow(event.wheel.windowID);
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: return ShellDisplayWindow::IsDisplayWindow(event.tfinger.windowID);
+        default: return false;
+    }
+}
+}
+
 int ShellWindow::PollRequests()
 {
     int requests = 0;
@@ -343,6 +365,11 @@ int ShellWindow::PollRequests()
             requests |= kQuit;
         else if (event.type == SDL_APP_LOWMEMORY)
             requests |= kLowMemory;
+        else if (IsOtherDisplaysEvent(event))
+        {
+            // Another display's window: its focus, size and state are not the application's, and
+            // pointing at it touches nothing of the main screen.
+        }
         else if (event.type == SDL_WINDOWEVENT)
         {
             switch (event.window.event)

@@ -62,7 +62,8 @@ public:
     // finger one more (window points = pixels / scale), game controllers connect and report their
     // elements, START is their pause, the arrow keys are held for the accelerometer, and F11 and
     // Alt+Enter toggle full screen. The window system's display events connect and disconnect
-    // the shell's screens (ShellScreens); the window's own display is the main screen's.
+    // the shell's screens (ShellScreens); the window's own display is the main screen's. The
+    // window events and pointer input of other displays' windows (ShellDisplayWindow) are left out.
     int PollRequests();
     typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
     void SetInputHandler(TouchBatchHandler handler, float scale);

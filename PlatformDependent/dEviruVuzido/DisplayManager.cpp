@@ -1,6 +1,7 @@
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include <cmath>
 #include "Platform/Shell/NotificationCenter.h"
+#include "Platform/Shell/ShellDisplayWindow.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
@@ -42,10 +43,12 @@ uint32_t ToPixels(float value)
 class DisplayContextScope
 {
 public:
-    explicit DisplayContextScope(ShellGLContext* context)
+    // The display's own context: its window's when it has one, else its context (none for the
+    // main display).
+    DisplayContextScope(ShellGLContext* context, ShellDisplayWindow* window)
     {
         GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
-        if (context == nullptr || device == nullptr)
+        if ((context == nullptr && window == nullptr) || device == nullptr)
             return;
         GLESApiLayer& api = device->GetApi();
         // The main context gets the scissor test it was asked for now, so the layer's shadow of
@@ -54,12 +57,12 @@ public:
         m_Framebuffers[0] = api.GetBoundFramebuffer(0);
         m_Framebuffers[1] = api.GetBoundFramebuffer(1);
         m_Handle = api.GetContextHandle();
-        if (!context->MakeCurrent())
+        if (window != nullptr ? !window->MakeCurrent() : !context->MakeCurrent())
         {
             AcquireGLESContext();
             return;
         }
-        api.SetContextHandle(context->GetHandle());
+        api.SetContextHandle(window != nullptr ? window->GetContextHandle() : context->GetHandle());
         // The shadow knows nothing of this context's bindings: start from none.
         api.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         m_Api = &api;
@@ -153,7 +156,8 @@ void DisplayConnection::CreateView()
     m_OwnView->width = m_Screen->width;
     m_OwnView->height = m_Screen->height;
     m_OwnView->contentScaleFactor = ScreenContentScale(*m_Screen);
-    CreateWithView(m_OwnView.get(), false);
+    // Windowed the view is the display's window, whose framebuffer is the display's own.
+    CreateWithView(m_OwnView.get(), ZelkoIsWindowedGLES());
 }
 
 void DisplayConnection::InitRendering()
@@ -168,10 +172,19 @@ void DisplayConnection::InitRendering()
 
 bool DisplayConnection::EnsureContext()
 {
-    if (m_Screen == &ShellScreens::Main() || m_Context != nullptr || !IsGLESDeviceRunning())
+    if (m_Screen == &ShellScreens::Main() || m_Context != nullptr || m_DisplayWindow != nullptr || !IsGLESDeviceRunning())
         return true;
     // One try a device: a display that cannot have its context is told of once.
-    if (!m_ContextFailureLogged)
+    if (!m_ContextFailureLogged && ZelkoIsWindowedGLES())
+    {
+        // The window's context joins the group of the one current: the main window's.
+        AcquireGLESContext();
+        m_DisplayWindow = ShellDisplayWindow::Create(m_Screen->systemDisplay, int(ToPixels(m_ScreenSize[0])), int(ToPixels(m_ScreenSize[1])));
+        AcquireGLESContext();
+        if (m_DisplayWindow != nullptr)
+            return true;
+    }
+    else if (!m_ContextFailureLogged)
         m_Context = MakeSharedGLESContext(ZelkoGetMasterGLESContext());
     if (m_Context != nullptr)
     {
@@ -194,7 +207,7 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     InitRendering();
     ZelkoDisplaySurfaceGLES& s = *m_Surface;
     s.context = s.mainDisplay ? ZelkoMainDisplayGLESContext() : m_Context;
-    DisplayContextScope scope(m_Context);
+    DisplayContextScope scope(m_Context, m_DisplayWindow.get());
     if (m_View != nullptr)
     {
         // Rounded to single precision as the platform's layer bounds are.
@@ -257,9 +270,12 @@ void DisplayConnection::Present()
 {
     if (m_Surface == nullptr)
         return;
-    DisplayContextScope scope(m_Context);
+    DisplayContextScope scope(m_Context, m_DisplayWindow.get());
     PreparePresentGLES(*m_Surface);
     PresentRenderbufferGLES(*m_Surface);
+    // A display's window shows its frame now; the main window is swapped by the shell.
+    if (m_DisplayWindow != nullptr)
+        m_DisplayWindow->Swap();
     if (!m_NeedRecreateSurface)
         return;
     ZelkoDisplaySurfaceGLES& s = *m_Surface;
@@ -297,7 +313,7 @@ void DisplayConnection::ReleaseRendering()
     {
         if (IsGLESDeviceRunning())
         {
-            DisplayContextScope scope(m_Context);
+            DisplayContextScope scope(m_Context, m_DisplayWindow.get());
             ReleaseSystemFramebufferGLES(*m_Surface);
             ReleaseTargetSurfaceGLES(*m_Surface);
             ReleaseDepthBufferGLES(*m_Surface);
@@ -316,6 +332,12 @@ void DisplayConnection::ReleaseRendering()
     // The context goes with its objects; the next device's build makes one in its master's group.
     ZelkoReleaseSharedGLESContext(m_Context);
     m_Context = nullptr;
+    if (m_DisplayWindow != nullptr)
+    {
+        m_DisplayWindow.reset();
+        if (IsGLESDeviceRunning())
+            AcquireGLESContext();
+    }
     m_ContextFailureLogged = false;
 }
 

@@ -12,9 +12,12 @@
 // GlesHelper. The main display renders in the engine's master context; every other display has a
 // context of its own in the master's share group, made with its first build and released with its
 // GL objects, and its framebuffers are built and presented with that context current (the main
-// one current again afterwards). The engine knows a display by its screen's pointer; a pointer that is no screen of
+// one current again afterwards). Windowed, that context is a borderless window's of its own on the
+// display (Platform/Shell/ShellDisplayWindow), sharing the main window's objects, and the display
+// presents into that window. The engine knows a display by its screen's pointer; a pointer that is no screen of
 // the shell is answered as no display and never dereferenced. Main thread only.
 
+class ShellDisplayWindow;
 class ShellGLContext;
 struct RenderSurfaceBase;
 struct ShellScreen;
@@ -140,10 +143,14 @@ public:
     // Releases every GL object and surface of the record and a non-main display's context (the
     // device's end); the record stays.
     void ReleaseRendering();
-    // A non-main display's own context, made when the device runs and it has none: false (logged
-    // once for the connection, the record dropped) when it cannot be made. True for the main one.
+    // A non-main display's own context, made when the device runs and it has none (windowed, with
+    // the display's window): false (logged once for the connection, the record dropped) when it
+    // cannot be made. True for the main one.
     bool EnsureContext();
+    // Headless the display's own context (null windowed: the window holds it).
     ShellGLContext* GetContext() const { return m_Context; }
+    // Windowed the display's own window (null headless, for the main display or before its build).
+    ShellDisplayWindow* GetDisplayWindow() const { return m_DisplayWindow.get(); }
 
 private:
     ShellScreen* m_Screen;
@@ -156,6 +163,7 @@ private:
     float m_RequestedRenderingSize[2] = {-1.0f, -1.0f};
     // Owned; only a non-main display has one.
     ShellGLContext* m_Context = nullptr;
+    std::unique_ptr<ShellDisplayWindow> m_DisplayWindow;
     bool m_ContextFailureLogged = false;
 };
 

@@ -1,14 +1,19 @@
 // The displays' surfaces on the machine's Mesa: what a rebuild makes and rebuilds, the resolve and
-// copy of a smaller multisampled target, the depth buffer's kinds (a window's among them), and the
-// display list the engine hears of as screens come and go.
+// copy of a smaller multisampled target, the depth buffer's kinds (a window's among them), the
+// display list the engine hears of as screens come and go, and another display's own context,
+// headless and in a window of its own.
 #include <gtest/gtest.h>
 #define EGL_NO_X11 1
 #include <EGL/egl.h>
+#include <SDL2/SDL.h>
+#include <cstdlib>
 #include <string>
 #include <vector>
+#include "Platform/Shell/ShellDisplayWindow.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellTouches.h"
+#include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
@@ -524,4 +529,131 @@ TEST(DisplayManager, ADisplayWithoutItsOwnContextGetsNoSurfaceAndItsQueriesWrite
     EXPECT_FALSE(ZelkoIsDisplayViewCreated(second.screen));
     EXPECT_EQ(mesa.log.CountLines("A display gets no surface"), 1) << "told of once";
     EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), ZelkoGetMasterGLESContext()->GetHandle());
+}
+
+namespace
+{
+// The player's window under SDL's offscreen video driver (no display server), with an OpenGL ES 3
+// context, as the engine's master while the test runs: the shell's windowed mode. The driver
+// setting and the headless master come back afterwards.
+class WindowedMaster
+{
+public:
+    WindowedMaster()
+    {
+        const char* driver = getenv("SDL_VIDEODRIVER");
+        m_HadDriver = driver != nullptr;
+        if (driver != nullptr)
+            m_SavedDriver = driver;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!m_Window.Create(64, 64, 3) || !m_Window.HasGLESContext())
+            return;
+        ShellWindowGLESContext context;
+        context.makeCurrent = [](void* window) { return static_cast<ShellWindow*>(window)->MakeCurrent(); };
+        context.window = &m_Window;
+        ZelkoSetWindowGLESContext(context);
+    }
+    ~WindowedMaster()
+    {
+        ZelkoSetWindowGLESContext(ShellWindowGLESContext());
+        m_Window.Destroy();
+        if (m_HadDriver)
+            setenv("SDL_VIDEODRIVER", m_SavedDriver.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+    WindowedMaster(const WindowedMaster&) = delete;
+    WindowedMaster& operator=(const WindowedMaster&) = delete;
+    bool IsUp() const { return ZelkoIsWindowedGLES(); }
+    // The requests of the events queued since the last call, as the shell's frame polls them.
+    int PollRequests() { return m_Window.PollRequests(); }
+
+private:
+    ShellWindow m_Window;
+    std::string m_SavedDriver;
+    bool m_HadDriver = false;
+};
+}
+
+// Windowed, another display gets, on its first size query, a borderless window of its screen's
+// size whose context sees the main window's objects, the main context current afterwards; what
+// its context draws into the display's target shows in that window after the present (read back
+// from the window's own framebuffer); disconnecting closes the window.
+TEST(DisplayManager, AWindowedDisplayPresentsItsColourInABorderlessWindowOfItsOwn)
+{
+    WindowedMaster windowed;
+    ASSERT_TRUE(windowed.IsUp());
+    MesaDevice mesa;
+    ASSERT_NE(mesa.device, nullptr);
+    GLESApiLayer& api = mesa->GetApi();
+    const uint64_t master = ShellGLContext::GetCurrentContextHandle();
+    ASSERT_NE(master, 0u);
+    GLuint masterTexture = 0;
+    api.gl.glGenTextures(1, &masterTexture);
+    api.gl.glBindTexture(GL_TEXTURE_2D, masterTexture);
+    api.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    api.gl.glBindTexture(GL_TEXTURE_2D, 0);
+
+    ConnectedScreen second;
+    int width = -1;
+    int height = -1;
+    ZelkoGetDisplayRenderingSize(second.screen, &width, &height);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 60);
+    DisplayConnection* display = DisplayManager::Instance().GetDisplay(second.screen);
+    ASSERT_NE(display, nullptr);
+    ShellDisplayWindow* own = display->GetDisplayWindow();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(display->GetContext(), nullptr) << "no headless context beside the window's";
+    EXPECT_TRUE(own->IsBorderless());
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    own->GetDrawableSize(drawableWidth, drawableHeight);
+    EXPECT_EQ(drawableWidth, 100);
+    EXPECT_EQ(drawableHeight, 60);
+    EXPECT_NE(own->GetContextHandle(), master);
+    EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), master) << "the main context is current after the build";
+    EXPECT_EQ(api.GetContextHandle(), master);
+    EXPECT_TRUE(ShellDisplayWindow::IsDisplayWindow(own->GetWindowID()));
+    // The display window's own events (here its focus going) ask nothing of the application.
+    windowed.PollRequests();
+    SDL_Event focus = {};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    focus.window.windowID = own->GetWindowID();
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    EXPECT_EQ(windowed.PollRequests() & ShellWindow::kResign, 0);
+
+    // The display's frame, drawn in its own context into its target, shows in its window after
+    // the present: read back from the window's own framebuffer.
+    const ZelkoDisplaySurfaceGLES& surface = *display->GetSurface();
+    ASSERT_NE(surface.targetFB, 0u);
+    EXPECT_EQ(surface.systemFB, 0u) << "the window's framebuffer is the display's own";
+    ASSERT_TRUE(own->MakeCurrent());
+    EXPECT_TRUE(IsGLObject("glIsTexture", masterTexture)) << "the window's context sees the master's objects";
+    api.gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFB);
+    EXPECT_EQ(api.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    api.gl.glViewport(0, 0, 100, 60);
+    api.gl.glClearColor(0.2f, 0.6f, 0.4f, 1.0f);
+    api.gl.glClear(GL_COLOR_BUFFER_BIT);
+    api.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_TRUE(AcquireGLESContext());
+    DisplayManager::Instance().Present();
+    EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), master) << "the main context is current after the present";
+    EXPECT_EQ(surface.work.copies, 1);
+
+    ASSERT_TRUE(own->MakeCurrent());
+    uint8_t pixel[4] = {};
+    api.gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api.gl.glReadPixels(50, 30, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const uint8_t green[4] = {51, 153, 102, 255};
+    EXPECT_TRUE(Same(pixel, green)) << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]) << " " << int(pixel[3]);
+    ASSERT_TRUE(AcquireGLESContext());
+
+    const uint32_t windowID = own->GetWindowID();
+    ShellScreens::Disconnect(second.screen);
+    EXPECT_FALSE(ShellDisplayWindow::IsDisplayWindow(windowID)) << "the window went with its display";
+    EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), master);
+    api.gl.glDeleteTextures(1, &masterTexture);
+    EXPECT_TRUE(mesa.log.Entries().empty()) << mesa.log.Text();
 }
