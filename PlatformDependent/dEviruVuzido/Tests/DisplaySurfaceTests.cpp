@@ -432,7 +432,28 @@ struct ConnectedScreen
         if (ShellScreens::IsScreen(screen))
             ShellScreens::Disconnect(screen);
     }
+    // The engine's first size query, which builds the display's surface; the screen's display.
+    DisplayConnection* QueryRenderingSize() const
+    {
+        int width = -1;
+        int height = -1;
+        ZelkoGetDisplayRenderingSize(screen, &width, &height);
+        EXPECT_EQ(width, 100);
+        EXPECT_EQ(height, 60);
+        return DisplayManager::Instance().GetDisplay(screen);
+    }
 };
+
+// A 4 x 4 texture of the current context, for another context to see.
+GLuint MakeTexture(GLESApiLayer& api)
+{
+    GLuint texture = 0;
+    api.gl.glGenTextures(1, &texture);
+    api.gl.glBindTexture(GL_TEXTURE_2D, texture);
+    api.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    api.gl.glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
 
 // GL's object queries, which the device's entry points leave out.
 bool IsGLObject(const char* query, GLuint name)
@@ -456,21 +477,12 @@ TEST(DisplayManager, ANonMainDisplayBuildsItsSurfaceInASharedContext)
     GLESApiLayer& api = mesa->GetApi();
     ShellGLContext* master = ZelkoGetMasterGLESContext();
     ASSERT_NE(master, nullptr);
-    GLuint masterTexture = 0;
-    api.gl.glGenTextures(1, &masterTexture);
-    api.gl.glBindTexture(GL_TEXTURE_2D, masterTexture);
-    api.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    api.gl.glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint masterTexture = MakeTexture(api);
     const GLESContextBoundName drawBound = api.GetBoundFramebuffer(0);
     const int contextsBefore = ShellGLContext::GetLiveContextCount();
 
     ConnectedScreen second;
-    int width = -1;
-    int height = -1;
-    ZelkoGetDisplayRenderingSize(second.screen, &width, &height);
-    EXPECT_EQ(width, 100);
-    EXPECT_EQ(height, 60);
-    DisplayConnection* display = DisplayManager::Instance().GetDisplay(second.screen);
+    DisplayConnection* display = second.QueryRenderingSize();
     ASSERT_NE(display, nullptr);
     ShellGLContext* own = display->GetContext();
     ASSERT_NE(own, nullptr);
@@ -588,19 +600,10 @@ TEST(DisplayManager, AWindowedDisplayPresentsItsColourInABorderlessWindowOfItsOw
     GLESApiLayer& api = mesa->GetApi();
     const uint64_t master = ShellGLContext::GetCurrentContextHandle();
     ASSERT_NE(master, 0u);
-    GLuint masterTexture = 0;
-    api.gl.glGenTextures(1, &masterTexture);
-    api.gl.glBindTexture(GL_TEXTURE_2D, masterTexture);
-    api.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    api.gl.glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint masterTexture = MakeTexture(api);
 
     ConnectedScreen second;
-    int width = -1;
-    int height = -1;
-    ZelkoGetDisplayRenderingSize(second.screen, &width, &height);
-    EXPECT_EQ(width, 100);
-    EXPECT_EQ(height, 60);
-    DisplayConnection* display = DisplayManager::Instance().GetDisplay(second.screen);
+    DisplayConnection* display = second.QueryRenderingSize();
     ASSERT_NE(display, nullptr);
     ShellDisplayWindow* own = display->GetDisplayWindow();
     ASSERT_NE(own, nullptr);
