@@ -593,6 +593,8 @@ private:
 // from the window's own framebuffer); disconnecting closes the window.
 TEST(DisplayManager, AWindowedDisplayPresentsItsColourInABorderlessWindowOfItsOwn)
 {
+    // The present's copy makes the screen's blit texture: it goes with the test.
+    BlitTextureScope blitTexture;
     WindowedMaster windowed;
     ASSERT_TRUE(windowed.IsUp());
     MesaDevice mesa;
