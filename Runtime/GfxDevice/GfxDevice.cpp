@@ -60,9 +60,8 @@ GfxDevice::GfxDevice(MemLabelId label)
     m_State.worldView.SetIdentity();
     // Drawing before any camera or GUI pass set a view sees no transform, not a collapsed one.
     m_State.builtins.matrices[kShaderMatView].SetIdentity();
-    for (auto& eye : m_StereoMatrices)
-        for (Matrix4x4f& m : eye)
-            m.SetIdentity();
+    // Without a device's own implementation the stereo buffers are images only.
+    m_SinglePassStereo.Init(nullptr);
     m_LiveBuffers.prevLive = m_LiveBuffers.nextLive = &m_LiveBuffers;
     for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
         m_FramebufferFetchNames[i] = FastPropertyName::Make(kFramebufferFetchNames[i]);
@@ -108,6 +107,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool enable)
     projection[5] = -projection[5];
     projection[13] = -projection[13];
     m_State.transformChanges |= kGfxProjectionChanged;
+    m_SinglePassStereo.UploadMonoProjection(projection);
     UpdateViewProjectionMatrix();
 }
 
@@ -159,10 +159,11 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     StoreWorldMatrix(Matrix4x4f::identity, false);
     MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
     m_State.transformChanges |= kGfxViewChanged;
-    if (m_State.stereoMode != 0)
+    m_SinglePassStereo.UploadMonoViewMatrices(matrix, inverse, builtins.matrices[kShaderMatViewProj]);
+    if (m_SinglePassStereo.IsEnabled())
     {
-        SetStereoMatrix(0, 1, matrix);
-        SetStereoMatrix(1, 1, matrix);
+        SetStereoMatrix(0, kStereoMatrixView, matrix);
+        SetStereoMatrix(1, kStereoMatrixView, matrix);
     }
 }
 
@@ -179,10 +180,11 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     // one before.
     MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
     m_State.transformChanges |= kGfxProjectionChanged;
-    if (m_State.stereoMode != 0)
+    m_SinglePassStereo.UploadMonoProjectionAndViewProjection(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatViewProj]);
+    if (m_SinglePassStereo.IsEnabled())
     {
-        SetStereoMatrix(0, 0, matrix);
-        SetStereoMatrix(1, 0, matrix);
+        SetStereoMatrix(0, kStereoMatrixProjection, matrix);
+        SetStereoMatrix(1, kStereoMatrixProjection, matrix);
     }
 }
 
@@ -192,19 +194,60 @@ void GfxDevice::UpdateViewProjectionMatrix()
     builtins.dirty = 1;
     builtins.viewDirty = 1;
     MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
+    m_SinglePassStereo.UploadMonoViewProjection(builtins.matrices[kShaderMatViewProj]);
 }
 
 void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
 {
-    if (eye >= 0 && eye < 2 && kind >= 0 && kind < 3)
-        m_StereoMatrices[eye][kind] = matrix;
+    // A projection is kept both as given and as the device that draws adjusts it.
+    Matrix4x4f deviceProjection = matrix;
+    if (kind == kStereoMatrixProjection)
+    {
+        const GfxDevice& real = s_RealGfxDevice != nullptr ? *s_RealGfxDevice : *this;
+        real.CalculateDeviceProjection(deviceProjection, GraphicsCaps::Instance().clipDepthMinusOneToOne, m_State.invertProjection != 0);
+    }
+    m_SinglePassStereo.SetStereoMatrix(eye, kind, matrix, deviceProjection);
 }
 
-const Matrix4x4f& GfxDevice::GetStereoMatrix(int eye, int kind) const
+Matrix4x4f GfxDevice::GetStereoMatrix(int eye, int kind) const
 {
-    if (eye >= 0 && eye < 2 && kind >= 0 && kind < 3)
-        return m_StereoMatrices[eye][kind];
-    return m_StereoMatrices[0][0];
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    m_SinglePassStereo.GetStereoMatrix(eye, kind, &matrix);
+    return matrix;
+}
+
+void GfxDevice::InitSinglePassStereo(ISinglePassStereoImpl* impl)
+{
+    m_SinglePassStereo.Init(impl);
+    static const int32_t globals = FastPropertyName::Make("ZelkoStereoGlobals");
+    static const int32_t leftRight = FastPropertyName::Make("ZelkoStereoGlobals_LeftRight");
+    DeclareStereoConstantBuffers(leftRight, leftRight, globals, kStereoImageBytes);
+    if (m_SinglePassStereo.GetImpl().UsesEyeIndices())
+    {
+        static const int32_t indices = FastPropertyName::Make("ZelkoStereoEyeIndices");
+        static const int32_t indicesLeftRight = FastPropertyName::Make("ZelkoStereoEyeIndices_LeftRight");
+        const float none[8] = {};
+        const float both[8] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+        UpdateConstantBuffer(indices, none, sizeof(none));
+        UpdateConstantBuffer(indicesLeftRight, both, sizeof(both));
+        DeclareStereoConstantBuffers(indicesLeftRight, indicesLeftRight, indices, 32);
+    }
+    else
+    {
+        static const int32_t index = FastPropertyName::Make("ZelkoStereoEyeIndex");
+        static const int32_t left = FastPropertyName::Make("ZelkoEyeIndex_Left");
+        static const int32_t right = FastPropertyName::Make("ZelkoEyeIndex_Right");
+        const int32_t none[4] = {};
+        const int32_t leftIndex[4] = {0, 0, 0, 0};
+        const int32_t rightIndex[4] = {1, 0, 0, 0};
+        UpdateConstantBuffer(index, none, sizeof(none));
+        UpdateConstantBuffer(left, leftIndex, sizeof(leftIndex));
+        UpdateConstantBuffer(right, rightIndex, sizeof(rightIndex));
+        DeclareStereoConstantBuffers(left, right, index, 16);
+    }
+    // Mode 0 whatever came before; the support starts at eye 2.
+    SetSinglePassStereoMode(kSinglePassStereoNone);
+    SetStereoEyeMask(3);
 }
 
 void GfxDevice::SetStereoViewport(int eye, const GfxDisplayRect& rect)

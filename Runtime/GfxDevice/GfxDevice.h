@@ -106,7 +106,11 @@ public:
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     void UpdateViewProjectionMatrix() override;
     void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
-    const Matrix4x4f& GetStereoMatrix(int eye, int kind) const override;
+    // A kind that is not kept logs and answers the identity.
+    Matrix4x4f GetStereoMatrix(int eye, int kind) const override;
+    void UpdateStereoViewProjection(int eye) override { m_SinglePassStereo.UpdateStereoViewProjection(eye); }
+    void SaveStereoConstants() override { m_SinglePassStereo.SaveStereoConstants(); }
+    void RestoreStereoConstants() override { m_SinglePassStereo.RestoreStereoConstants(); }
     void SetStereoViewport(int eye, const GfxDisplayRect& rect) override;
     void SetStereoScissorRects(const GfxDisplayRect* rects) override;
     void SetStereoEyeMask(int mask) override { m_State.stereoEyeMask = mask; }
@@ -323,6 +327,15 @@ public:
     int GetSinglePassStereoMode() const { return m_State.stereoMode; }
     int GetStereoEyeMask() const { return m_State.stereoEyeMask; }
     const SinglePassStereoSupport& GetSinglePassStereo() const { return m_SinglePassStereo; }
+    // Stereo rendering on: the view and projection setters also set both eyes' matrices.
+    void SetStereoEnabled(bool enabled) { m_SinglePassStereo.SetEnabled(enabled); }
+    bool IsStereoEnabled() const { return m_SinglePassStereo.IsEnabled(); }
+    const GfxDisplayRect& GetStereoViewport(int eye) const { return m_SinglePassStereo.GetEyeViewport(eye); }
+    int GetCurrentEye() const { return m_SinglePassStereo.GetCurrentEye(); }
+    bool ShouldDrawEye(int eye, int eyeMask, bool other) const
+    {
+        return SinglePassStereoSupport::ShouldDrawEye(m_State.stereoMode, eye, eyeMask, other);
+    }
     // Bytes the created render textures hold (they add and take back their own) and how many
     // grabs into render textures were made.
     int64_t GetRenderTextureMemory() const { return m_RenderTextureMemory; }
@@ -352,6 +365,9 @@ protected:
     // from BeforeDrawCall and from DrawBuffers.
     void PrepareStereoDraw();
     void DrawBuffersStereo(const StereoDrawArguments& draw);
+    // A device's constructor installs its stereo implementation: the two stereo buffers, the eye
+    // index buffers the implementation reads, their declarations, mode 0 with both eyes.
+    void InitSinglePassStereo(ISinglePassStereoImpl* impl);
 
     struct SubPassTargets
     {
@@ -377,7 +393,6 @@ protected:
     bool m_BuiltinTexturesChanged = false;
     // The device whose built-in values GetBuiltinParamValues hands out; never null.
     GfxDevice* m_BuiltinOwner = this;
-    Matrix4x4f m_StereoMatrices[2][3];
     SinglePassStereoSupport m_SinglePassStereo;
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;

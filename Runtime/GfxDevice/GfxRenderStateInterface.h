@@ -41,12 +41,13 @@ public:
     virtual void SetViewMatrix(const Matrix4x4f& matrix) = 0;
     virtual void SetProjectionMatrix(const Matrix4x4f& matrix) = 0;
     virtual void UpdateViewProjectionMatrix() = 0;
-    virtual void UpdateStereoViewProjection() {}
+    virtual void UpdateStereoViewProjection(int eye) { (void)eye; }
     virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) = 0;
-    virtual const Matrix4x4f& GetStereoMatrix(int eye, int kind) const = 0;
+    virtual Matrix4x4f GetStereoMatrix(int eye, int kind) const = 0;
     virtual void SetStereoViewport(int eye, const GfxDisplayRect& rect) = 0;
     virtual void SetStereoScissorRects(const GfxDisplayRect* rects) = 0;
-    virtual void DeclareStereoConstantBuffers() {}
+    // The eye buffers under the left and right names that a shader reading the shared name sees.
+    virtual void DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size) { (void)leftID, (void)rightID, (void)sharedID, (void)size; }
     virtual void SetStereoEyeMask(int mask) = 0;
     virtual void SaveStereoConstants() {}
     virtual void RestoreStereoConstants() {}

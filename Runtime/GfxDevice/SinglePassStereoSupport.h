@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 // How one draw covers both eyes.
 enum SinglePassStereoMode
@@ -16,6 +17,37 @@ enum SinglePassStereoMode
 
 // The eye index the stereo support hands the device: 0 left, 1 right, 2 both (no eye).
 constexpr int kStereoEyeBoth = 2;
+
+// The kinds of stereo matrix a camera sets per eye (view-projection is read only).
+enum StereoMatrixKind
+{
+    kStereoMatrixProjection = 0,
+    kStereoMatrixView = 1,
+    kStereoMatrixViewProjection = 3,
+    kStereoMatrixKind4 = 4,
+    // Its translation is the eye's world-space camera position.
+    kStereoMatrixKind5 = 5,
+    kStereoMatrixKind16 = 16,
+    kStereoMatrixKind17 = 17
+};
+
+// The stereo globals image both stereo constant buffers hold: every matrix for the left eye, the
+// right eye's 64 bytes later (16 for the vectors).
+constexpr int kStereoImageBytes = 1088;
+constexpr int kStereoImageFloats = kStereoImageBytes / 4;
+enum StereoImageOffset
+{
+    kStereoImageProjection = 0,
+    kStereoImageView = 128,
+    kStereoImageInverseView = 256,
+    kStereoImageViewProjection = 384,
+    kStereoImageKind16 = 512,
+    kStereoImageKind17 = 640,
+    kStereoImageKind4 = 768,
+    kStereoImageKind5 = 896,
+    kStereoImageCameraPosition = 1024,
+    kStereoImageScaleOffset = 1056
+};
 
 // The arguments of one DrawBuffers call, as the stereo support hands them back to the device.
 struct StereoDrawArguments
@@ -49,8 +81,13 @@ public:
     virtual void UploadStereoVector(int bufferIndex, int byteOffset, const float* vector) = 0;
     virtual void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) = 0;
 
+    // Whether the device's shaders read the eye from the eye-indices buffers (instancing style)
+    // rather than the single eye-index buffers.
+    bool UsesEyeIndices() const { return m_UsesEyeIndices; }
+
 protected:
     ~ISinglePassStereoImpl() = default;
+    bool m_UsesEyeIndices = false;
 };
 
 // The implementation that does nothing, serving every support object until a device installs its
@@ -71,18 +108,49 @@ public:
 };
 
 // The device-independent half of single-pass stereo that every device embeds: the current eye,
-// each eye's viewport and scissor rectangle, and how a draw is issued for one or both eyes in the
-// four modes. The caller passes the device's mode, eye mask and scissor state, so the support
-// holds no pointer back into the device. Without a stereo mode (mode 0) a draw is one draw as
-// both eyes (eye 2), its constant buffers bound by SetActiveEye(2, false) before it. The per-eye
-// matrix images of the stereo constant buffers are not kept here yet: the modes that need them
-// switch eyes and viewports but upload no eye matrices. Used on the device's thread.
+// each eye's viewport and scissor rectangle, the per-eye matrices with their mirror in the two
+// stereo constant buffers' images (buffer 0 the values both eyes share, buffer 1 each eye's), and
+// how a draw is issued for one or both eyes in the four modes. Every image write goes to the
+// implementation's GPU copy at once. The caller passes the device's mode, eye mask and scissor
+// state and the device-adjusted projection, so the support holds no pointer back into the device.
+// Without a stereo mode (mode 0) a draw is one draw as both eyes (eye 2), its constant buffers
+// bound by SetActiveEye(2, false) before it. Used on the device's thread.
 class SinglePassStereoSupport
 {
 public:
-    SinglePassStereoSupport() = default;
-    // Installs the device's implementation (null keeps the current one) and starts as mode 0.
+    SinglePassStereoSupport();
+    // Installs the device's implementation (null keeps the current one), writes both images'
+    // scale-offset vectors and has the implementation make the two stereo constant buffers from
+    // them (under "ZelkoStereoGlobals" and "ZelkoStereoGlobals_LeftRight"); starts at eye 2.
     void Init(ISinglePassStereoImpl* impl);
+
+    // Stores a matrix of the kind for eye 0, 1 or 2 (both: the shared buffer and eye 0's mirror)
+    // and uploads its image. deviceProjection is the matrix as the device adjusts a projection
+    // (read for kind 0 only). Unsupported kinds log and change nothing.
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix, const Matrix4x4f& deviceProjection);
+    // The eye's view-projection from its projection and view, in its mirror and its image.
+    void UpdateStereoViewProjection(int eye);
+    // The eye's stored matrix of the kind (eye 2 reads eye 0's); false, logged and out left as it
+    // was, for a kind that is not kept.
+    bool GetStereoMatrix(int eye, int kind, Matrix4x4f* out) const;
+    // Buffer 1's image saved and put back whole (with its upload).
+    void SaveStereoConstants();
+    void RestoreStereoConstants();
+    // The transform setters' values in buffer 0 (without stereo the shared buffer is all shaders
+    // read): the device projection, the view with its inverse and the view-projection.
+    void UploadMonoProjection(const Matrix4x4f& deviceProjection);
+    void UploadMonoViewMatrices(const Matrix4x4f& view, const Matrix4x4f& inverseView, const Matrix4x4f& viewProjection);
+    void UploadMonoViewProjection(const Matrix4x4f& viewProjection);
+    void UploadMonoProjectionAndViewProjection(const Matrix4x4f& deviceProjection, const Matrix4x4f& viewProjection);
+    // Whether stereo rendering is on: the transform setters then also set both eyes' matrices.
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    bool IsEnabled() const { return m_Enabled; }
+    bool AreConstantsSaved() const { return m_ConstantsSaved; }
+    // A float of a buffer's image (buffer 0 or 1, at a byte offset), for the devices' checks.
+    float GetImageValue(int buffer, int byteOffset) const { return m_Images[buffer == 1 ? 1 : 0][(byteOffset / 4) % kStereoImageFloats]; }
+    // Whether a draw for the eye happens: always outside mode 1; in it, whether the mask holds the
+    // eye's bit (the other eye's when other is set).
+    static bool ShouldDrawEye(int mode, int eye, int eyeMask, bool other);
 
     // The eye and viewport changes of a switch from mode previous to mode; the device stores
     // the mode itself. deviceViewport is the device's own, applied again when leaving mode 1.
@@ -108,11 +176,36 @@ public:
     ISinglePassStereoImpl& GetImpl() const { return *m_Impl; }
 
 private:
-    static bool IsSingleEyeMask(int eyeMask) { return eyeMask != 3; }
+    // One eye's matrices as set (the mirrors the getters answer from).
+    struct EyeMatrices
+    {
+        Matrix4x4f deviceProjection;
+        Matrix4x4f view;
+        Matrix4x4f viewProjection;
+        Matrix4x4f kind16;
+        Matrix4x4f kind17;
+        Matrix4x4f kind4;
+        Matrix4x4f kind5;
+        Matrix4x4f callerProjection;
+    };
 
+    static bool IsSingleEyeMask(int eyeMask) { return eyeMask != 3; }
+    void StoreMatrix(int buffer, int byteOffset, const float* matrix);
+    void StoreVector(int buffer, int byteOffset, const float* vector);
+    const float* ImageAt(int buffer, int byteOffset) const { return &m_Images[buffer][byteOffset / 4]; }
+    void StoreMirror(int eye, int kind, const Matrix4x4f& matrix, const Matrix4x4f& deviceProjection);
+    // The projection and view-projection of the eye outside a single-eye mask in buffer 1, zeroed
+    // for the draw or put back from the image after it.
+    void UploadOtherEyeProjections(int eyeMask, bool zero);
+
+    float m_Images[2][kStereoImageFloats];
+    float m_SavedImage[kStereoImageFloats];
     GfxDisplayRect m_EyeViewports[2];
     GfxDisplayRect m_EyeScissorRects[2];
+    EyeMatrices m_Mirrors[2];
     int m_CurrentEye = kStereoEyeBoth;
     ISinglePassStereoImpl* m_Impl = &DefaultGfxDeviceImpl::Shared();
+    bool m_Enabled = false;
+    bool m_ConstantsSaved = false;
     bool m_BothEyesInstanced = true;
 };

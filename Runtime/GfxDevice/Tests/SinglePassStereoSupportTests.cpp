@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 // The stereo support over an implementation that writes down what it is asked to do.
 namespace
@@ -20,7 +22,13 @@ public:
     }
     void CreateStereoConstantBuffer(int, int, int, const void*) override { calls.push_back("create"); }
     void UploadStereoConstantBuffer(int, const void*) override { calls.push_back("upload"); }
-    void UploadStereoMatrix(int, int, const float*) override { calls.push_back("matrix"); }
+    void UploadStereoMatrix(int buffer, int offset, const float* matrix) override
+    {
+        bool zero = true;
+        for (int i = 0; i < 16; ++i)
+            zero = zero && matrix[i] == 0.0f;
+        calls.push_back("matrix " + std::to_string(buffer) + "@" + std::to_string(offset) + (zero ? " zero" : ""));
+    }
     void UploadStereoVector(int, int, const float*) override { calls.push_back("vector"); }
     void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) override
     {
@@ -68,9 +76,11 @@ TEST(SinglePassStereoSupport, DrawsOnceOncePerEyeOrInstancedByModeAndMask)
         {"side by side, right eye only: switched to it before its one draw", 1, 2, false,
          {"eye 0", "viewport x100", "eye 1 switching", "draw 1"}},
         {"instancing: one draw doubled", 2, 3, false, {"eye 0", "draw 1 instanced"}},
-        {"instancing, left eye only: not doubled", 2, 1, false, {"eye 0", "draw 1"}},
-        {"instancing, right eye only: its viewport for the draw, the left one after", 2, 2, true,
-         {"viewport x100", "scissor x101", "eye 0", "draw 1 instanced", "viewport x0", "scissor x1"}},
+        {"instancing, left eye only: not doubled, the right eye's projections zero for the draw", 2, 1, false,
+         {"matrix 1@64 zero", "matrix 1@448 zero", "eye 0", "draw 1", "matrix 1@64", "matrix 1@448"}},
+        {"instancing, right eye only: the left eye's projections zero and the right viewport for the draw", 2, 2, true,
+         {"matrix 1@0 zero", "matrix 1@384 zero", "viewport x100", "scissor x101", "eye 0", "draw 1 instanced", "matrix 1@0", "matrix 1@384",
+          "viewport x0", "scissor x1"}},
         {"multiview: one draw, the driver doubles it", 3, 3, false, {"eye 0", "draw 1"}},
         {"an unknown mode draws nothing", 4, 3, false, {"eye 0"}},
     };
@@ -83,6 +93,14 @@ TEST(SinglePassStereoSupport, DrawsOnceOncePerEyeOrInstancedByModeAndMask)
         support.SetEyeViewport(1, RectAt(100), true, 0);
         const GfxDisplayRect scissors[2] = {RectAt(1), RectAt(101)};
         support.SetEyeScissorRects(scissors);
+        // Both eyes see through a projection, so a zeroed slot and a restored one differ.
+        Matrix4x4f projection = Matrix4x4f::identity;
+        projection.Get(0, 0) = 2.0f;
+        for (int eye : {0, 1})
+        {
+            support.SetStereoMatrix(eye, kStereoMatrixProjection, projection, projection);
+            support.SetStereoMatrix(eye, kStereoMatrixView, Matrix4x4f::identity, Matrix4x4f::identity);
+        }
         support.ChangeMode(0, c.mode, RectAt(50));
         impl.calls.clear();
         EXPECT_EQ(DrawOnce(support, impl, c.mode, c.eyeMask, c.scissor), c.calls) << c.what;
@@ -97,6 +115,8 @@ TEST(SinglePassStereoSupport, ModeChangesMoveTheEyeAndTheViewport)
     SinglePassStereoSupport support;
     EXPECT_EQ(support.GetCurrentEye(), kStereoEyeBoth);
     support.Init(&impl);
+    EXPECT_EQ(impl.calls, (std::vector<std::string>{"create", "create"})) << "the shared and the per-eye buffer";
+    impl.calls.clear();
     support.SetEyeViewport(0, RectAt(7), false, 0);
     support.SetEyeViewport(1, RectAt(8), false, 0);
     EXPECT_EQ(impl.calls, std::vector<std::string>{}) << "outside side-by-side an eye viewport is only stored";
@@ -127,4 +147,143 @@ TEST(SinglePassStereoSupport, ServesThroughTheSharedEmptyImplementationUntilADev
     support.DrawBuffersStereo(1, 3, true, draw);
     support.Init(nullptr);
     EXPECT_EQ(&support.GetImpl(), &DefaultGfxDeviceImpl::Shared());
+}
+
+namespace
+{
+Matrix4x4f Numbered(float first)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.GetPtr()[i] = first + float(i);
+    return m;
+}
+
+// The 16 floats of a buffer's image at a byte offset.
+Matrix4x4f ImageMatrix(const SinglePassStereoSupport& support, int buffer, int offset)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.GetPtr()[i] = support.GetImageValue(buffer, offset + 4 * i);
+    return m;
+}
+
+bool Equal(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.GetPtr(), b.GetPtr(), 64) == 0;
+}
+}
+
+// A matrix set for an eye lands in that eye's mirror (what the getter answers) and in its slot of
+// the per-eye image, which is uploaded: the projection as the device adjusts it, the view with
+// its inverse and the view-projection the two give; kind 5's translation becomes the eye's camera
+// position. Eye 2 writes the shared image.
+TEST(SinglePassStereoSupport, EyeMatricesMirrorIntoTheirImageSlots)
+{
+    RecordingStereoImpl impl;
+    SinglePassStereoSupport support;
+    support.Init(&impl);
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageScaleOffset + 16), 0.5f) << "the right eye's half starts halfway";
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageScaleOffset + 24), 0.5f);
+    EXPECT_EQ(support.GetImageValue(0, kStereoImageScaleOffset + 16), 1.0f) << "the shared buffer covers the whole";
+
+    Matrix4x4f projection = Matrix4x4f::identity, adjusted = Matrix4x4f::identity;
+    projection.Get(0, 0) = 2.0f;
+    adjusted.Get(0, 0) = 2.0f;
+    adjusted.Get(2, 2) = -1.0f;
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    impl.calls.clear();
+    support.SetStereoMatrix(1, kStereoMatrixProjection, projection, adjusted);
+    support.SetStereoMatrix(1, kStereoMatrixView, view, view);
+    EXPECT_EQ(impl.calls, (std::vector<std::string>{"matrix 1@64", "matrix 1@192", "matrix 1@320", "matrix 1@448 zero", "matrix 1@448"}))
+        << "the view, its inverse, the view-projection slot as it stood, then the new one";
+    Matrix4x4f expected;
+    MultiplyMatrices4x4(adjusted, view, expected);
+    Matrix4x4f got;
+    ASSERT_TRUE(support.GetStereoMatrix(1, kStereoMatrixViewProjection, &got));
+    EXPECT_TRUE(Equal(got, expected)) << "the adjusted projection times the view";
+    ASSERT_TRUE(support.GetStereoMatrix(1, kStereoMatrixProjection, &got));
+    EXPECT_TRUE(Equal(got, projection)) << "the caller's projection as given";
+    EXPECT_TRUE(Equal(ImageMatrix(support, 1, kStereoImageProjection + 64), adjusted));
+    EXPECT_TRUE(Equal(ImageMatrix(support, 1, kStereoImageViewProjection + 64), expected));
+    Matrix4x4f inverse;
+    ASSERT_TRUE(Matrix4x4f::Invert(view, inverse));
+    EXPECT_TRUE(Equal(ImageMatrix(support, 1, kStereoImageInverseView + 64), inverse));
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageProjection), 0.0f) << "the left eye's slot untouched";
+
+    const Matrix4x4f camera = Numbered(10.0f);
+    support.SetStereoMatrix(0, kStereoMatrixKind5, camera, camera);
+    EXPECT_TRUE(Equal(ImageMatrix(support, 1, kStereoImageKind5), camera));
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageCameraPosition), 22.0f);
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageCameraPosition + 8), 24.0f);
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageCameraPosition + 12), 1.0f);
+
+    struct Slot
+    {
+        int kind;
+        int offset;
+    };
+    for (const Slot slot : {Slot{kStereoMatrixKind4, kStereoImageKind4}, Slot{kStereoMatrixKind16, kStereoImageKind16},
+                            Slot{kStereoMatrixKind17, kStereoImageKind17}})
+    {
+        const Matrix4x4f m = Numbered(float(slot.kind));
+        support.SetStereoMatrix(kStereoEyeBoth, slot.kind, m, m);
+        EXPECT_TRUE(Equal(ImageMatrix(support, 0, slot.offset), m)) << slot.kind << " in the shared image";
+        ASSERT_TRUE(support.GetStereoMatrix(0, slot.kind, &got));
+        EXPECT_TRUE(Equal(got, m)) << "eye 2 is eye 0's mirror";
+    }
+
+    LogCapture log;
+    const Matrix4x4f before = ImageMatrix(support, 0, 0);
+    support.SetStereoMatrix(0, 2, Numbered(99.0f), Numbered(99.0f));
+    EXPECT_EQ(log.CountLines("Trying to set an unsupported stereo matrix."), 1);
+    EXPECT_EQ(log.CountLines("Invalid param to SetStereoMatrix()"), 1);
+    got = Numbered(1.0f);
+    EXPECT_FALSE(support.GetStereoMatrix(0, 2, &got));
+    EXPECT_EQ(log.CountLines("Trying to get an unsupported stereo matrix."), 1);
+    EXPECT_TRUE(Equal(got, Numbered(1.0f))) << "left as it was";
+    EXPECT_TRUE(Equal(ImageMatrix(support, 0, 0), before));
+}
+
+// Buffer 1's image is saved whole and put back whole with one upload; a restore before any save
+// puts back the empty copy.
+TEST(SinglePassStereoSupport, SavedConstantsComeBackWhole)
+{
+    RecordingStereoImpl impl;
+    SinglePassStereoSupport support;
+    support.Init(&impl);
+    const Matrix4x4f first = Numbered(1.0f);
+    support.SetStereoMatrix(0, kStereoMatrixKind4, first, first);
+    support.RestoreStereoConstants();
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageKind4), 0.0f) << "nothing was saved";
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageScaleOffset), 0.0f);
+
+    support.Init(&impl);
+    support.SetStereoMatrix(0, kStereoMatrixKind4, first, first);
+    support.SaveStereoConstants();
+    EXPECT_TRUE(support.AreConstantsSaved());
+    support.SetStereoMatrix(0, kStereoMatrixKind4, Numbered(50.0f), Numbered(50.0f));
+    impl.calls.clear();
+    support.RestoreStereoConstants();
+    EXPECT_EQ(impl.calls, std::vector<std::string>{"upload"});
+    EXPECT_FALSE(support.AreConstantsSaved());
+    EXPECT_TRUE(Equal(ImageMatrix(support, 1, kStereoImageKind4), first));
+    EXPECT_EQ(support.GetImageValue(1, kStereoImageScaleOffset), 0.5f);
+}
+
+TEST(SinglePassStereoSupport, AnEyeIsDrawnOutsideSideBySideOrWhenTheMaskHoldsIt)
+{
+    struct Case
+    {
+        int mode, eye, mask;
+        bool other, drawn;
+    };
+    const Case cases[] = {
+        {0, 1, 1, false, true}, {2, 0, 2, false, true}, {1, 0, 1, false, true}, {1, 1, 1, false, false},
+        {1, 0, 2, false, false}, {1, 0, 2, true, true}, {1, 1, 3, false, true}, {1, 1, 2, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SinglePassStereoSupport::ShouldDrawEye(c.mode, c.eye, c.mask, c.other), c.drawn)
+            << "mode " << c.mode << " eye " << c.eye << " mask " << c.mask << (c.other ? " other" : "");
 }

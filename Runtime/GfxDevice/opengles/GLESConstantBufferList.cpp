@@ -124,6 +124,10 @@ void GLESConstantBufferList::ApplyEntries(int eye, bool skipIdentical)
     for (KeyedEntry& keyed : m_Entries)
     {
         Entry* owner = keyed.entry;
+        // An entry no program binds waits with its bytes until one does (the stereo buffers,
+        // written by every camera's transforms, are read by stereo shaders only).
+        if (owner->bindIndex < 0)
+            continue;
         const bool oneEye = eye == 0 || eye == 1;
         if (oneEye && skipIdentical && owner->variants[0] == owner->variants[1])
             continue;
@@ -139,8 +143,7 @@ void GLESConstantBufferList::ApplyEntries(int eye, bool skipIdentical)
             entry->buffer->Upload(0, entry->data.size(), entry->data.data());
             entry->dirty = false;
         }
-        if (owner->bindIndex >= 0)
-            m_Api.BindUniformBuffer(owner->bindIndex, entry->buffer->GetName());
+        m_Api.BindUniformBuffer(owner->bindIndex, entry->buffer->GetName());
     }
 }
 

@@ -11,8 +11,9 @@ class GLESBufferManager;
 // id in the low 32 bits and its size in bytes in the high 32. Each entry keeps a CPU copy of the
 // key's size, a GL buffer of the same size, the uniform binding it is bound at (-1 for none), a
 // dirty flag and, for single-pass stereo, two per-eye variant entries. Writes only mark an entry
-// dirty when bytes change; Apply uploads dirty entries, into a fresh buffer when the old one is in
-// flight. Used on the thread that owns the GL context.
+// dirty when bytes change; Apply uploads the dirty entries that a bound entry draws from, into a
+// fresh buffer when the old one is in flight (an entry nothing binds keeps its bytes for later).
+// Used on the thread that owns the GL context.
 class GLESConstantBufferList
 {
 public:

@@ -206,7 +206,7 @@ bool GfxDeviceGLES::Init(GLESDeviceLevel level)
     SetGlobalDepthBias(0.0f, 0.0f);
     m_State.userBackfaceFlip = 0;
     m_State.stateChanged = 1;
-    m_SinglePassStereo.Init(this);
+    InitSinglePassStereo(this);
     NotifyGfxDeviceEvent(this, GetRenderer(), 0);
     return true;
 }
@@ -226,6 +226,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         while (GfxBuffer* buffer = GetLiveBuffers())
             DeleteBuffer(buffer);
         m_StateRecord->constantBuffers.Clear();
+        // The stereo buffers went with the list: nothing writes into their old entries.
+        std::fill(std::begin(m_StereoConstantBufferIndices), std::end(m_StereoConstantBufferIndices), -1);
         ReleaseComputeResources();
         m_Skinning.reset();
         GLESBufferManager::DestroyInstance();

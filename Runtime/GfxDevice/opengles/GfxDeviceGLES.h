@@ -306,6 +306,8 @@ public:
     void UploadStereoConstantBuffer(int slot, const void* data) override;
     void UploadStereoMatrix(int slot, int byteOffset, const float* matrix) override;
     void UploadStereoVector(int slot, int byteOffset, const float* vector) override;
+    // A shader reading the shared name draws each eye from the left or right buffer.
+    void DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size) override;
     // Draws each range, instanced once per eye when asked (count 0 gives 2): GL draws need a
     // program current, which no shader of this device makes yet.
     void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) override;

@@ -11,12 +11,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
-namespace
-{
-// The stereo globals image: both eyes' matrices and vectors.
-constexpr int kStereoImageBytes = 1088;
-}
-
 void GfxDeviceGLES::ApplyViewport(const GfxDisplayRect& rect)
 {
     GetFramebuffers().SetViewport(rect);
@@ -68,5 +62,12 @@ void GfxDeviceGLES::UploadStereoMatrix(int slot, int byteOffset, const float* ma
 void GfxDeviceGLES::UploadStereoVector(int slot, int byteOffset, const float* vector)
 {
     WriteStereoConstants(slot, byteOffset, vector, 4 * sizeof(float));
+}
+
+void GfxDeviceGLES::DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size)
+{
+    ZELKO_FAIL_IF_VOID(size <= 0, "OpenGL: stereo constant buffers of %d bytes refused", size);
+    auto key = [size](int id) { return GLESConstantBufferList::MakeKey(uint32_t(id), uint32_t(size)); };
+    m_StateRecord->constantBuffers.LinkVariants(key(leftID), key(rightID), key(sharedID));
 }
 

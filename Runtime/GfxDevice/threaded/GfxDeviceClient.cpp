@@ -675,13 +675,12 @@ void GfxDeviceClient::UpdateViewProjectionMatrix()
     WriteSimpleCommand(kGfxCmd_UpdateViewProjectionMatrix);
 }
 
-void GfxDeviceClient::UpdateStereoViewProjection()
+void GfxDeviceClient::UpdateStereoViewProjection(int eye)
 {
     if (!m_Recording)
-        return m_RealDevice->UpdateStereoViewProjection();
+        return m_RealDevice->UpdateStereoViewProjection(eye);
     m_Writer->WriteCommand(kGfxCmd_UpdateStereoViewProjection);
-    // The eye cell: the operation updates both eyes.
-    m_Writer->Write<int32_t>(-1);
+    m_Writer->Write<int32_t>(eye);
 }
 
 void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
@@ -694,7 +693,7 @@ void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matri
     m_Writer->Write(matrix);
 }
 
-const Matrix4x4f& GfxDeviceClient::GetStereoMatrix(int eye, int kind) const
+Matrix4x4f GfxDeviceClient::GetStereoMatrix(int eye, int kind) const
 {
     const DirectCall direct(*this);
     return m_RealDevice->GetStereoMatrix(eye, kind);
@@ -718,10 +717,10 @@ void GfxDeviceClient::SetStereoScissorRects(const GfxDisplayRect* rects)
     m_Writer->Write(rects[1]);
 }
 
-void GfxDeviceClient::DeclareStereoConstantBuffers()
+void GfxDeviceClient::DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size)
 {
     const DirectCall direct(*this);
-    m_RealDevice->DeclareStereoConstantBuffers();
+    m_RealDevice->DeclareStereoConstantBuffers(leftID, rightID, sharedID, size);
 }
 
 void GfxDeviceClient::SaveStereoConstants()

@@ -137,12 +137,12 @@ public:
     void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type) override;
     void SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type) override;
     void UpdateViewProjectionMatrix() override;
-    void UpdateStereoViewProjection() override;
+    void UpdateStereoViewProjection(int eye) override;
     void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
-    const Matrix4x4f& GetStereoMatrix(int eye, int kind) const override;
+    Matrix4x4f GetStereoMatrix(int eye, int kind) const override;
     void SetStereoViewport(int eye, const GfxDisplayRect& rect) override;
     void SetStereoScissorRects(const GfxDisplayRect* rects) override;
-    void DeclareStereoConstantBuffers() override;
+    void DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size) override;
     void SaveStereoConstants() override;
     void RestoreStereoConstants() override;
     const Matrix4x4f& GetWorldViewMatrix() const override;

@@ -274,8 +274,7 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         }
         case kGfxCmd_UpdateStereoViewProjection:
-            reader.Read<int32_t>();  // the eye: the operation updates both
-            device.UpdateStereoViewProjection();
+            device.UpdateStereoViewProjection(reader.Read<int32_t>());
             break;
         case kGfxCmd_SetStereoEyeMask:
             device.SetStereoEyeMask(reader.Read<int32_t>());

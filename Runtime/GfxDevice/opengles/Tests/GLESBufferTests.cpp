@@ -187,6 +187,9 @@ TEST(GLESConstantBufferList, WritesMarkDirtyOnlyWhenBytesChangeAndRangesPastTheE
     EXPECT_EQ(list.Find(GLESConstantBufferList::MakeKey(7, 32)), -1);
     EXPECT_TRUE(list.IsDirty(index)) << "a new entry";
     list.Apply(2, false);
+    EXPECT_TRUE(list.IsDirty(index)) << "nothing binds the entry: its bytes wait";
+    list.SetBindIndex(index, 0);
+    list.Apply(2, false);
     EXPECT_FALSE(list.IsDirty(index));
 
     const float one = 1.0f;

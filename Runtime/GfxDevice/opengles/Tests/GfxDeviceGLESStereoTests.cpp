@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 // Single-pass stereo on the OpenGL ES device over Mesa: layered targets for the driver's fan-out
 // (through the call log, since Mesa reports no GL_OVR_multiview), the eyes' constant buffers and
@@ -233,4 +234,39 @@ TEST(GfxDeviceGLESStereo, StereoConstantWritesStayInsideTheirBuffer)
     }
     EXPECT_EQ(std::vector<uint8_t>(buffers.GetData(small), buffers.GetData(small) + 64), before);
     EXPECT_EQ(std::vector<uint8_t>(buffers.GetData(whole), buffers.GetData(whole) + kImage), wholeBefore);
+}
+
+// The device makes the two stereo buffers and the eye-index buffers at its start, and its transform
+// setters write the shared buffer the way shaders without stereo read it: the device projection,
+// the view with its inverse and the view-projection.
+TEST(GfxDeviceGLESStereo, TheTransformSettersWriteTheSharedStereoBuffer)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    const GLESConstantBufferList& buffers = device->GetStateRecord().constantBuffers;
+    const int shared = device->GetStereoConstantBufferIndex(0);
+    ASSERT_GE(shared, 0);
+    ASSERT_GE(device->GetStereoConstantBufferIndex(1), 0);
+    const int right = buffers.Find(GLESConstantBufferList::MakeKey(uint32_t(FastPropertyName::Make("ZelkoEyeIndex_Right")), 16));
+    ASSERT_GE(right, 0) << "the right eye's index buffer";
+    int32_t rightIndex = 0;
+    memcpy(&rightIndex, buffers.GetData(right), 4);
+    EXPECT_EQ(rightIndex, 1);
+
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    Matrix4x4f projection = Matrix4x4f::identity;
+    projection.Get(0, 0) = 2.0f;
+    device->SetViewMatrix(view);
+    device->SetProjectionMatrix(projection);
+    const uint8_t* image = buffers.GetData(shared);
+    EXPECT_EQ(memcmp(image + 128, view.GetPtr(), 64), 0) << "the view";
+    EXPECT_EQ(memcmp(image + 0, device->GetDeviceProjectionMatrix().GetPtr(), 64), 0) << "the projection as the device adjusts it";
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(device->GetDeviceProjectionMatrix(), view, viewProjection);
+    EXPECT_EQ(memcmp(image + 384, viewProjection.GetPtr(), 64), 0) << "the view-projection";
+    float inverseX = 0.0f;
+    memcpy(&inverseX, image + 256 + 48, 4);
+    EXPECT_EQ(inverseX, -1.0f) << "the inverse view's translation";
+    EXPECT_EQ(device.log.Text(), "");
 }

@@ -486,7 +486,7 @@ void MakeResourceCalls(GfxDevice& device, GfxBuffer* buffer, ResourceCallResults
     device.SetStereoViewport(1, GfxDisplayRect{4, 4, 16, 16});
     const GfxDisplayRect scissors[2] = {{0, 0, 8, 8}, {8, 0, 8, 8}};
     device.SetStereoScissorRects(scissors);
-    device.UpdateStereoViewProjection();
+    device.UpdateStereoViewProjection(1);
     device.SaveStereoConstants();
     device.RestoreStereoConstants();
     device.UpdateViewProjectionMatrix();

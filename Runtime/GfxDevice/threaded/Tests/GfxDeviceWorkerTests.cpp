@@ -175,10 +175,10 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
          [](GfxCommandWriter& w) {
              w.WriteCommand(kGfxCmd_SetStereoMatrix);
              w.Write<int32_t>(1);
-             w.Write<int32_t>(2);
+             w.Write<int32_t>(kStereoMatrixKind4);
              WriteMatrix(w, SampleMatrix(5.0f));
              w.WriteCommand(kGfxCmd_UpdateStereoViewProjection);
-             w.Write<int32_t>(0);
+             w.Write<int32_t>(1);
              w.WriteCommand(kGfxCmd_SetStereoEyeMask);
              w.Write<int32_t>(2);
              w.WriteCommand(kGfxCmd_SaveStereoConstants);
@@ -193,8 +193,8 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              WriteRect(w, 2, 2, 9, 9);
          },
          [](GfxDevice& d) {
-             d.SetStereoMatrix(1, 2, SampleMatrix(5.0f));
-             d.UpdateStereoViewProjection();
+             d.SetStereoMatrix(1, kStereoMatrixKind4, SampleMatrix(5.0f));
+             d.UpdateStereoViewProjection(1);
              d.SetStereoEyeMask(2);
              d.SaveStereoConstants();
              d.RestoreStereoConstants();
@@ -320,7 +320,10 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         EXPECT_EQ(replayed.m_Device->GetSRGBWrite(), direct.GetSRGBWrite());
         EXPECT_EQ(replayed.m_Device->GetViewport().width, direct.GetViewport().width);
         EXPECT_EQ(replayed.m_Device->GetStereoEyeMask(), direct.GetStereoEyeMask());
-        EXPECT_EQ(memcmp(&replayed.m_Device->GetStereoMatrix(1, 2), &direct.GetStereoMatrix(1, 2), sizeof(Matrix4x4f)), 0);
+        {
+            const Matrix4x4f replayedMatrix = replayed.m_Device->GetStereoMatrix(1, kStereoMatrixKind4), directMatrix = direct.GetStereoMatrix(1, kStereoMatrixKind4);
+            EXPECT_EQ(memcmp(&replayedMatrix, &directMatrix, sizeof(Matrix4x4f)), 0);
+        }
         EXPECT_EQ(replayed.m_Device->GetFrameStats().batches, direct.GetFrameStats().batches);
         ASSERT_EQ(replayed.m_Device->GetBufferDraws().size(), direct.GetBufferDraws().size());
         for (size_t i = 0; i < direct.GetBufferDraws().size(); ++i)
