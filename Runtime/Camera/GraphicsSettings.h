@@ -86,6 +86,8 @@ public:
     const TierGraphicsSettings& GetTierSettings(int tier) const { return m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)]; }
     void SetTierSettings(int tier, const TierGraphicsSettings& settings) { m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)] = settings; }
     int32_t GetCustomRenderPipelineID() const { return m_CustomRenderPipeline.GetInstanceID(); }
+    // The render pipeline asset the cameras are handed to (0: the built-in loops).
+    void SetCustomRenderPipelineID(int32_t id) { m_CustomRenderPipeline.SetInstanceID(id); }
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
     bool GetLightsUseLinearIntensity() const { return m_LightsUseLinearIntensity; }
