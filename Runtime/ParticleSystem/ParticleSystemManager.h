@@ -100,7 +100,7 @@ private:
     void AddSubEmittersToJobList(UpdateJobData& parent, int32_t depth, dynamic_array<JobListEntry>& list, dynamic_array<ParticleSystem*>& path,
         float deltaTime, float unscaledDeltaTime, float timeScale);
     void ScheduleUpdateJobChain(ParticleSystem& root, class JobBatchDispatcher& dispatcher, double now, float deltaTime, float unscaledDeltaTime,
-        float timeScale, dynamic_array<JobFence>& mustFinish);
+        float timeScale, dynamic_array<UpdateJobData*>& mainThread);
 };
 
 // Null before the engine made it or after it dropped it.
