@@ -14,6 +14,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
+#include "Runtime/Threading/Thread.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -136,9 +137,22 @@ protected:
         system.GetModules().collision.Update(context, Particles(system), 0, dt);
     }
 };
+
+class ParticleCollision : public ParticleSceneTest
+{
+};
+class ParticleExternalForces : public ParticleSceneTest
+{
+};
+class ParticleSubEmitters : public ParticleSceneTest
+{
+};
+class ParticleTriggers : public ParticleSceneTest
+{
+};
 }
 
-TEST_F(ParticleSceneTest, ParticleCollisionPlanesBounceDampenAndKillByTheTable)
+TEST_F(ParticleCollision, PlanesAndWorldBounceDampenAndKillAsSpecified)
 {
     const float r = 0.5f;  // size 1, radius scale 1
     struct Case
@@ -207,7 +221,7 @@ TEST_F(ParticleSceneTest, ParticleCollisionPlanesBounceDampenAndKillByTheTable)
     }
 }
 
-TEST_F(ParticleSceneTest, ParticleCollisionPlanesFirstWinsAndUnsetOrDestroyedAreSkipped)
+TEST_F(ParticleCollision, TheFirstPlaneWinsAndUnsetOrDestroyedPlanesAreSkipped)
 {
     GameObject& low = MakeObject("Low", Vector3f(0, 0, 0));
     GameObject& high = MakeObject("High", Vector3f(0, 0.2f, 0));
@@ -234,7 +248,7 @@ TEST_F(ParticleSceneTest, ParticleCollisionPlanesFirstWinsAndUnsetOrDestroyedAre
     ExpectNear(PositionOf(p, 0), before, 0.0f, "nothing moved it");
 }
 
-TEST_F(ParticleSceneTest, ParticleCollisionDeadParticlesBounceWithoutEventsOrSubEmitters)
+TEST_F(ParticleCollision, DeadParticlesBounceWithoutEventsOrSubEmitters)
 {
     GameObject& floor = MakeObject("Floor", Vector3f(0, 0, 0));
     ParticleSystem& child = Make("Child");
@@ -258,7 +272,7 @@ TEST_F(ParticleSceneTest, ParticleCollisionDeadParticlesBounceWithoutEventsOrSub
     EXPECT_EQ(child.GetParticleCount(), 3) << "only the live one fires the collision sub-emitter";
 }
 
-TEST_F(ParticleSceneTest, ParticleCollisionWorldHitsMissesLayersAndRotatedLocalSystems)
+TEST_F(ParticleCollision, WorldHitsMissesLayersAndRotatedLocalSystems)
 {
     ASSERT_NE(GetIRaycast(), nullptr);
     BoxCollider& floor = MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 40));
@@ -311,7 +325,7 @@ TEST_F(ParticleSceneTest, ParticleCollisionWorldHitsMissesLayersAndRotatedLocalS
     }
 }
 
-TEST_F(ParticleSceneTest, ParticleCollisionPushesBodiesByEachMultiplyFlag)
+TEST_F(ParticleCollision, WorldHitsPushBodiesByEachMultiplyFlag)
 {
     BoxCollider& box = MakeBox("Body", Vector3f(0, -0.5f, 0), Vector3f(4, 1, 4), "Rigidbody");
     Rigidbody* body = box.GetGameObject().QueryComponent<Rigidbody>();
@@ -364,7 +378,7 @@ TEST_F(ParticleSceneTest, ParticleCollisionPushesBodiesByEachMultiplyFlag)
     }
 }
 
-TEST_F(ParticleSceneTest, ParticleCollisionSharesTheBudgetAndTheCacheServesTheOthers)
+TEST_F(ParticleCollision, TheCacheServesTheParticlesNotCast)
 {
     MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 40));
     ParticleSystem& system = Make("Cached");
@@ -414,7 +428,7 @@ TEST_F(ParticleSceneTest, ParticleCollisionSharesTheBudgetAndTheCacheServesTheOt
     }
 }
 
-TEST_F(ParticleSceneTest, ParticleCollisionOneMessagePerReceiverOnBothSides)
+TEST_F(ParticleCollision, OneMessagePerReceiverOnBothSides)
 {
     BoxCollider& a = MakeBox("A", Vector3f(-5, -0.5f, 0), Vector3f(4, 1, 4));
     BoxCollider& b = MakeBox("B", Vector3f(5, -0.5f, 0), Vector3f(4, 1, 4));
@@ -477,7 +491,7 @@ private:
 };
 }
 
-TEST_F(ParticleSceneTest, ExternalForcesPushByDirectionalAndSphericalSources)
+TEST_F(ParticleExternalForces, DirectionalAndSphericalSourcesPushAsSpecified)
 {
     const float kStep[4] = {0.1f, 0.1f, 0.1f, 0.1f};
     // Each source alone, on a particle at (2, 0, 0) of a world-space system whose bounds are the
@@ -531,7 +545,7 @@ TEST_F(ParticleSceneTest, ExternalForcesPushByDirectionalAndSphericalSources)
     EXPECT_TRUE(context.externalForceSources.empty());
 }
 
-TEST_F(ParticleSceneTest, ExternalForcesPulseWithTimeAndReachTheSteps)
+TEST_F(ParticleExternalForces, SourcesPulseWithTimeAndReachTheSteps)
 {
     // The pulse of three cosines: at time 0 it adds the whole magnitude.
     EXPECT_FLOAT_EQ(ExternalForcesModule::PulsedStrength(2.0f, 0.5f, 1.0f, 0.0f), 2.0f * (1.0f + 0.5f * 3.0f * 0.333f));
@@ -549,7 +563,7 @@ TEST_F(ParticleSceneTest, ExternalForcesPulseWithTimeAndReachTheSteps)
     EXPECT_NEAR(system.GetParticles().velocity[2][0], 0.5f, 1e-4f);
 }
 
-TEST_F(ParticleSceneTest, ParticleSubEmittersCollectByKindOnceEachAndNeverThemselves)
+TEST_F(ParticleSubEmitters, CollectByKindOnceEachAndNeverThemselves)
 {
     ParticleSystem& parent = Make("Parent");
     ParticleSystem& a = Make("A");
@@ -649,7 +663,7 @@ void ReadStored(Stored& stored, Module& module)
 }
 }
 
-TEST_F(ParticleSceneTest, ParticleSubEmittersOldFormsConvert)
+TEST_F(ParticleSubEmitters, OldStoredFormsConvert)
 {
     ParticleSystem& child = Make("Child");
     {
@@ -680,7 +694,7 @@ TEST_F(ParticleSceneTest, ParticleSubEmittersOldFormsConvert)
     }
 }
 
-TEST_F(ParticleSceneTest, ParticleSubEmittersEventsEmitIntoChildrenWithInheritedValues)
+TEST_F(ParticleSubEmitters, EventsEmitIntoChildrenWithInheritedValues)
 {
     // Death: a child whose first burst is the constant 30 gets 30 per dying parent particle,
     // inheriting the parent's colour through its colour module and its size.
@@ -738,7 +752,7 @@ TEST_F(ParticleSceneTest, ParticleSubEmittersEventsEmitIntoChildrenWithInherited
     EXPECT_EQ(counts[21], counts[19]) << "none once the parent particle is gone";
 }
 
-TEST_F(ParticleSceneTest, ParticleTriggersActionsListAndKillByCondition)
+TEST_F(ParticleTriggers, ActionsListAndKillByCondition)
 {
     BoxCollider& box = MakeBox("Volume", Vector3f(0, 0, 0), Vector3f(2, 2, 2));
     box.SetIsTrigger(true);
@@ -798,7 +812,7 @@ TEST_F(ParticleSceneTest, ParticleTriggersActionsListAndKillByCondition)
     }
 }
 
-TEST_F(ParticleSceneTest, ParticleTriggersGatherOnTheMainThreadInWorldSpace)
+TEST_F(ParticleTriggers, CollidersAreGatheredOnTheMainThreadAndTestedInWorldSpace)
 {
     BoxCollider& box = MakeBox("Volume", Vector3f(10, 0, 0), Vector3f(2, 2, 2));
     box.SetIsTrigger(true);
@@ -864,7 +878,7 @@ struct StoredCollision
 };
 }
 
-TEST(ParticleSceneStoredForms, CollisionModuleReadsOlderAndOutOfRangeData)
+TEST(ParticleCollisionStoredForms, OlderAndOutOfRangeDataReadInRange)
 {
     struct Case
     {
@@ -905,4 +919,130 @@ TEST(ParticleSceneStoredForms, CollisionModuleReadsOlderAndOutOfRangeData)
             EXPECT_FLOAT_EQ(module.m_Dampen.scalar, c.dampen);
         }
     }
+}
+
+namespace
+{
+// A trigger module's node with values no writer of ours stores.
+struct StoredTriggerModule
+{
+    int32_t inside = 5, outside = -1, enter = 2, exit = 7;
+    float radiusScale = 0.0f;
+    static const char* GetTypeString() { return "TriggerModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.Transfer(inside, "inside");
+        t.Transfer(outside, "outside");
+        t.Transfer(enter, "enter");
+        t.Transfer(exit, "exit");
+        t.Transfer(radiusScale, "radiusScale");
+    }
+};
+}
+
+TEST(ParticleTriggerStoredForms, ActionsAndRadiusReadInRangeAndResetKeepsTheReferences)
+{
+    TriggerModule module(kMemParticles);
+    module.collisionShapes[3] = 1234;
+    StoredTriggerModule stored;
+    ReadStored(stored, module);
+    EXPECT_EQ(module.inside, 2);
+    EXPECT_EQ(module.outside, 0);
+    EXPECT_EQ(module.enter, 2);
+    EXPECT_EQ(module.exit, 2);
+    EXPECT_FLOAT_EQ(module.radiusScale, 0.0001f);
+    module.Reset();
+    EXPECT_EQ(module.inside, 1);
+    EXPECT_EQ(module.exit, 0);
+    EXPECT_EQ(module.collisionShapes[3], 1234) << "the references keep their values";
+}
+
+namespace
+{
+// The physics scene's side as the frame sees it: on which thread the queries come, and how many.
+struct ThreadRecordingRaycast : IRaycast
+{
+    bool Raycast(const Ray&, int32_t, int32_t, RaycastHit&, float) override { return false; }
+    void RaycastAll(const Ray&, int32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+    void CollideParticles(const void*, const dynamic_array<ParticleBlock>&, int32_t, const ParticleCollisionSettings&,
+        dynamic_array<ParticleCollisionRecord>&, dynamic_array<ParticleForceRecord>&) override
+    {
+        ++queries;
+        offMainThread += !IsMainThread();
+    }
+    void ApplyParticleCollisionForces(const dynamic_array<ParticleForceRecord>&) override {}
+    void TestParticleTriggers(dynamic_array<ParticleTriggerBlock>&, const dynamic_array<Collider*>&, int32_t) override
+    {
+        ++queries;
+        offMainThread += !IsMainThread();
+    }
+    int queries = 0;
+    int offMainThread = 0;
+};
+}
+
+TEST_F(ParticleCollision, ChainsThatQueryTheSceneRunOnTheMainThread)
+{
+    IRaycast* previous = GetIRaycast();
+    ThreadRecordingRaycast raycast;
+    SetIRaycast(&raycast);
+    BoxCollider& box = MakeBox("Volume", Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    // A parent on the workers' side but for its sub-emitter, which collides with the world, and
+    // a triggering system: both chains stay on the main thread.
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    child.GetModules().collision.enabled = true;
+    child.GetModules().collision.type = 1;
+    parent.GetModules().sub.enabled = true;
+    parent.GetModules().sub.subEmitters.push_back(SubEmitterData{child.GetInstanceID(), kParticleSystemSubEmitterDeath, 0});
+    ParticleSystem& triggering = Make("Triggering");
+    triggering.GetModules().trigger.enabled = true;
+    triggering.GetModules().trigger.collisionShapes[0] = box.GetInstanceID();
+    for (ParticleSystem* system : {&parent, &triggering})
+    {
+        system->SetRateOverTime(50.0f);
+        system->Play();
+    }
+    // The sub-emitter emits nothing of its own: it holds a particle placed by hand.
+    Place(child, Vector3f(0, 5, 0), Vector3f(0, -1, 0));
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Manager().BeginUpdateAll(0.05f, 0.05f, 0.0);
+        EXPECT_TRUE(IsFenceDone(child.GetUpdateFence()));
+        Manager().EndUpdateAll();
+    }
+    SetIRaycast(previous);
+    EXPECT_GE(raycast.queries, 5) << "the sub-emitter's world query every frame, the trigger test once particles live";
+    EXPECT_EQ(raycast.offMainThread, 0);
+}
+
+TEST_F(ParticleTriggers, LeavingIsReportedOnceWhenTheLastReferenceGoes)
+{
+    BoxCollider& box = MakeBox("Volume", Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    ParticleSystem& system = Make("Triggering");
+    system.GetSettings().moveWithTransform = kSimulationSpaceWorld;
+    TriggerModule& trigger = system.GetModules().trigger;
+    trigger.enabled = true;
+    trigger.inside = 0;
+    trigger.enter = 2;
+    trigger.exit = 2;
+    trigger.collisionShapes[0] = box.GetInstanceID();
+    Place(system, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.2f);
+    const float kStep[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    ParticleSystemParticles& p = Particles(system);
+    for (int step = 0; step < 3; ++step)
+    {
+        if (step == 1)
+            trigger.collisionShapes[0] = 0;
+        ParticleSystemUpdateContext context{&system, 0.1f};
+        dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
+        system.PrepareUpdateContext(context, entries);
+        trigger.Update(context, p, 0, kStep);
+    }
+    EXPECT_EQ(p.triggerEventLists[2].size(), 1u);
+    EXPECT_EQ(p.triggerEventLists[3].size(), 1u) << "put once into the exit list";
+    ASSERT_TRUE(p.usesTriggerBits);
+    EXPECT_FALSE(p.triggerInsideBits.Test(0)) << "all flags clear";
 }
