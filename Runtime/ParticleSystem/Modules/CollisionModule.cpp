@@ -156,6 +156,24 @@ Vector3f CollisionModule::TotalVelocity(const ParticleSystemParticles& p, size_t
     return v;
 }
 
+void CollisionModule::SetBlockLane(ParticleBlock& block, int lane, uint32_t index, const Vector3f& start, const Vector3f& end, float radius)
+{
+    block.index[lane] = index;
+    block.startX[lane] = start.x;
+    block.startY[lane] = start.y;
+    block.startZ[lane] = start.z;
+    block.endX[lane] = end.x;
+    block.endY[lane] = end.y;
+    block.endZ[lane] = end.z;
+    block.radius[lane] = radius;
+}
+
+void CollisionModule::PadBlockLane(ParticleBlock& block, int lane, uint32_t ignoredIndex)
+{
+    SetBlockLane(block, lane, ignoredIndex, Vector3f(block.startX[0], block.startY[0], block.startZ[0]),
+        Vector3f(block.endX[0], block.endY[0], block.endZ[0]), block.radius[0]);
+}
+
 void CollisionModule::GatherPlanes(ParticleSystemUpdateContext& context, const ParticleSystemState& state, bool worldSpace)
 {
     context.collisionPlanes.clear();
@@ -237,11 +255,7 @@ void CollisionModule::Update(const ParticleSystemUpdateContext& context, Particl
                     const size_t i = castFirst + 4 * g + size_t(k);
                     if (i >= castEnd)
                     {
-                        // Lanes past the range repeat lane 0 under an index the interface ignores.
-                        block.index[k] = uint32_t(castEnd);
-                        block.startX[k] = block.startX[0], block.startY[k] = block.startY[0], block.startZ[k] = block.startZ[0];
-                        block.endX[k] = block.endX[0], block.endY[k] = block.endY[0], block.endZ[k] = block.endZ[0];
-                        block.radius[k] = block.radius[0];
+                        PadBlockLane(block, k, uint32_t(castEnd));
                         continue;
                     }
                     const Vector3f position = ParticlePosition(p, i);
@@ -259,10 +273,7 @@ void CollisionModule::Update(const ParticleSystemUpdateContext& context, Particl
                         from3 = state.localToWorld.MultiplyPoint3(from3);
                         to3 = state.localToWorld.MultiplyPoint3(to3);
                     }
-                    block.index[k] = uint32_t(i);
-                    block.startX[k] = from3.x, block.startY[k] = from3.y, block.startZ[k] = from3.z;
-                    block.endX[k] = to3.x, block.endY[k] = to3.y, block.endZ[k] = to3.z;
-                    block.radius[k] = ParticleRadius(p, i, query.radiusFactor);
+                    SetBlockLane(block, k, uint32_t(i), from3, to3, ParticleRadius(p, i, query.radiusFactor));
                 }
             }
             ParticleCollisionSettings settings;

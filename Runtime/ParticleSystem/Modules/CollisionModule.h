@@ -18,6 +18,7 @@ class IRaycast;
 struct ParticleSystemUpdateContext;
 struct ParticleSystemState;
 struct ParticleCollisionRecord;
+struct ParticleBlock;
 
 // One gathered collision plane in simulation space: a point p lies on it when normal · p + distance
 // is 0, and on its free side when that is positive; instanceID names the plane's transform.
@@ -78,6 +79,10 @@ public:
     static float ParticleRadius(const ParticleSystemParticles& particles, size_t index, float factor);
     // The velocity the particle moves by: its own and the animated one, by its speed modifier.
     static Vector3f TotalVelocity(const ParticleSystemParticles& particles, size_t index);
+    // One lane of a block handed to the physics queries: the particle's segment and radius, or,
+    // past the last particle, lane 0's values under an index the queries ignore.
+    static void SetBlockLane(ParticleBlock& block, int lane, uint32_t index, const Vector3f& start, const Vector3f& end, float radius);
+    static void PadBlockLane(ParticleBlock& block, int lane, uint32_t ignoredIndex);
     // The response to every hit, last first: lifetime lost, kills, the bounce, then for particles
     // alive before it the collision sub-emitters and the event. Cached hits count only where the
     // step crosses their surface.

@@ -133,10 +133,7 @@ void TriggerModule::Update(const ParticleSystemUpdateContext& context, ParticleS
             block.result[j] = 0;
             if (i >= n)
             {
-                block.index[j] = uint32_t(n);
-                block.startX[j] = block.startX[0], block.startY[j] = block.startY[0], block.startZ[j] = block.startZ[0];
-                block.endX[j] = block.endX[0], block.endY[j] = block.endY[0], block.endZ[j] = block.endZ[0];
-                block.radius[j] = block.radius[0];
+                CollisionModule::PadBlockLane(block, j, uint32_t(n));
                 continue;
             }
             Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
@@ -149,10 +146,7 @@ void TriggerModule::Update(const ParticleSystemUpdateContext& context, ParticleS
                 position = localToWorld.MultiplyPoint3(position);
                 previous = localToWorld.MultiplyPoint3(previous);
             }
-            block.index[j] = uint32_t(i);
-            block.startX[j] = previous.x, block.startY[j] = previous.y, block.startZ[j] = previous.z;
-            block.endX[j] = position.x, block.endY[j] = position.y, block.endZ[j] = position.z;
-            block.radius[j] = CollisionModule::ParticleRadius(p, i, radiusFactor);
+            CollisionModule::SetBlockLane(block, j, uint32_t(i), previous, position, CollisionModule::ParticleRadius(p, i, radiusFactor));
         }
     }
     if (IRaycast* raycast = GetIRaycast())

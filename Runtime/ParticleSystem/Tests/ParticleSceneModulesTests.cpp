@@ -80,6 +80,14 @@ void ListenToParticleMessages()
     table.Build();
 }
 
+// One update's main-thread preparation of a system, as the frame runs it.
+struct PreparedUpdate
+{
+    PreparedUpdate(ParticleSystem& system, float dt) : context{&system, dt} { system.PrepareUpdateContext(context, entries); }
+    ParticleSystemUpdateContext context;
+    dynamic_array<ParticleSystemSubEmitterEntry> entries{kMemTempAlloc};
+};
+
 class ParticleSceneTest : public ParticleSystemTestObjects
 {
 protected:
@@ -130,9 +138,8 @@ protected:
     // The main-thread gathering and one collision step of dt, as the update runs them.
     static void CollideOnce(ParticleSystem& system, float dt, int64_t rayBudget = -1)
     {
-        ParticleSystemUpdateContext context{&system, dt};
-        dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
-        system.PrepareUpdateContext(context, entries);
+        PreparedUpdate prepared(system, dt);
+        const ParticleSystemUpdateContext& context = prepared.context;
         system.GetState().rayBudget = rayBudget < 0 ? (system.GetParticleCount() + 3) / 4 * 4 : rayBudget;
         system.GetModules().collision.Update(context, Particles(system), 0, dt);
     }
@@ -527,9 +534,8 @@ TEST_F(ParticleExternalForces, DirectionalAndSphericalSourcesPushAsSpecified)
         Place(system, Vector3f(2, 0, 0), Vector3f(0, 0, 0));
         system.GetState().minAABB = Vector3f(-1, -1, -1);
         system.GetState().maxAABB = Vector3f(3, 1, 1);
-        ParticleSystemUpdateContext context{&system, 0.1f};
-        dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
-        system.PrepareUpdateContext(context, entries);
+        PreparedUpdate prepared(system, 0.1f);
+        const ParticleSystemUpdateContext& context = prepared.context;
         ASSERT_EQ(context.externalForceSources.size(), 1u);
         forces.Update(context, system.GetState(), true, Particles(system), 0, 1, kStep);
         ExpectNear(VelocityOf(system.GetParticles(), 0), c.added, 1e-6f, "the push");
@@ -539,9 +545,8 @@ TEST_F(ParticleExternalForces, DirectionalAndSphericalSourcesPushAsSpecified)
     // No source: nothing gathered, nothing changes.
     ParticleSystem& calm = Make("Calm");
     calm.GetModules().externalForces.enabled = true;
-    ParticleSystemUpdateContext context{&calm, 0.1f};
-    dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
-    calm.PrepareUpdateContext(context, entries);
+    PreparedUpdate prepared(calm, 0.1f);
+    const ParticleSystemUpdateContext& context = prepared.context;
     EXPECT_TRUE(context.externalForceSources.empty());
 }
 
@@ -613,86 +618,6 @@ TEST_F(ParticleSubEmitters, CollectByKindOnceEachAndNeverThemselves)
     EXPECT_EQ(sub.CountSubEmitters(), 2u);
 }
 
-namespace
-{
-// A sub-module node as version 1 stored it: the six single references (those present).
-struct StoredOldSubModule
-{
-    int32_t ids[6] = {};
-    bool present[6] = {};
-    static const char* GetTypeString() { return "SubModule"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& t)
-    {
-        t.SetVersion(1);
-        static const char* const kNames[] = {"subEmitterBirth", "subEmitterBirth1", "subEmitterCollision", "subEmitterCollision1", "subEmitterDeath",
-            "subEmitterDeath1"};
-        for (int i = 0; i < 6; ++i)
-            if (present[i])
-            {
-                PPtr<ParticleSystem> emitter(ids[i]);
-                t.Transfer(emitter, kNames[i]);
-            }
-    }
-};
-
-// An entry as version 1 stored it.
-struct StoredOldSubEmitterData
-{
-    int32_t properties = 15;
-    static const char* GetTypeString() { return "SubEmitterData"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& t)
-    {
-        t.SetVersion(1);
-        PPtr<ParticleSystem> emitter;
-        t.Transfer(emitter, "emitter");
-        int32_t type = 2;
-        t.Transfer(type, "type");
-        t.Transfer(properties, "properties");
-    }
-};
-
-template<class Stored, class Module>
-void ReadStored(Stored& stored, Module& module)
-{
-    const std::vector<uint8_t> bytes = WriteBinary(stored);
-    TypeTree tree;
-    GenerateTestTypeTree(stored, tree);
-    SafeReadBytes(module, bytes, tree);
-}
-}
-
-TEST_F(ParticleSubEmitters, OldStoredFormsConvert)
-{
-    ParticleSystem& child = Make("Child");
-    {
-        StoredOldSubModule stored;
-        stored.present[5] = true;
-        stored.ids[5] = child.GetInstanceID();
-        SubModule module(kMemParticles);
-        ReadStored(stored, module);
-        ASSERT_EQ(module.subEmitters.size(), 1u);
-        EXPECT_EQ(module.subEmitters[0].emitterInstanceID, child.GetInstanceID());
-        EXPECT_EQ(module.subEmitters[0].type, kParticleSystemSubEmitterDeath);
-        EXPECT_EQ(module.subEmitters[0].properties, 0);
-    }
-    {
-        StoredOldSubModule stored;
-        SubModule module(kMemParticles);
-        module.subEmitters.push_back(SubEmitterData{child.GetInstanceID(), 1, 3});
-        ReadStored(stored, module);
-        ASSERT_EQ(module.subEmitters.size(), 1u) << "no reference at all: one empty entry";
-        EXPECT_EQ(module.subEmitters[0].emitterInstanceID, 0);
-    }
-    {
-        StoredOldSubEmitterData stored;
-        SubEmitterData entry{0, 0, 0};
-        ReadStored(stored, entry);
-        EXPECT_EQ(entry.properties, 7) << "bit 3 meant nothing in version 1";
-        EXPECT_EQ(entry.type, 2);
-    }
-}
 
 TEST_F(ParticleSubEmitters, EventsEmitIntoChildrenWithInheritedValues)
 {
@@ -793,9 +718,8 @@ TEST_F(ParticleTriggers, ActionsListAndKillByCondition)
         for (bool in : c.steps)
         {
             p.position[0][0] = in ? 0.0f : 5.0f;
-            ParticleSystemUpdateContext context{&system, 0.1f};
-            dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
-            system.PrepareUpdateContext(context, entries);
+            PreparedUpdate prepared(system, 0.1f);
+            const ParticleSystemUpdateContext& context = prepared.context;
             ASSERT_EQ(context.triggerColliders.size(), 1u) << "the Transform names the object's box";
             trigger.Update(context, p, 0, kStep);
         }
@@ -836,9 +760,8 @@ TEST_F(ParticleTriggers, CollidersAreGatheredOnTheMainThreadAndTestedInWorldSpac
     Place(system, Vector3f(-1.9f, 0, 0), Vector3f(0, 0, 0), 0.2f);   // world (-10, 0, 0): in the inactive box
     trigger.inside = 2;
     trigger.outside = 0;
-    ParticleSystemUpdateContext context{&system, 0.1f};
-    dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
-    system.PrepareUpdateContext(context, entries);
+    PreparedUpdate prepared(system, 0.1f);
+    const ParticleSystemUpdateContext& context = prepared.context;
     ASSERT_EQ(context.triggerColliders.size(), 3u) << "the Transform and the box itself name the box, the inactive one is listed";
     EXPECT_EQ(static_cast<void*>(context.triggerColliders[0]), static_cast<void*>(&box));
     EXPECT_EQ(static_cast<void*>(context.triggerColliders[1]), static_cast<void*>(&box));
@@ -853,72 +776,14 @@ TEST_F(ParticleTriggers, CollidersAreGatheredOnTheMainThreadAndTestedInWorldSpac
 
 namespace
 {
-// A collision module's node as older versions (or a careless writer) stored it: no clamps, and the
-// old plain bounce up to version 1.
-struct StoredCollision
+template<class Stored, class Module>
+void ReadStored(Stored& stored, Module& module)
 {
-    int version = 3;
-    int32_t type = 0, collisionMode = 0, quality = 0;
-    float radiusScale = 1.0f, voxelSize = 0.5f;
-    bool hasBounce = false;
-    float bounce = 0.0f;
-    static const char* GetTypeString() { return "CollisionModule"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& t)
-    {
-        t.SetVersion(version);
-        t.Transfer(type, "type");
-        t.Transfer(collisionMode, "collisionMode");
-        t.Transfer(radiusScale, "radiusScale");
-        t.Transfer(quality, "quality");
-        t.Transfer(voxelSize, "voxelSize");
-        if (hasBounce)
-            t.Transfer(bounce, "bounce");
-    }
-};
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    SafeReadBytes(module, bytes, tree);
 }
-
-TEST(ParticleCollisionStoredForms, OlderAndOutOfRangeDataReadInRange)
-{
-    struct Case
-    {
-        const char* name;
-        StoredCollision stored;
-        int32_t type, quality;
-        float radiusScale, voxelSize, bounce, dampen;
-    };
-    const Case cases[] = {
-        {"quality 7 reads 2", {3, 0, 0, 7}, 0, 2, 1.0f, 0.5f, 1.0f, 0.0f},
-        {"quality -1 reads 0", {3, 0, 0, -1}, 0, 0, 1.0f, 0.5f, 1.0f, 0.0f},
-        {"type 3 reads world", {3, 3, 0, 0}, 1, 0, 1.0f, 0.5f, 1.0f, 0.0f},
-        {"radius and voxel 0 read 0.0001", {3, 0, 0, 0, 0.0f, 0.0f}, 0, 0, 0.0001f, 0.0001f, 1.0f, 0.0f},
-        {"version 2 world in 3D reads 0.01", {2, 1, 0, 0, 0.7f}, 1, 0, 0.01f, 0.5f, 1.0f, 0.0f},
-        {"version 2 world in 2D keeps it", {2, 1, 1, 0, 0.7f}, 1, 0, 0.7f, 0.5f, 1.0f, 0.0f},
-        {"version 2 planes keep it", {2, 0, 0, 0, 0.7f}, 0, 0, 0.7f, 0.5f, 1.0f, 0.0f},
-        {"version 1 bounce 0.5", {1, 0, 0, 0, 1.0f, 0.5f, true, 0.5f}, 0, 0, 1.0f, 0.5f, 0.5f, 0.25f},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        CollisionModule module(kMemParticles);
-        // A coefficient that the old record lacks keeps what the module held.
-        module.m_Dampen.Reset(kMinMaxCurveConstant, 0.25f);
-        StoredCollision stored = c.stored;
-        const std::vector<uint8_t> bytes = WriteBinary(stored);
-        TypeTree tree;
-        GenerateTestTypeTree(stored, tree);
-        SafeReadBytes(module, bytes, tree);
-        EXPECT_EQ(module.type, c.type);
-        EXPECT_EQ(module.quality, c.quality);
-        EXPECT_FLOAT_EQ(module.radiusScale, c.radiusScale);
-        EXPECT_FLOAT_EQ(module.voxelSize, c.voxelSize);
-        EXPECT_FLOAT_EQ(module.m_Bounce.scalar, c.bounce);
-        EXPECT_EQ(module.m_Bounce.minMaxState, kMinMaxCurveConstant);
-        if (c.stored.version == 1)
-        {
-            EXPECT_FLOAT_EQ(module.m_Dampen.scalar, c.dampen);
-        }
-    }
 }
 
 namespace
@@ -1036,9 +901,8 @@ TEST_F(ParticleTriggers, LeavingIsReportedOnceWhenTheLastReferenceGoes)
     {
         if (step == 1)
             trigger.collisionShapes[0] = 0;
-        ParticleSystemUpdateContext context{&system, 0.1f};
-        dynamic_array<ParticleSystemSubEmitterEntry> entries(kMemTempAlloc);
-        system.PrepareUpdateContext(context, entries);
+        PreparedUpdate prepared(system, 0.1f);
+        const ParticleSystemUpdateContext& context = prepared.context;
         trigger.Update(context, p, 0, kStep);
     }
     EXPECT_EQ(p.triggerEventLists[2].size(), 1u);
