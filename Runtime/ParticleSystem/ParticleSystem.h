@@ -427,7 +427,8 @@ public:
     // A sub-emitter's start in its parent's chain: an inactive one is left as it is; otherwise a
     // stopped one plays without emission of its own, and both join the frame step's list.
     void StartAsSubEmitter();
-    // The job half of a frame: runs on a worker with the record the manager scheduled.
+    // The job half of a frame: runs on a worker with the record the manager scheduled (on the main
+    // thread for a chain that queries the physics scene).
     static void UpdateJob(void* jobData);
     bool IsUpdatePending() const { return m_UpdatePending; }
     void SetUpdatePending(bool pending) { m_UpdatePending = pending; }
@@ -441,8 +442,8 @@ public:
     void SetRayBudget(int64_t budget) { m_RayBudget = budget; }
     // The pushes the job's collision steps queued for rigid bodies, applied on the main thread.
     dynamic_array<ParticleForceRecord>& GetRaycastBatch() { return m_RaycastBatch; }
-    // Whether the job must be done before the frame's forces are applied: world collisions or
-    // triggers.
+    // Whether the update queries the physics scene (world collisions or triggers), so that it
+    // runs on the main thread and is done before the frame's forces are applied.
     bool MustFinishBeforeForces() const;
     float GetStartLifetime() const { return m_Modules.initial.startLifetime.scalar; }
     void SetStartLifetime(float value);

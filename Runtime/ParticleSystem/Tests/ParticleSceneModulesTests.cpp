@@ -756,7 +756,7 @@ TEST_F(ParticleTriggers, CollidersAreGatheredOnTheMainThreadAndTestedInWorldSpac
     system.GetSettings().moveWithTransform = kSimulationSpaceLocal;
     system.UpdateTransformDataFromSource();
     Place(system, Vector3f(0.1f, 0, 0), Vector3f(0, 0, 0), 0.2f);    // world (10, 0, 0): inside
-    Place(system, Vector3f(-0.15f, 0, 0), Vector3f(0, 0, 0), 0.2f);  // world (7.5, 0, 0): outside unless the radius scaled
+    Place(system, Vector3f(-0.15f, 0, 0), Vector3f(0, 0, 0), 0.4f);  // world (7.5, 0, 0), 1.5 from the box: radius 0.2, or 2 if scaled
     Place(system, Vector3f(-1.9f, 0, 0), Vector3f(0, 0, 0), 0.2f);   // world (-10, 0, 0): in the inactive box
     trigger.inside = 2;
     trigger.outside = 0;
