@@ -19,22 +19,22 @@
 
 namespace
 {
-ParticleSystemParticles& Particles(ParticleSystem& system)
+ParticleSystemParticles& SceneParticles(ParticleSystem& system)
 {
     return const_cast<ParticleSystemParticles&>(system.GetParticles());
 }
 
-Vector3f PositionOf(const ParticleSystemParticles& p, size_t i)
+Vector3f ScenePositionOf(const ParticleSystemParticles& p, size_t i)
 {
     return Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
 }
 
-Vector3f VelocityOf(const ParticleSystemParticles& p, size_t i)
+Vector3f SceneVelocityOf(const ParticleSystemParticles& p, size_t i)
 {
     return Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
 }
 
-void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const char* what)
+void ExpectSceneNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
     EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
@@ -141,7 +141,7 @@ protected:
         PreparedUpdate prepared(system, dt);
         const ParticleSystemUpdateContext& context = prepared.context;
         system.GetState().rayBudget = rayBudget < 0 ? (system.GetParticleCount() + 3) / 4 * 4 : rayBudget;
-        system.GetModules().collision.Update(context, Particles(system), 0, dt);
+        system.GetModules().collision.Update(context, SceneParticles(system), 0, dt);
     }
 };
 
@@ -210,18 +210,18 @@ TEST_F(ParticleCollision, PlanesAndWorldBounceDampenAndKillAsSpecified)
         collision.minKillSpeed = c.minKill;
         collision.maxKillSpeed = c.maxKill;
         Place(system, c.position, c.velocity);
-        ParticleSystemParticles& p = Particles(system);
+        ParticleSystemParticles& p = SceneParticles(system);
         p.agePercent[0] = c.age;
         CollideOnce(system, 0.1f);
-        ExpectNear(PositionOf(p, 0), c.placed, 1e-5f, "position");
-        ExpectNear(VelocityOf(p, 0), c.bounced, 1e-5f, "velocity");
+        ExpectSceneNear(ScenePositionOf(p, 0), c.placed, 1e-5f, "position");
+        ExpectSceneNear(SceneVelocityOf(p, 0), c.bounced, 1e-5f, "velocity");
         EXPECT_FLOAT_EQ(p.agePercent[0], c.ageAfter);
         ASSERT_EQ(p.collisionEvents.size(), c.hits ? 1u : 0u);
         if (c.hits)
         {
             EXPECT_EQ(p.collisionEvents[0].colliderInstanceID, floor.GetTransformPtr()->GetInstanceID());
             EXPECT_EQ(p.collisionEvents[0].receiverInstanceID, floor.GetTransformPtr()->GetInstanceID());
-            ExpectNear(p.collisionEvents[0].velocity, c.velocity, 1e-6f, "the event carries the velocity before the bounce");
+            ExpectSceneNear(p.collisionEvents[0].velocity, c.velocity, 1e-6f, "the event carries the velocity before the bounce");
         }
         DestroyObjectImmediately(&system.GetGameObject());
         DestroyObjectImmediately(&floor);
@@ -242,17 +242,17 @@ TEST_F(ParticleCollision, TheFirstPlaneWinsAndUnsetOrDestroyedPlanesAreSkipped)
     collision.planes[3] = high.GetTransformPtr()->GetInstanceID();
     Place(system, Vector3f(0, 0.3f, 0), Vector3f(0, -1, 0));
     CollideOnce(system, 0.1f);
-    ParticleSystemParticles& p = Particles(system);
+    ParticleSystemParticles& p = SceneParticles(system);
     ASSERT_EQ(p.collisionEvents.size(), 1u);
     EXPECT_EQ(p.collisionEvents[0].colliderInstanceID, low.GetTransformPtr()->GetInstanceID()) << "the first plane that reaches it wins";
     DestroyObjectImmediately(&low);
     DestroyObjectImmediately(&high);
     p.collisionEvents.clear();
     p.velocity[1][0] = -1.0f;
-    const Vector3f before = PositionOf(p, 0);
+    const Vector3f before = ScenePositionOf(p, 0);
     CollideOnce(system, 0.1f);
     EXPECT_TRUE(p.collisionEvents.empty()) << "destroyed planes are skipped";
-    ExpectNear(PositionOf(p, 0), before, 0.0f, "nothing moved it");
+    ExpectSceneNear(ScenePositionOf(p, 0), before, 0.0f, "nothing moved it");
 }
 
 TEST_F(ParticleCollision, DeadParticlesBounceWithoutEventsOrSubEmitters)
@@ -271,7 +271,7 @@ TEST_F(ParticleCollision, DeadParticlesBounceWithoutEventsOrSubEmitters)
     system.GetModules().sub.subEmitters.push_back(SubEmitterData{child.GetInstanceID(), kParticleSystemSubEmitterCollision, 0});
     Place(system, Vector3f(0, 0.4f, 0), Vector3f(0, -1, 0));
     Place(system, Vector3f(2, 0.4f, 0), Vector3f(0, -1, 0));
-    ParticleSystemParticles& p = Particles(system);
+    ParticleSystemParticles& p = SceneParticles(system);
     p.agePercent[0] = 101.0f;
     CollideOnce(system, 0.1f);
     EXPECT_GT(p.velocity[1][0], 0.0f) << "a dead particle is still reflected";
@@ -316,18 +316,18 @@ TEST_F(ParticleCollision, WorldHitsMissesLayersAndRotatedLocalSystems)
         Place(system, c.local ? worldToLocal.MultiplyPoint3(c.position) : c.position,
             c.local ? worldToLocal.MultiplyVector3(c.velocity) : c.velocity, 0.1f);
         CollideOnce(system, 0.02f);
-        ParticleSystemParticles& p = Particles(system);
+        ParticleSystemParticles& p = SceneParticles(system);
         ASSERT_EQ(p.collisionEvents.size(), c.hits ? 1u : 0u);
         if (!c.hits)
             continue;
         const ParticleCollisionEvent& event = p.collisionEvents[0];
         EXPECT_EQ(event.colliderInstanceID, floor.GetInstanceID());
         EXPECT_EQ(event.receiverInstanceID, floor.GetInstanceID()) << "without a body the collider receives it";
-        ExpectNear(event.intersection, Vector3f(0, 0.05f, 0), 2e-3f, "the world-space contact");
-        ExpectNear(event.normal, Vector3f(0, 1, 0), 1e-4f, "the world-space normal");
-        ExpectNear(event.velocity, c.velocity, 1e-3f, "the world-space velocity");
-        const Vector3f placed = c.local ? system.GetState().localToWorld.MultiplyPoint3(PositionOf(p, 0)) : PositionOf(p, 0);
-        ExpectNear(placed, Vector3f(0, 0.2f, 0), 2e-3f, "bounced at the contact");
+        ExpectSceneNear(event.intersection, Vector3f(0, 0.05f, 0), 2e-3f, "the world-space contact");
+        ExpectSceneNear(event.normal, Vector3f(0, 1, 0), 1e-4f, "the world-space normal");
+        ExpectSceneNear(event.velocity, c.velocity, 1e-3f, "the world-space velocity");
+        const Vector3f placed = c.local ? system.GetState().localToWorld.MultiplyPoint3(ScenePositionOf(p, 0)) : ScenePositionOf(p, 0);
+        ExpectSceneNear(placed, Vector3f(0, 0.2f, 0), 2e-3f, "bounced at the contact");
         DestroyObjectImmediately(&system.GetGameObject());
     }
 }
@@ -371,13 +371,13 @@ TEST_F(ParticleCollision, WorldHitsPushBodiesByEachMultiplyFlag)
         if (c.force == 0.0f)
         {
             EXPECT_TRUE(forces.empty());
-            EXPECT_LT(Particles(system).velocity[1][0], 0.0f) << "nothing stopped it";
+            EXPECT_LT(SceneParticles(system).velocity[1][0], 0.0f) << "nothing stopped it";
         }
         else
         {
             ASSERT_EQ(forces.size(), 1u);
             EXPECT_EQ(forces[0].body, body);
-            ExpectNear(forces[0].force, Vector3f(0, -c.force, 0), c.force * 1e-3f, "the push along the motion");
+            ExpectSceneNear(forces[0].force, Vector3f(0, -c.force, 0), c.force * 1e-3f, "the push along the motion");
             Manager().FlushCollisionForces();
             EXPECT_TRUE(forces.empty()) << "the flush applies and empties the queue";
         }
@@ -399,7 +399,7 @@ TEST_F(ParticleCollision, TheCacheServesTheParticlesNotCast)
     // A cast from high above fills the cell with the floor's surface.
     Place(system, Vector3f(0.1f, 0.4f, 0.1f), Vector3f(0, -1, 0), 0.1f);
     CollideOnce(system, 0.02f, 4);
-    ParticleSystemParticles& p = Particles(system);
+    ParticleSystemParticles& p = SceneParticles(system);
     EXPECT_TRUE(p.collisionEvents.empty()) << "the cast reaches the floor, the step does not";
     ASSERT_NE(collision.cache, nullptr);
     EXPECT_EQ(collision.cache->Size(), 1u);
@@ -537,8 +537,8 @@ TEST_F(ParticleExternalForces, DirectionalAndSphericalSourcesPushAsSpecified)
         PreparedUpdate prepared(system, 0.1f);
         const ParticleSystemUpdateContext& context = prepared.context;
         ASSERT_EQ(context.externalForceSources.size(), 1u);
-        forces.Update(context, system.GetState(), true, Particles(system), 0, 1, kStep);
-        ExpectNear(VelocityOf(system.GetParticles(), 0), c.added, 1e-6f, "the push");
+        forces.Update(context, system.GetState(), true, SceneParticles(system), 0, 1, kStep);
+        ExpectSceneNear(SceneVelocityOf(system.GetParticles(), 0), c.added, 1e-6f, "the push");
         DestroyObjectImmediately(&system.GetGameObject());
         DestroyObjectImmediately(&zoneObject);
     }
@@ -714,7 +714,7 @@ TEST_F(ParticleTriggers, ActionsListAndKillByCondition)
         trigger.enter = c.enter;
         trigger.exit = c.exit;
         Place(system, Vector3f(5, 0, 0), Vector3f(0, 0, 0), 0.2f);
-        ParticleSystemParticles& p = Particles(system);
+        ParticleSystemParticles& p = SceneParticles(system);
         for (bool in : c.steps)
         {
             p.position[0][0] = in ? 0.0f : 5.0f;
@@ -768,7 +768,7 @@ TEST_F(ParticleTriggers, CollidersAreGatheredOnTheMainThreadAndTestedInWorldSpac
     // The update reads only the gathered list: a reference changed afterwards does not count.
     trigger.collisionShapes[0] = trigger.collisionShapes[2] = 0;
     const float kStep[4] = {0.1f, 0.1f, 0.1f, 0.1f};
-    ParticleSystemParticles& p = Particles(system);
+    ParticleSystemParticles& p = SceneParticles(system);
     trigger.Update(context, p, 0, kStep);
     ASSERT_EQ(p.triggerEventLists[0].size(), 1u) << "only the particle in the active box";
     EXPECT_EQ(p.triggerEventLists[0][0], 0u);
@@ -896,7 +896,7 @@ TEST_F(ParticleTriggers, LeavingIsReportedOnceWhenTheLastReferenceGoes)
     trigger.collisionShapes[0] = box.GetInstanceID();
     Place(system, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.2f);
     const float kStep[4] = {0.1f, 0.1f, 0.1f, 0.1f};
-    ParticleSystemParticles& p = Particles(system);
+    ParticleSystemParticles& p = SceneParticles(system);
     for (int step = 0; step < 3; ++step)
     {
         if (step == 1)
