@@ -1471,7 +1471,10 @@ void ParticleSystem::UpdateModulesPost(size_t from, float dt)
     if (NeedsSizeDuringSimulation())
         UpdateSizeModules(from, p.array_size());
     if (context != nullptr && m_Modules.sub.enabled)
-        SubModule::Update(*context, p, from, p.array_size(), dt);
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        SubModule::Update(*context, p, from, p.array_size(), steps);
+    }
 }
 
 void ParticleSystem::ResetTrailData()
@@ -1677,6 +1680,9 @@ void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt,
         }
         if (NeedsSizeDuringSimulation())
             UpdateSizeModules(g, groupEnd);
+        // New parents raise their birth events over their first partial step too.
+        if (m_Modules.sub.enabled && m_UpdateContext != nullptr)
+            SubModule::Update(*m_UpdateContext, p, g, groupEnd, d);
     }
 }
 

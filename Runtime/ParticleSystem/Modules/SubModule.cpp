@@ -68,7 +68,7 @@ size_t SubModule::CollectSubEmitters(const ParticleSystem* owner, dynamic_array<
     return n;
 }
 
-void SubModule::Update(const ParticleSystemUpdateContext& context, ParticleSystemParticles& p, size_t first, size_t end, float dt)
+void SubModule::Update(const ParticleSystemUpdateContext& context, ParticleSystemParticles& p, size_t first, size_t end, const float dt[4])
 {
     const uint32_t births = context.subEmitterCountByKind[kParticleSystemSubEmitterBirth];
     if (first >= end || births == 0 || context.system == nullptr)
@@ -94,7 +94,7 @@ void SubModule::Update(const ParticleSystemUpdateContext& context, ParticleSyste
             const float t1 = u / l;
             if (!(u >= 0.0f && u < 1.0f && t1 < duration))
                 continue;
-            const float t0 = ((a - l * dt * 100.0f) * 0.01f - delay * l) / l;
+            const float t0 = ((a - l * dt[(i - first) & 3] * 100.0f) * 0.01f - delay * l) / l;
             ParticleSystemEmissionState state;
             if (stored)
                 state.emitRemainder = p.emitAccumulator[s][i];

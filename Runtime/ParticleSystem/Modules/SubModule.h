@@ -55,9 +55,9 @@ public:
     // the number. Main thread.
     size_t CollectSubEmitters(const ParticleSystem* owner, dynamic_array<ParticleSystem*>& systems, dynamic_array<int32_t>* properties,
         uint32_t counts[kKinds]) const;
-    // The birth events of parent particles [first, end) over a step of dt for every birth
-    // sub-emitter of the context, in its order.
-    static void Update(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t first, size_t end, float dt);
+    // The birth events of parent particles [first, end) over their last step for every birth
+    // sub-emitter of the context, in its order; particle first + k stepped by dt[k % 4].
+    static void Update(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t first, size_t end, const float dt[4]);
 
     static const char* GetTypeString() { return "SubModule"; }
     static constexpr int kStoredVersion = 2;

@@ -675,6 +675,20 @@ TEST_F(ParticleSubEmitters, EventsEmitIntoChildrenWithInheritedValues)
     EXPECT_GT(counts[6], 0) << "emission after 0.5 s";
     EXPECT_NEAR(counts[21], 15, 1) << "10 a second over the last 1.5 s";
     EXPECT_EQ(counts[21], counts[19]) << "none once the parent particle is gone";
+
+    // Parents emitted during a step raise their birth events over their first partial step.
+    ParticleSystem& early = Make("Early");
+    early.GetSettings().looping = true;
+    early.SetRateOverTime(100.0f);
+    ParticleSystem& emitting = Make("Emitting");
+    emitting.GetSettings().moveWithTransform = kSimulationSpaceWorld;
+    emitting.SetRateOverTime(100.0f);
+    emitting.GetModules().sub.enabled = true;
+    emitting.GetModules().sub.subEmitters.push_back(SubEmitterData{early.GetInstanceID(), kParticleSystemSubEmitterBirth, 0});
+    emitting.Play();
+    emitting.UpdateNow(0, 0, 0.05f);
+    ASSERT_GT(emitting.GetParticleCount(), 0);
+    EXPECT_GT(early.GetParticleCount(), 0) << "the new parents' share of the step emits";
 }
 
 TEST_F(ParticleTriggers, ActionsListAndKillByCondition)
