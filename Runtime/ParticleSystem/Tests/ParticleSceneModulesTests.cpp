@@ -637,6 +637,9 @@ TEST_F(ParticleSubEmitters, EventsEmitIntoChildrenWithInheritedValues)
     color.enabled = true;
     color.gradient.minMaxState = kMinMaxGradientColor;
     color.gradient.maxColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+    SizeModule& size = parent.GetModules().size;
+    size.enabled = true;
+    size.curve.Reset(kMinMaxCurveConstant, 0.5f);
     Place(parent, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 2.0f);
     Place(parent, Vector3f(1, 0, 0), Vector3f(0, 0, 0), 2.0f);
     parent.UpdateNow(0, 0, 0.5f);
@@ -648,7 +651,7 @@ TEST_F(ParticleSubEmitters, EventsEmitIntoChildrenWithInheritedValues)
     const ParticleSystemParticles& c = child.GetParticles();
     EXPECT_EQ(c.color[0].r, 0);
     EXPECT_EQ(c.color[0].g, 255);
-    EXPECT_FLOAT_EQ(c.startSize[0][0], 2.0f * child.GetModules().initial.startSize.scalar);
+    EXPECT_FLOAT_EQ(c.startSize[0][0], 2.0f * 0.5f * child.GetModules().initial.startSize.scalar) << "the start size through the size module";
 
     // Birth: a looping child with start delay 0.5 s under a parent particle of 2 s receives
     // emission from 0.5 s of the particle's life to its end.
