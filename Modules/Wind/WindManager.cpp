@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -52,6 +53,50 @@ float SqrDistanceToBox(const Vector3f& point, const AABB& box)
 }
 
 void NoWindCallback() {}
+
+// The particle forces read the zones through the particle layer's hooks, filled before main runs.
+size_t CountWindSources()
+{
+    size_t count = 0;
+    const WindZoneNode* list = GetWindZoneList();
+    for (const WindZoneNode* node = list->next; node != list; node = node->next)
+        ++count;
+    return count;
+}
+
+size_t ReadWindSources(ExternalForceSourceInput* out, size_t capacity)
+{
+    size_t n = 0;
+    const WindZoneNode* list = GetWindZoneList();
+    for (const WindZoneNode* node = list->next; node != list && n < capacity; node = node->next)
+    {
+        const WindZone& zone = *node->zone;
+        Transform* transform = zone.gameObject != nullptr ? zone.gameObject->QueryComponent<Transform>() : nullptr;
+        ExternalForceSourceInput& source = out[n++];
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        if (transform != nullptr)
+            matrix = transform->GetLocalToWorldMatrix();
+        source.position = matrix.GetPosition();
+        source.direction = Vector3f(matrix.Get(0, 2), matrix.Get(1, 2), matrix.Get(2, 2));
+        source.mode = zone.mode;
+        source.radius = zone.radius;
+        source.main = zone.windMain;
+        source.pulseMagnitude = zone.windPulseMagnitude;
+        source.pulseFrequency = zone.windPulseFrequency;
+    }
+    return n;
+}
+
+struct WindSourceHooksInstaller
+{
+    WindSourceHooksInstaller()
+    {
+        ExternalForceSourceHooks& hooks = GetExternalForceSourceHooks();
+        hooks.count = &CountWindSources;
+        hooks.read = &ReadWindSources;
+    }
+} s_WindSourceHooksInstaller;
 }
 
 WindZoneNode* GetWindZoneList()

@@ -17,6 +17,9 @@ struct WindZone
     int32_t mode;
     float radius;
     float windMain;
+    // The pulse the particle forces add to the main strength over time.
+    float windPulseMagnitude = 0.0f;
+    float windPulseFrequency = 0.0f;
 };
 
 struct WindZoneNode

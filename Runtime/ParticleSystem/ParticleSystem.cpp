@@ -347,11 +347,8 @@ void ParticleSystem::AddSubEmitters(dynamic_array<ParticleSystem*>& visited) con
     const SubModule& sub = m_Modules.sub;
     if (!sub.enabled)
         return;
-    for (const SubEmitterData& entry : sub.subEmitters)
-    {
-        if (ParticleSystem* child = ResolveSubEmitter(entry.emitterInstanceID))
-            visited.push_back(child);
-    }
+    uint32_t counts[SubModule::kKinds];
+    sub.CollectSubEmitters(this, visited, nullptr, counts);
 }
 
 void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren, dynamic_array<ParticleSystem*>& visited)
@@ -410,6 +407,21 @@ void ParticleSystem::CompactParticles(ParticleSystemParticles& particles, size_t
     for (size_t i = 0; i < gap && i < added; ++i)
         particles.CopyParticle(firstNew + i, spawnStart + added - 1 - i);
     particles.Resize(firstNew + added);
+}
+
+namespace
+{
+// Points a system at the context of the update in progress and back when it ends.
+struct UpdateContextScope
+{
+    UpdateContextScope(const ParticleSystemUpdateContext*& slot, const ParticleSystemUpdateContext* context) : slot(slot), previous(slot)
+    {
+        slot = context;
+    }
+    ~UpdateContextScope() { slot = previous; }
+    const ParticleSystemUpdateContext*& slot;
+    const ParticleSystemUpdateContext* previous;
+};
 }
 
 void ParticleSystem::KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count, const ParticleSystemUpdateContext* context)
@@ -494,18 +506,26 @@ void ParticleSystem::EmitSubEmitterFromParticle(const ParticleSystemUpdateContex
     InheritedProperties inherited;
     inherited.parentRandomSeed = p.randomSeed[i];
     const int32_t bits = entry.properties;
+    // Colour and size as the parent draws them: the start values through its enabled modules.
+    const ParticleSystemParticle record = (bits & 3) != 0 ? GetParticle(int32_t(i)) : ParticleSystemParticle();
     if (bits & 1)
     {
-        // The colour modules' share joins when they colour single particles.
-        const ColorRGBA32 c = p.color[i];
+        ColorRGBA32 c = p.color[i];
+        if (m_Modules.color.enabled)
+            m_Modules.color.EvaluateParticle(record, c);
+        if (m_Modules.colorBySpeed.enabled)
+            m_Modules.colorBySpeed.EvaluateParticle(record, c);
         inherited.color = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
     }
     if (bits & 2)
     {
-        // The sizes after the size modules when they run, else the start sizes.
-        const ParticleFloatArray* sizes = p.usesSize ? p.size : p.startSize;
-        const float x = sizes[0][i];
-        inherited.size = p.uses3DSize ? Vector3f(x, sizes[1][i], sizes[2][i]) : Vector3f(x, x, x);
+        const bool allAxes = p.uses3DSize;
+        float size[3] = {p.startSize[0][i], allAxes ? p.startSize[1][i] : p.startSize[0][i], allAxes ? p.startSize[2][i] : p.startSize[0][i]};
+        if (m_Modules.size.enabled)
+            m_Modules.size.ApplyToParticle(record, allAxes, size);
+        if (m_Modules.sizeBySpeed.enabled)
+            m_Modules.sizeBySpeed.ApplyToParticle(record, allAxes, size);
+        inherited.size = allAxes ? Vector3f(size[0], size[1], size[2]) : Vector3f(size[0], size[0], size[0]);
     }
     if (bits & 4)
     {
@@ -527,7 +547,8 @@ void ParticleSystem::EmitSubEmitterFromParticle(const ParticleSystemUpdateContex
 
 void ParticleSystem::EmitFromParentEvent(const ParticleSystemUpdateContext* context, const ParticleSystemEmitEvent& event)
 {
-    (void)context;
+    // The new particles' steps meet the planes and sources gathered for this system's own update.
+    UpdateContextScope contextScope(m_UpdateContext, context);
     if (event.count == 0 || (IsGamePlaying() && event.age >= m_Modules.initial.startLifetime.scalar))
         return;
     const ParticleSystemState& state = m_State;
@@ -795,6 +816,7 @@ Matrix4x4f ParticleSystem::GetSpawnFrame() const
 void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flags, int64_t rayBudget)
 {
     ParticleSystemState& state = m_State;
+    UpdateContextScope contextScope(m_UpdateContext, &context);
     state.rayBudget = (rayBudget + 3) / 4 * 4;
     const Vector3f position(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
     if (state.firstUpdate)
@@ -1055,29 +1077,38 @@ void ParticleSystem::PrepareUpdateContext(ParticleSystemUpdateContext& context, 
     if (m_Modules.sub.enabled)
         SetupSubEmitterContext(entries);
     context.SetSubEmitters(entries.data(), uint32_t(entries.size()));
+    // What the modules would otherwise read from the scene during the update, read now.
+    if (m_Modules.externalForces.enabled)
+    {
+        ExternalForcesModule::AllocateSources(context);
+        ExternalForcesModule::FillSources(context);
+    }
+    if (m_Modules.collision.enabled)
+        m_Modules.collision.GatherPlanes(context, m_State, m_Settings.moveWithTransform == kSimulationSpaceWorld);
+    if (m_Modules.trigger.enabled)
+        m_Modules.trigger.GatherColliders(context);
 }
 
 void ParticleSystem::SetupSubEmitterContext(dynamic_array<ParticleSystemSubEmitterEntry>& entries)
 {
-    uint32_t births = 0;
-    for (const SubEmitterData& data : m_Modules.sub.subEmitters)
-    {
-        ParticleSystem* child = ResolveSubEmitter(data.emitterInstanceID);
-        // A system is never its own sub-emitter: its step would emit into the arrays it walks.
-        if (child == nullptr || child == this)
-            continue;
-        entries.push_back(ParticleSystemSubEmitterEntry{data.type, child, data.properties, nullptr});
-        child->EnsureParticleArrays();
-        ParticleSystemState& state = child->m_State;
-        state.stopEmitting = true;
-        state.invalidateProcedural = true;
-        state.isSubEmitter = true;
-        if (data.type == kParticleSystemSubEmitterBirth)
-            ++births;
-    }
-    // The table is read by kind runs: a stable sort keeps the stored order within each kind.
-    std::stable_sort(entries.begin(), entries.end(),
-        [](const ParticleSystemSubEmitterEntry& a, const ParticleSystemSubEmitterEntry& b) { return a.kind < b.kind; });
+    // Collected by kind, so the table reads as kind runs; a system is never its own sub-emitter.
+    dynamic_array<ParticleSystem*> systems(kMemTempAlloc);
+    dynamic_array<int32_t> properties(kMemTempAlloc);
+    uint32_t counts[SubModule::kKinds];
+    m_Modules.sub.CollectSubEmitters(this, systems, &properties, counts);
+    size_t k = 0;
+    for (int32_t kind = 0; kind < SubModule::kKinds; ++kind)
+        for (uint32_t c = 0; c < counts[kind]; ++c, ++k)
+        {
+            ParticleSystem* child = systems[k];
+            entries.push_back(ParticleSystemSubEmitterEntry{kind, child, properties[k], nullptr});
+            child->EnsureParticleArrays();
+            ParticleSystemState& state = child->m_State;
+            state.stopEmitting = true;
+            state.invalidateProcedural = true;
+            state.isSubEmitter = true;
+        }
+    const uint32_t births = counts[kParticleSystemSubEmitterBirth];
     // Each birth sub-emitter carries its fraction of a particle over from step to step.
     if (births > 0 && m_Particles.numEmitAccumulators < int32_t(std::min(births, 2u)))
         m_Particles.SetNumEmitAccumulators(int(std::min(births, 2u)));
@@ -1261,6 +1292,9 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
             }
         }
         state.accumulatedDt -= step;
+        // Spherical wind reaches the particles by the bounds, which follow them between steps.
+        if (!procedural && a >= step && m_Modules.externalForces.enabled)
+            UpdateBounds();
         if (fixedStep)
             threshold = step;
     }
@@ -1420,15 +1454,27 @@ void ParticleSystem::SimulateParticles(size_t first, float dt, const ParticleSys
 
 void ParticleSystem::UpdateModulesPost(size_t from, float dt)
 {
-    (void)dt;
-    // The collision, trigger, lights, trail and sub-emitter modules take their turns here as they
-    // are built; they stay off meanwhile. Trails not drawn per particle keep nothing.
+    // The lights and trail modules take their turns here as they are built; they stay off
+    // meanwhile. Trails not drawn per particle keep nothing.
     ParticleSystemParticles& p = m_Particles;
+    const ParticleSystemUpdateContext* context = m_UpdateContext;
+    if (context != nullptr && m_Modules.collision.enabled)
+        m_Modules.collision.Update(*context, p, from, dt);
+    if (context != nullptr && m_Modules.trigger.enabled)
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        m_Modules.trigger.Update(*context, p, from, steps);
+    }
     const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0;
     if (!perParticleTrails && p.usesTrailData)
         ResetTrailData();
     if (NeedsSizeDuringSimulation())
         UpdateSizeModules(from, p.array_size());
+    if (context != nullptr && m_Modules.sub.enabled)
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        SubModule::Update(*context, p, from, p.array_size(), steps);
+    }
 }
 
 void ParticleSystem::ResetTrailData()
@@ -1489,6 +1535,8 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
         m.inheritVelocity.Update(m_Settings, m_State, m_Particles, from, to);
     if (m.force.enabled)
         m.force.Update(m_Settings, m_State, m_Particles, from, to, dt);
+    if (m.externalForces.enabled && m_UpdateContext != nullptr)
+        m.externalForces.Update(*m_UpdateContext, m_State, m_Settings.moveWithTransform == kSimulationSpaceWorld, m_Particles, from, to, dt);
     if (m.clampVelocity.enabled)
         m.clampVelocity.Update(m_Settings, m_State, m_Particles, from, to, dt);
     if (m.rotationBySpeed.enabled)
@@ -1632,6 +1680,9 @@ void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt,
         }
         if (NeedsSizeDuringSimulation())
             UpdateSizeModules(g, groupEnd);
+        // New parents raise their birth events over their first partial step too.
+        if (m_Modules.sub.enabled && m_UpdateContext != nullptr)
+            SubModule::Update(*m_UpdateContext, p, g, groupEnd, d);
     }
 }
 

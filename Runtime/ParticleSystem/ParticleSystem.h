@@ -23,6 +23,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemSharedData.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
+class Collider;
 class ParticleSystemManager;
 class ParticleSystemRenderer;
 struct ParticleRenderSettings;
@@ -95,8 +96,9 @@ struct ParticleSystemSubEmitterEntry
 
 // One frame of one system as the frame end hands it over: the system, the frame's delta, of the
 // clock the system reads (scaled or unscaled), and the table of its sub-emitters, grouped by kind
-// in kind order, with a view of each kind's run. Plain data, alive for one update; the table's
-// entries belong to whoever filled it.
+// in kind order, with a view of each kind's run, and what the main thread gathered for the
+// modules that must not read the scene from the update. Alive for one update; the table's
+// entries belong to whoever filled it, the gathered arrays to the context.
 struct ParticleSystemUpdateContext
 {
     ParticleSystem* system;
@@ -105,6 +107,13 @@ struct ParticleSystemUpdateContext
     uint32_t subEmitterCount = 0;
     const ParticleSystemSubEmitterEntry* subEmittersByKind[kParticleSystemSubEmitterKinds] = {};
     uint32_t subEmitterCountByKind[kParticleSystemSubEmitterKinds] = {};
+    // The collision module's planes in simulation space, gathered on the main thread.
+    dynamic_array<ParticleCollisionPlane> collisionPlanes{kMemTempJobAlloc};
+    // The wind sources of the frame for the external-forces module, and the time of their pulse.
+    dynamic_array<ExternalForceSource> externalForceSources{kMemTempJobAlloc};
+    float externalForceTime = 0.0f;
+    // The trigger module's colliders, gathered on the main thread: the update only reads them.
+    dynamic_array<Collider*> triggerColliders{kMemTempJobAlloc};
 
     // Takes count entries grouped by kind; an entry of a kind outside 0 to 4 belongs to no run.
     void SetSubEmitters(const ParticleSystemSubEmitterEntry* entries, uint32_t count);
@@ -418,7 +427,8 @@ public:
     // A sub-emitter's start in its parent's chain: an inactive one is left as it is; otherwise a
     // stopped one plays without emission of its own, and both join the frame step's list.
     void StartAsSubEmitter();
-    // The job half of a frame: runs on a worker with the record the manager scheduled.
+    // The job half of a frame: runs on a worker with the record the manager scheduled (on the main
+    // thread for a chain that queries the physics scene).
     static void UpdateJob(void* jobData);
     bool IsUpdatePending() const { return m_UpdatePending; }
     void SetUpdatePending(bool pending) { m_UpdatePending = pending; }
@@ -432,8 +442,8 @@ public:
     void SetRayBudget(int64_t budget) { m_RayBudget = budget; }
     // The pushes the job's collision steps queued for rigid bodies, applied on the main thread.
     dynamic_array<ParticleForceRecord>& GetRaycastBatch() { return m_RaycastBatch; }
-    // Whether the job must be done before the frame's forces are applied: world collisions or
-    // triggers.
+    // Whether the update queries the physics scene (world collisions or triggers), so that it
+    // runs on the main thread and is done before the frame's forces are applied.
     bool MustFinishBeforeForces() const;
     float GetStartLifetime() const { return m_Modules.initial.startLifetime.scalar; }
     void SetStartLifetime(float value);
@@ -518,7 +528,7 @@ private:
     Matrix4x4f GetSpawnFrame() const;
     void WriteParticle(size_t index, const ParticleSystemParticle& particle);
     void SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)());
-    // The enabled sub-module's systems that resolve, appended to visited.
+    // The enabled sub-module's collected sub-emitters, appended to visited.
     void AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const;
 
     // stored settings; the start values live in the main and emission modules
@@ -541,6 +551,9 @@ private:
     int32_t m_CollisionSkipCountdown = 0;
     int64_t m_RayBudget = 0;
     dynamic_array<ParticleForceRecord> m_RaycastBatch;
+    // The context of the update running on this system (the job's or the caller's), null between
+    // updates; the modules that read gathered data find it here during the steps.
+    const ParticleSystemUpdateContext* m_UpdateContext = nullptr;
     // The closed-form path's emission history since the last clear, oldest first.
     dynamic_array<ParticleSystemEmitReplay> m_EmitReplay;
 };

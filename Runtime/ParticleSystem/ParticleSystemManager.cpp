@@ -185,16 +185,17 @@ void ParticleSystemManager::ScheduleUpdateJobs(float deltaTime, float unscaledDe
     SyncGeometryJobs();
     if (roots.empty())
         return;
-    dynamic_array<JobFence> mustFinish(kMemTempAlloc);
+    dynamic_array<UpdateJobData*> mainThread(kMemTempAlloc);
     {
         JobBatchDispatcher dispatcher(kScheduleJobsDefault, kMaxJobsPerBatch);
         for (ParticleSystem* root : roots)
-            ScheduleUpdateJobChain(*root, dispatcher, now, deltaTime, unscaledDeltaTime, timeScale, mustFinish);
+            ScheduleUpdateJobChain(*root, dispatcher, now, deltaTime, unscaledDeltaTime, timeScale, mainThread);
         dispatcher.KickJobs();
     }
-    // Colliding and triggering systems finish now, so that their forces reach the bodies this frame.
-    for (size_t i = mustFinish.size(); i-- > 0;)
-        SyncFence(mustFinish[i]);
+    // Chains that query the physics scene run here while the workers take the others: the scene's
+    // queries are main-thread only, and their forces reach the bodies this frame.
+    for (UpdateJobData* data : mainThread)
+        ParticleSystem::UpdateJob(data);
 }
 
 ParticleSystemManager::UpdateJobData* ParticleSystemManager::CreateJobData(ParticleSystem& system, float delta)
@@ -243,13 +244,18 @@ void ParticleSystemManager::AddSubEmittersToJobList(UpdateJobData& parent, int32
 }
 
 void ParticleSystemManager::ScheduleUpdateJobChain(ParticleSystem& root, JobBatchDispatcher& dispatcher, double now, float deltaTime,
-    float unscaledDeltaTime, float timeScale, dynamic_array<JobFence>& mustFinish)
+    float unscaledDeltaTime, float timeScale, dynamic_array<UpdateJobData*>& mainThread)
 {
     dynamic_array<JobListEntry> list(kMemTempAlloc);
     dynamic_array<ParticleSystem*> path(kMemTempAlloc);
     UpdateJobData* rootData = CreateJobData(root, SystemDelta(root, deltaTime, unscaledDeltaTime, timeScale));
     list.push_back(JobListEntry{&root, rootData, nullptr, nullptr, 0});
     AddSubEmittersToJobList(*rootData, 0, list, path, deltaTime, unscaledDeltaTime, timeScale);
+    // One system of the chain that collides with the world or tests triggers keeps the whole
+    // chain on the main thread, in its order, parents before their sub-emitters.
+    bool onMainThread = false;
+    for (const JobListEntry& item : list)
+        onMainThread = onMainThread || (item.data != nullptr && item.system->MustFinishBeforeForces());
     for (size_t i = 0; i < list.size(); ++i)
     {
         JobListEntry& item = list[i];
@@ -273,9 +279,10 @@ void ParticleSystemManager::ScheduleUpdateJobChain(ParticleSystem& root, JobBatc
         }
         const JobFence dependency = item.parent != nullptr ? item.parent->GetUpdateFence() : JobFence();
         system.SetUpdatePending(true);
-        dispatcher.ScheduleJobDepends(system.GetUpdateFence(), &ParticleSystem::UpdateJob, item.data, dependency);
-        if (system.MustFinishBeforeForces())
-            mustFinish.push_back(system.GetUpdateFence());
+        if (onMainThread)
+            mainThread.push_back(item.data);
+        else
+            dispatcher.ScheduleJobDepends(system.GetUpdateFence(), &ParticleSystem::UpdateJob, item.data, dependency);
     }
 }
 

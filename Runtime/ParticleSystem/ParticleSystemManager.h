@@ -12,7 +12,8 @@
 // while it waits to play on awake) until the frame end finds it stopped with no particle left;
 // its m_ManagerIndex is its slot. The frame's first step prepares every listed system on the main
 // thread and schedules one update job per system on the job workers, each sub-emitter behind its
-// parent; the frame end waits for each job, finishes the system and applies the stop actions,
+// parent (a chain with a system that queries the physics scene runs on the main thread instead,
+// before the frame's pushes on bodies are applied); the frame end waits for each job, finishes the system and applies the stop actions,
 // walking a copy of the list so that scripts a stop action runs may play, stop or destroy systems
 // meanwhile. One per engine, made and dropped with it. Main thread; only the jobs run elsewhere,
 // each on its own system.
@@ -100,7 +101,7 @@ private:
     void AddSubEmittersToJobList(UpdateJobData& parent, int32_t depth, dynamic_array<JobListEntry>& list, dynamic_array<ParticleSystem*>& path,
         float deltaTime, float unscaledDeltaTime, float timeScale);
     void ScheduleUpdateJobChain(ParticleSystem& root, class JobBatchDispatcher& dispatcher, double now, float deltaTime, float unscaledDeltaTime,
-        float timeScale, dynamic_array<JobFence>& mustFinish);
+        float timeScale, dynamic_array<UpdateJobData*>& mainThread);
 };
 
 // Null before the engine made it or after it dropped it.

@@ -143,6 +143,8 @@ void ParticleSystemParticles::CopyParticle(size_t dst, size_t src)
     ForEachArray([dst, src](auto& array) { array[dst] = array[src]; });
     if (Has(kGroupLightBits))
         lightBits.Set(uint32_t(dst), lightBits.Test(uint32_t(src)));
+    if (usesTriggerBits && dst < triggerInsideBits.size() && src < triggerInsideBits.size())
+        triggerInsideBits.Set(uint32_t(dst), triggerInsideBits.Test(uint32_t(src)));
     if (Has(kGroupTrails))
         trailData.CopyParticle(dst, src);
 }

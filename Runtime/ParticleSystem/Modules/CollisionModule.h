@@ -9,8 +9,25 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Serialization/BitField.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/CellDirectionCache.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
 class ParticleSystemSettings;
+class ParticleSystemParticles;
+class IRaycast;
+struct ParticleSystemUpdateContext;
+struct ParticleSystemState;
+struct ParticleCollisionRecord;
+struct ParticleBlock;
+
+// One gathered collision plane in simulation space: a point p lies on it when normal · p + distance
+// is 0, and on its free side when that is positive; instanceID names the plane's transform.
+struct ParticleCollisionPlane
+{
+    Vector3f normal;
+    float distance;
+    int32_t instanceID;
+};
 
 // Collisions against up to six planes or the world's colliders: how particles lose speed, bounce,
 // lose lifetime and die, and what they push. random draws the per-collision factors. Reset restores
@@ -42,9 +59,35 @@ public:
     // Instance IDs of the plane transforms (0: none).
     int32_t planes[kMaxPlanes];
     Random4 random;
+    // The world collisions' cell cache (medium and low quality), made when first needed and kept
+    // while the module lives; written only by the system's update.
+    CellDirectionCacheMap* cache = nullptr;
 
     explicit CollisionModule(MemLabelId label);
+    ~CollisionModule();
+    CollisionModule(const CollisionModule&) = delete;
+    CollisionModule& operator=(const CollisionModule&) = delete;
     void Reset();
+
+    // Main thread, before the update: the cache when world collisions first need it, then the
+    // planes of the live references in simulation space (none for world collisions).
+    void GatherPlanes(ParticleSystemUpdateContext& context, const ParticleSystemState& state, bool worldSpace);
+    // One step after the motion: the hits of particles [from, count) against the planes or the
+    // world, then the response, the collision sub-emitters and the events (sorted by receiver).
+    void Update(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t from, float dt);
+    // A particle's collision (and trigger) radius: its size, the largest axis for 3D sizes, by factor.
+    static float ParticleRadius(const ParticleSystemParticles& particles, size_t index, float factor);
+    // The velocity the particle moves by: its own and the animated one, by its speed modifier.
+    static Vector3f TotalVelocity(const ParticleSystemParticles& particles, size_t index);
+    // One lane of a block handed to the physics queries: the particle's segment and radius, or,
+    // past the last particle, lane 0's values under an index the queries ignore.
+    static void SetBlockLane(ParticleBlock& block, int lane, uint32_t index, const Vector3f& start, const Vector3f& end, float radius);
+    static void PadBlockLane(ParticleBlock& block, int lane, uint32_t ignoredIndex);
+    // The response to every hit, last first: lifetime lost, kills, the bounce, then for particles
+    // alive before it the collision sub-emitters and the event. Cached hits count only where the
+    // step crosses their surface.
+    void Respond(const ParticleSystemUpdateContext& context, const dynamic_array<ParticleCollisionRecord>& hits, ParticleSystemParticles& particles,
+        float minKillSpeedSquared, float maxKillSpeedSquared, bool cached, bool worldSpace, float dt);
     // random starts anew from the settings' seed: on awake and at each new cycle.
     void SeedRandom(const ParticleSystemSettings& settings);
 

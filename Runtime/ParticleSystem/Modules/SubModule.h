@@ -6,6 +6,8 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class ParticleSystem;
+class ParticleSystemParticles;
+struct ParticleSystemUpdateContext;
 
 // One sub-emitter: the child system's instance ID, the event that spawns it and which values its
 // particles inherit.
@@ -43,6 +45,19 @@ public:
 
     explicit SubModule(MemLabelId label);
     void Reset();
+
+    static constexpr int kKinds = 5;
+    // The number of entries, but 0 for a lone entry that names no system.
+    size_t CountSubEmitters() const;
+    // The usable sub-emitters: entries that resolve to a system other than owner on an object that
+    // is itself active, of a kind from 0 to 4, sorted by kind and then instance ID, each pair once.
+    // systems (and properties when given) receive them, counts the number of each kind; returns
+    // the number. Main thread.
+    size_t CollectSubEmitters(const ParticleSystem* owner, dynamic_array<ParticleSystem*>& systems, dynamic_array<int32_t>* properties,
+        uint32_t counts[kKinds]) const;
+    // The birth events of parent particles [first, end) over their last step for every birth
+    // sub-emitter of the context, in its order; particle first + k stepped by dt[k % 4].
+    static void Update(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t first, size_t end, const float dt[4]);
 
     static const char* GetTypeString() { return "SubModule"; }
     static constexpr int kStoredVersion = 2;

@@ -5,6 +5,10 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class ParticleSystemParticles;
+struct ParticleSystemUpdateContext;
 
 // Which particles are inside, outside, entering or leaving up to six colliders, and what happens to
 // them. Reset restores the defaults; main thread writes, jobs read.
@@ -21,7 +25,17 @@ public:
     float radiusScale;
 
     explicit TriggerModule(MemLabelId label);
+    // The settings back to their defaults; the collider references stay.
     void Reset();
+
+    // Main thread, before the update: the first collider of each referenced object, in
+    // reference order, into the context (the same collider may appear more than once).
+    void GatherColliders(ParticleSystemUpdateContext& context) const;
+    // One step for particles [first, count): the test against the gathered colliders (in world
+    // space, the radius unscaled), then the four actions in their order; dt per lane.
+    void Update(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t first, const float dt[4]) const;
+    // The index into list when one is given, then the trigger sub-emitters for the particle.
+    static void RaiseEvent(dynamic_array<uint32_t>* list, size_t index, const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles);
 
     static const char* GetTypeString() { return "TriggerModule"; }
     template<class TransferFunction>

@@ -179,6 +179,10 @@ TEST(ParticleStorage, GroupsAppearingLateTakeTheirDefaultsAndFollowEveryMove)
     p.SetUsesTriggerBits(true);
     EXPECT_EQ(p.triggerInsideBits.size(), p.array_size());
     EXPECT_FALSE(p.triggerInsideBits.Test(0));
+    // A particle's flag moves with it when the particles close up after a death.
+    p.triggerInsideBits.Set(3, true);
+    p.CopyParticle(1, 3);
+    EXPECT_TRUE(p.triggerInsideBits.Test(1));
     p.SetUsesTriggerBits(false);
     EXPECT_EQ(p.triggerInsideBits.size(), 0u);
     p.SetRecordsCollisionEvents(true);

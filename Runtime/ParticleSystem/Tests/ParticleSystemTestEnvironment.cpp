@@ -5,6 +5,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -27,12 +28,16 @@ public:
         GetMessageDispatchTable().Build();
         SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
         SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
+        // Collisions and triggers query the physics module's kit scene.
+        SetManagerInTable(kPhysicsManagerSlot, CreateObject<PhysicsManager>());
     }
 
     void TearDown() override
     {
         if (!IsRuntimeInitialized())
             return;
+        DeleteObject(GetManagerFromTable(kPhysicsManagerSlot));
+        SetManagerInTable(kPhysicsManagerSlot, nullptr);
         DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
         DeleteObject(GetManagerFromTable(kTimeManagerSlot));
         DestroyPreloadManager();
