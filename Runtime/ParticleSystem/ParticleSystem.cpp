@@ -585,6 +585,7 @@ void ParticleSystem::EnsureParticleArrays()
 {
     ParticleSystemParticles& p = m_Particles;
     const ParticleSystemModuleSet& m = m_Modules;
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
     // A particle record carries a rotation, an angular velocity and a start size of three axes,
     // whatever the main module says.
     p.SetUses3DRotation();
@@ -602,7 +603,13 @@ void ParticleSystem::EnsureParticleArrays()
         p.usesTrailData = false;  // the storage stays
     if (m.lights.enabled)
         p.SetUsesLightBits();
-    if (m.size.enabled || m.sizeBySpeed.enabled)
+    // The noise's size part reads the last step's noise vector.
+    const bool noiseResizes = m.noise.enabled && m.noise.sizeAmount.scalar > 0.0f;
+    if (noiseResizes || (m.noise.enabled && renderer != nullptr && renderer->HasNoiseImpulseStream()))
+        p.SetUsesNoiseImpulse();
+    if (m.noise.enabled && renderer != nullptr && renderer->HasNoiseSumStream())
+        p.SetUsesNoiseSum();
+    if (m.size.enabled || m.sizeBySpeed.enabled || noiseResizes)
         p.SetUsesSize();
     else
         p.usesSize = false;  // the storage stays
@@ -838,6 +845,8 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
         UpdateProcedural(context);
     if (shape.enabled)
         shape.ReleasePreparedSource();
+    const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0 && m_Particles.usesTrailData;
+    m_Particles.trailVertexCount = perParticleTrails ? m_Particles.trailData.CountStripVertices(m_Particles.array_size()) : 0;
     UpdateBounds();
 }
 
@@ -1425,7 +1434,9 @@ void ParticleSystem::UpdateModulesPost(size_t from, float dt)
     // are built; they stay off meanwhile. Trails not drawn per particle keep nothing.
     ParticleSystemParticles& p = m_Particles;
     const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0;
-    if (!perParticleTrails && p.usesTrailData)
+    if (perParticleTrails && p.usesTrailData)
+        m_Modules.trail.Update(m_Settings, m_State, p, from, dt);
+    else if (p.usesTrailData)
         ResetTrailData();
     if (NeedsSizeDuringSimulation())
         UpdateSizeModules(from, p.array_size());
@@ -1433,14 +1444,7 @@ void ParticleSystem::UpdateModulesPost(size_t from, float dt)
 
 void ParticleSystem::ResetTrailData()
 {
-    ParticleSystemTrails& trails = m_Particles.trailData;
-    const uint64_t head = trails.maxPointsPerParticle > 0 ? trails.maxPointsPerParticle - 1 : 0;
-    for (size_t i = 0; i < trails.headIndex.size(); ++i)
-        trails.headIndex[i] = head;
-    for (size_t i = 0; i < trails.startOffset.size(); ++i)
-        trails.startOffset[i] = 0;
-    for (size_t i = 0; i < trails.pointCount.size(); ++i)
-        trails.pointCount[i] = 0;
+    m_Particles.trailData.Clear();
 }
 
 bool ParticleSystem::NeedsSizeDuringSimulation() const
@@ -1465,7 +1469,12 @@ void ParticleSystem::UpdateSizeModules(size_t first, size_t end)
         applied = true;
     }
     if (m_Modules.sizeBySpeed.enabled)
+    {
         m_Modules.sizeBySpeed.Update(p, first, end, applied);
+        applied = true;
+    }
+    if (m_Modules.noise.enabled)
+        m_Modules.noise.UpdateSize(p, applied, first, end);
 }
 
 void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep)
@@ -1485,6 +1494,8 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
     // After the rotation module, before noise and the forces.
     if (m.velocity.enabled)
         m.velocity.Update(m_Settings, m_State, m_Particles, from, to, dt);
+    if (m.noise.enabled)
+        m.noise.Update(m_Settings, m_Particles, from, to, dt, fullStep, m_State.cycleTime);
     if (m.inheritVelocity.enabled)
         m.inheritVelocity.Update(m_Settings, m_State, m_Particles, from, to);
     if (m.force.enabled)
