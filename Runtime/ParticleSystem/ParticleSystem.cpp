@@ -83,6 +83,7 @@ void ParticleSystem::CleanupBeforeDestroy()
     SyncJobs(true);
     Unlist();
     m_Modules.shape.Cleanup();
+    m_Modules.lights.Cleanup();
     Zelko::Component::CleanupBeforeDestroy();
 }
 
@@ -568,6 +569,8 @@ void ParticleSystem::EmitFromParentEvent(const ParticleSystemUpdateContext* cont
     m_Modules.initial.inheritedProperties = event.inherited;
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(event.rateCount, added)), event.deltaTime, 0.0f, velocity, frame, event.emitSpacing,
         event.emitRemainder, added, true);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, added);
     m_Modules.initial.inheritedProperties = InheritedProperties();
     // The block's padding up to a group of four goes before the steps, which may kill.
     m_Particles.Resize(spawnStart + added);
@@ -1060,6 +1063,8 @@ void ParticleSystem::PrepareUpdateContext(ParticleSystemUpdateContext& context, 
 {
     UpdateTransformDataFromSource();
     UpdateRigidbodyVelocity();
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.UpdateTemplate();
     entries.clear();
     if (m_Modules.sub.enabled)
         SetupSubEmitterContext(entries);
@@ -1155,6 +1160,8 @@ MessageDefinition kParticleTrigger("OnParticleTrigger", kMessageSendToScripts);
 
 void ParticleSystem::FinishUpdate()
 {
+    if (m_Modules.lights.enabled)
+        RegisterParticleLightsCulling();
     if (m_GameObject != nullptr && !m_GameObject->IsDestroying())
     {
         // Scripts answering may not destroy objects at once while the events are read.
@@ -1433,6 +1440,8 @@ void ParticleSystem::UpdateModulesPost(size_t from, float dt)
     // The collision, trigger, lights, trail and sub-emitter modules take their turns here as they
     // are built; they stay off meanwhile. Trails not drawn per particle keep nothing.
     ParticleSystemParticles& p = m_Particles;
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.Update(m_Settings, m_State, m_Modules, p, DrawsMeshParticles());
     const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0;
     if (perParticleTrails && p.usesTrailData)
         m_Modules.trail.Update(m_Settings, m_State, p, from, dt);
@@ -1445,6 +1454,12 @@ void ParticleSystem::UpdateModulesPost(size_t from, float dt)
 void ParticleSystem::ResetTrailData()
 {
     m_Particles.trailData.Clear();
+}
+
+bool ParticleSystem::DrawsMeshParticles() const
+{
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    return renderer != nullptr && renderer->GetSettings().m_RenderMode == kParticleRenderModeMesh;
 }
 
 bool ParticleSystem::NeedsSizeDuringSimulation() const
@@ -1660,6 +1675,8 @@ void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cyc
     const Vector3f velocity = EmitterVelocityAtBirth();
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity, GetSpawnFrame(), m_State.emissionState.emitSpacing,
         m_State.emissionState.emitRemainder, added);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, added);
     // New particles already past their lifetime go before the block is closed up.
     ParticleSystemParticles& p = m_Particles;
     size_t live = spawnStart + added;
@@ -1936,6 +1953,8 @@ void ParticleSystem::EmitParticle(const ParticleSystemParticle& given)
     // The record fills its whole group of four.
     for (size_t i = spawnStart; i < m_Particles.array_size(); ++i)
         WriteParticle(i, particle);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, 1);
     CompactParticles(m_Particles, spawnStart, firstNew, 1);
     UpdateSizeModules(firstNew, m_Particles.array_size());
     if (!IsAlive())
@@ -1991,6 +2010,8 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
     ApplyStartSpeedAndInheritVelocity(spawnStart, t, !params.velocitySet, m_Settings.moveWithTransform == kSimulationSpaceWorld);
     UpdateSizeModules(spawnStart, end);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, added);
     CompactParticles(m_Particles, spawnStart, firstNew, added);
     if (!IsAlive())
         UpdateBounds();
