@@ -35,6 +35,30 @@ LightCullingParameters ParticleLightsCamera()
     return parameters;
 }
 
+// One camera's light culling as the hook sees it; the records' references go back at the end.
+struct ParticleLightsCulling
+{
+    LightCullingParameters camera = ParticleLightsCamera();
+    LightCullingJobData culling;
+    dynamic_array<ActiveLight> records{kMemTempJobAlloc};
+
+    ParticleLightsCulling() { culling.parameters = &camera; }
+    ~ParticleLightsCulling() { Clear(); }
+    // What the module hands over for one light type.
+    int32_t Offer(LightsModule& lights, int32_t type)
+    {
+        int32_t count = 0;
+        lights.AddVisibleLights(culling, records, type, count);
+        return count;
+    }
+    void Clear()
+    {
+        for (ActiveLight& record : records)
+            record.lightData->Release();
+        records.clear();
+    }
+};
+
 // Systems with lit particles and a template light of their own.
 class ParticleLights : public ParticleSystemTestObjects
 {
@@ -140,49 +164,33 @@ TEST_F(ParticleLights, NodesFollowTheirParticlesIntoLightCulling)
     }
     {
         SCOPED_TRACE("the culling hook: the first maxLights point nodes the camera sees, each with a reference");
-        const LightCullingParameters camera = ParticleLightsCamera();
-        LightCullingJobData culling;
-        culling.parameters = &camera;
-        dynamic_array<ActiveLight> records(kMemTempJobAlloc);
-        int32_t count = 0;
-        lights.AddVisibleLights(culling, records, 0, count);
-        EXPECT_EQ(count, 0) << "no spot nodes from a point template";
+        ParticleLightsCulling pass;
+        EXPECT_EQ(pass.Offer(lights, 0), 0) << "no spot nodes from a point template";
         lights.maxLights = 2;
-        lights.AddVisibleLights(culling, records, 2, count);
-        ASSERT_EQ(count, 2);
-        ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0].lightData, &FirstNode(lights));
-        EXPECT_EQ(records[0].type, 2);
+        ASSERT_EQ(pass.Offer(lights, 2), 2);
+        ASSERT_EQ(pass.records.size(), 2u);
+        EXPECT_EQ(pass.records[0].lightData, &FirstNode(lights));
+        EXPECT_EQ(pass.records[0].type, 2);
         EXPECT_EQ(FirstNode(lights).GetRefCount(), 2);
-        for (ActiveLight& record : records)
-            record.lightData->Release();
-        records.clear();
-        count = 0;
+        pass.Clear();
         lights.maxLights = 0;
-        lights.AddVisibleLights(culling, records, 2, count);
-        EXPECT_EQ(count, 0) << "maxLights 0 hands over nothing";
+        EXPECT_EQ(pass.Offer(lights, 2), 0) << "maxLights 0 hands over nothing";
         lights.maxLights = 20;
         // A camera that culls no layer of the template's.
-        LightCullingParameters masked = camera;
-        masked.cullingMask = 0;
-        culling.parameters = &masked;
-        lights.AddVisibleLights(culling, records, 2, count);
-        EXPECT_EQ(count, 0);
+        pass.camera.cullingMask = 0;
+        EXPECT_EQ(pass.Offer(lights, 2), 0);
+        pass.camera.cullingMask = 0xFFFFFFFFu;
         // Nodes out of the camera's view are not handed over.
-        culling.parameters = &camera;
         for (ListElement* e = lights.activeNodes.First(); e != lights.activeNodes.GetHead(); e = e->GetNext())
             static_cast<ParticleLightNode*>(e)->localToWorld.SetTranslate(Vector3f(0.0f, 0.0f, -50.0f));
-        lights.AddVisibleLights(culling, records, 2, count);
-        EXPECT_EQ(count, 0);
+        EXPECT_EQ(pass.Offer(lights, 2), 0);
         // Through the light culling's own callback list.
         Place(system);
         RegisterParticleLightsCulling();
         RegisterParticleLightsCulling();
         int32_t claimed = 0;
-        GetLightCullingCallbacks().Invoke(&culling, nullptr, &records, 2, &claimed);
+        GetLightCullingCallbacks().Invoke(&pass.culling, nullptr, &pass.records, 2, &claimed);
         EXPECT_EQ(claimed, 3) << "registered once";
-        for (ActiveLight& record : records)
-            record.lightData->Release();
         UnregisterParticleLightsCulling();
     }
     {
@@ -233,17 +241,9 @@ TEST_F(ParticleLights, SpotDirectionalTemplatesSelectionAndTemplateChanges)
         MultiplyMatrices4x4(moving.worldToLocal, moving.localToWorld, product);
         EXPECT_NEAR(product.Get(0, 0), 1.0f, 1e-5f);
         EXPECT_NEAR(product.Get(1, 3), 0.0f, 1e-5f);
-        const LightCullingParameters camera = ParticleLightsCamera();
-        LightCullingJobData culling;
-        culling.parameters = &camera;
-        dynamic_array<ActiveLight> records(kMemTempJobAlloc);
-        int32_t count = 0;
-        lights.AddVisibleLights(culling, records, 2, count);
-        EXPECT_EQ(count, 0);
-        lights.AddVisibleLights(culling, records, 0, count);
-        EXPECT_EQ(count, 2) << "type 0 for a spot template";
-        for (ActiveLight& record : records)
-            record.lightData->Release();
+        ParticleLightsCulling pass;
+        EXPECT_EQ(pass.Offer(lights, 2), 0);
+        EXPECT_EQ(pass.Offer(lights, 0), 2) << "type 0 for a spot template";
     }
     {
         SCOPED_TRACE("another template light releases every node at the next refresh; a directional one places but never hands over");
@@ -253,14 +253,8 @@ TEST_F(ParticleLights, SpotDirectionalTemplatesSelectionAndTemplateChanges)
         EXPECT_EQ(CountNodes(lights.activeNodes) + CountNodes(lights.freeNodes), 0u);
         Place(system);
         EXPECT_EQ(CountNodes(lights.activeNodes), 2u);
-        const LightCullingParameters camera = ParticleLightsCamera();
-        LightCullingJobData culling;
-        culling.parameters = &camera;
-        dynamic_array<ActiveLight> records(kMemTempJobAlloc);
-        int32_t count = 0;
-        lights.AddVisibleLights(culling, records, 0, count);
-        lights.AddVisibleLights(culling, records, 2, count);
-        EXPECT_EQ(count, 0);
+        ParticleLightsCulling pass;
+        EXPECT_EQ(pass.Offer(lights, 0) + pass.Offer(lights, 2), 0);
         // No template: nothing placed, the nodes stay.
         lights.light = 0;
         Place(system);

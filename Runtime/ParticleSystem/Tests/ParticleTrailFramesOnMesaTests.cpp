@@ -6,58 +6,28 @@
 // (lit on its line, dark beside it), and the strips handed to the recording device (stride 24 and
 // the vertex counts the trail rules give).
 #include <gtest/gtest.h>
-#include <memory>
-#include <string>
 #include <vector>
-#include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
-#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderContext.h"
-#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
-#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+#include "Runtime/ParticleSystem/Tests/ParticleMesaScene.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace trail_frames
 {
-constexpr int kWidth = 160, kHeight = 120;
-// The view: x in [-4, 4], y in [-3, 3], 20 pixels a unit.
-constexpr float kHalfWidth = 4.0f, kHalfHeight = 3.0f;
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 constexpr int kFrames = 15;
 // The trail: from x = -3 at 6 units a second along y = 1.5, 0.4 wide.
 constexpr float kTrailY = 1.5f, kTrailStart = -3.0f, kTrailSpeed = 6.0f, kTrailWidth = 0.4f;
 constexpr int kRibbonParticles = 6;
 
-class ParticleTrailFramesOnMesa : public ParticleSystemTestObjects
+class ParticleTrailFramesOnMesa : public ParticleMesaScene
 {
 protected:
     void SetUp() override
     {
-        m_Shader = CreateShaderWithPasses("Test/Trail Colour", 1);
-        m_Objects.push_back(m_Shader->GetInstanceID());
-        m_Mesa = std::make_unique<MesaDevice>(kZelkoApiOpenGLES3, kWidth, kHeight);
-        if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        const std::string program = ReadAssetText("Content/Shaders/UnlitVertexColor.glsl");
-        ASSERT_FALSE(program.empty());
-        SetMesaFirstPassProgram(*m_Shader, program);
-        m_Material = Material::CreateFromShader(m_Shader, 0);
-        m_Objects.push_back(m_Material->GetInstanceID());
-
+        ParticleMesaScene::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ParticleSystem& trail = MakeSystem("Trail", 0, kTrailY);
         ParticleSystem& ribbon = MakeSystem("Ribbon", 1, -1.5f);
         ParticleSystemParticle particle = {};
@@ -86,21 +56,6 @@ protected:
         ASSERT_EQ(ribbon.GetParticleCount(), kRibbonParticles);
         m_TrailPoints = trail.GetParticles().trailData.pointCount[0];
     }
-    void TearDown() override
-    {
-        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
-        {
-            SyncParticleGeometryJobs();
-            for (ParticleSystemRenderer* renderer : m_Renderers)
-                DestroyObjectImmediately(&renderer->GetGameObject());
-            RenderTexture::SetBackBufferActive();
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
-        }
-        ParticleSystemTestObjects::TearDown();
-        m_Mesa.reset();
-    }
-
     // A played system of no emission of its own at (0, y), whose renderer draws its trails with
     // the vertex-colour material; its particles are left to the test.
     ParticleSystem& MakeSystem(const char* name, int32_t mode, float y)
@@ -125,58 +80,12 @@ protected:
         return system;
     }
 
-    // The camera render of both systems and each node's trail draw (material 1).
-    void RenderScene(GfxDevice& device)
-    {
-        Matrix4x4f view, projection;
-        view.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
-        projection.SetOrtho(-kHalfWidth, kHalfWidth, -kHalfHeight, kHalfHeight, 0.1f, 100.0f);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        CameraViewData camera;
-        camera.viewMatrix = camera.worldToCamera = view;
-        camera.orthographic = true;
-        camera.farPlaneWidth = 2.0f * kHalfWidth;
-        camera.farClip = 100.0f;
-        std::vector<BaseRenderer*> visible(m_Renderers.begin(), m_Renderers.end());
-        GetGlobalCallbacks().rendererTypeCallbacks[kRendererParticleSystem].Invoke(visible.data(), int(visible.size()), &camera);
-        SyncParticleGeometryJobs();
-        RenderNodeQueue queue;
-        queue.ReserveNodes(int(m_Renderers.size()));
-        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererParticleSystem);
-        const int channels = m_Material->SetPassWithShader(0, GetGlobalShaderContext(), 0);
-        EXPECT_GE(channels, 0);
-        for (ParticleSystemRenderer* renderer : m_Renderers)
-        {
-            const int index = queue.GetSize();
-            ASSERT_TRUE(callbacks.prepare(*renderer, queue.GetNodes(), index, 0.0f, queue.GetAllocator(), callbacks.userWord0, callbacks.userWord1));
-            queue.SetSize(index + 1);
-            reinterpret_cast<void (*)(const RenderNode*, int, uint32_t, int)>(queue.GetNodes()[index].singleDrawCallback)(queue.GetNodes(), index,
-                uint32_t(std::max(channels, 0)), 1);
-        }
-        queue.Clear(false);
-    }
-
-    Shader* m_Shader = nullptr;
-    Material* m_Material = nullptr;
-    std::unique_ptr<MesaDevice> m_Mesa;
-    bool m_HadRegistry = false;
-    std::vector<ParticleSystemRenderer*> m_Renderers;
     uint64_t m_TrailPoints = 0;
 };
 
 TEST_F(ParticleTrailFramesOnMesa, TrailsAndRibbonsDrawAsCameraFacingStrips)
 {
-    GfxDeviceGLES& device = *m_Mesa->device;
-    device.BeginFrame();
-    RenderTexture::SetBackBufferActive();
-    device.SetViewport(GfxDisplayRect{0, 0, kWidth, kHeight});
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    RenderScene(device);
-    std::vector<uint8_t> rows(size_t(kWidth) * size_t(kHeight) * 4);
-    ASSERT_TRUE(device.ReadbackImage(0, 0, kWidth, kHeight, rows.data()));
-    device.EndFrame();
-    const RGBAImage frame = RGBAImage::FromBottomUpRows(kWidth, kHeight, rows.data());
+    const RGBAImage frame = RenderFrame([this](GfxDeviceGLES& device) { EXPECT_EQ(RenderScene(device, 1), 2); });
     EXPECT_TRUE(MatchesReference(frame, ZELKO_PARTICLE_REFERENCES_FOLDER "/ParticleTrailScene.png"));
 
     // Along the straight trail, from a little behind where the particle stands back to where it
@@ -209,7 +118,7 @@ TEST_F(ParticleTrailFramesOnMesa, TrailsAndRibbonsDrawAsCameraFacingStrips)
     RecordingGfxDevice recording;
     {
         GfxDeviceScope scope(recording);
-        RenderScene(recording);
+        EXPECT_EQ(RenderScene(recording, 1), 2);
     }
     std::vector<uint32_t> counts;
     for (const RecordingGfxDevice::DynamicDraw& draw : recording.GetDynamicDraws())
