@@ -6,9 +6,11 @@
 #include <vector>
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/Modules/NoiseModule.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleNoiseField.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
 namespace
@@ -385,4 +387,66 @@ TEST(ParticleNoise, CellsStoredClampsAndTheDimensionError)
     EXPECT_EQ(log.Messages()[0], "Unexpected number of dimensions passed to particle noise");
     EXPECT_EQ(wrong.noise.scrollOffset, 0.5f);
     EXPECT_EQ(wrong.Moved(1), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+namespace
+{
+class ParticleNoiseSystem : public ParticleSystemTestObjects
+{
+};
+}
+
+TEST_F(ParticleNoiseSystem, NoiseJobsRunInsideTheSystemsUpdateJob)
+{
+    // 1,200 particles: three noise jobs scheduled from the system's own update job and waited for
+    // there, frame after frame; the field only moves them, so their speeds stay bounded.
+    ParticleSystem& system = Make("Turbulent");
+    system.GetSettings().autoRandomSeed = false;
+    system.GetSettings().randomSeed = 21;
+    system.GetModules().shape.SetEnabled(false);
+    NoiseModule& noise = system.GetModules().noise;
+    noise.enabled = true;
+    noise.strength.Reset(kMinMaxCurveConstant, 2.0f);
+    noise.sizeAmount.Reset(kMinMaxCurveConstant, 1.0f);
+    system.SetStartLifetime(10.0f);
+    system.SetMaxParticles(1200);
+    system.Play();
+    system.Emit(1200);
+    ASSERT_EQ(system.GetParticleCount(), 1200);
+    for (int frame = 0; frame < 3; ++frame)
+        Manager().UpdateAllImmediate(1.0f / 30.0f, 1.0f / 30.0f, double(frame + 1) / 30.0);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_TRUE(p.usesNoiseImpulse) << "the size part needs the last noise vector";
+    size_t moved = 0, resized = 0;
+    for (size_t i = 0; i < p.array_size(); ++i)
+    {
+        const float speed = std::fabs(p.animatedVelocity[0][i]) + std::fabs(p.animatedVelocity[1][i]) + std::fabs(p.animatedVelocity[2][i]);
+        EXPECT_LT(speed, 100.0f) << i;
+        moved += speed > 0.0f;
+        resized += p.size[0][i] != p.startSize[0][i];
+    }
+    EXPECT_GT(moved, 1100u);
+    EXPECT_GT(resized, 1100u);
+}
+
+TEST_F(ParticleNoiseSystem, BindingsClampAndDampingTakesAnyValueButZero)
+{
+    ParticleSystem& system = Make("Bound");
+    NoiseModule& noise = system.GetModules().noise;
+    const NoiseModulePropertyBindings bindings;
+    struct BindingCase
+    {
+        uint64_t index;
+        float value;
+        float stored;
+    };
+    // enabled, damping, strength.scalar, frequency, sizeAmount.scalar (no clamp), past the last.
+    for (const BindingCase& c : std::vector<BindingCase>{{0, -1.0f, 1.0f}, {0, 0.0005f, 0.0f}, {8, 0.0005f, 1.0f}, {8, -0.0001f, 1.0f}, {8, 0.0f, 0.0f},
+             {1, 250000.0f, 100000.0f}, {7, 0.0f, 0.0001f}, {23, 250000.0f, 250000.0f}, {25, 3.0f, 0.0f}})
+    {
+        bindings.SetFloat(system, c.index, c.value);
+        EXPECT_EQ(bindings.GetFloat(system, c.index), c.stored) << c.index << " set to " << c.value;
+    }
+    EXPECT_FALSE(noise.damping);
+    EXPECT_EQ(noise.strength.scalar, 100000.0f);
 }
