@@ -626,6 +626,8 @@ void ParticleSystem::EnsureParticleArrays()
 void ParticleSystem::ClearParticles()
 {
     m_Particles.Resize(0);
+    // Lights of particles that are gone wait in the free list for the next ones.
+    m_Modules.lights.ReclaimNodes();
     m_EmitReplay.clear();
     for (auto& list : m_Particles.triggerEventLists)
         list.clear();

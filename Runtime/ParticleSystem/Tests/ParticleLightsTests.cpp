@@ -255,10 +255,16 @@ TEST_F(ParticleLights, SpotDirectionalTemplatesSelectionAndTemplateChanges)
         EXPECT_EQ(CountNodes(lights.activeNodes), 2u);
         ParticleLightsCulling pass;
         EXPECT_EQ(pass.Offer(lights, 0) + pass.Offer(lights, 2), 0);
+        // Cleared particles give their nodes back at once.
+        system.Clear();
+        EXPECT_EQ(CountNodes(lights.activeNodes), 0u);
+        EXPECT_EQ(CountNodes(lights.freeNodes), 2u);
         // No template: nothing placed, the nodes stay.
+        EmitAt(system, Vector3f(0.0f, 0.0f, 20.0f));
         lights.light = 0;
         Place(system);
         EXPECT_EQ(lights.templateData, nullptr);
+        EXPECT_EQ(CountNodes(lights.activeNodes), 0u);
         EXPECT_EQ(CountNodes(lights.freeNodes), 2u);
     }
     {
