@@ -58,7 +58,18 @@ struct Scratch
         take(M, corners);
         take(C, n);
     }
-    ~Scratch() { ZELKO_FREE(kMemTempAlloc, block); }
+    // Over the caller's arrays; nothing to free.
+    Scratch(Vector3f* points, float* lengths, float* widths, Vector2f* directions, Vector2f* mitres)
+        : P(points), L(lengths), W(widths), D(directions), M(mitres), U(nullptr), H(nullptr), C(nullptr), block(nullptr)
+    {
+    }
+    ~Scratch()
+    {
+        if (block != nullptr)
+            ZELKO_FREE(kMemTempAlloc, block);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
 };
 
 // Lengths, 2D lengths in width units and unit extrusion directions; returns the total length.
@@ -245,6 +256,16 @@ void LineBuilder::WriteLitVertex(uint8_t*& cursor, const Matrix4x4f& buildToWorl
     memcpy(cursor + 40, &color, 4);
     memcpy(cursor + 44, uv, 8);
     cursor += kLitVertexSize;
+}
+
+float LineBuilder::PrepareStrip(LineStrip& strip, const Matrix4x4f& worldToBuild, const Vector3f* points, size_t n, float width)
+{
+    Scratch s(strip.points, strip.lengths, strip.widths, strip.directions, strip.mitres);
+    for (size_t i = 0; i < n; ++i)
+        s.P[i] = worldToBuild.MultiplyPoint3(points[i]);
+    const float total = PrepareGeometry(s, n, width, false);
+    PrepareCorners(s, n);
+    return total;
 }
 
 void LineBuilder::Build(uint8_t*& cursor, const LineParameters& parameters, const Matrix4x4f& worldToBuild, const Matrix4x4f& buildToWorld,

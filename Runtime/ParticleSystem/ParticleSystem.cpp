@@ -83,6 +83,7 @@ void ParticleSystem::CleanupBeforeDestroy()
     SyncJobs(true);
     Unlist();
     m_Modules.shape.Cleanup();
+    m_Modules.lights.Cleanup();
     Zelko::Component::CleanupBeforeDestroy();
 }
 
@@ -589,6 +590,8 @@ void ParticleSystem::EmitFromParentEvent(const ParticleSystemUpdateContext* cont
     m_Modules.initial.inheritedProperties = event.inherited;
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(event.rateCount, added)), event.deltaTime, 0.0f, velocity, frame, event.emitSpacing,
         event.emitRemainder, added, true);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, added);
     m_Modules.initial.inheritedProperties = InheritedProperties();
     // The block's padding up to a group of four goes before the steps, which may kill.
     m_Particles.Resize(spawnStart + added);
@@ -606,6 +609,7 @@ void ParticleSystem::EnsureParticleArrays()
 {
     ParticleSystemParticles& p = m_Particles;
     const ParticleSystemModuleSet& m = m_Modules;
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
     // A particle record carries a rotation, an angular velocity and a start size of three axes,
     // whatever the main module says.
     p.SetUses3DRotation();
@@ -623,7 +627,13 @@ void ParticleSystem::EnsureParticleArrays()
         p.usesTrailData = false;  // the storage stays
     if (m.lights.enabled)
         p.SetUsesLightBits();
-    if (m.size.enabled || m.sizeBySpeed.enabled)
+    // The noise's size part reads the last step's noise vector.
+    const bool noiseResizes = m.noise.enabled && m.noise.sizeAmount.scalar > 0.0f;
+    if (noiseResizes || (m.noise.enabled && renderer != nullptr && renderer->HasNoiseImpulseStream()))
+        p.SetUsesNoiseImpulse();
+    if (m.noise.enabled && renderer != nullptr && renderer->HasNoiseSumStream())
+        p.SetUsesNoiseSum();
+    if (m.size.enabled || m.sizeBySpeed.enabled || noiseResizes)
         p.SetUsesSize();
     else
         p.usesSize = false;  // the storage stays
@@ -637,6 +647,8 @@ void ParticleSystem::EnsureParticleArrays()
 void ParticleSystem::ClearParticles()
 {
     m_Particles.Resize(0);
+    // Lights of particles that are gone wait in the free list for the next ones.
+    m_Modules.lights.ReclaimNodes();
     m_EmitReplay.clear();
     for (auto& list : m_Particles.triggerEventLists)
         list.clear();
@@ -860,6 +872,8 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
         UpdateProcedural(context);
     if (shape.enabled)
         shape.ReleasePreparedSource();
+    const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0 && m_Particles.usesTrailData;
+    m_Particles.trailVertexCount = perParticleTrails ? m_Particles.trailData.CountStripVertices(m_Particles.array_size()) : 0;
     UpdateBounds();
 }
 
@@ -1073,6 +1087,8 @@ void ParticleSystem::PrepareUpdateContext(ParticleSystemUpdateContext& context, 
 {
     UpdateTransformDataFromSource();
     UpdateRigidbodyVelocity();
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.UpdateTemplate();
     entries.clear();
     if (m_Modules.sub.enabled)
         SetupSubEmitterContext(entries);
@@ -1177,6 +1193,8 @@ MessageDefinition kParticleTrigger("OnParticleTrigger", kMessageSendToScripts);
 
 void ParticleSystem::FinishUpdate()
 {
+    if (m_Modules.lights.enabled)
+        RegisterParticleLightsCulling();
     if (m_GameObject != nullptr && !m_GameObject->IsDestroying())
     {
         // Scripts answering may not destroy objects at once while the events are read.
@@ -1454,8 +1472,8 @@ void ParticleSystem::SimulateParticles(size_t first, float dt, const ParticleSys
 
 void ParticleSystem::UpdateModulesPost(size_t from, float dt)
 {
-    // The lights and trail modules take their turns here as they are built; they stay off
-    // meanwhile. Trails not drawn per particle keep nothing.
+    // Collision, triggers, lights, then trails (trails not drawn per particle keep nothing), the
+    // sub-emitter births last.
     ParticleSystemParticles& p = m_Particles;
     const ParticleSystemUpdateContext* context = m_UpdateContext;
     if (context != nullptr && m_Modules.collision.enabled)
@@ -1465,8 +1483,12 @@ void ParticleSystem::UpdateModulesPost(size_t from, float dt)
         const float steps[4] = {dt, dt, dt, dt};
         m_Modules.trigger.Update(*context, p, from, steps);
     }
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.Update(m_Settings, m_State, m_Modules, p, DrawsMeshParticles());
     const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0;
-    if (!perParticleTrails && p.usesTrailData)
+    if (perParticleTrails && p.usesTrailData)
+        m_Modules.trail.Update(m_Settings, m_State, p, from, dt);
+    else if (p.usesTrailData)
         ResetTrailData();
     if (NeedsSizeDuringSimulation())
         UpdateSizeModules(from, p.array_size());
@@ -1479,14 +1501,13 @@ void ParticleSystem::UpdateModulesPost(size_t from, float dt)
 
 void ParticleSystem::ResetTrailData()
 {
-    ParticleSystemTrails& trails = m_Particles.trailData;
-    const uint64_t head = trails.maxPointsPerParticle > 0 ? trails.maxPointsPerParticle - 1 : 0;
-    for (size_t i = 0; i < trails.headIndex.size(); ++i)
-        trails.headIndex[i] = head;
-    for (size_t i = 0; i < trails.startOffset.size(); ++i)
-        trails.startOffset[i] = 0;
-    for (size_t i = 0; i < trails.pointCount.size(); ++i)
-        trails.pointCount[i] = 0;
+    m_Particles.trailData.Clear();
+}
+
+bool ParticleSystem::DrawsMeshParticles() const
+{
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    return renderer != nullptr && renderer->GetSettings().m_RenderMode == kParticleRenderModeMesh;
 }
 
 bool ParticleSystem::NeedsSizeDuringSimulation() const
@@ -1511,7 +1532,12 @@ void ParticleSystem::UpdateSizeModules(size_t first, size_t end)
         applied = true;
     }
     if (m_Modules.sizeBySpeed.enabled)
+    {
         m_Modules.sizeBySpeed.Update(p, first, end, applied);
+        applied = true;
+    }
+    if (m_Modules.noise.enabled)
+        m_Modules.noise.UpdateSize(p, applied, first, end);
 }
 
 void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep)
@@ -1531,6 +1557,8 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
     // After the rotation module, before noise and the forces.
     if (m.velocity.enabled)
         m.velocity.Update(m_Settings, m_State, m_Particles, from, to, dt);
+    if (m.noise.enabled)
+        m.noise.Update(m_Settings, m_Particles, from, to, dt, fullStep, m_State.cycleTime);
     if (m.inheritVelocity.enabled)
         m.inheritVelocity.Update(m_Settings, m_State, m_Particles, from, to);
     if (m.force.enabled)
@@ -1700,6 +1728,8 @@ void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cyc
     const Vector3f velocity = EmitterVelocityAtBirth();
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity, GetSpawnFrame(), m_State.emissionState.emitSpacing,
         m_State.emissionState.emitRemainder, added);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, added);
     // New particles already past their lifetime go before the block is closed up.
     ParticleSystemParticles& p = m_Particles;
     size_t live = spawnStart + added;
@@ -1976,6 +2006,8 @@ void ParticleSystem::EmitParticle(const ParticleSystemParticle& given)
     // The record fills its whole group of four.
     for (size_t i = spawnStart; i < m_Particles.array_size(); ++i)
         WriteParticle(i, particle);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, 1);
     CompactParticles(m_Particles, spawnStart, firstNew, 1);
     UpdateSizeModules(firstNew, m_Particles.array_size());
     if (!IsAlive())
@@ -2031,6 +2063,8 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
     ApplyStartSpeedAndInheritVelocity(spawnStart, t, !params.velocitySet, m_Settings.moveWithTransform == kSimulationSpaceWorld);
     UpdateSizeModules(spawnStart, end);
+    if (m_Modules.lights.enabled)
+        m_Modules.lights.SelectLitParticles(m_Particles, spawnStart, added);
     CompactParticles(m_Particles, spawnStart, firstNew, added);
     if (!IsAlive())
         UpdateBounds();

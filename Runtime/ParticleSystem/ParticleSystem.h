@@ -275,6 +275,8 @@ public:
     // emptied, and sizes worked out here when a module needs them during the step.
     void UpdateModulesPost(size_t from, float dt);
     void ResetTrailData();
+    // Whether the system's renderer draws mesh particles (the lights' size rule).
+    bool DrawsMeshParticles() const;
     // Whether an enabled module reads sizes during the step (drag by size, collisions, lights
     // ranged by size, trails living by size, triggers); otherwise sizes are worked out once after
     // the steps and after each emission.

@@ -16,6 +16,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/ParticleSystem/Modules/LightsModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"
@@ -91,6 +92,7 @@ ParticleSystemManager::ParticleSystemManager(MemLabelId label)
 ParticleSystemManager::~ParticleSystemManager()
 {
     SyncGeometryJobs();
+    UnregisterParticleLightsCulling();
 }
 
 void ParticleSystemManager::AddSystem(ParticleSystem& system)

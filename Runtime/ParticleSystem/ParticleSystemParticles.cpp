@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include <cstdint>
 #include <cstring>
 #include "Runtime/Utilities/IntroSort.h"
 
@@ -38,6 +39,59 @@ void ParticleSystemTrails::CopyParticle(size_t dst, size_t src)
     startOffset[dst] = startOffset[src];
     pointCount[dst] = pointCount[src];
     std::memcpy(&points[dst * maxPointsPerParticle], &points[src * maxPointsPerParticle], sizeof(ParticleTrailPoint) * maxPointsPerParticle);
+}
+
+void ParticleSystemTrails::Clear()
+{
+    for (size_t i = 0; i < pointCount.size(); ++i)
+    {
+        headIndex[i] = maxPointsPerParticle - 1;
+        startOffset[i] = 0;
+        pointCount[i] = 0;
+    }
+}
+
+bool ParticleSystemTrails::GrowRings()
+{
+    const uint64_t ring = uint64_t(maxPointsPerParticle) * 2;
+    if (ring > UINT32_MAX || uint64_t(particleCapacity) * ring * sizeof(ParticleTrailPoint) > kMaxPointBytes)
+        return false;
+    dynamic_array<ParticleTrailPoint, 4> grown(points.get_memory_label());
+    grown.resize_initialized(size_t(particleCapacity * ring), ParticleTrailPoint{Vector3f(0.0f, 0.0f, 0.0f), 0.0f});
+    for (size_t i = 0; i < pointCount.size(); ++i)
+    {
+        const uint64_t count = pointCount[i];
+        for (uint64_t k = 0; k < count; ++k)
+            grown[size_t(i * ring + k)] = PointFromOldest(i, k);
+        startOffset[i] = 0;
+        headIndex[i] = count > 0 ? count - 1 : ring - 1;
+    }
+    points.swap(grown);
+    maxPointsPerParticle = uint32_t(ring);
+    return true;
+}
+
+void ParticleSystemTrails::AddPoint(size_t slot, const Vector3f& position, float time)
+{
+    if (pointCount[slot] >= maxPointsPerParticle && !GrowRings())
+    {
+        // At the cap the oldest point makes room.
+        startOffset[slot] = (startOffset[slot] + 1) & (maxPointsPerParticle - 1);
+        --pointCount[slot];
+    }
+    const uint64_t head = (headIndex[slot] + 1) & (maxPointsPerParticle - 1);
+    headIndex[slot] = head;
+    points[slot * maxPointsPerParticle + size_t(head)] = ParticleTrailPoint{position, time};
+    ++pointCount[slot];
+}
+
+uint64_t ParticleSystemTrails::CountStripVertices(size_t count) const
+{
+    uint64_t vertices = 0;
+    for (size_t i = 0; i < count && i < pointCount.size(); ++i)
+        if (pointCount[i] > 0)
+            vertices += 2 * pointCount[i] + 4;
+    return vertices;
 }
 
 ParticleSystemParticles::ParticleSystemParticles(MemLabelId label)

@@ -29,8 +29,16 @@ struct ParticleTrailPoint
 
 // The trail points of every particle slot: each slot owns a ring of maxPointsPerParticle points at
 // slot × maxPointsPerParticle, read from its start offset; head, start and count are per slot.
+// Invariant: a slot's points lie at start, start + 1, ..., start + count - 1 of its ring (modulo
+// the ring size, a power of two, at least 4) in recording order, and head is the last of them
+// (ring size - 1 while empty). The rings double together whenever one overflows, up to a point
+// buffer of kMaxPointBytes; past that a full ring drops its oldest point to make room.
 struct ParticleSystemTrails
 {
+    // The most memory one system's points take: with a long point lifetime and a short distance
+    // between points every ring of the capacity would otherwise double without bound.
+    static constexpr uint64_t kMaxPointBytes = uint64_t(64) << 20;
+
     dynamic_array<ParticleTrailPoint, 4> points;
     dynamic_array<uint64_t, 8> headIndex;
     dynamic_array<uint64_t, 8> startOffset;
@@ -43,6 +51,21 @@ struct ParticleSystemTrails
     // New slots get empty rings.
     void Resize(size_t count);
     void CopyParticle(size_t dst, size_t src);
+    // Every ring empty; the storage stays.
+    void Clear();
+    // Doubles every ring, each slot's points repacked in order from its ring's position 0; false
+    // (nothing changed) when the doubled buffer would pass kMaxPointBytes.
+    bool GrowRings();
+    // Records a point as slot's newest: a full ring grows all rings, or at the cap gives up its
+    // oldest point.
+    void AddPoint(size_t slot, const Vector3f& position, float time);
+    // The strip vertices of slots [0, count): 2 × points + 4 for each slot holding points.
+    uint64_t CountStripVertices(size_t count) const;
+    // The slot's k-th point from its oldest (k < pointCount[slot]).
+    const ParticleTrailPoint& PointFromOldest(size_t slot, uint64_t k) const
+    {
+        return points[slot * maxPointsPerParticle + size_t((startOffset[slot] + k) & (maxPointsPerParticle - 1))];
+    }
 };
 
 // The live particles of one system as a structure of arrays: one 16-byte aligned array per
@@ -97,6 +120,8 @@ public:
     bool usesTriggerBits;
     bool usesParentRandomSeed;
     int32_t numEmitAccumulators;
+    // The vertices the per-particle trails draw this frame: 2 × points + 4 per trail with points.
+    uint64_t trailVertexCount = 0;
 
     explicit ParticleSystemParticles(MemLabelId label);
 

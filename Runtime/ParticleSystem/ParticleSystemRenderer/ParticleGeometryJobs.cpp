@@ -17,6 +17,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleTrailGeometry.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleMeshWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleQuadWriters.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
@@ -443,10 +444,7 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
 
         if (trail != nullptr)
         {
-            uint64_t trailVertices = 0;
-            if (trail->mode != 0)
-                trailVertices = (uint64_t(particleCount) + std::min<uint64_t>(particleCount, uint64_t(std::max(trail->ribbonCount, 0)))) *
-                                (trail->splitSubEmitterRibbons ? 4 : 2);
+            const uint64_t trailVertices = TrailRenderJob::ReservedVertexCount(shared.modules, shared.particles, particleCount);
             const uint32_t trailStride = trail->generateLightingData ? kLitTrailStride : kTrailStride;
             const uint64_t at = RoundUp(tOff, trailStride);
             // A range past what 32-bit offsets reach gets no request this frame.
@@ -457,7 +455,11 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
                 request.vertexCount = uint32_t(trailVertices);
                 request.vertexStride = trailStride;
                 request.indexStride = 2;
-                ParticleRenderJob::Init(trailBatch->jobs[j], &shared);
+                ParticleRenderJob& trailJob = trailBatch->jobs[j];
+                ParticleRenderJob::Init(trailJob, &shared);
+                PrepareCameraData(renderer, *system, view, trailJob.renderData, trailJob.settings);
+                trailJob.renderData.trailPointsInWorld =
+                    trail->worldSpace && trail->mode == 0 && system->GetSettings().moveWithTransform != kSimulationSpaceWorld;
                 shared.Retain();
                 draw.trailVertexCount = uint32_t(trailVertices);
                 draw.trailHasLightingData = trail->generateLightingData;
@@ -609,5 +611,5 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
 
 void ParticleSystemRenderer::TrailRenderJobRun(void* batchPointer, unsigned index)
 {
-    ParticleRenderJob::Release(static_cast<ParticleGeometryBatch*>(batchPointer)->jobs[index]);
+    TrailRenderJob::Run(batchPointer, index);
 }

@@ -104,6 +104,8 @@ struct ParticleGeometryJobData
     Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
     // The colours are converted to linear space when drawn.
     bool linearColor = false;
+    // Trail points were recorded in world space by a system simulating in local or custom space.
+    bool trailPointsInWorld = false;
 };
 
 // The frame's per-particle render values of one job, each array sized for the particle count

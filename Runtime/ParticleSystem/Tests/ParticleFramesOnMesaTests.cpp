@@ -10,32 +10,14 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
-#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderContext.h"
-#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
-#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+#include "Runtime/ParticleSystem/Tests/ParticleMesaScene.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace particle_frames
 {
-constexpr int kWidth = 160, kHeight = 120;
-// The view: x in [-4, 4], y in [-3, 3], 20 pixels a unit.
-constexpr float kHalfWidth = 4.0f, kHalfHeight = 3.0f;
 constexpr int kFrames = 4;
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 
@@ -55,42 +37,18 @@ const SceneSystem kScene[] = {
     {"Meshes", 2.5f, kParticleRenderModeMesh, 2, 0.5f + 0.1f + 0.15f},
 };
 
-class ParticleFramesOnMesa : public ParticleSystemTestObjects
+class ParticleFramesOnMesa : public ParticleMesaScene
 {
 protected:
     void SetUp() override
     {
-        m_Shader = CreateShaderWithPasses("Test/Particle Colour", 1);
-        m_Objects.push_back(m_Shader->GetInstanceID());
-        m_Mesa = std::make_unique<MesaDevice>(kZelkoApiOpenGLES3, kWidth, kHeight);
-        if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        // The data's vertex-colour program: the particles' own colour, in world space already.
-        const std::string program = ReadAssetText("Content/Shaders/UnlitVertexColor.glsl");
-        ASSERT_FALSE(program.empty());
-        SetMesaFirstPassProgram(*m_Shader, program);
-        m_Material = Material::CreateFromShader(m_Shader, 0);
-        m_Objects.push_back(m_Material->GetInstanceID());
+        ParticleMesaScene::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_Octahedron = MakeOctahedronMesh(0.5f);
         m_Objects.insert(m_Objects.begin(), m_Octahedron->GetInstanceID());
         for (const SceneSystem& s : kScene)
             m_Renderers.push_back(&MakeSystem(s));
-    }
-    void TearDown() override
-    {
-        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
-        {
-            SyncParticleGeometryJobs();
-            for (ParticleSystemRenderer* renderer : m_Renderers)
-                DestroyObjectImmediately(&renderer->GetGameObject());
-            RenderTexture::SetBackBufferActive();
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
-        }
-        ParticleSystemTestObjects::TearDown();
-        m_Mesa.reset();
     }
 
     // Seeded, played and simulated four frames: about forty particles from a sphere of radius 0.5 (a
@@ -138,69 +96,17 @@ protected:
         return renderer;
     }
 
-    // The camera render of the three systems on the current device: their geometry, their nodes
-    // and each node's draw with the material's pass. The number of draws the device counted.
-    int RenderScene(GfxDevice& device)
-    {
-        Matrix4x4f view, projection;
-        view.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
-        projection.SetOrtho(-kHalfWidth, kHalfWidth, -kHalfHeight, kHalfHeight, 0.1f, 100.0f);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        CameraViewData camera;
-        camera.viewMatrix = camera.worldToCamera = view;
-        camera.orthographic = true;
-        camera.farPlaneWidth = 2.0f * kHalfWidth;
-        camera.farClip = 100.0f;
-        std::vector<BaseRenderer*> visible(m_Renderers.begin(), m_Renderers.end());
-        GetGlobalCallbacks().rendererTypeCallbacks[kRendererParticleSystem].Invoke(visible.data(), int(visible.size()), &camera);
-        SyncParticleGeometryJobs();
-        RenderNodeQueue queue;
-        queue.ReserveNodes(int(m_Renderers.size()));
-        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererParticleSystem);
-        const int channels = m_Material->SetPassWithShader(0, GetGlobalShaderContext(), 0);
-        EXPECT_GE(channels, 0);
-        int drawn = 0;
-        for (size_t i = 0; i < m_Renderers.size(); ++i)
-        {
-            const int index = queue.GetSize();
-            if (!callbacks.prepare(*m_Renderers[i], queue.GetNodes(), index, 0.0f, queue.GetAllocator(), callbacks.userWord0, callbacks.userWord1))
-            {
-                ADD_FAILURE() << kScene[i].name << " made no node";
-                continue;
-            }
-            queue.SetSize(index + 1);
-            reinterpret_cast<void (*)(const RenderNode*, int, uint32_t, int)>(queue.GetNodes()[index].singleDrawCallback)(queue.GetNodes(), index,
-                                                                                                                    uint32_t(std::max(channels, 0)), 0);
-            ++drawn;
-        }
-        EXPECT_EQ(drawn, 3);
-        queue.Clear(false);
-        return drawn;
-    }
-
-    Shader* m_Shader = nullptr;
-    Material* m_Material = nullptr;
     Mesh* m_Octahedron = nullptr;
-    std::unique_ptr<MesaDevice> m_Mesa;
-    bool m_HadRegistry = false;
-    std::vector<ParticleSystemRenderer*> m_Renderers;
 };
 
 TEST_F(ParticleFramesOnMesa, BillboardsStretchedAndMeshParticlesShowInTheirPlaces)
 {
-    GfxDeviceGLES& device = *m_Mesa->device;
-    device.BeginFrame();
-    RenderTexture::SetBackBufferActive();
-    device.SetViewport(GfxDisplayRect{0, 0, kWidth, kHeight});
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    const int drawsBefore = device.GetFrameStats().drawCalls;
-    RenderScene(device);
-    const int draws = device.GetFrameStats().drawCalls - drawsBefore;
-    std::vector<uint8_t> rows(size_t(kWidth) * size_t(kHeight) * 4);
-    ASSERT_TRUE(device.ReadbackImage(0, 0, kWidth, kHeight, rows.data()));
-    device.EndFrame();
-    const RGBAImage frame = RGBAImage::FromBottomUpRows(kWidth, kHeight, rows.data());
+    int draws = 0;
+    const RGBAImage frame = RenderFrame([this, &draws](GfxDeviceGLES& device) {
+        const int drawsBefore = device.GetFrameStats().drawCalls;
+        EXPECT_EQ(RenderScene(device, 0), 3);
+        draws = device.GetFrameStats().drawCalls - drawsBefore;
+    });
     EXPECT_TRUE(MatchesReference(frame, ZELKO_PARTICLE_REFERENCES_FOLDER "/ParticleTestScene.png"));
 
     // Each lit pixel is of one system's colour and inside that system's reach; each system shows.
@@ -233,7 +139,7 @@ TEST_F(ParticleFramesOnMesa, BillboardsStretchedAndMeshParticlesShowInTheirPlace
     RecordingGfxDevice recording;
     {
         GfxDeviceScope scope(recording);
-        RenderScene(recording);
+        EXPECT_EQ(RenderScene(recording, 0), 3);
     }
     size_t recorded = 0;
     for (const RecordingGfxDevice::DynamicDraw& draw : recording.GetDynamicDraws())
