@@ -32,7 +32,7 @@ ConstraintManager& GetConstraintManager()
 }
 
 ConstraintManager::ConstraintManager()
-    : m_Items(kMemAnimation), m_ByGameObject(kMemAnimation), m_DirectDependencies(kMemAnimation), m_WorkList(kMemAnimation), m_Visited(kMemAnimation),
+    : m_Items(kMemAnimation), m_ByGameObject(kMemAnimation), m_DirectDependencies(kMemAnimation), m_ResolvedSources(kMemAnimation), m_WorkList(kMemAnimation), m_Visited(kMemAnimation),
       m_TransformWalk(kMemAnimation), m_Records(kMemAnimation), m_Sources(kMemAnimation), m_SourceWeights(kMemAnimation),
       m_SourceTranslationOffsets(kMemAnimation), m_SourceRotationOffsets(kMemAnimation), m_LocalOutput(kMemAnimation), m_WorldOutput(kMemAnimation),
       m_Written(kMemAnimation)
@@ -65,13 +65,18 @@ uint32_t ConstraintManager::FindGameObject(const GameObject* gameObject, uint32_
 void ConstraintManager::Gather()
 {
     m_Items.clear();
+    m_ResolvedSources.clear();
     ForEachBehaviour([this](Behaviour& behaviour) {
         if (!IsConstraintType(behaviour) || behaviour.GetGameObjectPtr() == nullptr)
             return;
         Constraint& constraint = static_cast<Constraint&>(behaviour);
         if (!constraint.IsActive() || constraint.GetSources().empty())
             return;
-        m_Items.push_back(Item{&constraint, behaviour.GetGameObjectPtr(), 0, 0, 0, 0});
+        // Each reference is looked up once a frame.
+        const uint32_t firstSource = uint32_t(m_ResolvedSources.size());
+        for (const ConstraintSource& source : constraint.GetSources())
+            m_ResolvedSources.push_back(Constraint::ResolveTransform(source.m_SourceTransform));
+        m_Items.push_back(Item{&constraint, behaviour.GetGameObjectPtr(), 0, 0, 0, 0, firstSource, uint32_t(m_Items.size())});
     });
 }
 
@@ -125,9 +130,9 @@ void ConstraintManager::OrderByDependency()
     for (Item& item : m_Items)
     {
         item.firstDependency = uint32_t(m_DirectDependencies.size());
-        for (const ConstraintSource& source : item.constraint->GetSources())
+        for (uint32_t s = 0; s < uint32_t(item.constraint->GetSources().size()); ++s)
         {
-            for (Transform* at = Constraint::ResolveTransform(source.m_SourceTransform); at != nullptr; at = at->GetParent())
+            for (Transform* at = m_ResolvedSources[item.firstSource + s]; at != nullptr; at = at->GetParent())
             {
                 uint32_t count = 0;
                 const uint32_t first = at->GetGameObjectPtr() != nullptr ? FindGameObject(at->GetGameObjectPtr(), count) : 0;
@@ -165,7 +170,8 @@ void ConstraintManager::OrderByDependency()
             }
         }
     }
-    std::stable_sort(m_Items.begin(), m_Items.end(), [](const Item& a, const Item& b) { return a.key > b.key; });
+    // Largest key first; equal keys in list order (a sort that needs no buffer of its own).
+    std::sort(m_Items.begin(), m_Items.end(), [](const Item& a, const Item& b) { return a.key != b.key ? a.key > b.key : a.order < b.order; });
 }
 
 void ConstraintManager::EvaluateLevel(uint32_t first, uint32_t count)
@@ -177,16 +183,17 @@ void ConstraintManager::EvaluateLevel(uint32_t first, uint32_t count)
     m_SourceRotationOffsets.clear();
     for (uint32_t i = 0; i < count; ++i)
     {
-        const Constraint& constraint = *m_Items[first + i].constraint;
+        const Item& item = m_Items[first + i];
+        const Constraint& constraint = *item.constraint;
         ConstraintJobRecord& record = m_Records[i];
         record = ConstraintJobRecord();
         constraint.FillJobRecord(record);
-        record.constrained = m_Items[first + i].gameObject->GetTransformPtr()->GetTransformAccess();
+        record.constrained = item.gameObject->GetTransformPtr()->GetTransformAccess();
         record.firstSource = uint32_t(m_Sources.size());
         const dynamic_array<ConstraintSource>& sources = constraint.GetSources();
         for (uint32_t s = 0; s < uint32_t(sources.size()); ++s)
         {
-            Transform* transform = Constraint::ResolveTransform(sources[s].m_SourceTransform);
+            Transform* transform = m_ResolvedSources[item.firstSource + s];
             if (transform == nullptr)
                 continue;
             Vector3f translation, rotation;

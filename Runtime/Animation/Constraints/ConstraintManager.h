@@ -36,6 +36,10 @@ private:
         // The item's direct dependencies in m_DirectDependencies.
         uint32_t firstDependency;
         uint32_t dependencyCount;
+        // Its sources' transforms in m_ResolvedSources (null where a reference names none).
+        uint32_t firstSource;
+        // Its place in the list: equal keys keep it.
+        uint32_t order;
     };
     struct GameObjectEntry
     {
@@ -53,6 +57,7 @@ private:
     dynamic_array<Item> m_Items;
     dynamic_array<GameObjectEntry> m_ByGameObject;
     dynamic_array<uint32_t> m_DirectDependencies;
+    dynamic_array<Transform*> m_ResolvedSources;
     dynamic_array<uint32_t> m_WorkList;
     dynamic_array<uint32_t> m_Visited;
     dynamic_array<Transform*> m_TransformWalk;
