@@ -218,7 +218,9 @@ TEST_F(AvatarEvaluation, TheFootLimiterHoldsOrBoundsTheGoalFromTheStoredFoot)
         const float3 d{goal.t.x - 0.2f, goal.t.y, goal.t.z - 0.5f, 0};
         EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), c.moved, 1e-5f) << c.deltaTime << " " << c.allowance;
         if (c.moved > 0)
+        {
             EXPECT_NEAR((d.x * (goalT.x - 0.2f) + d.y * goalT.y + d.z * (goalT.z - 0.5f)) / (c.moved * reach), 1.0f, 1e-5f);
+        }
         // No angular allowance and a still body: the rotation stays the stored one.
         EXPECT_NEAR(goal.q.w, 1.0f, 1e-6f);
         EXPECT_TRUE(std::isfinite(goal.t.x) && std::isfinite(goal.q.x));
