@@ -3,6 +3,12 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Constraints/AimConstraint.h"
+#include "Runtime/Animation/Constraints/LookAtConstraint.h"
+#include "Runtime/Animation/Constraints/ParentConstraint.h"
+#include "Runtime/Animation/Constraints/PositionConstraint.h"
+#include "Runtime/Animation/Constraints/RotationConstraint.h"
+#include "Runtime/Animation/Constraints/ScaleConstraint.h"
 
 namespace
 {
@@ -13,6 +19,12 @@ const NativeClassEntry kAnimationClasses[] = {
     ZELKO_NATIVE_CLASS(207, Motion),
     ZELKO_NATIVE_CLASS(74, AnimationClip),
     ZELKO_NATIVE_CLASS(90, Avatar),
+    ZELKO_NATIVE_CLASS(1100, AimConstraint),
+    ZELKO_NATIVE_CLASS(1101, LookAtConstraint),
+    ZELKO_NATIVE_CLASS(1102, ParentConstraint),
+    ZELKO_NATIVE_CLASS(1103, PositionConstraint),
+    ZELKO_NATIVE_CLASS(1104, RotationConstraint),
+    ZELKO_NATIVE_CLASS(1105, ScaleConstraint),
 };
 const NativeClassTable s_AnimationClassTable(kAnimationClasses);
 }

@@ -29,6 +29,19 @@ public:
 protected:
     typedef void (Behaviour::*BehaviourOperation)();
     void UpdateList(BehaviourOperation operation);
+    // visit(behaviour) for every listed behaviour, queues in ascending index and each in list
+    // order, after the pending ones have joined. visit must not change the lists.
+    template<class Visit>
+    void ForEachBehaviour(Visit visit)
+    {
+        IntegrateLists();
+        for (QueueMap::iterator it = m_Queues.begin(); it != m_Queues.end(); ++it)
+        {
+            BehaviourList& list = *it->second.active;
+            for (ListElement* element = list.First(); element != list.GetHead(); element = element->GetNext())
+                visit(*static_cast<ListNode<Behaviour>*>(element)->GetData());
+        }
+    }
 
 private:
     typedef std::map<int, Queue, std::less<int>, StlAllocator<std::pair<const int, Queue>, kMemManagerId> > QueueMap;

@@ -109,14 +109,14 @@ const NativeClass kNativeClasses[] = {
     {258, nullptr, "", 0, "Core", 0, false},
     {200, nullptr, "", 0, "Core", 0, false},
     {72, nullptr, "", 0, "Core", 0, false},
-    // The animation constraints, which the animation module pairs with Transform: their class IDs
-    // are the project's own (1100 to 1105, held by no other class) until their code arrives.
-    {1100, "AimConstraint", "", 8, "Animation", S, false},
-    {1101, "LookAtConstraint", "", 8, "Animation", S, false},
-    {1102, "ParentConstraint", "", 8, "Animation", S, false},
-    {1103, "PositionConstraint", "", 8, "Animation", S, false},
-    {1104, "RotationConstraint", "", 8, "Animation", S, false},
-    {1105, "ScaleConstraint", "", 8, "Animation", S, false},
+    // The animation constraints, registered by the animation module: their class IDs are the
+    // project's own (1100 to 1105, held by no other class).
+    {1100, nullptr, "", 0, "Animation", 0, false},
+    {1101, nullptr, "", 0, "Animation", 0, false},
+    {1102, nullptr, "", 0, "Animation", 0, false},
+    {1103, nullptr, "", 0, "Animation", 0, false},
+    {1104, nullptr, "", 0, "Animation", 0, false},
+    {1105, nullptr, "", 0, "Animation", 0, false},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
 static_assert(kNativeClassCount == 89);
