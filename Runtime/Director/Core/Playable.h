@@ -68,7 +68,8 @@ public:
     virtual double GetTime() const { return m_Time; }
     // The class of the script object, or the managed Playable class when there is none.
     virtual ScriptingClassPtr GetScriptClass() const;
-    bool IsScriptClass(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
+    // Derived playables also accept what their base class accepts.
+    virtual bool IsScriptClass(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
     virtual void SetPlayerPaused(bool) {}
     virtual void OnPlayStateChanged(int) {}
     // The graph-stop step, "OnPlayableDestroy", then the script object goes and every handle fails.
