@@ -16,6 +16,7 @@ Animator::~Animator() = default;
 
 void Animator::CleanupBeforeDestroy()
 {
+    m_StreamBindings.Reset();
     // On a copy: each output unlists itself as it drops its target.
     const dynamic_array<AnimatorOutputRecord> records(m_Outputs);
     for (const AnimatorOutputRecord& record : records)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include "Runtime/Animation/AnimatorBindingRecord.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/StreamBindings.h"
 #include "Runtime/Director/Core/PlayableHandle.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -53,7 +54,8 @@ public:
 
     Animator(MemLabelId label, ObjectCreationMode mode);
     ~Animator() override;
-    // Every output still listed drops the Animator as its target.
+    // The stream bindings drop their clip and registrations; every output still listed drops the
+    // Animator as its target.
     void CleanupBeforeDestroy() override;
 
     void AddToManager() override {}
@@ -82,6 +84,7 @@ public:
     void RebindOutput(Playable* playable, int port);
     const dynamic_array<AnimatorOutputRecord>& GetOutputs() const { return m_Outputs; }
     const AnimatorBindingRecord& GetBindingRecord() const { return m_BindingRecord; }
+    StreamBindings& GetStreamBindings() { return m_StreamBindings; }
 
     // The director's callbacks for the outputs that target Animators: the first animation pass
     // (with events and root motion) and the second (with inverse kinematics and the write-back).
@@ -106,4 +109,5 @@ private:
     JobFence m_JobFence;
     dynamic_array<AnimatorOutputRecord> m_Outputs{kMemDynamicArray};
     AnimatorBindingRecord m_BindingRecord;
+    StreamBindings m_StreamBindings;
 };
