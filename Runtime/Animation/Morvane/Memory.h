@@ -47,6 +47,23 @@ T* NewBlobRecord(void* allocator, size_t alignment = alignof(T))
 
 namespace Morvane::memory
 {
+// count zeroed elements of T (plain data) aligned to alignment; null for none or no room.
+template<class T>
+T* NewZeroedArray(size_t count, size_t alignment, RuntimeBaseAllocator& allocator)
+{
+    T* array = allocator.AllocateArray<T>(count, alignment);
+    if (array != nullptr)
+        memset(static_cast<void*>(array), 0, count * sizeof(T));
+    return array;
+}
+
+// Gives pointer back unless it is null.
+inline void DeallocateIfAny(RuntimeBaseAllocator& allocator, void* pointer)
+{
+    if (pointer != nullptr)
+        allocator.Deallocate(pointer);
+}
+
 // One labelled heap allocation per request; scratch data of one call or one job.
 class HeapAllocator final : public RuntimeBaseAllocator
 {
