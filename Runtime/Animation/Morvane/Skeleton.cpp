@@ -40,37 +40,6 @@ int32_t Parent(const Skeleton& skeleton, int32_t node)
 {
     return skeleton.m_Node.Get()[node].m_ParentId;
 }
-
-// Applies step(x) top-down along the chain from node up to top (or to the root when top is not
-// an ancestor), without recursion or allocation: the chain is walked in segments of a fixed
-// buffer from its upper end, and no walk takes more than the node count's steps.
-template<class Step>
-void WalkChainTopDown(const Skeleton& skeleton, int32_t node, int32_t top, Step step)
-{
-    if (node < 0 || uint32_t(node) >= skeleton.m_Count)
-        return;
-    // The chain's length: node, its parent, ... up to top or the root.
-    uint32_t length = 1;
-    for (int32_t at = node; at != top && Parent(skeleton, at) >= 0 && length < skeleton.m_Count; ++length)
-        at = Parent(skeleton, at);
-    constexpr uint32_t kSegment = 1024;
-    int32_t segment[kSegment];
-    for (uint32_t upper = length; upper > 0;)
-    {
-        const uint32_t lower = upper > kSegment ? upper - kSegment : 0;
-        int32_t at = node;
-        for (uint32_t i = 0; i < lower; ++i)
-            at = Parent(skeleton, at);
-        for (uint32_t i = lower; i < upper; ++i)
-        {
-            segment[i - lower] = at;
-            at = Parent(skeleton, at);
-        }
-        for (uint32_t i = upper; i > lower; --i)
-            step(segment[i - 1 - lower]);
-        upper = lower;
-    }
-}
 } // namespace
 
 Axes DefaultAxes()
@@ -288,7 +257,7 @@ void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose
 {
     const xform* l = local.m_X.Get();
     xform* g = global.m_X.Get();
-    WalkChainTopDown(skeleton, node, top, [&](int32_t at) {
+    SkeletonWalkChainTopDown(skeleton, node, top, [&](int32_t at) {
         const int32_t parent = Parent(skeleton, at);
         g[at] = parent < 0 ? l[at] : Mul(g[parent], l[at]);
     });
@@ -317,7 +286,7 @@ void SkeletonPoseComputeGlobalRotationChain(const Skeleton& skeleton, const Skel
 {
     const xform* l = local.m_X.Get();
     xform* g = global.m_X.Get();
-    WalkChainTopDown(skeleton, node, top, [&](int32_t at) {
+    SkeletonWalkChainTopDown(skeleton, node, top, [&](int32_t at) {
         const int32_t parent = Parent(skeleton, at);
         if (parent < 0)
             g[at].q = l[at].q;

@@ -172,6 +172,37 @@ math::float4 SkeletonPoseGlobalRotation(const Skeleton& skeleton, const Skeleton
 // index lies in -1 .. axes count - 1: what every operation above relies on.
 bool IsSkeletonWellFormed(const Skeleton& skeleton);
 
+// Applies step(x) top-down along the chain from node up to top (or to the root when top is not
+// an ancestor), without recursion or allocation: the chain is walked in segments of a fixed
+// buffer from its upper end, and no walk takes more than the node count's steps.
+template<class Step>
+void SkeletonWalkChainTopDown(const Skeleton& skeleton, int32_t node, int32_t top, Step step)
+{
+    if (node < 0 || uint32_t(node) >= skeleton.m_Count)
+        return;
+    // The chain's length: node, its parent, ... up to top or the root.
+    uint32_t length = 1;
+    for (int32_t at = node; at != top && skeleton.m_Node.Get()[at].m_ParentId >= 0 && length < skeleton.m_Count; ++length)
+        at = skeleton.m_Node.Get()[at].m_ParentId;
+    constexpr uint32_t kSegment = 1024;
+    int32_t segment[kSegment];
+    for (uint32_t upper = length; upper > 0;)
+    {
+        const uint32_t lower = upper > kSegment ? upper - kSegment : 0;
+        int32_t at = node;
+        for (uint32_t i = 0; i < lower; ++i)
+            at = skeleton.m_Node.Get()[at].m_ParentId;
+        for (uint32_t i = lower; i < upper; ++i)
+        {
+            segment[i - lower] = at;
+            at = skeleton.m_Node.Get()[at].m_ParentId;
+        }
+        for (uint32_t i = upper; i > lower; --i)
+            step(segment[i - 1 - lower]);
+        upper = lower;
+    }
+}
+
 template<class TransferFunction>
 void Skeleton::Transfer(TransferFunction& transfer)
 {
