@@ -76,9 +76,11 @@ public:
     uint32_t GetAssetReference() const { return m_AssetReference; }
     RuntimeBaseAllocator& GetAllocator() { return m_Allocator; }
 
-protected:
-    // The input's weight when its animation input exists and is not delayed, else 0.
+    // The input's weight, with its animation playable, when the weight is positive and the
+    // playable exists and is not delayed; else 0 and null.
     float GetLiveInputWeight(int index, AnimationPlayable*& input) const;
+
+protected:
 
     Morvane::memory::HeapAllocator m_Allocator;
     bool m_ConnectionsChanged = false;

@@ -121,6 +121,9 @@ public:
     void SetExtrapolation(int mode) { m_Extrapolation = mode; }
     int GetPlayState() const { return m_PlayState; }
     int GetKind() const { return m_Kind; }
+    // Who made the playable (the animation playables' sub-graphs mark theirs).
+    uint32_t GetCreationTag() const { return m_CreationTag; }
+    void SetCreationTag(uint32_t tag) { m_CreationTag = tag; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
     int64_t GetLastFrameId() const { return m_LastFrameId; }
@@ -146,7 +149,7 @@ private:
     HandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptMethodsIndex = 0;
     ScriptingGCHandle m_ScriptObject;
-    [[maybe_unused]] uint32_t m_CreationTag = 0;
+    uint32_t m_CreationTag = 0;
     [[maybe_unused]] const void* m_SourceObject = nullptr;
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kPlayableConnectionsChanged;
