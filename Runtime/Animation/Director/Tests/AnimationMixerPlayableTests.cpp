@@ -287,3 +287,39 @@ TEST_F(StateMachineMixerTest, TransitionsRewireTheBlendTreesAndThePose)
     EXPECT_EQ(mixer->GetInput(2), next);
 }
 } // namespace
+
+#include "Runtime/JobSystem/JobSystem.h"
+
+namespace
+{
+// One evaluation of a layer mixer's tree on a job worker, into an output the test owns.
+struct WorkerEvaluation
+{
+    AnimationPlayable* root;
+    const AnimatorBindingRecord* bindings;
+    AnimationPassInput input;
+    Morvane::animation::AnimationNodeOutput* output;
+};
+
+void EvaluateOnWorker(void* userData)
+{
+    WorkerEvaluation& job = *static_cast<WorkerEvaluation*>(userData);
+    job.root->EvaluateFirstPass(*job.bindings, job.input, *job.output);
+    AnimationPassOutput pass;
+    pass.nodeOutput = job.output;
+    job.root->EvaluateSecondPass(*job.bindings, job.input, pass);
+}
+
+TEST_F(LayerMixerTest, ATreeEvaluatesOnAJobWorkerAsOnTheMainThread)
+{
+    AnimationLayerMixerPlayable* layers = Layers(0.5f);
+    EXPECT_TRUE(m_Graph->HasFlag(kGraphJobEvaluation)) << "clip playables without script objects keep the graph's job evaluation";
+    const NodeOutput onMain = EvaluateBoth(*layers);
+    NodeOutput onWorker(Record());
+    WorkerEvaluation job{layers, &Record(), PassInput(), onWorker.Get()};
+    JobFence fence = ScheduleJobFence(&EvaluateOnWorker, &job);
+    SyncFence(fence);
+    ExpectVector(APosition(*onWorker.Get()), APosition(*onMain.Get()), "the same values on a worker");
+    ExpectVector(APosition(*onWorker.Get()), Vector3f(0.5f, 2.5f, 4.5f), "A by hand");
+}
+} // namespace
