@@ -12,7 +12,7 @@ namespace anim = Morvane::animation;
 
 namespace
 {
-AnimationClipPlayable* ClipInput(const Playable& playable, int index)
+AnimationClipPlayable* BlendTreeClipInput(const Playable& playable, int index)
 {
     return dynamic_cast<AnimationClipPlayable*>(playable.GetInput(index));
 }
@@ -42,7 +42,7 @@ void AnimationBlendTreePlayable::AssignBlendTree(const anim::BlendTreeConstant* 
         const anim::BlendTreeNodeConstant* node = tree->nodes.Get()[n].Get();
         if (node == nullptr)
             continue;
-        AnimationClipPlayable* clip = next < clipInputs ? ClipInput(*this, next) : nullptr;
+        AnimationClipPlayable* clip = next < clipInputs ? BlendTreeClipInput(*this, next) : nullptr;
         if (clip != nullptr)
         {
             AnimatorStateInfo& info = clip->GetStateInfo();
@@ -64,7 +64,7 @@ void AnimationBlendTreePlayable::AssignBlendTree(const anim::BlendTreeConstant* 
     m_ClipCount = uint32_t(std::min(next, std::max(clipInputs, 0)));
     for (int i = int(m_ClipCount); i < clipInputs; ++i)
     {
-        AnimationClipPlayable* clip = ClipInput(*this, i);
+        AnimationClipPlayable* clip = BlendTreeClipInput(*this, i);
         if (clip != nullptr && clip->GetClip() != nullptr)
             clip->SetClip(nullptr);
     }
@@ -91,7 +91,7 @@ void AnimationBlendTreePlayable::ApplyBlendTree(const anim::BlendTreeConstant& t
             continue;
         const int input = int(leaf.leafOrdinal);
         SetInputWeight(input, leaf.weight);
-        AnimationClipPlayable* clip = ClipInput(*this, input);
+        AnimationClipPlayable* clip = BlendTreeClipInput(*this, input);
         if (clip == nullptr)
             continue;
         clip->SetTimeFactor(state.m_Speed * leaf.reciprocalFactor);
@@ -110,7 +110,7 @@ bool AnimationBlendTreePlayable::SetLeafTimes(float& duration, float& speedModif
         const float weight = GetInputWeight(i);
         if (weight != 0.0f)
         {
-            AnimationClipPlayable* clip = ClipInput(*this, i);
+            AnimationClipPlayable* clip = BlendTreeClipInput(*this, i);
             Object* asset = clip != nullptr ? clip->GetAnimationAsset() : nullptr;
             if (AnimationClip* animation = dynamic_pptr_cast<AnimationClip>(asset))
             {

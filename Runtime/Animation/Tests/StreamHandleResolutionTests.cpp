@@ -16,7 +16,7 @@ const char* const kAvatarInvalid =
 const char* const kNotAChild = "Could not resolve 'Hips/Spine' because it is not a child Transform in the Animator hierarchy.";
 const char* const kNoProperty = "Could not resolve 'Hips/Spine' for property m_LocalWhatever";
 
-GenericBinding Binding(uint32_t path, uint32_t attribute, int32_t typeID = 114)
+GenericBinding StreamBinding(uint32_t path, uint32_t attribute, int32_t typeID = 114)
 {
     GenericBinding binding;
     binding.path = path;
@@ -28,7 +28,7 @@ GenericBinding Binding(uint32_t path, uint32_t attribute, int32_t typeID = 114)
 StreamPropertyHandle TransformHandle(uint32_t path, uint32_t kind)
 {
     StreamPropertyHandle handle;
-    handle.binding = Binding(path, kind, Transform::GetTypeStatic()->persistentTypeID);
+    handle.binding = StreamBinding(path, kind, Transform::GetTypeStatic()->persistentTypeID);
     handle.path = "Hips/Spine";
     handle.property = "m_LocalWhatever";
     handle.resolvedBindingIndex = 99;
@@ -38,7 +38,7 @@ StreamPropertyHandle TransformHandle(uint32_t path, uint32_t kind)
 StreamPropertyHandle PropertyHandle(uint32_t path, uint32_t attribute, int32_t type)
 {
     StreamPropertyHandle handle;
-    handle.binding = Binding(path, attribute);
+    handle.binding = StreamBinding(path, attribute);
     handle.path = "Hips/Spine";
     handle.property = "m_Intensity";
     handle.bindingType = type;
@@ -71,9 +71,9 @@ protected:
     sk::Skeleton* m_Skeleton = nullptr;
     GenericBindingNodeValues m_Nodes[3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
     // Two equal float bindings (path 7, attribute 70) at 1 and 2.
-    GenericBinding m_Floats[3] = {Binding(7, 71), Binding(7, 70), Binding(7, 70)};
-    GenericBinding m_Ints[2] = {Binding(7, 71), Binding(7, 70)};
-    GenericBinding m_Objects[2] = {Binding(8, 70), Binding(7, 70)};
+    GenericBinding m_Floats[3] = {StreamBinding(7, 71), StreamBinding(7, 70), StreamBinding(7, 70)};
+    GenericBinding m_Ints[2] = {StreamBinding(7, 71), StreamBinding(7, 70)};
+    GenericBinding m_Objects[2] = {StreamBinding(8, 70), StreamBinding(7, 70)};
     StreamHandleBindings m_Bindings;
 };
 
