@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
+#include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipCurves.h"
 #include "Runtime/Animation/Director/AnimationClipEventRecord.h"
@@ -107,6 +109,14 @@ TEST_F(AnimationClipPlayableTest, SamplesTheClipAtItsTimeAndAZeroLengthClipAtThe
     const NodeOutput atStart = EvaluateBoth(*frozen);
     ExpectVector(APosition(*atStart.Get()), Vector3f(3, 3, 3), "the start of a zero-length clip");
     EXPECT_EQ(frozen->GetSampledTime(), 0.0f);
+
+    // A damaged constant whose stop lies before its start, or is not finite, counts as no length.
+    for (float stop : {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        still->GetClipConstant()->m_StopTime = stop;
+        EXPECT_EQ(frozen->GetClipLength(), 0.0f) << stop;
+    }
+    still->GetClipConstant()->m_StopTime = still->GetClipConstant()->m_StartTime;
 }
 
 TEST_F(AnimationClipPlayableTest, EventsAtTheStartAndAFinalRecordWhenTheWeightFalls)

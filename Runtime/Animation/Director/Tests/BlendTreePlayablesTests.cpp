@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationSetBuilder.h"
 #include "Runtime/Animation/Morvane/BlendTree.h"
 #include "Runtime/Animation/Morvane/StateMachine.h"
+#include "Runtime/Animation/Morvane/ValueArray.h"
 
 namespace
 {
@@ -17,12 +18,24 @@ class TestTree
 {
 public:
     static constexpr size_t kCapacity = 8;
+    static constexpr uint32_t kParameter = 11;
     TestTree() = default;
     TestTree(const TestTree&) = delete;
     void Inner(std::vector<uint32_t> children)
     {
         anim::BlendTreeNodeConstant& node = Next(std::move(children));
         node.blendType = anim::kBlendTreeDirect;
+    }
+    // The root as a one-dimensional node over the parameter, with one threshold per child.
+    void OneDimensional(std::vector<uint32_t> children, std::vector<float> thresholds)
+    {
+        anim::BlendTreeNodeConstant& node = Next(std::move(children));
+        node.blendType = anim::kBlendTree1d;
+        node.blendEventID = kParameter;
+        m_Thresholds = std::move(thresholds);
+        m_Data.thresholdCount = uint32_t(m_Thresholds.size());
+        m_Data.thresholds.Set(m_Thresholds.data());
+        node.blend1dData.Set(&m_Data);
     }
     void Leaf(uint32_t clip, bool mirrored = false, float leafValue = 0.0f)
     {
@@ -55,6 +68,8 @@ private:
     std::vector<uint32_t> m_Children[kCapacity];
     OffsetPtr<anim::BlendTreeNodeConstant> m_Pointers[kCapacity];
     size_t m_Count = 0;
+    std::vector<float> m_Thresholds;
+    anim::Blend1dData m_Data;
     anim::BlendTreeConstant m_Tree;
 };
 
@@ -142,6 +157,31 @@ TEST_F(BlendTreePlayables, AppliedWeightsAndAMirroredLeafUnderAMirroredState)
     tree->ApplyBlendTree(shape, m_State, *input, *output, *workspace, nullptr, 0, false, 0.0f);
     EXPECT_TRUE(clip->GetMirror());
     EXPECT_FLOAT_EQ(clip->GetCycleOffset(), 0.125f);
+
+    // A one-dimensional tree of more leaves than clip inputs, at the last leaf: its ordinal lies
+    // past the clip inputs, and the pose behind them must not take its weight.
+    TestTree wide;
+    wide.OneDimensional({1, 2, 3}, {0.0f, 1.0f, 2.0f});
+    wide.Leaf(0);
+    wide.Leaf(1);
+    wide.Leaf(2);
+    tree->AssignBlendTree(&wide.Get(), &m_State, Set());
+    EXPECT_EQ(tree->GetClipCount(), 2u);
+    anim::ValueArrayConstant* parameters = anim::CreateValueArrayConstant(anim::kFloatType, 1, m_Heap);
+    parameters->m_ValueArray.Get()[0].m_ID = TestTree::kParameter;
+    anim::ValueArray* values = anim::CreateValueArray(*parameters, m_Heap);
+    values->m_FloatValues.Get()[0] = 2.0f;
+    anim::BlendTreeInput* driven = anim::CreateBlendTreeInput(parameters, m_Heap);
+    driven->values = values;
+    for (int i = 0; i < tree->GetInputCount(); ++i)
+        tree->SetInputWeight(i, 0.0f);
+    tree->ApplyBlendTree(wide.Get(), m_State, *driven, *output, *workspace, nullptr, 0, false, 0.0f);
+    EXPECT_EQ(output->entries[0].leafOrdinal, 2u);
+    EXPECT_EQ(output->entries[0].weight, 1.0f);
+    EXPECT_EQ(tree->GetInputWeight(2), 0.0f) << "the pose input";
+    anim::DestroyBlendTreeInput(driven, m_Heap);
+    anim::DestroyValueArray(values, m_Heap);
+    anim::DestroyValueArrayConstant(parameters, m_Heap);
     anim::DestroyBlendTreeWorkspace(workspace, m_Heap);
     anim::DestroyBlendTreeOutput(output, m_Heap);
     anim::DestroyBlendTreeInput(input, m_Heap);
