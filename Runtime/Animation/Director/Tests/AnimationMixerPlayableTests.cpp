@@ -323,3 +323,59 @@ TEST_F(LayerMixerTest, ATreeEvaluatesOnAJobWorkerAsOnTheMainThread)
     ExpectVector(APosition(*onWorker.Get()), Vector3f(0.5f, 2.5f, 4.5f), "A by hand");
 }
 } // namespace
+
+namespace
+{
+// A leaf that writes a root motion of one second at a given velocity.
+class MotionLeaf : public AnimationPlayable
+{
+public:
+    Morvane::math::float4 velocity = {0, 0, 0, 0};
+    void EvaluateFirstPass(const AnimatorBindingRecord&, const AnimationPassInput&, anim::AnimationNodeOutput& output) override
+    {
+        anim::ResetMotionOutput(*output.m_MotionOutput);
+        output.m_MotionOutput->deltaTime = 1.0f;
+        output.m_MotionOutput->velocity = velocity;
+        output.m_MotionFlags |= 1;
+    }
+};
+
+TEST_F(AnimationMixerPlayables, GenericRootMotionIsAccumulatedByWeight)
+{
+    m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    m_Bindings.Build();
+    AnimatorBindingRecord record = Record();
+    record.hasGenericRootMotion = 1;
+    AnimationMixerPlayable* mixer = Add<AnimationMixerPlayable>();
+    MotionLeaf* slow = Add<MotionLeaf>();
+    MotionLeaf* fast = Add<MotionLeaf>();
+    slow->velocity = {1, 0, 0, 0};
+    fast->velocity = {0, 0, 4, 0};
+    Playable::Connect(slow, mixer, 0, -1);
+    Playable::Connect(fast, mixer, 0, -1);
+    mixer->SetInputWeight(0, 0.25f);
+    mixer->SetInputWeight(1, 0.75f);
+    NodeOutput output(record);
+    ASSERT_NE(output.Get()->m_MotionOutput, nullptr);
+    mixer->EvaluateFirstPass(record, PassInput(), *output.Get());
+
+    // The prediction through the motion record's own accumulation.
+    NodeOutput a(record), b(record), predicted(record);
+    slow->EvaluateFirstPass(record, PassInput(), *a.Get());
+    fast->EvaluateFirstPass(record, PassInput(), *b.Get());
+    const Morvane::human::HumanPoseMask full = Morvane::human::FullBodyMask();
+    anim::ResetMotionOutput(*predicted.Get()->m_MotionOutput);
+    anim::ClearMotionOutputForBlend(*predicted.Get()->m_MotionOutput);
+    anim::AddWeightedMotionOutput(*predicted.Get()->m_MotionOutput, *a.Get()->m_MotionOutput, true, false, full, 0.25f);
+    anim::AddWeightedMotionOutput(*predicted.Get()->m_MotionOutput, *b.Get()->m_MotionOutput, true, false, full, 0.75f);
+    anim::NormalizeMotionOutput(*predicted.Get()->m_MotionOutput, true, false, full, 1.0f);
+    const Morvane::math::float4& v = output.Get()->m_MotionOutput->velocity;
+    const Morvane::math::float4& p = predicted.Get()->m_MotionOutput->velocity;
+    EXPECT_FLOAT_EQ(v.x, p.x);
+    EXPECT_FLOAT_EQ(v.z, p.z);
+    // Trusting no accumulation: a quarter of the slow one and three quarters of the fast one.
+    EXPECT_NEAR(v.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(v.z, 3.0f, 1e-5f);
+    EXPECT_EQ(output.Get()->m_MotionFlags & 1u, 1u);
+}
+} // namespace
