@@ -173,7 +173,9 @@ TEST_F(GenericBindingSet, TrimmingKeepsTheAnimatedBindingsWhenTheSceneHoldsEvery
         EXPECT_EQ(set->floatBindings[0].targetObject, m_Lens->QueryComponent<Camera>());
         EXPECT_EQ(defaults.m_QuaternionValues.Get()[0].w, 1.0f);
         if (c.kept >= 3)
+        {
             EXPECT_EQ(defaults.m_PositionValues.Get()[1].y, 2.0f);
+        }
         DestroyGenericBindings(set, m_Allocator);
     }
     DestroyGenericBindings(nullptr, m_Allocator);

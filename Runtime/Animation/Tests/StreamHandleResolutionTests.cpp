@@ -102,7 +102,9 @@ TEST_F(StreamHandleResolution, TransformHandlesTakeTheirNodesValueIndex)
         EXPECT_EQ(handle.resolvedBindingIndex, c.index) << c.what;
         EXPECT_EQ(handle.resolvedSkeletonIndex, c.node) << c.what;
         if (c.warning == nullptr)
+        {
             EXPECT_TRUE(log.Entries().empty()) << c.what;
+        }
         else
         {
             ASSERT_EQ(log.Entries().size(), 1u) << c.what;
