@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Morvane/StateMachine.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipCurves.h"
 #include "Runtime/Animation/Director/AnimationClipEventRecord.h"
@@ -161,5 +162,45 @@ TEST_F(AnimationClipPlayableTest, TheTimeBeforeAnAdvanceIsKept)
     playable->AdvanceTime(0.5);
     EXPECT_EQ(playable->GetPreviousTime(), 0.25f);
     EXPECT_DOUBLE_EQ(playable->GetTime(), 0.75);
+}
+
+TEST_F(AnimationClipPlayableTest, LoopingEventsCrossTheLoopAndStopAtTheTransitionsEnd)
+{
+    AnimationClip* clip = m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    AnimationEvent event;
+    event.time = 0.5f;
+    clip->AddEvent(event);
+    clip->GetClipConstant()->m_LoopTime = true;
+    m_Bindings.Build();
+    AnimationClipPlayable* playable = AddClip(clip);
+    playable->Bind(Record());
+    ASSERT_EQ(playable->GetClipLength(), 1.0f);
+    dynamic_array<AnimationClipEventRecord> events(kMemTempAlloc);
+    playable->SetPreviousEventWeight(1.0f);
+
+    // Driven times from 0.9 to 1.1: the current time is carried one length past the loop.
+    playable->GetNormalizedTimes()[0] = 0.9f;
+    playable->GetNormalizedTimes()[1] = 1.1f;
+    playable->CollectAnimationEvents(events, 1.0f);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NEAR(events[0].previousTime, 0.9f, 1e-5f);
+    EXPECT_NEAR(events[0].time, 1.1f, 1e-5f);
+
+    // The weight falls to 0 during a transition that ends at 0.5 + 0.25 of the clip: the final
+    // record stops there.
+    Morvane::animation::StateMachineMemory memory;
+    memory.m_TransitionStartTime = 0.5f;
+    memory.m_TransitionDuration = 0.25f;
+    memory.m_FixedTransition = false;
+    playable->SetTransitionInfo(&memory);
+    playable->GetStateInfo().speedModifier = 1.0f;
+    playable->GetNormalizedTimes()[0] = 0.8f;
+    playable->GetNormalizedTimes()[1] = 0.9f;
+    playable->CollectAnimationEvents(events, 0.0f);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_NEAR(events[1].time, 0.75f, 1e-5f);
+    EXPECT_NEAR(events[1].previousTime, 0.75f, 1e-5f) << "a previous time beyond the end is lowered to it";
+    EXPECT_EQ(events[1].loops, 1) << "0.75 lengths is no whole loop";
+    EXPECT_EQ(events[1].weight, 0.0f);
 }
 } // namespace
