@@ -1,4 +1,6 @@
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -11,6 +13,58 @@ RTTI Animator::s_TypeRecord;
 Animator::Animator(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
 Animator::~Animator() = default;
+
+void Animator::CleanupBeforeDestroy()
+{
+    m_StreamBindings.Reset();
+    // On a copy: each output unlists itself as it drops its target.
+    const dynamic_array<AnimatorOutputRecord> records(m_Outputs);
+    for (const AnimatorOutputRecord& record : records)
+    {
+        if (PlayableOutput* output = record.output.Resolve())
+            output->OnTargetDestroy(this);
+    }
+    m_Outputs.clear();
+    Super::CleanupBeforeDestroy();
+}
+
+void Animator::AddOutput(AnimationPlayableOutput* output)
+{
+    const HPlayableOutput handle = output->GetHandle();
+    for (const AnimatorOutputRecord& record : m_Outputs)
+    {
+        if (record.output == handle)
+            return;
+    }
+    Playable* source = output->GetSourcePlayable();
+    const int port = output->GetSourceOutputPort();
+    m_Outputs.push_back(AnimatorOutputRecord{handle, source != nullptr ? source->GetHandle() : kNullPlayableHandle, port < 0 ? 0 : port});
+}
+
+void Animator::RemoveOutput(AnimationPlayableOutput* output)
+{
+    const HPlayableOutput handle = output->GetHandle();
+    for (size_t i = 0; i < m_Outputs.size(); ++i)
+    {
+        if (m_Outputs[i].output == handle)
+        {
+            m_Outputs.erase(m_Outputs.begin() + i);
+            return;
+        }
+    }
+}
+
+void Animator::RebindOutput(Playable*, int)
+{
+}
+
+void Animator::PrepareStage(const dynamic_array<PlayableOutput*>&)
+{
+}
+
+void Animator::ProcessStage(const dynamic_array<PlayableOutput*>&)
+{
+}
 
 bool Animator::GetSkinningPose(const Matrix4x4f*& outPose, int32_t& outCount, Quaternionf& outRootRotation) const
 {

@@ -171,12 +171,72 @@ void NormalizeWeights(float* weights, uint32_t n)
         weights[i] = sum > 0.0f ? weights[i] / sum : 1.0f / float(n);
 }
 
-void WeightsFreeformDirectional(const Blend2dData& data, uint32_t n, BlendTreeWorkspace& workspace, float* weights, float x, float y)
+// The pair weight (i, j) of the directional method; false for a degenerate pair, which bounds
+// nothing.
+bool DirectionalPairWeight(const Blend2dData& data, uint32_t n, const float2* offsets, bool atOrigin, uint32_t i, uint32_t j, float& h)
+{
+    const float2* p = data.positions.Get();
+    const float2 pair = data.pairVectors.Get()[size_t(j) * n + i];
+    float c = pair.x;
+    const float d = pair.y, g = data.pairFactors.Get()[size_t(j) * n + i];
+    float e = offsets[i].x;
+    const float f = offsets[i].y;
+    if (p[i].x == 0.0f && p[i].y == 0.0f)
+        c = offsets[j].x;
+    else if (p[j].x == 0.0f && p[j].y == 0.0f)
+        c = e;
+    else if (c == 0.0f)
+        e = 0.0f;
+    else if (atOrigin)
+        e = c;
+    const float denominator = d * d + c * c;
+    if (denominator == 0.0f)
+        return false;
+    h = 1.0f - (d * f * g + c * e) / denominator;
+    return true;
+}
+
+float CartesianPairWeight(const Blend2dData& data, uint32_t n, const float2* offsets, uint32_t i, uint32_t j)
+{
+    const float2 pair = data.pairVectors.Get()[size_t(j) * n + i];
+    return 1.0f - (offsets[i].x * pair.x + offsets[i].y * pair.y) * data.pairFactors.Get()[size_t(j) * n + i];
+}
+
+// Closest-child mode of both freeform methods: per child the last other child, over all children
+// in order, whose pair weight fell below the running minimum (which starts at start[i]); -1 when
+// none did or some pair weight is not positive.
+template<class StartWeight, class PairWeight>
+void FindClosestChildren(uint32_t n, int32_t* closest, StartWeight startWeight, PairWeight pairWeight)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        float minimum = startWeight(i);
+        int32_t found = -1;
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            float h;
+            if (j == i || !pairWeight(i, j, h))
+                continue;
+            if (h <= 0.0f)
+            {
+                found = -1;
+                break;
+            }
+            if (h < minimum)
+            {
+                minimum = h;
+                found = int32_t(j);
+            }
+        }
+        closest[i] = found;
+    }
+}
+
+void WeightsFreeformDirectional(const Blend2dData& data, uint32_t n, BlendTreeWorkspace& workspace, float* weights, float x, float y,
+                                bool closestChildMode)
 {
     const float2* p = data.positions.Get();
     const float* magnitudes = data.magnitudes.Get();
-    const float2* pairs = data.pairVectors.Get();
-    const float* factors = data.pairFactors.Get();
     const BlendNeighbourList* neighbours = data.neighbourLists.Get();
     float2* offsets = workspace.offsets;
     const float l = std::sqrt(x * x + y * y);
@@ -193,6 +253,13 @@ void WeightsFreeformDirectional(const Blend2dData& data, uint32_t n, BlendTreeWo
         }
         offsets[i] = float2{angle, l - magnitudes[i]};
     }
+    if (closestChildMode)
+    {
+        FindClosestChildren(
+            n, workspace.closestChildren, [&](uint32_t i) { return 1.0f - std::fabs(offsets[i].x) * kInversePi; },
+            [&](uint32_t i, uint32_t j, float& h) { return DirectionalPairWeight(data, n, offsets, atOrigin, i, j, h); });
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i)
     {
         float w = 1.0f - std::fabs(offsets[i].x) * kInversePi;
@@ -201,26 +268,9 @@ void WeightsFreeformDirectional(const Blend2dData& data, uint32_t n, BlendTreeWo
         for (uint32_t k = 0; list != nullptr && k < count; ++k)
         {
             const uint32_t j = list[k];
-            if (j >= n)
+            float h;
+            if (j >= n || !DirectionalPairWeight(data, n, offsets, atOrigin, i, j, h))
                 continue;
-            const float2 pair = pairs[size_t(j) * n + i];
-            float c = pair.x;
-            const float d = pair.y, g = factors[size_t(j) * n + i];
-            float e = offsets[i].x;
-            const float f = offsets[i].y;
-            if (p[i].x == 0.0f && p[i].y == 0.0f)
-                c = offsets[j].x;
-            else if (p[j].x == 0.0f && p[j].y == 0.0f)
-                c = e;
-            else if (c == 0.0f)
-                e = 0.0f;
-            else if (atOrigin)
-                e = c;
-            const float denominator = d * d + c * c;
-            // A degenerate pair bounds nothing.
-            if (denominator == 0.0f)
-                continue;
-            const float h = 1.0f - (d * f * g + c * e) / denominator;
             if (h <= 0.0f)
             {
                 w = 0.0f;
@@ -233,15 +283,24 @@ void WeightsFreeformDirectional(const Blend2dData& data, uint32_t n, BlendTreeWo
     NormalizeWeights(weights, n);
 }
 
-void WeightsFreeformCartesian(const Blend2dData& data, uint32_t n, BlendTreeWorkspace& workspace, float* weights, float x, float y)
+void WeightsFreeformCartesian(const Blend2dData& data, uint32_t n, BlendTreeWorkspace& workspace, float* weights, float x, float y,
+                              bool closestChildMode)
 {
     const float2* p = data.positions.Get();
-    const float2* pairs = data.pairVectors.Get();
-    const float* factors = data.pairFactors.Get();
     const BlendNeighbourList* neighbours = data.neighbourLists.Get();
     float2* offsets = workspace.offsets;
     for (uint32_t i = 0; i < n; ++i)
         offsets[i] = float2{x - p[i].x, y - p[i].y};
+    if (closestChildMode)
+    {
+        FindClosestChildren(
+            n, workspace.closestChildren, [](uint32_t) { return 1.0f; },
+            [&](uint32_t i, uint32_t j, float& h) {
+                h = CartesianPairWeight(data, n, offsets, i, j);
+                return true;
+            });
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i)
     {
         float w = 1.0f;
@@ -252,8 +311,7 @@ void WeightsFreeformCartesian(const Blend2dData& data, uint32_t n, BlendTreeWork
             const uint32_t j = list[k];
             if (j >= n || j == i)
                 continue;
-            const float2 pair = pairs[size_t(j) * n + i];
-            const float h = 1.0f - (offsets[i].x * pair.x + offsets[i].y * pair.y) * factors[size_t(j) * n + i];
+            const float h = CartesianPairWeight(data, n, offsets, i, j);
             if (h < 0.0f)
             {
                 w = 0.0f;
@@ -394,10 +452,13 @@ void DestroyBlendTreeConstant(BlendTreeConstant* tree, RuntimeBaseAllocator& all
     Free(allocator, tree);
 }
 
-void ComputeBlendNodeWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* childWeights, float x, float y)
+void ComputeBlendNodeWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* childWeights, float x, float y,
+                             bool closestChildMode)
 {
     const uint32_t children = std::min(node.childCount, workspace.size);
     std::fill(childWeights, childWeights + children, 0.0f);
+    if (closestChildMode)
+        std::fill(workspace.closestChildren, workspace.closestChildren + children, -1);
     switch (node.blendType)
     {
         case kBlendTree1d:
@@ -421,9 +482,9 @@ void ComputeBlendNodeWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspa
             else if (FreeformDataFits(*data, n))
             {
                 if (node.blendType == kBlendTreeFreeformDirectional2d)
-                    WeightsFreeformDirectional(*data, n, workspace, childWeights, x, y);
+                    WeightsFreeformDirectional(*data, n, workspace, childWeights, x, y, closestChildMode);
                 else
-                    WeightsFreeformCartesian(*data, n, workspace, childWeights, x, y);
+                    WeightsFreeformCartesian(*data, n, workspace, childWeights, x, y, closestChildMode);
             }
             break;
         }

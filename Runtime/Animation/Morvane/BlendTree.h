@@ -132,8 +132,12 @@ void DestroyBlendTreeWorkspace(BlendTreeWorkspace* workspace, RuntimeBaseAllocat
 void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, RuntimeBaseAllocator& allocator);
 void DestroyBlendTreeConstant(BlendTreeConstant* tree, RuntimeBaseAllocator& allocator);
 
-// The weights of one inner node's children at (x, y) into childWeights (childCount entries).
-void ComputeBlendNodeWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* childWeights, float x, float y);
+// The weights of one inner node's children at (x, y) into childWeights (childCount entries). In
+// closest-child mode the freeform methods compute no weights (they stay 0) and give each child
+// the workspace's closest-child entry instead: the other child whose pair weight bounds it most
+// tightly, or -1 when none bounds it or some pair excludes it.
+void ComputeBlendNodeWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* childWeights, float x, float y,
+                             bool closestChildMode = false);
 // The leaf weights and the weighted duration; clips[i] is the constant of the controller's clip i.
 void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output, BlendTreeWorkspace& workspace,
                        const ClipMuscleConstant* const* clips, uint32_t clipCount);

@@ -159,6 +159,27 @@ void DestroySkeletonMask(SkeletonMask* mask, RuntimeBaseAllocator& allocator)
     allocator.Deallocate(mask);
 }
 
+SkeletonMask* CopySkeletonMask(const SkeletonMask* source, RuntimeBaseAllocator& allocator)
+{
+    return source == nullptr ? nullptr : CreateSkeletonMask(source->m_Count, source->m_Data.Get(), allocator);
+}
+
+float SkeletonMaskWeight(const SkeletonMaskElement& element)
+{
+    float weight;
+    memcpy(&weight, &element.m_Half[1], sizeof(weight));
+    return weight;
+}
+
+int32_t SkeletonMaskFind(const SkeletonMask& mask, uint32_t path)
+{
+    const SkeletonMaskElement* data = mask.m_Data.Get();
+    for (uint32_t i = 0; data != nullptr && i < mask.m_Count; ++i)
+        if (data[i].m_Half[0] == path)
+            return int32_t(i);
+    return -1;
+}
+
 int32_t SkeletonFindNode(const Skeleton& skeleton, uint32_t id)
 {
     for (uint32_t i = 0; i < skeleton.m_Count; ++i)

@@ -144,6 +144,13 @@ SkeletonMatrixPose* CreateSkeletonMatrixPose(const Skeleton& skeleton, RuntimeBa
 void DestroySkeletonMatrixPose(SkeletonMatrixPose* pose, RuntimeBaseAllocator& allocator);
 SkeletonMask* CreateSkeletonMask(uint32_t count, const SkeletonMaskElement* elements, RuntimeBaseAllocator& allocator);
 void DestroySkeletonMask(SkeletonMask* mask, RuntimeBaseAllocator& allocator);
+// A new mask holding the source's entries; null for a null source.
+SkeletonMask* CopySkeletonMask(const SkeletonMask* source, RuntimeBaseAllocator& allocator);
+// The animation masks' entries: the path hash in the first half, the weight's bits in the second.
+inline uint32_t SkeletonMaskPath(const SkeletonMaskElement& element) { return element.m_Half[0]; }
+float SkeletonMaskWeight(const SkeletonMaskElement& element);
+// The first entry with the path hash, -1 for none.
+int32_t SkeletonMaskFind(const SkeletonMask& mask, uint32_t path);
 
 // The lowest node index with the ID, -1 for none.
 int32_t SkeletonFindNode(const Skeleton& skeleton, uint32_t id);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -362,6 +363,52 @@ TEST(BlendTreeWeights, DamagedTreesWriteOnlyWhatTheyDescribe)
         const Evaluation e = Evaluate(b, b.Tree(), Parameters(0, 0, 0.5f, 0.5f), 2, 1);
         EXPECT_EQ(e.entries, 1u);
         ExpectWeights(e, {0.5f, 0}, "one entry of room");
+    }
+}
+
+TEST(BlendTreeWeights, ClosestChildModeNamesTheTightestOtherChild)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t type;
+        std::vector<float2> positions;
+        float x, y;
+        std::vector<int32_t> closest;
+    };
+    // Cartesian at (0.9, 0): child 0's pairs weigh 0.1 (child 1) and 0.55 (child 2); child 1's
+    // 0.9 (child 0) and 1.1; child 2's 0.45 (child 0), then -0.1 (child 1), which excludes it.
+    // Directional at (0, 0.5): child 1 lies on the point, nothing bounds it below its start of 1,
+    // and the pair of child 0 with child 1 weighs exactly 0.
+    const Case cases[] = {
+        {"cartesian on a line", kBlendTreeFreeformCartesian2d, {{0, 0}, {1, 0}, {2, 0}}, 0.9f, 0, {1, 0, -1}},
+        {"directional", kBlendTreeFreeformDirectional2d, {{1, 0}, {0, 1}, {-1, 0}}, 0, 0.5f, {-1, -1, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        TreeBuilder b;
+        BlendTreeConstant* tree = TwoDimensional(b, c.type, c.positions);
+        const BlendTreeNodeConstant& node = *tree->nodes.Get()[0].Get();
+        BlendTreeWorkspace* workspace = CreateBlendTreeWorkspace(8, b.heap);
+        std::fill(workspace->closestChildren, workspace->closestChildren + 8, 7);
+        float weights[8];
+        std::fill(weights, weights + 8, 5.0f);
+        ComputeBlendNodeWeights(node, *workspace, weights, c.x, c.y, true);
+        for (size_t i = 0; i < c.closest.size(); ++i)
+        {
+            EXPECT_EQ(workspace->closestChildren[i], c.closest[i]) << c.what << " child " << i;
+            EXPECT_EQ(weights[i], 0.0f) << c.what << ": the mode computes no weights";
+        }
+        EXPECT_EQ(workspace->closestChildren[c.closest.size()], 7) << c.what << ": only the node's children";
+
+        // The evaluation keeps the mode off: the weights come out as before.
+        ComputeBlendNodeWeights(node, *workspace, weights, c.x, c.y);
+        float sum = 0;
+        for (size_t i = 0; i < c.closest.size(); ++i)
+            sum += weights[i];
+        EXPECT_NEAR(sum, 1.0f, 1e-5f) << c.what;
+        DestroyBlendTreeWorkspace(workspace, b.heap);
+        DestroyBlendTreeConstant(tree, b.heap);
     }
 }
 } // namespace BlendTreeWeightsTests

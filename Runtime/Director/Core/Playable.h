@@ -68,7 +68,8 @@ public:
     virtual double GetTime() const { return m_Time; }
     // The class of the script object, or the managed Playable class when there is none.
     virtual ScriptingClassPtr GetScriptClass() const;
-    bool IsScriptClass(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
+    // Derived playables also accept what their base class accepts.
+    virtual bool IsScriptClass(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
     virtual void SetPlayerPaused(bool) {}
     virtual void OnPlayStateChanged(int) {}
     // The graph-stop step, "OnPlayableDestroy", then the script object goes and every handle fails.
@@ -120,6 +121,9 @@ public:
     void SetExtrapolation(int mode) { m_Extrapolation = mode; }
     int GetPlayState() const { return m_PlayState; }
     int GetKind() const { return m_Kind; }
+    // Who made the playable (the animation playables' sub-graphs mark theirs).
+    uint32_t GetCreationTag() const { return m_CreationTag; }
+    void SetCreationTag(uint32_t tag) { m_CreationTag = tag; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
     int64_t GetLastFrameId() const { return m_LastFrameId; }
@@ -145,7 +149,7 @@ private:
     HandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptMethodsIndex = 0;
     ScriptingGCHandle m_ScriptObject;
-    [[maybe_unused]] uint32_t m_CreationTag = 0;
+    uint32_t m_CreationTag = 0;
     [[maybe_unused]] const void* m_SourceObject = nullptr;
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kPlayableConnectionsChanged;

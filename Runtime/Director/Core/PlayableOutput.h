@@ -58,8 +58,9 @@ public:
     PlayableGraph* GetGraph() const { return m_Graph; }
     bool IsSourceChanged() const { return m_SourceChanged != 0; }
     void SetSourceChanged(bool changed) { m_SourceChanged = changed ? 1 : 0; }
-    // OnDestroy, then every handle of this output fails and its script object goes.
-    void Destroy();
+    // OnDestroy, then every handle of this output fails and its script object goes. Outputs that
+    // are listed elsewhere leave those lists first.
+    virtual void Destroy();
 
 private:
     HandleNode* m_HandleNode = nullptr;

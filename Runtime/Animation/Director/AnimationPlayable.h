@@ -1,0 +1,98 @@
+#pragma once
+// The base of every playable that produces animation values. To the director it is an ordinary
+// playable of kind 0; to the Animator it is a tree of nodes bound once to the Animator's binding
+// record and then evaluated in two passes per frame into node outputs. Playables of another kind
+// between two animation playables are looked through along their ports. The node's runtime records
+// come from the heap allocator it embeds. Binding, connections and flags change on the main thread;
+// the two passes may run on a job worker while the main thread leaves the graph alone.
+#include <cstdint>
+#include "Runtime/Animation/Morvane/Memory.h"
+#include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class AnimationClip;
+class AnimationClipPlayable;
+class AnimatorControllerPlayable;
+class Object;
+class UserList;
+struct AnimationClipEventRecord;
+struct AnimationPassInput;
+struct AnimationPassOutput;
+struct AnimatorBindingRecord;
+namespace Morvane::animation
+{
+struct AnimationNodeOutput;
+}
+
+class AnimationPlayable : public Playable
+{
+public:
+    explicit AnimationPlayable(int kind = 0);
+    ~AnimationPlayable() override;
+
+    bool SetInputConnection(Playable* source, int inputIndex, int sourceOutputPort) override;
+    void OnDestroy() override;
+    ScriptingClassPtr GetScriptClass() const override;
+    bool IsScriptClass(ScriptingClassPtr klass) const override;
+
+    // The animation operations, in the order every animation playable keeps them.
+    virtual void RequestBind(const AnimatorBindingRecord& bindings) { Bind(bindings); }
+    virtual void EvaluateFirstPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input,
+                                   Morvane::animation::AnimationNodeOutput& output);
+    virtual void EvaluateSecondPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, AnimationPassOutput& output);
+    virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
+    // The Animator starts it with a null context; the controller playable hands each layer's node
+    // output to that layer's playables.
+    virtual void PropagateBinding(const AnimatorBindingRecord& bindings, Morvane::animation::AnimationNodeOutput* context);
+    virtual void CollectAnimationEvents(dynamic_array<AnimationClipEventRecord>& events, float weight);
+    virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables);
+    virtual void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables);
+    virtual void RegisterAssetUsers(UserList& users);
+    virtual void Bind(const AnimatorBindingRecord& bindings);
+    virtual void Unbind();
+    virtual bool HasConnectionsChanged() const;
+    virtual bool WritesRootDirectly(float weight) const;
+    virtual Object* GetAnimationAsset() const { return nullptr; }
+    virtual void SetPreviousEventWeight(float) {}
+
+    // The animation playable feeding input index, looking through playables of another kind along
+    // their ports; null past the inputs, for an empty port, or for a walk longer than the graph.
+    AnimationPlayable* GetAnimationInput(int index) const;
+    // Asks the Animator to rebind: the own flag, and the subtree flag of the topmost animation
+    // playable above when that is another playable.
+    void MarkNeedsRebind();
+    // Playable::Connect without marking either side's connections as changed; for playables that
+    // build their own sub-graph.
+    static bool ConnectQuiet(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);
+
+    bool IsBound() const { return m_Bound; }
+    bool NeedsRebind() const { return m_NeedsRebind; }
+    bool IsSubtreeChanged() const { return m_SubtreeChanged; }
+    void SetSubtreeChanged(bool changed) { m_SubtreeChanged = changed; }
+    bool NeedsBindingPropagation() const { return m_NeedsBindingPropagation; }
+    void SetNeedsBindingPropagation(bool needs) { m_NeedsBindingPropagation = needs; }
+    bool GetConnectionsChangedFlag() const { return m_ConnectionsChanged; }
+    void SetConnectionsChangedFlag(bool changed) { m_ConnectionsChanged = changed; }
+    uint32_t GetAssetReference() const { return m_AssetReference; }
+    RuntimeBaseAllocator& GetAllocator() { return m_Allocator; }
+
+    // The input's weight, with its animation playable, when the weight is positive and the
+    // playable exists and is not delayed; else 0 and null.
+    float GetLiveInputWeight(int index, AnimationPlayable*& input) const;
+
+protected:
+
+    Morvane::memory::HeapAllocator m_Allocator;
+    bool m_ConnectionsChanged = false;
+    bool m_NeedsBindingPropagation = false;
+    bool m_NeedsRebind = false;
+    bool m_SubtreeChanged = false;
+    bool m_Bound = false;
+    // Nothing in this system sets it yet: the engine's asset-reference storage is not built.
+    uint32_t m_AssetReference = 0;
+};
+
+// The topmost playable of the given kind above playable: a playable with several output ports
+// ends the walk with null; a free output port ends it with the playable when it has the kind; a
+// consumer of another kind ends it with the current playable. Null for a walk longer than the graph.
+Playable* FindRootAnimationPlayable(Playable* playable, int kind);

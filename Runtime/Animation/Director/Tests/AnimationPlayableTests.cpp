@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include "Runtime/Animation/AnimatorBindingRecord.h"
+#include "Runtime/Animation/Director/AnimationPlayable.h"
+#include "Runtime/Director/Core/Tests/DirectorTestSupport.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+namespace
+{
+// A script-like playable of kind 3 that the animation walks look through.
+class PassThroughPlayable : public Playable
+{
+public:
+    PassThroughPlayable() : Playable(3) {}
+};
+
+class AnimationPlayableBase : public DirectorGraphFixture
+{
+protected:
+    void SetUp() override
+    {
+        DirectorGraphFixture::SetUp();
+        m_Graph = NewGraph();
+    }
+    AnimationPlayable* AddAnimation()
+    {
+        AnimationPlayable* playable = ZELKO_NEW(AnimationPlayable, kMemDirector)();
+        m_Graph->AddPlayable(playable);
+        return playable;
+    }
+    Playable* AddPassThrough()
+    {
+        Playable* playable = ZELKO_NEW(PassThroughPlayable, kMemDirector)();
+        m_Graph->AddPlayable(playable);
+        return playable;
+    }
+    PlayableGraph* m_Graph = nullptr;
+};
+
+TEST_F(AnimationPlayableBase, LooksThroughOtherKindsAlongTheirPorts)
+{
+    AnimationPlayable* mixer = AddAnimation();
+    AnimationPlayable* clip = AddAnimation();
+    Playable* script = AddPassThrough();
+    script->SetOutputCount(2);
+    ASSERT_TRUE(Playable::Connect(script, mixer, 1, -1));
+    ASSERT_TRUE(Playable::Connect(script, mixer, 0, -1));
+    script->SetInputCount(2);
+    // The port mixer input 0 reads is the script's output 1, so the walk continues at its input 1.
+    ASSERT_TRUE(Playable::Connect(clip, script, 0, 1));
+
+    EXPECT_EQ(mixer->GetAnimationInput(0), clip);
+    EXPECT_EQ(mixer->GetAnimationInput(1), nullptr) << "the script's input 0 is empty";
+    EXPECT_EQ(mixer->GetAnimationInput(2), nullptr);
+    EXPECT_EQ(mixer->GetAnimationInput(-1), nullptr);
+}
+
+TEST_F(AnimationPlayableBase, MarkNeedsRebindFlagsTheTopmostAnimationPlayable)
+{
+    AnimationPlayable* root = AddAnimation();
+    AnimationPlayable* mixer = AddAnimation();
+    AnimationPlayable* leaf = AddAnimation();
+    ASSERT_TRUE(Playable::Connect(mixer, root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, mixer, 0, -1));
+    EXPECT_EQ(FindRootAnimationPlayable(leaf, 0), root);
+    EXPECT_EQ(FindRootAnimationPlayable(leaf, 3), leaf) << "a consumer of another kind ends the walk at once";
+
+    leaf->MarkNeedsRebind();
+    EXPECT_TRUE(leaf->NeedsRebind());
+    EXPECT_TRUE(root->IsSubtreeChanged());
+    EXPECT_FALSE(mixer->IsSubtreeChanged());
+    root->MarkNeedsRebind();
+    EXPECT_TRUE(root->NeedsRebind());
+
+    // A consumer of another kind ends the walk below it.
+    Playable* script = AddPassThrough();
+    AnimationPlayable* top = AddAnimation();
+    Playable::DisconnectFromConsumers(root);
+    ASSERT_TRUE(Playable::Connect(root, script, 0, -1));
+    ASSERT_TRUE(Playable::Connect(script, top, 0, -1));
+    EXPECT_EQ(FindRootAnimationPlayable(leaf, 0), root);
+}
+
+TEST_F(AnimationPlayableBase, TwoOutputPortsEndTheWalkWithNone)
+{
+    AnimationPlayable* root = AddAnimation();
+    AnimationPlayable* shared = AddAnimation();
+    shared->SetOutputCount(2);
+    ASSERT_TRUE(Playable::Connect(shared, root, 0, -1));
+    EXPECT_EQ(FindRootAnimationPlayable(shared, 0), nullptr);
+    shared->MarkNeedsRebind();
+    EXPECT_TRUE(shared->NeedsRebind());
+    EXPECT_FALSE(root->IsSubtreeChanged());
+    EXPECT_FALSE(shared->IsSubtreeChanged());
+}
+
+TEST_F(AnimationPlayableBase, QuietConnectionsDoNotReportChanges)
+{
+    AnimationPlayable* quietRoot = AddAnimation();
+    AnimationPlayable* quietLeaf = AddAnimation();
+    ASSERT_TRUE(AnimationPlayable::ConnectQuiet(quietLeaf, quietRoot, 0, -1));
+    EXPECT_FALSE(quietRoot->HasConnectionsChanged());
+
+    AnimationPlayable* root = AddAnimation();
+    AnimationPlayable* mixer = AddAnimation();
+    AnimationPlayable* leaf = AddAnimation();
+    ASSERT_TRUE(AnimationPlayable::ConnectQuiet(mixer, root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, mixer, 0, -1));
+    EXPECT_FALSE(root->GetConnectionsChangedFlag());
+    EXPECT_TRUE(root->HasConnectionsChanged()) << "a change below counts";
+
+    const AnimatorBindingRecord bindings;
+    root->PropagateBinding(bindings, nullptr);
+    EXPECT_FALSE(root->HasConnectionsChanged());
+    EXPECT_FALSE(mixer->GetConnectionsChangedFlag());
+}
+
+TEST_F(AnimationPlayableBase, BindAndUnbindKeepTheFlags)
+{
+    AnimationPlayable* playable = AddAnimation();
+    playable->MarkNeedsRebind();
+    const AnimatorBindingRecord bindings;
+    playable->RequestBind(bindings);
+    EXPECT_TRUE(playable->IsBound());
+    EXPECT_FALSE(playable->NeedsRebind());
+    EXPECT_EQ(bindings.version, AnimatorBindingRecord::kUnboundVersion);
+    playable->Unbind();
+    EXPECT_FALSE(playable->IsBound());
+    playable->RequestBind(bindings);
+    playable->OnDestroy();
+    EXPECT_FALSE(playable->IsBound()) << "destruction unbinds first";
+    EXPECT_EQ(playable->GetAssetReference(), 0u);
+}
+
+TEST_F(AnimationPlayableBase, CyclesEndEveryWalkWithNone)
+{
+    // Consumers in a ring: the upward walk never meets a free port.
+    AnimationPlayable* first = AddAnimation();
+    AnimationPlayable* second = AddAnimation();
+    ASSERT_TRUE(Playable::Connect(first, second, 0, -1));
+    ASSERT_TRUE(Playable::Connect(second, first, 0, -1));
+    EXPECT_EQ(FindRootAnimationPlayable(first, 0), nullptr);
+    first->MarkNeedsRebind();
+    EXPECT_TRUE(first->NeedsRebind());
+
+    // A script playable whose input reads its own output port: the downward walk stays on it.
+    AnimationPlayable* mixer = AddAnimation();
+    Playable* script = AddPassThrough();
+    ASSERT_TRUE(Playable::Connect(script, mixer, 0, -1));
+    ASSERT_TRUE(script->SetInputConnection(script, -1, 0));
+    EXPECT_EQ(mixer->GetAnimationInput(0), nullptr);
+}
+} // namespace
