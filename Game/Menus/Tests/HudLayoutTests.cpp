@@ -4,16 +4,23 @@
 // screens' rectangles over each other. The in-level HUD while the match runs also keeps the
 // scoreboard's name beside its score rather than under it; the title menu keeps its icons inside
 // their buttons. The results and lost panels are checked against the HUD panels that stay drawn
-// over them, the settings scene's two screens against each other, and the smaller screens' skin
-// for the scroll bar the bonus world's strip needs.
+// over them, the settings scene's two screens against each other, the smaller screens' skin for
+// the scroll bar the bonus world's strip needs, and the information, profiles, shop and ending
+// screens with the pager, name list and hub button drawn beside them.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
 #include "Game/Menus/Layout/GuiLayoutHelper.h"
 #include "Game/Menus/CaptionScreens/SlideInScreen.h"
+#include "Game/Menus/CaptionScreens/ScrollingTextScreen.h"
 #include "Game/Menus/EntryCards/LevelSelectScreen.h"
+#include "Game/Menus/LevelHud/ProfileDisplay.h"
 #include "Game/Menus/MainMenuScreens/MainMenuScreen.h"
+#include "Game/Menus/MainMenuScreens/SlidingMenuScreen.h"
+#include "Game/Menus/NoticeWidgets/NoticePanelScreen.h"
+#include "Game/Menus/SmallMenuScreens/PagerScreen.h"
+#include "Game/Menus/SmallMenuScreens/TextPagesScreen.h"
 #include "Game/Menus/Overlays/BannerDropScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Modules/JSON/JSONDocument.h"
@@ -184,6 +191,34 @@ protected:
     static Rect Inside(const JSONValue& layout, int slot, const Rect& parent)
     {
         return Moved(GuiLayoutHelper::LayoutRect(SpecOf(layout[slot]), parent), parent);
+    }
+
+    // The map's hub button at each device-class screen, from the prefab the menu scenes place.
+    std::vector<Rect> HubButtons()
+    {
+        Load("Prefabs/MapHubButton.prefab");
+        std::vector<Rect> buttons;
+        for (const DeviceScreen& c : kDeviceScreens)
+        {
+            ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+            for (const JSONValue& component : m_Document["root"]["components"].GetArray())
+                if (std::string(component["script"].GetString()) == "HubButtonLayoutSet" && component["fields"]["deviceClass"].GetInt() == c.deviceClass)
+                {
+                    const JSONValue& hub = component["fields"]["descriptors"];
+                    buttons.push_back(Inside(hub, 1, Screen(hub, 0)));
+                }
+        }
+        return buttons;
+    }
+
+    // The pager's buttons as a menu scene draws them: the arrows inside its group, the back button
+    // at its rectangle counted from the group's origin but drawn outside the group.
+    static std::vector<Drawn> PagerButtons(const JSONValue& layout)
+    {
+        const Rect screen = Screen(layout, PagerScreen::kScreen);
+        return {{"pager", "previous", Inside(layout, PagerScreen::kPreviousButton, screen)},
+                {"pager", "next", Inside(layout, PagerScreen::kNextButton, screen)},
+                {"pager", "back", GuiLayoutHelper::LayoutRect(SpecOf(layout[PagerScreen::kBackButton]), screen)}};
     }
 
     std::string m_Source;
@@ -513,6 +548,129 @@ TEST_F(ContentLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartA
         for (int i = 1; i <= 4; ++i)
             drawn.push_back({"code entry", codeParts[i - 1], Inside(codeSet, i, panel)});
 
+        ExpectOnScreenAndApart(drawn, c);
+    }
+}
+// The information scene's text pages: their panel between the pager's buttons, the title and the
+// description inside the panel and apart.
+TEST_F(ContentLayout, TheInformationPagesLieOnScreenBetweenThePagersButtonsAtTheThreeDeviceClassScreens)
+{
+    Load("Scenes/Information.scene");
+    const JSONValue* pager = Fields("Pager", "PagerScreen");
+    const JSONValue* pages = Fields("TextPages", "TextPagesScreen");
+    ASSERT_NE(pager, nullptr);
+    ASSERT_NE(pages, nullptr);
+    for (const DeviceScreen& c : kDeviceScreens)
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const std::string set = "layout" + std::to_string(c.deviceClass);
+        const JSONValue& layout = (*pages)[set.c_str()];
+        const Rect screen = Screen(layout, TextPagesScreen::kScreen);
+        const Rect panel = Inside(layout, TextPagesScreen::kPanel, screen);
+        const Rect title = Inside(layout, TextPagesScreen::kTitle, screen);
+        const Rect text = Inside(layout, TextPagesScreen::kText, screen);
+        std::vector<Drawn> drawn = PagerButtons((*pager)[set.c_str()]);
+        drawn.push_back({"text pages", "panel", panel});
+        ExpectOnScreenAndApart(drawn, c);
+        EXPECT_TRUE(Contains(panel, title)) << Text(panel) << " " << Text(title);
+        EXPECT_TRUE(Contains(panel, text)) << Text(panel) << " " << Text(text);
+        EXPECT_FALSE(Overlap(title, text)) << Text(title) << " " << Text(text);
+    }
+}
+
+// The profiles scene: the profile display's panel with its three lines inside, apart from the
+// name list's closed tab and the back button; the tab lies wholly on the screen.
+TEST_F(ContentLayout, TheProfileDisplayLiesApartFromTheNameListsTabAndBackButtonAtTheThreeDeviceClassScreens)
+{
+    Load("Scenes/Profiles.scene");
+    const JSONValue* display = Fields("ProfileBadge", "ProfileDisplay");
+    ASSERT_NE(display, nullptr);
+    for (const DeviceScreen& c : kDeviceScreens)
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const JSONValue& layout = (*display)[("layout" + std::to_string(c.deviceClass)).c_str()];
+        const Rect screen = Screen(layout, ProfileDisplay::kScreen);
+        const Rect panel = Inside(layout, ProfileDisplay::kPanel, screen);
+        Rect line = Inside(layout, ProfileDisplay::kLine, screen);
+        for (int i = 0; i < 3; ++i, line.m_YMin += line.m_Height)
+            EXPECT_TRUE(Contains(panel, line)) << "line " << i << " " << Text(line) << " outside " << Text(panel);
+
+        const JSONValue* list = Fields("NameList", "NameListLayout", c.deviceClass);
+        ASSERT_NE(list, nullptr);
+        const JSONValue& descriptors = (*list)["descriptors"];
+        const Rect listPanel = Screen(descriptors, 0);
+        ExpectOnScreenAndApart({{"profile display", "panel", panel},
+                                {"name list", "tab", Inside(descriptors, 1, listPanel)},
+                                {"name list", "back", Screen(descriptors, 15)}},
+                               c);
+    }
+}
+
+// The shop: its heading above the notice panel, the notice panel between the pager's arrows and
+// clear of the hub button, the notice's price beside its buy button.
+TEST_F(ContentLayout, TheShopsHeadingAndNoticePanelLieApartFromThePagerAndHubButtonAtTheThreeDeviceClassScreens)
+{
+    const std::vector<Rect> hubButtons = HubButtons();
+    ASSERT_EQ(hubButtons.size(), std::size(kDeviceScreens));
+    Load("Scenes/Shop.scene");
+    const JSONValue* pager = Fields("Pager", "PagerScreen");
+    const JSONValue* heading = Fields("ShopPanel", "FixedTextPanelAlt");
+    ASSERT_NE(pager, nullptr);
+    ASSERT_NE(heading, nullptr);
+    for (size_t i = 0; i < std::size(kDeviceScreens); ++i)
+    {
+        const DeviceScreen& c = kDeviceScreens[i];
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const std::string set = "layout" + std::to_string(c.deviceClass);
+        const JSONValue& notice = (*Fields("NoticePanel", "NoticePanelLayout", c.deviceClass))["descriptors"];
+        const Rect panel = Screen(notice, NoticePanelScreen::kScreen);
+        const Rect headingLayout = Screen((*heading)[set.c_str()], 0);
+        std::vector<Drawn> drawn = PagerButtons((*pager)[set.c_str()]);
+        drawn.push_back({"notice panel", "panel", panel});
+        drawn.push_back({"heading", "label", Inside((*heading)[set.c_str()], 1, headingLayout)});
+        drawn.push_back({"hub button", "button", hubButtons[i]});
+        ExpectOnScreenAndApart(drawn, c);
+        EXPECT_FALSE(Overlap(Inside(notice, NoticePanelScreen::kCost, panel), Inside(notice, NoticePanelScreen::kUseButton, panel)));
+    }
+}
+
+// The ending: the sliding menu's five entries on the screen, the scrolling credits in a column of
+// their own (every height it passes through), the congratulation and the hub button apart from
+// both; the scroll's background texture has the column's shape, so that drawn fitted it fills it.
+TEST_F(ContentLayout, TheEndingsMenuCreditsColumnAndCongratulationLieApartAtTheThreeDeviceClassScreens)
+{
+    const std::vector<Rect> hubButtons = HubButtons();
+    ASSERT_EQ(hubButtons.size(), std::size(kDeviceScreens));
+    Load("Scenes/Credits.scene");
+    const JSONValue* credits = Fields("EndingText", "ScrollingTextScreen");
+    const JSONValue* congratulation = Fields("CreditsPanel", "FixedTextPanel");
+    ASSERT_NE(credits, nullptr);
+    ASSERT_NE(congratulation, nullptr);
+    const auto [textureWidth, textureHeight] = TextureSize((*credits)["background"].GetString());
+    for (size_t i = 0; i < std::size(kDeviceScreens); ++i)
+    {
+        const DeviceScreen& c = kDeviceScreens[i];
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const std::string set = "layout" + std::to_string(c.deviceClass);
+        std::vector<Drawn> drawn;
+        const JSONValue& menu = (*Fields("EndingMenu", "SlidingMenuLayout", c.deviceClass))["descriptors"];
+        const Rect menuScreen = Screen(menu, SlidingMenuScreen::kScreen);
+        const Rect panel = Inside(menu, SlidingMenuScreen::kPanel, menuScreen); // shown: at the descriptor's own offset
+        for (int entry = 0; entry < 5; ++entry)
+            drawn.push_back({"ending menu", "entry " + std::to_string(entry), Inside(menu, SlidingMenuScreen::kEntry0 + 2 * entry, panel)});
+
+        const JSONValue& scroll = (*credits)[set.c_str()];
+        const Rect block = Screen(scroll, ScrollingTextScreen::kScreen);
+        drawn.push_back({"credits", "column", Rect{block.m_XMin, 0.0f, block.m_Width, float(c.height)}});
+        EXPECT_NEAR(block.m_Width / block.m_Height, textureWidth / textureHeight, 0.01f) << Text(block);
+
+        const JSONValue& panelLayout = (*congratulation)[set.c_str()];
+        drawn.push_back({"congratulation", "label", Inside(panelLayout, 1, Screen(panelLayout, 0))});
+        drawn.push_back({"hub button", "button", hubButtons[i]});
         ExpectOnScreenAndApart(drawn, c);
     }
 }

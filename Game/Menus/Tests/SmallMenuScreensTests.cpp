@@ -1,8 +1,10 @@
 // The small menu screens: the banner's 2 s, the pager's steps of the rail camera and the paged
-// screens, the two one-button screens, the name card and the statistics with their time text.
+// screens, the titled text pages, the two one-button screens, the name card, the profile display's
+// lines and the statistics with their time text.
 #include <cmath>
 #include "Game/Gameplay/Tables/GameTables.h"
 #include "Game/Gameplay/PathRiders/RailCamera.h"
+#include "Game/Menus/LevelHud/ProfileDisplay.h"
 #include "Game/Menus/NoticeWidgets/NoticePanelScreen.h"
 #include "Game/Menus/SmallMenuScreens/TextPagesScreen.h"
 #include "Game/Menus/SmallMenuScreens/PagerScreen.h"
@@ -13,6 +15,7 @@
 #include "Game/Menus/SmallMenuScreens/TimedBannerScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/CountersRecord.h"
+#include "Game/Services/StringList.h"
 
 using namespace MenuScreenTestSupport;
 
@@ -154,6 +157,114 @@ TEST_F(PagerTest, WithoutPagedScreensOnlyTheCameraStepsAndTheBackButtonLeavesWhi
     EXPECT_TRUE(m_Overlay->isShown);
     Wait(4, 0.1);
     EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry0)), 1u);
+}
+
+class TextPagesTest : public SmallScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        SmallScreensTest::SetUp();
+        std::string xml = TableXml();
+        xml.replace(xml.find("<Keyed>"), 7, "<Keyed><Achievement0>First win|Win your first level.</Achievement0><Achievement1>No separator</Achievement1>"
+                                                 "<Achievement35>Completionist|Find every treasure.</Achievement35>");
+        m_Texts->tableAsset0 = TextAssetOf(xml);
+        m_Pages = Make(GameNames::TextPagesObjectName)->AddComponent<TextPagesScreen>();
+        m_Skin = NewSkin(19);
+        m_Pages->skin0 = m_Pages->skin1 = m_Pages->skin2 = m_Pages->skin3 = m_Skin;
+        ManagedArrayOf<GuiRectSpec*>* layout = NewLayout(TextPagesScreen::kSlotCount);
+        layout->At<GuiRectSpec*>(TextPagesScreen::kScreen) = At(12, 20, 1000, 500);
+        layout->At<GuiRectSpec*>(TextPagesScreen::kPanel) = At(0, 0, 1000, 500);
+        layout->At<GuiRectSpec*>(TextPagesScreen::kTitle) = At(30, 20, 940, 90);
+        layout->At<GuiRectSpec*>(TextPagesScreen::kText) = At(30, 130, 940, 300);
+        m_Pages->layout0 = m_Pages->layout1 = m_Pages->layout2 = m_Pages->layout3 = layout;
+    }
+
+    // The title and the description the screen drew, each with its rect.
+    std::pair<std::pair<std::string, Rectf>, std::pair<std::string, Rectf>> Shown()
+    {
+        const std::vector<Drawn> drawn = Repaint();
+        EXPECT_EQ(StyleDraws(drawn, Custom(m_Skin, 1)), (std::vector<std::pair<std::string, Rectf>>{{"", {12, 20, 1000, 500}}}));
+        const auto titles = StyleDraws(drawn, Custom(m_Skin, 11));
+        const auto texts = StyleDraws(drawn, Custom(m_Skin, 3));
+        EXPECT_EQ(titles.size(), 1u);
+        EXPECT_EQ(texts.size(), 1u);
+        if (titles.size() != 1 || texts.size() != 1)
+            return {};
+        return {titles[0], texts[0]};
+    }
+
+    TextPagesScreen* m_Pages = nullptr;
+    ZelkoEngine::GUISkin* m_Skin = nullptr;
+};
+
+TEST_F(TextPagesTest, ThePageShowsItsEntrysTitleOverItsDescriptionOnThePanelAndFollowsTheSteps)
+{
+    Begin();
+    auto shown = Shown();
+    EXPECT_EQ(shown.first, (std::pair<std::string, Rectf>{"First win", {42, 40, 940, 90}}));
+    EXPECT_EQ(shown.second, (std::pair<std::string, Rectf>{"Win your first level.", {42, 150, 940, 300}}));
+
+    for (int i = 0; i < 40; ++i)
+        m_Pages->Next();
+    shown = Shown();
+    EXPECT_EQ(shown.first.first, "Completionist") << "clamped at the last entry";
+    EXPECT_EQ(shown.second.first, "Find every treasure.");
+
+    m_Pages->entryIndex = 1;
+    shown = Shown();
+    EXPECT_EQ(shown.first.first, "No separator");
+    EXPECT_EQ(shown.second.first, "") << "a text without a description";
+}
+
+TEST_F(TextPagesTest, AnEntryWithoutTextsShowsAnEmptyPageAndStoredNumbersOutsideTheRangeShowAnEndEntry)
+{
+    LogCapture log;
+    m_Pages->entryIndex = 7;
+    Begin();
+    auto shown = Shown();
+    EXPECT_EQ(shown.first.first, "");
+    EXPECT_EQ(shown.second.first, "");
+    EXPECT_EQ(CountLines(log, std::string(LocalizedTexts::kMissingKeyMessage) + "Achievement7"), 1u) << "looked up once, not every frame";
+    Repaint();
+
+    m_Pages->entryIndex = 99;
+    EXPECT_EQ(Shown().first.first, "Completionist");
+    m_Pages->entryIndex = -4;
+    EXPECT_EQ(Shown().first.first, "First win");
+    EXPECT_EQ(m_Pages->entryIndex, 0);
+}
+
+TEST_F(TextPagesTest, WithoutALayoutForTheDeviceClassNothingIsDrawn)
+{
+    m_Pages->layout0 = m_Pages->layout1 = m_Pages->layout2 = m_Pages->layout3 = nullptr;
+    Begin();
+    EXPECT_TRUE(Repaint().empty());
+}
+
+TEST_F(SmallScreensTest, TheProfileDisplayDrawsItsLinesOneUnderAnotherOnItsPanelTheNameFirst)
+{
+    ProfileDisplay* display = Make("ProfileBadge")->AddComponent<ProfileDisplay>();
+    ZelkoEngine::GUISkin* skin = NewSkin(19);
+    display->skin0 = display->skin1 = display->skin2 = display->skin3 = skin;
+    ManagedArrayOf<GuiRectSpec*>* layout = NewLayout(ProfileDisplay::kSlotCount);
+    layout->At<GuiRectSpec*>(ProfileDisplay::kScreen) = Spec(400, 200, 0, 0, 2, 0, 2, 0, -24, 24); // (600, 24)
+    layout->At<GuiRectSpec*>(ProfileDisplay::kPanel) = At(0, 0, 400, 200);
+    layout->At<GuiRectSpec*>(ProfileDisplay::kLine) = At(20, 16, 360, 56);
+    display->layout0 = display->layout1 = display->layout2 = display->layout3 = layout;
+    Begin();
+    EXPECT_TRUE(Repaint().empty()) << "no lines yet";
+
+    auto* lines = static_cast<StringList*>(AllocateManagedObject(&StringList::s_ManagedClass));
+    for (const char* line : std::initializer_list<const char*>{"Ada", "7", nullptr, "3/36"})
+        ManagedListAdd<ManagedString*>(lines, line != nullptr ? Text(line) : nullptr);
+    display->lines = lines;
+    const std::vector<Drawn> drawn = Repaint();
+    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 1)), (std::vector<std::pair<std::string, Rectf>>{{"", {600, 24, 400, 200}}}));
+    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 18)), (std::vector<std::pair<std::string, Rectf>>{{"Ada", {620, 40, 360, 56}}}));
+    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 2)), (std::vector<std::pair<std::string, Rectf>>{
+                                                      {"7", {620, 96, 360, 56}}, {"", {620, 152, 360, 56}}, {"3/36", {620, 208, 360, 56}}}))
+        << "a missing line keeps its place";
 }
 
 TEST_F(SmallScreensTest, TheSoundButtonClicksTwicePerPressWithoutBusyFlagAndTheSingleButtonLeavesOnce)
