@@ -100,6 +100,27 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
     };
 }
 
+namespace
+{
+const RenderNodeProbeContext kNoRenderNodeProbes;
+thread_local const RenderNodeProbeContext* t_PreparingProbeContext = nullptr;
+}
+
+const RenderNodeProbeContext& GetPreparingRenderNodeProbeContext()
+{
+    return t_PreparingProbeContext != nullptr ? *t_PreparingProbeContext : kNoRenderNodeProbes;
+}
+
+RenderNodeProbeContextScope::RenderNodeProbeContextScope(const RenderNodeProbeContext* context) : m_Previous(t_PreparingProbeContext)
+{
+    t_PreparingProbeContext = context;
+}
+
+RenderNodeProbeContextScope::~RenderNodeProbeContextScope()
+{
+    t_PreparingProbeContext = m_Previous;
+}
+
 void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID, int32_t& lightProbeHint,
                                         int proxyVolumeIndex, const RenderNodeProbeContext& context) const
 {
@@ -133,8 +154,15 @@ void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID,
     }
     node.usesLightProbes = usage != 2 && context.hasLightProbes ? 1 : 0;
     LightProbeSample sample;
-    if (usage != 2 && context.lightProbes != nullptr)
-        sample = LocateLightProbeSample(*context.lightProbes, m_WorldAABB.m_Center, lightProbeHint);
+    if (usage == 2 || context.lightProbes == nullptr)
+    {
+        // A fill without the frame's probes (the shadow casters') keeps the renderer's cell for
+        // the next fill that has them.
+        node.lightProbeSampleValid = 0;
+        node.lightProbeCell = -1;
+        return;
+    }
+    sample = LocateLightProbeSample(*context.lightProbes, m_WorldAABB.m_Center, lightProbeHint);
     if (sample.inside != 0)
         for (int i = 0; i < 4; ++i)
             node.lightProbeWeights[i] = sample.weights[i];

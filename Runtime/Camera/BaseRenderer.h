@@ -43,6 +43,24 @@ struct RenderNodeProbeContext
     const AmbientAndLightmapState* lightProbes = nullptr;
 };
 
+// The probe context of the render-node preparation running on this thread: the one a scope
+// below set, else an empty one (no renderer finds a cell).
+const RenderNodeProbeContext& GetPreparingRenderNodeProbeContext();
+
+// Makes a context the preparing one on this thread for its lifetime (a preparation's job block,
+// or the main thread preparing the nodes the jobs skipped), restoring the previous one after.
+class RenderNodeProbeContextScope
+{
+public:
+    explicit RenderNodeProbeContextScope(const RenderNodeProbeContext* context);
+    ~RenderNodeProbeContextScope();
+    RenderNodeProbeContextScope(const RenderNodeProbeContextScope&) = delete;
+    RenderNodeProbeContextScope& operator=(const RenderNodeProbeContextScope&) = delete;
+
+private:
+    const RenderNodeProbeContext* m_Previous;
+};
+
 // The data half of a drawable that culling and the render loops read without knowing the
 // concrete class: the flags word (type in bits 0-5, cast-shadows mode 6-7, receive shadows 8,
 // motion vectors 10-11, visible 12, reflection-probe usage 13-14, light-probe usage 15-17,
@@ -127,6 +145,10 @@ public:
     void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
     void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
     const Vector4f& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
+    const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_LightmapTilingOffsetDynamic; }
+    // Whether the renderer draws through an additional vertex-stream mesh (whose realtime
+    // lightmap coordinates are its own).
+    virtual bool UsesAdditionalVertexStreams() const { return false; }
     uint32_t GetRenderingLayerMask() const { return m_RenderingLayerMask; }
     void SetRenderingLayerMask(uint32_t mask) { m_RenderingLayerMask = mask; }
     ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }

@@ -32,7 +32,10 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
 {
     void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SharedRendererScene), alignof(SharedRendererScene));
     SharedRendererScene* scene = new (memory) SharedRendererScene(kMemTempJobAlloc);
-    PrepareRenderNodeQueue(results, kPrepareRenderNodesAppendProjectors | kPrepareRenderNodesFillProbes, scene->renderNodes);
+    // The renderers sample the probes of the snapshot the loops read.
+    CopyAmbientAndLightmapState(GetRenderSettings(), scene->ambientAndLightmapState);
+    PrepareRenderNodeQueue(results, kPrepareRenderNodesAppendProjectors | kPrepareRenderNodesFillProbes, scene->renderNodes,
+                           &scene->ambientAndLightmapState);
 
     SyncFence(results.lightCullingFence);
     // The caster culling writes the lights' shadow indices.
@@ -46,7 +49,6 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
                                        int32_t(scene->visibleReflectionProbes.size()), *scene);
     // The proxy volumes, probe render data and sorting groups have no source in this system yet;
     // the snapshot keeps them empty.
-    CopyAmbientAndLightmapState(GetRenderSettings(), scene->ambientAndLightmapState);
     if (LightmapSettings* lightmapSettings = GetLightmapSettings())
     {
         scene->lightmapSettingsData = lightmapSettings->GetSharedData();

@@ -691,9 +691,8 @@ bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinear
     }
     node.lodMask = lodMask;
     node.instanceID = GetInstanceID();
-    static const RenderNodeProbeContext kNoProbes;
     FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
-                         probeContext != nullptr ? *probeContext : kNoProbes);
+                         probeContext != nullptr ? *probeContext : GetPreparingRenderNodeProbeContext());
     if (allocator != nullptr && !FillSlotMaterials(*allocator, node, materialsMustBeReady, borrowMaterials) && materialsMustBeReady)
     {
         // The node would hold the sheets' references while the slot is refilled later.

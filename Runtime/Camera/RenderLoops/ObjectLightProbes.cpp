@@ -182,6 +182,45 @@ float GetLightProbeOcclusion(const AmbientAndLightmapState& state, const LightPr
     return sum;
 }
 
+float BlendedLightProbes::GetLightOcclusion(int32_t probeOcclusionLightIndex) const
+{
+    for (int32_t i = 0; i < occlusionLightCount; ++i)
+        if (occlusionLightIndices[i] == probeOcclusionLightIndex)
+            return occlusions[i];
+    return 1.0f;
+}
+
+void BlendLightProbes(const AmbientAndLightmapState& state, const LightProbeSample& sample, int32_t probeMode, BlendedLightProbes& out)
+{
+    GetObjectLightProbeCoefficients(state, sample, probeMode, out.sh);
+    out.occlusionLightCount = 0;
+    int32_t probes[4];
+    float weights[4];
+    const int count = state.bakedLightOcclusion != nullptr ? GetSampleProbes(state, sample, probes, weights) : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!ProbeIndexValid(state, probes[i]))
+            continue;
+        const LightProbeOcclusion& record = state.bakedLightOcclusion[probes[i]];
+        for (int entry = 0; entry < 4; ++entry)
+        {
+            const int32_t light = record.m_ProbeOcclusionLightIndex[entry];
+            if (light == -1)
+                continue;
+            bool known = false;
+            for (int32_t k = 0; k < out.occlusionLightCount && !known; ++k)
+                known = out.occlusionLightIndices[k] == light;
+            // At most 16 distinct indices fit: 4 probes of 4 entries.
+            if (!known && out.occlusionLightCount < BlendedLightProbes::kMaxOcclusionLights)
+            {
+                out.occlusionLightIndices[out.occlusionLightCount] = light;
+                out.occlusions[out.occlusionLightCount] = GetLightProbeOcclusion(state, sample, light);
+                ++out.occlusionLightCount;
+            }
+        }
+    }
+}
+
 bool ObjectLightProbeSetter::SetObjectCoefficients(const AmbientAndLightmapState& state, const RenderNode& node, int32_t probeMode,
                                                    bool proxyVolumeLights, const ShaderPropertySheet* customProperties,
                                                    ObjectLightProbeTarget& target)

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -18,11 +20,14 @@
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -614,6 +619,69 @@ TEST(LightProbeWalk, ARendererWalksFromItsRememberedCellAtItsBoundsCentre)
     EXPECT_EQ(node.lightProbeCell, -1);
     EXPECT_EQ(hint, -1);
     EXPECT_EQ(node.lightProbeSampleValid, 0);
+}
+
+// The frame's preparation hands its probe state to every fill, on the workers and on the main
+// thread: each renderer's node gets its cell and weights and the renderer remembers the cell; a
+// preparation without the state (the shadow casters') keeps what the renderers remember.
+TEST(LightProbeWalk, ThePreparationsRenderersSampleTheFramesProbes)
+{
+    const LightProbeData two = TwoCells();
+    AmbientAndLightmapState state;
+    state.tetrahedra = two.m_Tetrahedralization.m_Tetrahedra.data();
+    state.tetrahedronCount = int32_t(two.m_Tetrahedralization.m_Tetrahedra.size());
+    state.probePositions = two.m_Positions.data();
+    state.probeCount = two.GetNumProbes();
+    state.flags = AmbientAndLightmapState::kHasProbes | AmbientAndLightmapState::kHasProbesAndTetrahedra;
+    PreparedTestRenderer::RegisterCallbacks();
+    SharedMaterialData* material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+    for (int workers : {0, 3})
+    {
+        JobWorkersScope scope(workers);
+        // 300 renderers (three job blocks), every fifth one's material not ready for a job.
+        std::vector<std::unique_ptr<PreparedTestRenderer>> renderers;
+        CullingTestList list;
+        std::vector<int32_t> visible;
+        for (int i = 0; i < 300; ++i)
+        {
+            renderers.push_back(std::make_unique<PreparedTestRenderer>());
+            PreparedTestRenderer& renderer = *renderers.back();
+            renderer.slots = {{material, i % 5 != 0, -1}};
+            renderer.SetLightProbeUsage(1);
+            renderer.SetTransformForTest(AABB(i % 2 == 0 ? Vector3f(0.6f, 0.6f, 0.6f) : Vector3f(0.1f, 0.2f, 0.3f), Vector3f(0.1f, 0.1f, 0.1f)));
+            list.Add(&renderer, AABB());
+            visible.push_back(i);
+        }
+        IndexList lists[kVisibleListCount];
+        lists[2] = IndexList(visible.data(), int32_t(visible.size()), int32_t(visible.size()));
+        RenderNodeSourceNodes sources;
+        sources.nodes[2] = list.nodes.data();
+        for (bool withProbes : {true, false})
+        {
+            RenderNodeQueue queue;
+            FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, sources, lists, nullptr, kPrepareRenderNodesFillProbes, nullptr,
+                                                                      withProbes ? &state : nullptr));
+            ASSERT_EQ(queue.GetSize(), 300);
+            for (int32_t n = 0; n < queue.GetSize(); ++n)
+            {
+                const RenderNode& node = queue.GetNode(n);
+                const PreparedTestRenderer& renderer = *static_cast<const PreparedTestRenderer*>(node.renderer);
+                const int32_t cell = renderer.GetCachedWorldAABB().m_Center.x > 0.5f ? 1 : 0;
+                EXPECT_EQ(renderer.lightProbeHint, cell) << "the cell stays remembered";
+                EXPECT_EQ(node.lightProbeCell, withProbes ? cell : -1);
+                EXPECT_EQ(node.lightProbeSampleValid, withProbes ? 1 : 0);
+                EXPECT_EQ(node.usesLightProbes, withProbes ? 1 : 0);
+                if (withProbes)
+                {
+                    EXPECT_NEAR(node.lightProbeWeights[3], cell == 1 ? 0.4f : 0.3f, 1e-5f);
+                }
+            }
+            queue.Clear(false);
+        }
+    }
+    PreparedTestRenderer::UnregisterCallbacks();
+    EXPECT_EQ(material->GetRefCount(), 1);
+    material->Release();
 }
 
 TEST(LightmapSettings, TheProbeQueriesAndTheRenderStateFollowTheReferencedProbes)
