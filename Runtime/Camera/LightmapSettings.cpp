@@ -12,9 +12,12 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI LightmapSettings::s_TypeRecord;
 
@@ -265,6 +268,21 @@ void LightmapSettings::RegisterClass()
 void LightmapSettings::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
+    if (m_EnlightenSceneMapping.WasReadInconsistent())
+    {
+        // The settings' own file is the scene that stores them.
+        core::string scene = "(not from a file)";
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+        {
+            SerializedObjectIdentifier identifier;
+            manager->InstanceIDToFileLocal(GetInstanceID(), identifier);
+            if (identifier.localIdentifierInFile != 0)
+                scene = manager->FileIndexToPathName(identifier.serializedFileIndex);
+        }
+        ErrorString(Format("The realtime GI scene mapping of scene '%s' is inconsistent (an index or count lies outside its arrays); "
+                           "it is read as empty",
+                           scene.c_str()).c_str());
+    }
     UpdateSharedLightmapTextures();
 }
 

@@ -247,6 +247,7 @@ public:
     // message still unlinks the user node, which is why the node decides.
     Mesh* GetCachedMesh() const { return m_MeshNode.IsInList() ? m_CachedMesh : nullptr; }
     Mesh* GetCachedAdditionalVertexStreams() const { return m_AdditionalStreamsNode.IsInList() ? m_CachedAdditionalVertexStreams : nullptr; }
+    bool UsesAdditionalVertexStreams() const override { return GetCachedAdditionalVertexStreams() != nullptr; }
     // Re-resolves both references, relinks the user nodes (a changed mesh resets the static batch
     // range) and recomputes the local bounds.
     void UpdateCachedMesh();
