@@ -73,8 +73,8 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
         .lodFade = lodFade,
         .firstSubMesh = m_FirstSubMesh,
         .subMeshCount = m_SubMeshCount,
-        .lightmapIndex = m_LightmapIndex,
-        .lightmapIndexDynamic = m_LightmapIndexDynamic,
+        .lightmapIndex = m_LightmapIndices[0],
+        .lightmapIndexDynamic = m_LightmapIndices[1],
         .staticBatch = uint16_t(m_SubMeshCount != 0 ? 1 : 0),
         .rendererType = uint8_t(GetRendererType()),
         // Scale-kind bit 2 is the odd-negative-scale kind of the transform hierarchy.

@@ -746,8 +746,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     TransferFlagBits(transfer, "m_ReflectionProbeUsage", kReflectionProbeUsageShift, 2, 0);
     transfer.Align();
     transfer.Transfer(m_RenderingLayerMask, "m_RenderingLayerMask");
-    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kMetaLightmapField);
-    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kMetaLightmapField);
+    transfer.Transfer(m_LightmapIndices[0], "m_LightmapIndex", kMetaLightmapField);
+    transfer.Transfer(m_LightmapIndices[1], "m_LightmapIndexDynamic", kMetaLightmapField);
     transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kMetaLightmapField);
     transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", kMetaLightmapField);
     // The array's own count check keeps a count the stream cannot hold (12 bytes an element)
