@@ -129,6 +129,8 @@ public:
     InstanceID GetProbeAnchor() const { return m_ProbeAnchor.GetInstanceID(); }
     void SetProbeAnchor(InstanceID anchor);
     InstanceID GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride.GetInstanceID(); }
+    // The light-probe cell the renderer's last probe sample found (-1 for none).
+    int32_t GetLightProbeHint() const { return m_LightProbeHint; }
     LODGroup* GetLODGroup() const { return m_LODGroup; }
     // Set and cleared by the LOD group that lists this renderer.
     void SetLODGroup(LODGroup* group);
