@@ -5,6 +5,7 @@
 // and unloads, and the one-word shift of the renderers' index pairs.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/EnlightenSceneMapping.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/SceneLightingSettingsRegistry.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -290,6 +291,46 @@ TEST(LightingSceneMerge, ADifferentLightmapsModeWarnsAndTheActiveModeStays)
     LightmapSettings::OnSceneLoadedWithObjects(empty.handle, &empty.queue, 1);
     EXPECT_TRUE(quiet.Entries().empty()) << quiet.Text();
     EXPECT_EQ(a.settings->GetLightmapSceneRanges().size(), 2u);
+}
+
+// A scene without lightmaps, systems or probe sets only swaps in its light probes (when it has
+// probes) and tells the realtime-GI manager; one without lightmap settings only tells it.
+TEST(LightingSceneMerge, AnAdditiveSceneWithoutLightmapsBringsOnlyItsProbes)
+{
+    MergeScope scope;
+    RecordingEnlighten enlighten;
+    IEnlighten* previousEnlighten = GetIEnlighten();
+    SetIEnlighten(&enlighten);
+    TestScene a(81, 2);
+    TestScene b(82, 0);
+    LightProbes* empty = CreateObject<LightProbes>();
+    LightProbes* filled = CreateObject<LightProbes>();
+    filled->GetData().m_Positions.push_back(Vector3f(0, 0, 0));
+    filled->GetBakedCoefficients().resize_initialized(1, SphericalHarmonicsL2());
+    const PPtr<LightProbes> before(empty->GetInstanceID());
+    a.settings->SetLightProbes(before);
+    scope.Activate(a);
+    LightmapSettings::OnSceneLoadedWithObjects(a.handle, &a.queue, 2);
+
+    b.settings->SetLightProbes(PPtr<LightProbes>(empty->GetInstanceID()));
+    LightmapSettings::OnSceneLoadedWithObjects(b.handle, &b.queue, 1);
+    EXPECT_EQ(a.settings->GetLightProbesInstanceID(), empty->GetInstanceID()) << "an asset without probes is not taken";
+    b.settings->SetLightProbes(PPtr<LightProbes>(filled->GetInstanceID()));
+    LightmapSettings::OnSceneLoadedWithObjects(b.handle, &b.queue, 1);
+    EXPECT_EQ(a.settings->GetLightProbesInstanceID(), filled->GetInstanceID());
+    EXPECT_EQ(a.settings->GetLightmapCount(), 2);
+    EXPECT_EQ(a.settings->GetLightmapSceneRanges().size(), 1u);
+    EXPECT_EQ(GetSceneLightingSettingsRegistry()->lightmapSettings.Size(), 2) << "recorded for the report";
+
+    LoadedObjectAwakeQueue nothing(kMemTempAlloc);
+    LightmapSettings::OnSceneLoadedWithObjects(83, &nothing, 1);
+    EXPECT_EQ(enlighten.calls, (std::vector<std::string>{"loaded 81 2", "loaded 82 1", "loaded 82 1", "loaded 83 1"}));
+    LightmapSettings::OnSceneUnloaded(83);
+    LightmapSettings::OnSceneUnloaded(b.handle);
+    EXPECT_EQ(enlighten.calls.size(), 4u) << "scenes without realtime-GI ranges unload without telling it";
+    SetIEnlighten(previousEnlighten);
+    DestroyObjectImmediately(filled);
+    DestroyObjectImmediately(empty);
 }
 
 TEST(LightingSceneMerge, ScenesThatDifferInRealtimeGIAreReported)
