@@ -357,7 +357,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     lodFade.Init(target);
     sh.Init(target, &context.m_Keywords);
     reflectionProbes.Init(target);
-    proxyVolume.Init(target);
+    // The volumes' records of the frame the snapshot took; its default record names the default
+    // 3D texture.
+    const SharedRendererScene* frameScene = loop.context->scene;
+    proxyVolume.Init(target, frameScene != nullptr ? frameScene->proxyVolumeParams.data() : nullptr,
+                     frameScene != nullptr ? int32_t(frameScene->proxyVolumeParams.size()) : 0,
+                     frameScene != nullptr ? &frameScene->proxyVolumeDefault : nullptr);
     mainLightColor.Init(target);
 
     TextureBindingInfo spotCookie, attenuation;

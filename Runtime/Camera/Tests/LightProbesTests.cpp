@@ -12,6 +12,8 @@
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -922,4 +924,59 @@ TEST(LightProbeProxyVolumes, OneCellPerAxisSamplesTheCentre)
     manager.RemoveVolume(volume);
     DestroyGameObjectHierarchy(*owner);
     DestroyObjectImmediately(probes);
+}
+
+// The draw jobs' proxy-volume values: the default record at the start, a volume's record (its box
+// minimum, inverse size, matrix, flags and texture; the realtime texture over a baked lightmap)
+// once an object names it, and the default again for none or an index past the frame's records.
+TEST(LightProbeProxyVolumes, TheDrawCacheWritesTheRecordOfTheObjectsVolume)
+{
+    int vectorMin = -1, vectorSizeInv = -1, vectorParams = -1, matrix = -1, texture = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_ProbeVolumeMin", vectorMin));
+    ASSERT_TRUE(FindBuiltinVector("zelko_ProbeVolumeSizeInv", vectorSizeInv));
+    ASSERT_TRUE(FindBuiltinVector("zelko_ProbeVolumeParams", vectorParams));
+    ASSERT_TRUE(FindBuiltinMatrix("zelko_ProbeVolumeWorldToObject", matrix));
+    ASSERT_TRUE(FindBuiltinTexture("zelko_ProbeVolumeSH", texture));
+    BuiltinShaderParamValues values;
+    int flushes = 0;
+    PerDrawStateTarget target;
+    target.builtins = &values;
+    target.flush = [](void* data) { ++*static_cast<int*>(data); };
+    target.flushData = &flushes;
+
+    LightProbeProxyVolumeParams defaults;
+    defaults.combinedTextureID = defaults.realtimeTextureID = 5;
+    defaults.boxExtents = Vector3f::infinityVec;
+    defaults.worldToVolume.SetIdentity();
+    LightProbeProxyVolumeParams volume;
+    volume.combinedTextureID = 11;
+    volume.realtimeTextureID = 12;
+    volume.texelSizeX = 1.0f / 16.0f;
+    volume.boxCentre = Vector3f(1, 2, 3);
+    volume.boxExtents = Vector3f(0.5f, 1.0f, 2.0f);
+    volume.worldToVolume.SetTranslate(Vector3f(-1, -2, -3));
+    volume.localSpace = false;
+    ProxyVolumeCache cache;
+    cache.Init(target, &volume, 1, &defaults);
+    EXPECT_EQ(flushes, 0) << "the start values are no change";
+    EXPECT_EQ(values.vectors[vectorParams], Vector4f(0, 1, 1, 0));
+    EXPECT_EQ(values.vectors[vectorSizeInv], Vector4f(1, 1, 1, 0));
+    EXPECT_EQ(values.textures[texture].textureID, 5u);
+    EXPECT_EQ(values.textures[texture].dimension, 3);
+
+    cache.Set(0, 4);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(values.vectors[vectorMin], Vector4f(0.5f, 1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(values.vectors[vectorSizeInv], Vector4f(1.0f, 0.5f, 0.25f, 0.0f));
+    EXPECT_EQ(values.vectors[vectorParams], Vector4f(1.0f, 0.0f, 1.0f / 16.0f, 0.0f));
+    EXPECT_EQ(values.matrices[matrix].GetPosition(), Vector3f(-1, -2, -3));
+    EXPECT_EQ(values.textures[texture].textureID, 11u);
+    cache.Set(0, 4);
+    EXPECT_EQ(flushes, 1) << "the same pair again writes nothing";
+    cache.Set(0, 3);
+    EXPECT_EQ(values.textures[texture].textureID, 12u) << "over a baked lightmap: the realtime harmonics";
+    cache.Set(7, 4);
+    EXPECT_EQ(values.vectors[vectorParams].x, 0.0f) << "an index past the records: no volume";
+    EXPECT_EQ(values.textures[texture].textureID, 5u);
+    EXPECT_EQ(flushes, 3);
 }
