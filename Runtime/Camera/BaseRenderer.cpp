@@ -73,8 +73,8 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
         .lodFade = lodFade,
         .firstSubMesh = m_FirstSubMesh,
         .subMeshCount = m_SubMeshCount,
-        .lightmapIndex = m_LightmapIndex,
-        .lightmapIndexDynamic = m_LightmapIndexDynamic,
+        .lightmapIndex = m_LightmapIndices[0],
+        .lightmapIndexDynamic = m_LightmapIndices[1],
         .staticBatch = uint16_t(m_SubMeshCount != 0 ? 1 : 0),
         .rendererType = uint8_t(GetRendererType()),
         // Scale-kind bit 2 is the odd-negative-scale kind of the transform hierarchy.
@@ -98,6 +98,27 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
         .probeSamplingBounds = AABB(),
         .renderer = const_cast<BaseRenderer*>(this),
     };
+}
+
+namespace
+{
+const RenderNodeProbeContext kNoRenderNodeProbes;
+thread_local const RenderNodeProbeContext* t_PreparingProbeContext = nullptr;
+}
+
+const RenderNodeProbeContext& GetPreparingRenderNodeProbeContext()
+{
+    return t_PreparingProbeContext != nullptr ? *t_PreparingProbeContext : kNoRenderNodeProbes;
+}
+
+RenderNodeProbeContextScope::RenderNodeProbeContextScope(const RenderNodeProbeContext* context) : m_Previous(t_PreparingProbeContext)
+{
+    t_PreparingProbeContext = context;
+}
+
+RenderNodeProbeContextScope::~RenderNodeProbeContextScope()
+{
+    t_PreparingProbeContext = m_Previous;
 }
 
 void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID, int32_t& lightProbeHint,
@@ -133,8 +154,15 @@ void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID,
     }
     node.usesLightProbes = usage != 2 && context.hasLightProbes ? 1 : 0;
     LightProbeSample sample;
-    if (usage != 2 && context.lightProbes != nullptr)
-        sample = LocateLightProbeSample(*context.lightProbes, m_WorldAABB.m_Center, lightProbeHint);
+    if (usage == 2 || context.lightProbes == nullptr)
+    {
+        // A fill without the frame's probes (the shadow casters') keeps the renderer's cell for
+        // the next fill that has them.
+        node.lightProbeSampleValid = 0;
+        node.lightProbeCell = -1;
+        return;
+    }
+    sample = LocateLightProbeSample(*context.lightProbes, m_WorldAABB.m_Center, lightProbeHint);
     if (sample.inside != 0)
         for (int i = 0; i < 4; ++i)
             node.lightProbeWeights[i] = sample.weights[i];

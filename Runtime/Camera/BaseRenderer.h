@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
@@ -41,6 +42,24 @@ struct RenderNodeProbeContext
 {
     bool hasLightProbes = false;
     const AmbientAndLightmapState* lightProbes = nullptr;
+};
+
+// The probe context of the render-node preparation running on this thread: the one a scope
+// below set, else an empty one (no renderer finds a cell).
+const RenderNodeProbeContext& GetPreparingRenderNodeProbeContext();
+
+// Makes a context the preparing one on this thread for its lifetime (a preparation's job block,
+// or the main thread preparing the nodes the jobs skipped), restoring the previous one after.
+class RenderNodeProbeContextScope
+{
+public:
+    explicit RenderNodeProbeContextScope(const RenderNodeProbeContext* context);
+    ~RenderNodeProbeContextScope();
+    RenderNodeProbeContextScope(const RenderNodeProbeContextScope&) = delete;
+    RenderNodeProbeContextScope& operator=(const RenderNodeProbeContextScope&) = delete;
+
+private:
+    const RenderNodeProbeContext* m_Previous;
 };
 
 // The data half of a drawable that culling and the render loops read without knowing the
@@ -122,11 +141,24 @@ public:
     uint16_t GetSubMeshCount() const { return m_SubMeshCount; }
     bool IsStaticBatched() const { return m_SubMeshCount != 0; }
     uint32_t GetSortKey() const { return m_SortKey; }
-    uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
-    uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
-    void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
-    void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
+    uint16_t GetLightmapIndex() const { return m_LightmapIndices[0]; }
+    uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndices[1]; }
+    void SetLightmapIndex(uint16_t index) { m_LightmapIndices[0] = index; }
+    void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndices[1] = index; }
+    // Both indices as one word (m_LightmapIndex in the low half), read and written in one access
+    // so that a shift of both never leaves a renderer with one index moved.
+    uint32_t GetLightmapIndexWord() const
+    {
+        uint32_t word;
+        std::memcpy(&word, m_LightmapIndices, sizeof(word));
+        return word;
+    }
+    void SetLightmapIndexWord(uint32_t word) { std::memcpy(m_LightmapIndices, &word, sizeof(word)); }
     const Vector4f& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
+    const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_LightmapTilingOffsetDynamic; }
+    // Whether the renderer draws through an additional vertex-stream mesh (whose realtime
+    // lightmap coordinates are its own).
+    virtual bool UsesAdditionalVertexStreams() const { return false; }
     uint32_t GetRenderingLayerMask() const { return m_RenderingLayerMask; }
     void SetRenderingLayerMask(uint32_t mask) { m_RenderingLayerMask = mask; }
     ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
@@ -202,8 +234,8 @@ protected:
     uint32_t m_SortingGroupWord = kNoSortingGroup << 12;
     Vector4f m_LightmapTilingOffset{1.0f, 1.0f, 0.0f, 0.0f};
     Vector4f m_LightmapTilingOffsetDynamic{1.0f, 1.0f, 0.0f, 0.0f};
-    uint16_t m_LightmapIndex = kNoLightmap;
-    uint16_t m_LightmapIndexDynamic = kNoLightmap;
+    // The lightmap index word: m_LightmapIndex, then m_LightmapIndexDynamic (their stored names).
+    alignas(4) uint16_t m_LightmapIndices[2] = {kNoLightmap, kNoLightmap};
     uint32_t m_RendererFlags;
     uint32_t m_RenderingLayerMask = 0xFFFFFFFFu;
     ShaderPropertySheet* m_CustomProperties = nullptr;

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightShaderData.h"
+#include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -75,12 +76,8 @@ float ComputeLightOcclusion(const ActiveLight& light, int32_t probeMode, const F
         return (*rendererOcclusion)[channel];
     }
     if (probeMode >= 2 && (settings.probeFlags & ForwardLightSettings::kProbeOcclusionAvailable) != 0 && probes != nullptr &&
-        probes->probeOcclusion != nullptr)
-    {
-        const int32_t index = light.bakingOutput[0];
-        if (index >= 0 && index < probes->probeOcclusionCount)
-            return probes->probeOcclusion[index];
-    }
+        probes->blend != nullptr && light.bakingOutput[0] != -1)
+        return probes->blend->GetLightOcclusion(light.bakingOutput[0]);
     return 1.0f;
 }
 
@@ -366,8 +363,8 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
         }
 
         // 8. The light probes at the object replace the ambient term in modes 2-4.
-        if (probeMode >= 2 && probeMode <= 4 && probes != nullptr && probes->probeSH != nullptr && probes->addProbeSH)
-            sh.Own().Add(*probes->probeSH);
+        if (probeMode >= 2 && probeMode <= 4 && probes != nullptr && probes->blend != nullptr && probes->addProbeSH)
+            sh.Own().Add(probes->blend->sh);
     }
 
     const int32_t total = pixelCount + vertexCount;
@@ -408,7 +405,7 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
 
     // 10. Occlusion: only the renderer's own values and the probes' differ from 1.
     const bool probeOcclusion = probeMode >= 2 && (settings.probeFlags & ForwardLightSettings::kProbeOcclusionAvailable) != 0 &&
-                                probes != nullptr && probes->probeOcclusion != nullptr;
+                                probes != nullptr && probes->blend != nullptr;
     if (probeMode != ForwardLightSettings::kProbeModeFromRenderer && !probeOcclusion)
     {
         const float occlusion = ClampOcclusion(1.0f, occlusionBias);

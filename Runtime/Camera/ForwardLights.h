@@ -22,6 +22,7 @@ class ShaderPropertySheet;
 class SharedLightData;
 struct ActiveLight;
 struct ActiveLights;
+struct BlendedLightProbes;
 struct BuiltinShaderParamValues;
 struct GfxDisplayRect;
 struct Rectf;
@@ -57,15 +58,13 @@ struct ForwardLightSettings
     int32_t GetProbeMode() const { return int32_t((flags & kProbeModeMask) >> kProbeModeShift); }
 };
 
-// The interpolated light-probe values at the object, when the caller has them: the SH added in
-// probe modes 2-4 (when addProbeSH; a proxy volume may turn it off), and per probe-occlusion light
-// index the occlusion used with the probe-occlusion flag.
+// The interpolated light-probe values at the object, when the caller has them: the blend's SH
+// added in probe modes 2-4 (when addProbeSH; a proxy volume may turn it off), and its occlusion of
+// each light by the light's probe-occlusion index, used with the probe-occlusion flag.
 struct ForwardProbeLighting
 {
-    const SphericalHarmonicsL2* probeSH = nullptr;
+    const BlendedLightProbes* blend = nullptr;
     bool addProbeSH = true;
-    const float* probeOcclusion = nullptr;
-    int32_t probeOcclusionCount = 0;
 };
 
 // One object's packed lights; the light pointers (pixel lights first, then vertex lights) and one

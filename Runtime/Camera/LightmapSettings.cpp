@@ -2,7 +2,19 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneLightingSettingsRegistry.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImagePixels.h"
@@ -12,9 +24,12 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI LightmapSettings::s_TypeRecord;
 
@@ -253,6 +268,9 @@ LightmapSettings::LightmapSettings(MemLabelId label, ObjectCreationMode mode)
 
 LightmapSettings::~LightmapSettings()
 {
+    // Destroyed settings of a scene that never unloaded must not stay listed for the report.
+    if (SceneLightingSettingsRegistry* registry = GetSceneLightingSettingsRegistry())
+        registry->ForgetSettings(this);
     if (m_SharedData != nullptr)
         m_SharedData->Release();
 }
@@ -265,6 +283,21 @@ void LightmapSettings::RegisterClass()
 void LightmapSettings::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
+    if (m_EnlightenSceneMapping.WasReadInconsistent())
+    {
+        // The settings' own file is the scene that stores them.
+        core::string scene = "(not from a file)";
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+        {
+            SerializedObjectIdentifier identifier;
+            manager->InstanceIDToFileLocal(GetInstanceID(), identifier);
+            if (identifier.localIdentifierInFile != 0)
+                scene = manager->FileIndexToPathName(identifier.serializedFileIndex);
+        }
+        ErrorString(Format("The realtime GI scene mapping of scene '%s' is inconsistent (an index or count lies outside its arrays); "
+                           "it is read as empty",
+                           scene.c_str()).c_str());
+    }
     UpdateSharedLightmapTextures();
 }
 
@@ -428,4 +461,321 @@ Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues(int32_t realtimeOutpu
     // No player settings (-1) counts as linear.
     const bool gamma = GetActiveColorSpace() == 0;
     return Vector4f(realtimeOutputFormat == kTexFormatRGB9e5Float ? 1.0f : 5.0f, gamma ? 0.45454547f : 1.0f, 0.0f, 0.0f);
+}
+
+// ---- The merge of the loaded scenes' lighting ----
+
+namespace
+{
+// At most this many lightmaps, and realtime atlases, in all: 0xFFFE and 0xFFFF are markers.
+constexpr int32_t kMaxLightmaps = 65533;
+constexpr uint16_t kFirstLightmapMarker = 0xFFFE;
+
+SceneLightingSettingsRegistry* s_SceneLightingRegistry = nullptr;
+
+InitCleanupRegistry::Node s_SceneCallbacksNode;
+void InstallLightingSceneCallbacks(void*)
+{
+    LightmapSettings::InstallSceneCallbacks();
+}
+void RemoveLightingSceneCallbacks(void*)
+{
+    LightmapSettings::RemoveSceneCallbacks();
+}
+RegisterInitCleanup s_SceneCallbacksRegistration(s_SceneCallbacksNode, &InstallLightingSceneCallbacks, &RemoveLightingSceneCallbacks, 0);
+
+uint16_t ShiftLightmapIndex(uint16_t index, LightmapIndexShift shift)
+{
+    if (index >= kFirstLightmapMarker || index < shift.threshold)
+        return index;
+    return uint16_t(int32_t(index) + shift.shift);
+}
+
+const char* LightmapsModeName(int32_t mode)
+{
+    // The stored mode takes only these two values after the version rules; anything else is named
+    // as its number would be read.
+    return mode == 0 ? "Non-Directional" : "Directional";
+}
+
+bool HasMergeableData(const LightmapSettings& settings)
+{
+    const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    return settings.GetLightmapCount() > 0 || !mapping.GetSystems().empty() || !mapping.GetProbesets().empty();
+}
+
+// The first object of the queue that is in memory and derives from T.
+template<class T>
+T* FindFirstLoaded(const dynamic_array<LoadedObjectAwakeItem>& items)
+{
+    for (const LoadedObjectAwakeItem& item : items)
+        if (Object* object = Object::FindObjectInMemory(item.instanceID))
+            if (object->Is<T>())
+                return static_cast<T*>(object);
+    return nullptr;
+}
+
+void CollectRenderers(const dynamic_array<Object*>& objects, dynamic_array<BaseRenderer*>& out)
+{
+    out.reserve(out.size() + objects.size());
+    for (Object* object : objects)
+        out.push_back(static_cast<Renderer*>(object));
+}
+}
+
+SceneLightingSettingsRegistry* GetSceneLightingSettingsRegistry()
+{
+    return s_SceneLightingRegistry;
+}
+
+void ShiftRendererLightmapIndices(BaseRenderer* const* renderers, size_t count, LightmapIndexShift baked, LightmapIndexShift realtime)
+{
+    if (baked.shift == 0 && realtime.shift == 0)
+        return;
+    for (size_t i = 0; i < count; ++i)
+    {
+        BaseRenderer& renderer = *renderers[i];
+        const uint32_t word = renderer.GetLightmapIndexWord();
+        const uint16_t index = ShiftLightmapIndex(uint16_t(word & 0xFFFFu), baked);
+        const uint16_t dynamic = ShiftLightmapIndex(uint16_t(word >> 16), realtime);
+        renderer.SetLightmapIndexWord(uint32_t(index) | (uint32_t(dynamic) << 16));
+    }
+}
+
+bool LightmapSettings::AppendLightmaps(int32_t sceneHandle, const dynamic_array<LightmapData>& lightmaps)
+{
+    const size_t n = lightmaps.size();
+    const size_t m = m_Lightmaps.size();
+    if (n < 1)
+        return true;
+    if (n + m > size_t(kMaxLightmaps))
+    {
+        ErrorString(Format("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ", int(n), kMaxLightmaps).c_str());
+        return false;
+    }
+    m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.end());
+    m_LightmapSceneRanges.push_back(SceneRange{sceneHandle, int32_t(m), int32_t(n), 0, 0});
+    UpdateSharedLightmapTextures();
+    return true;
+}
+
+LightmapIndexShift LightmapSettings::RemoveLightmaps(int32_t sceneHandle)
+{
+    size_t j = 0;
+    while (j < m_LightmapSceneRanges.size() && m_LightmapSceneRanges[j].sceneHandle != sceneHandle)
+        ++j;
+    if (j == m_LightmapSceneRanges.size())
+        return LightmapIndexShift();
+    const SceneRange range = m_LightmapSceneRanges[j];
+    const bool wasLast = j + 1 == m_LightmapSceneRanges.size();
+    const size_t first = std::min<size_t>(size_t(std::max(range.firstIndex, 0)), m_Lightmaps.size());
+    const size_t end = std::min<size_t>(first + size_t(std::max(range.count, 0)), m_Lightmaps.size());
+    m_Lightmaps.erase(m_Lightmaps.begin() + first, m_Lightmaps.begin() + end);
+    m_LightmapSceneRanges.erase(m_LightmapSceneRanges.begin() + j);
+    for (size_t k = j; k < m_LightmapSceneRanges.size(); ++k)
+        m_LightmapSceneRanges[k].firstIndex -= range.count;
+    UpdateSharedLightmapTextures();
+    if (wasLast)
+        return LightmapIndexShift();
+    return LightmapIndexShift{uint32_t(range.firstIndex + range.count), -range.count};
+}
+
+void LightmapSettings::ResetSceneRanges(int32_t sceneHandle)
+{
+    m_EnlightenSceneMapping.ResetSceneRanges(sceneHandle);
+    m_LightmapSceneRanges.clear();
+    if (!m_Lightmaps.empty())
+        m_LightmapSceneRanges.push_back(SceneRange{sceneHandle, 0, int32_t(m_Lightmaps.size()), 0, 0});
+}
+
+void LightmapSettings::CopyMergedDataFrom(const LightmapSettings& source)
+{
+    if (&source == this)
+        return;
+    m_LightProbes = source.m_LightProbes;
+    m_Lightmaps.assign(source.m_Lightmaps.begin(), source.m_Lightmaps.end());
+    m_LightmapSceneRanges.assign(source.m_LightmapSceneRanges.begin(), source.m_LightmapSceneRanges.end());
+    m_EnlightenSceneMapping = source.m_EnlightenSceneMapping;
+    UpdateSharedLightmapTextures();
+    const SharedLightmapSettingsData* sourceShared = source.m_SharedData;
+    SetRealtimeLightmapTextures(sourceShared != nullptr ? sourceShared->m_RealtimeLightmaps : nullptr,
+                                sourceShared != nullptr ? sourceShared->m_RealtimeLightmapCount : 0);
+}
+
+void LightmapSettings::ReportInconsistentScenes(SceneLightingSettingsRegistry& registry)
+{
+    const int32_t n = registry.lightmapSettings.Size();
+    int32_t realtimeDifferences = 0;
+    if (n >= 2)
+    {
+        LightmapSettings* reference = registry.lightmapSettings.begin()->second;
+        reference->MakeSharedDataUnique();
+        const bool referenceRealtime = IsRealtimeGIEnabled(reference->GetGISettings());
+        for (auto& entry : registry.lightmapSettings)
+        {
+            if (entry.second == reference)
+                continue;
+            entry.second->MakeSharedDataUnique();
+            if (IsRealtimeGIEnabled(entry.second->GetGISettings()) != referenceRealtime)
+                ++realtimeDifferences;
+        }
+    }
+    int32_t skyboxDifferences = 0;
+    if (registry.renderSettings.Size() >= 2)
+    {
+        const RenderSettings* active = GetRenderSettings();
+        const Material* activeSkybox =
+            active != nullptr ? dynamic_pptr_cast<Material>(Object::IDToPointer(active->GetSkyboxMaterial().GetInstanceID())) : nullptr;
+        for (auto& entry : registry.renderSettings)
+        {
+            const Material* skybox = dynamic_pptr_cast<Material>(Object::IDToPointer(entry.second->GetSkyboxMaterial().GetInstanceID()));
+            if (skybox != nullptr && skybox != activeSkybox)
+                ++skyboxDifferences;
+        }
+    }
+    if (realtimeDifferences == 0 && skyboxDifferences == 0)
+        return;
+    core::string text = "Your current multi-scene setup has inconsistent Lighting settings which may lead to different lighting when loading "
+                        "scenes individually or in a different order! Consider homogenizing the following:\n";
+    if (realtimeDifferences != 0)
+        text += Format("%d/%d scenes have different Realtime GI settings.\n", realtimeDifferences, n);
+    if (skyboxDifferences != 0)
+        text += Format("%d/%d scenes use different skyboxes.\n", skyboxDifferences, n);
+    DebugStringToFile(Format("%s", text.c_str()).c_str(), __FILE__, __LINE__, kDontExtractStacktrace | kScriptingWarning);
+}
+
+void LightmapSettings::InstallSceneCallbacks()
+{
+    if (s_SceneLightingRegistry != nullptr)
+        return;
+    s_SceneLightingRegistry = ZELKO_NEW(SceneLightingSettingsRegistry, kMemResource)();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.sceneRemoved.Register(&LightmapSettings::OnSceneUnloaded);
+    callbacks.afterSceneIntegrate.Register(&LightmapSettings::OnSceneLoaded);
+    callbacks.activeSceneChanged.Register(&LightmapSettings::OnActiveSceneChanged);
+}
+
+void LightmapSettings::RemoveSceneCallbacks()
+{
+    if (s_SceneLightingRegistry == nullptr)
+        return;
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.sceneRemoved.Unregister(&LightmapSettings::OnSceneUnloaded);
+    callbacks.afterSceneIntegrate.Unregister(&LightmapSettings::OnSceneLoaded);
+    callbacks.activeSceneChanged.Unregister(&LightmapSettings::OnActiveSceneChanged);
+    ZELKO_DELETE(s_SceneLightingRegistry, kMemResource);
+    s_SceneLightingRegistry = nullptr;
+}
+
+void LightmapSettings::OnSceneLoaded(int sceneHandle, ZelkoScene*, int loadMode)
+{
+    OnSceneLoadedWithObjects(sceneHandle, LoadSceneOperation::GetIntegratingSceneAwakeQueue(), loadMode);
+}
+
+void LightmapSettings::OnSceneLoadedWithObjects(int32_t sceneHandle, const LoadedObjectAwakeQueue* loaded, int loadMode)
+{
+    LightmapSettings* own = loaded != nullptr ? FindFirstLoaded<LightmapSettings>(loaded->GetQueue(0)) : nullptr;
+    RenderSettings* ownRender = loaded != nullptr ? FindFirstLoaded<RenderSettings>(loaded->GetQueue(0)) : nullptr;
+    if (s_SceneLightingRegistry != nullptr)
+    {
+        s_SceneLightingRegistry->Record(sceneHandle, ownRender, own);
+        ReportInconsistentScenes(*s_SceneLightingRegistry);
+    }
+    LightmapSettings* active = GetLightmapSettings();
+    if (active != nullptr && (loadMode == 0 || loadMode == 2))
+        active->ResetSceneRanges(sceneHandle);
+    else if (active != nullptr && (loadMode == 1 || loadMode == 5) && own != nullptr && own != active)
+    {
+        if (HasMergeableData(*own))
+        {
+            dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+            for (const LoadedObjectAwakeItem& item : loaded->GetQueue(14))
+                if (Object* object = Object::FindObjectInMemory(item.instanceID))
+                    if (object->Is<Renderer>())
+                        renderers.push_back(static_cast<Renderer*>(object));
+            const int32_t activeMode = active->GetLightmapsMode();
+            const int32_t ownMode = own->GetLightmapsMode();
+            if (activeMode != ownMode)
+                WarningString(Format("The loaded level has a different lightmaps mode than the current one. Current: %s. Loaded: %s. Will use: %s.",
+                                     LightmapsModeName(activeMode), LightmapsModeName(ownMode), LightmapsModeName(activeMode))
+                                  .c_str());
+            // Both limits are tested before any renderer moves: a refused scene's renderers lose
+            // their lightmap (their indices would name another scene's), and nothing of it is
+            // appended.
+            const EnlightenSceneMapping& ownMapping = own->GetEnlightenSceneMapping();
+            const size_t atlases = active->GetEnlightenSceneMapping().GetSystemAtlases().size();
+            const bool bakedFits = own->m_Lightmaps.size() + active->m_Lightmaps.size() <= size_t(kMaxLightmaps);
+            const bool realtimeFits = ownMapping.GetSystemAtlases().size() + atlases <= size_t(kMaxLightmaps);
+            if (!realtimeFits)
+                ErrorString(Format("Can't append %i realtime lightmap atlases, since that would exceed the %i atlases limit. ",
+                                   int(ownMapping.GetSystemAtlases().size()), kMaxLightmaps)
+                                .c_str());
+            // Every index below the markers moves to 0xFFFF (not lightmapped) when refused.
+            const LightmapIndexShift bakedShift = bakedFits ? LightmapIndexShift{0, int32_t(active->m_Lightmaps.size())}
+                                                            : LightmapIndexShift{0, 0};
+            const LightmapIndexShift realtimeShift = realtimeFits ? LightmapIndexShift{0, int32_t(atlases)} : LightmapIndexShift{0, 0};
+            ShiftRendererLightmapIndices(renderers.data(), renderers.size(), bakedShift, realtimeShift);
+            if (!bakedFits || !realtimeFits)
+                for (BaseRenderer* renderer : renderers)
+                {
+                    const uint32_t word = renderer->GetLightmapIndexWord();
+                    uint32_t index = word & 0xFFFFu;
+                    uint32_t dynamic = word >> 16;
+                    if (!bakedFits && index < kFirstLightmapMarker)
+                        index = BaseRenderer::kNoLightmap;
+                    if (!realtimeFits && dynamic < kFirstLightmapMarker)
+                        dynamic = BaseRenderer::kNoLightmap;
+                    renderer->SetLightmapIndexWord(index | (dynamic << 16));
+                }
+            // A refused list logs the limit error and appends nothing.
+            active->AppendLightmaps(sceneHandle, own->m_Lightmaps);
+            if (realtimeFits && (!ownMapping.GetSystems().empty() || !ownMapping.GetProbesets().empty()))
+            {
+                if (ownMapping.GetSceneRanges().empty())
+                    own->m_EnlightenSceneMapping.ResetSceneRanges(sceneHandle);
+                active->m_EnlightenSceneMapping.AppendScene(sceneHandle, own->m_EnlightenSceneMapping);
+            }
+        }
+        // The probe data is not merged: a scene that brings probes replaces those in use.
+        if (LightProbes* probes = own->GetLightProbes(); probes != nullptr && probes->GetData().GetNumProbes() >= 1)
+            active->m_LightProbes = own->m_LightProbes;
+    }
+    if (IEnlighten* enlighten = GetIEnlighten())
+        enlighten->OnSceneLoaded(sceneHandle, loadMode);
+}
+
+void LightmapSettings::OnSceneUnloaded(int sceneHandle)
+{
+    if (s_SceneLightingRegistry != nullptr)
+        s_SceneLightingRegistry->Forget(sceneHandle);
+    LightmapSettings* active = GetLightmapSettings();
+    if (active == nullptr)
+        return;
+    LightmapIndexShift realtimeShift;
+    const int32_t range = active->m_EnlightenSceneMapping.FindSceneRange(sceneHandle);
+    if (range >= 0)
+    {
+        realtimeShift = active->m_EnlightenSceneMapping.RemoveScene(range);
+        if (IEnlighten* enlighten = GetIEnlighten())
+            enlighten->UpdateSceneSystems(sceneHandle, false, core::string());
+    }
+    const LightmapIndexShift bakedShift = active->RemoveLightmaps(sceneHandle);
+    if (bakedShift.shift == 0 && realtimeShift.shift == 0)
+        return;
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindNonPersistentObjectsOfType(*Renderer::GetTypeStatic(), objects);
+    dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+    CollectRenderers(objects, renderers);
+    ShiftRendererLightmapIndices(renderers.data(), renderers.size(), bakedShift, realtimeShift);
+}
+
+void LightmapSettings::OnActiveSceneChanged(RuntimeSceneManager*, ZelkoScene* previous, ZelkoScene* next)
+{
+    if (previous == nullptr || next == nullptr)
+        return;
+    GameManager* nextManager = next->GetLevelManager(kLightmapSettingsSlot);
+    GameManager* previousManager = previous->GetLevelManager(kLightmapSettingsSlot);
+    if (nextManager == nullptr || previousManager == nullptr || !nextManager->Is<LightmapSettings>() || !previousManager->Is<LightmapSettings>())
+        return;
+    static_cast<LightmapSettings*>(nextManager)->CopyMergedDataFrom(*static_cast<LightmapSettings*>(previousManager));
 }

@@ -7,8 +7,13 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/SharedObject.h"
 
+class BaseRenderer;
 class LightProbes;
+class LoadedObjectAwakeQueue;
 class Object;
+class RuntimeSceneManager;
+class ZelkoScene;
+struct SceneLightingSettingsRegistry;
 class Texture;
 class Texture2D;
 struct RTTI;
@@ -140,13 +145,44 @@ public:
     typedef bool (*BakeTypeQuery)(int32_t bakeType);
     static void SetBakeTypeQuery(BakeTypeQuery query);
 
+    // ---- The merge of the loaded scenes' lighting into the active settings ----
+    // The ranges of m_Lightmaps by loaded scene (first index, count; probe sets 0).
+    const dynamic_array<SceneRange>& GetLightmapSceneRanges() const { return m_LightmapSceneRanges; }
+    // Appends the scene's lightmaps with a range of their own; false (nothing appended, an error
+    // logged) when the total would pass 65533. An empty list appends nothing and succeeds.
+    bool AppendLightmaps(int32_t sceneHandle, const dynamic_array<LightmapData>& lightmaps);
+    // Takes the scene's lightmaps out; the shift of the baked indices of the renderers left.
+    LightmapIndexShift RemoveLightmaps(int32_t sceneHandle);
+    // One range for everything the settings hold (lightmaps and mapping), of that scene.
+    void ResetSceneRanges(int32_t sceneHandle);
+    // Takes the merged data (probes, lightmaps, ranges, mapping, realtime table) of source; the
+    // own mode, GI settings and shadow-mask switch stay.
+    void CopyMergedDataFrom(const LightmapSettings& source);
+    // Warns when the registered scenes differ in realtime GI or skybox.
+    static void ReportInconsistentScenes(SceneLightingSettingsRegistry& registry);
+
+    // The scene callbacks, registered at engine start and removed at clean-up. OnSceneLoaded reads
+    // the loaded objects from the integrating scene's awake queue.
+    static void InstallSceneCallbacks();
+    static void RemoveSceneCallbacks();
+    static void OnSceneLoaded(int sceneHandle, ZelkoScene* scene, int loadMode);
+    // The same over a given queue of loaded objects (null: none).
+    static void OnSceneLoadedWithObjects(int32_t sceneHandle, const LoadedObjectAwakeQueue* loaded, int loadMode);
+    static void OnSceneUnloaded(int sceneHandle);
+    static void OnActiveSceneChanged(RuntimeSceneManager* manager, ZelkoScene* previous, ZelkoScene* next);
+
 private:
     SharedLightmapSettingsData* m_SharedData;
     PPtr<LightProbes> m_LightProbes;
     dynamic_array<LightmapData> m_Lightmaps;
     EnlightenSceneMapping m_EnlightenSceneMapping;
     bool m_UseShadowmask;
+    dynamic_array<SceneRange> m_LightmapSceneRanges;
 };
+
+// Moves the renderers' lightmap indices (rule of LightmapIndexShift; the 0xFFFE and 0xFFFF markers
+// never move), both in one write of each renderer's index word; nothing when both shifts are 0.
+void ShiftRendererLightmapIndices(BaseRenderer* const* renderers, size_t count, LightmapIndexShift baked, LightmapIndexShift realtime);
 
 // The manager in slot 25 (the active scene's lightmap settings), or null.
 LightmapSettings* GetLightmapSettings();

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -296,6 +297,9 @@ void RenderManager::UpdateAllRenderers()
     // Lights moved this frame take their new matrices in one batch before any camera reads them.
     if (LightManager* lights = LightManager::Get())
         lights->ProcessTransformChanges();
+    // The proxy volumes sample the probes at their boxes' cells before any camera binds them.
+    if (LightProbeProxyVolumeManager* volumes = LightProbeProxyVolumeManager::Get())
+        volumes->Update();
     RendererTypeRegistry* registry = GetRendererTypeRegistryPtr();
     if (registry == nullptr)
         return;

@@ -1,4 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullResults.h"
@@ -80,6 +82,8 @@ struct RenderNodePreparationContext
     int32_t nodeCountBefore = 0;
     int32_t visibleCount = 0;
     const void* sceneData = nullptr;
+    // What the renderers sample probes with; the preparing context of every thread that fills.
+    RenderNodeProbeContext probes;
     void* typeUserData[RenderNodePrepareCallbacks::kTableSize] = {};
     JobFence fence;
     RenderNodeQueueBuilder::JobBlock blocks[kMaxPreparationBlocks];
@@ -177,6 +181,7 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     RenderNode* const nodes = block.nodes;
     PagedLinearAllocator& allocator = context.allocators[blockIndex].allocator.emplace(&context.queue->GetPageAllocator());
     block.allocator = &allocator;
+    const RenderNodeProbeContextScope probeScope(&context.probes);
     int32_t written = 0;
     const int32_t start = block.start;
     const int32_t end = start + block.count;
@@ -423,7 +428,8 @@ void RenderNodeQueueBuilder::RecordSkippedNode(JobBlock& block)
 
 RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& queue, const RenderNodeSourceNodes& sources,
                                                             const IndexList* visibleLists, const void* sceneData,
-                                                            uint32_t flags, const JobFence* dependsOn)
+                                                            uint32_t flags, const JobFence* dependsOn,
+                                                            const AmbientAndLightmapState* lightProbes)
 {
     int32_t visibleCount = 0;
     for (int kind = 0; kind < kVisibleListCount; ++kind)
@@ -439,6 +445,11 @@ RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& que
         context->typeUserData[type] = callbacks.begin != nullptr ? callbacks.begin() : nullptr;
     }
     context->flags = flags;
+    if ((flags & kPrepareRenderNodesFillProbes) != 0 && lightProbes != nullptr)
+    {
+        context->probes.lightProbes = lightProbes;
+        context->probes.hasLightProbes = (lightProbes->flags & AmbientAndLightmapState::kHasProbes) != 0;
+    }
     context->sources = sources;
     for (int kind = 0; kind < kVisibleListCount; ++kind)
         context->visible[kind] = visibleLists[kind];
@@ -484,6 +495,7 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
     if (FindSharedCleanup(*context, sharedCleanup))
         queue.NoteSharedCleanup(context->nodeCountBefore, context->nodeCountBefore + produced, sharedCleanup);
     PagedLinearAllocator& allocator = queue.GetAllocator();
+    const RenderNodeProbeContextScope probeScope(&context->probes);
     for (int32_t b = 0; b < context->blockCount; ++b)
         for (const RenderNodeQueueBuilder::SkippedNode& skipped : context->blocks[b].skipped)
         {
@@ -510,7 +522,7 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
     return changed;
 }
 
-bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
+bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueue& queue, const AmbientAndLightmapState* lightProbes)
 {
     RenderNodeSourceNodes sources;
     for (int kind = 0; kind < kVisibleListCount; ++kind)
@@ -518,7 +530,8 @@ bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueu
     sources.lodSets = results.lodDataSets.data();
     sources.lodSetCount = int32_t(results.lodDataSets.size());
     RenderNodePreparationContext* context =
-        ScheduleRenderNodePreparation(queue, sources, results.visibleRenderers.visible, results.sceneCullParameters.rendererSceneData, flags);
+        ScheduleRenderNodePreparation(queue, sources, results.visibleRenderers.visible, results.sceneCullParameters.rendererSceneData, flags,
+                                      nullptr, lightProbes);
     return FinishRenderNodePreparation(context);
 }
 

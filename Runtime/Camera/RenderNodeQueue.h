@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class GfxDevice;
+struct AmbientAndLightmapState;
 struct CullResults;
 struct IndexList;
 struct SceneNode;
@@ -154,9 +155,12 @@ struct RenderNodeSourceNodes
 // Schedules the preparation of the visible renderers of the five lists into the queue (null
 // when no renderer is visible: nothing to prepare, queue unchanged). The lists and nodes must
 // stay unchanged until FinishRenderNodePreparation returns. Main thread.
+// With kPrepareRenderNodesFillProbes the renderers sample lightProbes (the frame's probe state,
+// which must outlive the preparation; null samples nothing).
 RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& queue, const RenderNodeSourceNodes& sources,
                                                             const IndexList* visibleLists, const void* sceneData,
-                                                            uint32_t flags, const JobFence* dependsOn = nullptr);
+                                                            uint32_t flags, const JobFence* dependsOn = nullptr,
+                                                            const AmbientAndLightmapState* lightProbes = nullptr);
 // How many job blocks the preparation was split into (0 for null).
 int GetRenderNodePreparationBlockCount(const RenderNodePreparationContext* context);
 // Waits for the jobs, prepares the skipped nodes again on the main thread, appends projector
@@ -164,7 +168,7 @@ int GetRenderNodePreparationBlockCount(const RenderNodePreparationContext* conte
 // for a null context.
 bool FinishRenderNodePreparation(RenderNodePreparationContext* context);
 // Both at once for a culling result's visible lists.
-bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
+bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueue& queue, const AmbientAndLightmapState* lightProbes = nullptr);
 
 // Before a camera render: brings the renderers of the renderer scene up to date (each type's
 // changed transforms). No particle module, light transform or proxy volume needs it here.

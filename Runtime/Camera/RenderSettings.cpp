@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneLightingSettingsRegistry.h"
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -94,6 +95,13 @@ void OnActiveSceneChanged(RuntimeSceneManager*, ZelkoScene*, ZelkoScene*)
     if (RenderSettings* settings = GetRenderSettings())
         settings->ApplySettings();
 }
+}
+
+RenderSettings::~RenderSettings()
+{
+    // Destroyed settings of a scene that never unloaded must not stay listed for the report.
+    if (SceneLightingSettingsRegistry* registry = GetSceneLightingSettingsRegistry())
+        registry->ForgetSettings(this);
 }
 
 RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode)

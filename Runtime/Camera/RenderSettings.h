@@ -40,6 +40,7 @@ public:
     };
 
     RenderSettings(MemLabelId label, ObjectCreationMode mode);
+    ~RenderSettings() override;
 
     void OnAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;

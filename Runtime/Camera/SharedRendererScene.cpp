@@ -10,7 +10,7 @@
 SharedRendererScene::SharedRendererScene(MemLabelId label)
     : ThreadSharedObject<SharedRendererScene>(label), renderNodes(label), extraRenderNodes(label),
       visibleReflectionProbes(label), perObjectLights(label), perObjectLightOffsets(label), perObjectReflectionProbes(label),
-      perObjectReflectionProbeOffsets(label), unusedPerObjectData(label), sortingGroups(label)
+      perObjectReflectionProbeOffsets(label), unusedPerObjectData(label), sortingGroups(label), proxyVolumeParams(label)
 {
     visibleLights.lights.set_memory_label(label);
 }
@@ -32,7 +32,10 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
 {
     void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SharedRendererScene), alignof(SharedRendererScene));
     SharedRendererScene* scene = new (memory) SharedRendererScene(kMemTempJobAlloc);
-    PrepareRenderNodeQueue(results, kPrepareRenderNodesAppendProjectors | kPrepareRenderNodesFillProbes, scene->renderNodes);
+    // The renderers sample the probes of the snapshot the loops read.
+    CopyAmbientAndLightmapState(GetRenderSettings(), scene->ambientAndLightmapState);
+    PrepareRenderNodeQueue(results, kPrepareRenderNodesAppendProjectors | kPrepareRenderNodesFillProbes, scene->renderNodes,
+                           &scene->ambientAndLightmapState);
 
     SyncFence(results.lightCullingFence);
     // The caster culling writes the lights' shadow indices.
@@ -44,9 +47,11 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
     scene->visibleReflectionProbes.assign(results.visibleReflectionProbes.begin(), results.visibleReflectionProbes.end());
     BuildPerObjectReflectionProbeLists(scene->renderNodes, scene->visibleReflectionProbes.data(),
                                        int32_t(scene->visibleReflectionProbes.size()), *scene);
-    // The proxy volumes, probe render data and sorting groups have no source in this system yet;
-    // the snapshot keeps them empty.
-    CopyAmbientAndLightmapState(GetRenderSettings(), scene->ambientAndLightmapState);
+    // The draw jobs bind the volumes' records of this frame (the default one resolved here, on the
+    // main thread). The probe render data and sorting groups have no source in this system yet.
+    scene->proxyVolumeDefault = LightProbeProxyVolumeParams::MakeDefault();
+    if (const LightProbeProxyVolumeManager* volumes = LightProbeProxyVolumeManager::Get())
+        scene->proxyVolumeParams.assign(volumes->GetParams().begin(), volumes->GetParams().end());
     if (LightmapSettings* lightmapSettings = GetLightmapSettings())
     {
         scene->lightmapSettingsData = lightmapSettings->GetSharedData();

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightInput.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SortingGroupRecord.h"
 #include "Runtime/Utilities/SharedObject.h"
@@ -38,6 +39,9 @@ public:
     dynamic_array<int32_t> unusedPerObjectData;
     dynamic_array<SortingGroupRecord> sortingGroups;
     AmbientAndLightmapState ambientAndLightmapState;
+    // The proxy volumes' parameter records of the frame, and the record of no volume.
+    dynamic_array<LightProbeProxyVolumeParams> proxyVolumeParams;
+    LightProbeProxyVolumeParams proxyVolumeDefault;
     // One reference on the active scene's lightmap record; null while no scene has lightmap
     // settings.
     SharedLightmapSettingsData* lightmapSettingsData = nullptr;

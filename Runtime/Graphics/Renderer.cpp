@@ -691,9 +691,8 @@ bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinear
     }
     node.lodMask = lodMask;
     node.instanceID = GetInstanceID();
-    static const RenderNodeProbeContext kNoProbes;
     FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
-                         probeContext != nullptr ? *probeContext : kNoProbes);
+                         probeContext != nullptr ? *probeContext : GetPreparingRenderNodeProbeContext());
     if (allocator != nullptr && !FillSlotMaterials(*allocator, node, materialsMustBeReady, borrowMaterials) && materialsMustBeReady)
     {
         // The node would hold the sheets' references while the slot is refilled later.
@@ -747,8 +746,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     TransferFlagBits(transfer, "m_ReflectionProbeUsage", kReflectionProbeUsageShift, 2, 0);
     transfer.Align();
     transfer.Transfer(m_RenderingLayerMask, "m_RenderingLayerMask");
-    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kMetaLightmapField);
-    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kMetaLightmapField);
+    transfer.Transfer(m_LightmapIndices[0], "m_LightmapIndex", kMetaLightmapField);
+    transfer.Transfer(m_LightmapIndices[1], "m_LightmapIndexDynamic", kMetaLightmapField);
     transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kMetaLightmapField);
     transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", kMetaLightmapField);
     // The array's own count check keeps a count the stream cannot hold (12 bytes an element)

@@ -129,6 +129,8 @@ public:
     InstanceID GetProbeAnchor() const { return m_ProbeAnchor.GetInstanceID(); }
     void SetProbeAnchor(InstanceID anchor);
     InstanceID GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride.GetInstanceID(); }
+    // The light-probe cell the renderer's last probe sample found (-1 for none).
+    int32_t GetLightProbeHint() const { return m_LightProbeHint; }
     LODGroup* GetLODGroup() const { return m_LODGroup; }
     // Set and cleared by the LOD group that lists this renderer.
     void SetLODGroup(LODGroup* group);
@@ -247,6 +249,7 @@ public:
     // message still unlinks the user node, which is why the node decides.
     Mesh* GetCachedMesh() const { return m_MeshNode.IsInList() ? m_CachedMesh : nullptr; }
     Mesh* GetCachedAdditionalVertexStreams() const { return m_AdditionalStreamsNode.IsInList() ? m_CachedAdditionalVertexStreams : nullptr; }
+    bool UsesAdditionalVertexStreams() const override { return GetCachedAdditionalVertexStreams() != nullptr; }
     // Re-resolves both references, relinks the user nodes (a changed mesh resets the static batch
     // range) and recomputes the local bounds.
     void UpdateCachedMesh();

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Utilities/CoreString.h"
 
 class Object;
 struct ColorRGBAf;
@@ -11,4 +12,10 @@ public:
     virtual ~IEnlighten() {}
     // A renderer with a realtime lightmap changed its emission colour.
     virtual void SetRendererEmission(const Object& renderer, const ColorRGBAf& emission) = 0;
+    // A scene was integrated with that load mode (the lighting merge has run).
+    virtual void OnSceneLoaded(int sceneHandle, int loadMode) = 0;
+    // Makes the realtime systems and probe sets match the scene mapping: the scene's data from
+    // its GI folder after a load (additive or not), or dropped after an unload (additive false,
+    // empty folder).
+    virtual void UpdateSceneSystems(int sceneHandle, bool additive, const core::string& giFolder) = 0;
 };

@@ -233,6 +233,11 @@ bool LoadSceneOperation::IntegrateTimeSliced(int budgetMs)
     return m_Settled;
 }
 
+namespace
+{
+const LoadedObjectAwakeQueue* s_IntegratingSceneAwakeQueue = nullptr;
+}
+
 void LoadSceneOperation::AwakeScene(bool registerFirst)
 {
     RuntimeSceneManager& manager = GetSceneManager();
@@ -243,7 +248,17 @@ void LoadSceneOperation::AwakeScene(bool registerFirst)
         manager.ActivateSceneManagers(*m_Scene);
     GetGlobalCallbacks().beforeSceneIntegrate.Invoke(m_Scene->GetHandle(), m_Scene, int(m_Mode));
     m_AwakeQueue.AwakeAll(kDidLoadFromDisk);
+    // The callbacks find the loaded objects through the queue (the lighting merge reads its
+    // managers and renderers); a load from inside a callback nests.
+    const LoadedObjectAwakeQueue* const outer = s_IntegratingSceneAwakeQueue;
+    s_IntegratingSceneAwakeQueue = &m_AwakeQueue;
     GetGlobalCallbacks().afterSceneIntegrate.Invoke(m_Scene->GetHandle(), m_Scene, int(m_Mode));
+    s_IntegratingSceneAwakeQueue = outer;
+}
+
+const LoadedObjectAwakeQueue* LoadSceneOperation::GetIntegratingSceneAwakeQueue()
+{
+    return s_IntegratingSceneAwakeQueue;
 }
 
 void LoadSceneOperation::ReplaceWorld()

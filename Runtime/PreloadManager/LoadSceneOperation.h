@@ -68,6 +68,11 @@ public:
     };
     static CallbackArray<const Timings*, const char*>& GetSceneLoadObservers();
 
+    // The awake queue of the scene whose integration callbacks (GlobalCallbacks'
+    // afterSceneIntegrate) are running, which they may read for their length; null outside them.
+    // Main thread.
+    static const LoadedObjectAwakeQueue* GetIntegratingSceneAwakeQueue();
+
 private:
     void ReplaceWorld();
     void AwakeScene(bool registerFirst);

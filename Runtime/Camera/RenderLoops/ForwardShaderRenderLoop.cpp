@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
@@ -356,7 +357,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     lodFade.Init(target);
     sh.Init(target, &context.m_Keywords);
     reflectionProbes.Init(target);
-    proxyVolume.Init(target);
+    // The volumes' records of the frame the snapshot took; its default record names the default
+    // 3D texture.
+    const SharedRendererScene* frameScene = loop.context->scene;
+    proxyVolume.Init(target, frameScene != nullptr ? frameScene->proxyVolumeParams.data() : nullptr,
+                     frameScene != nullptr ? int32_t(frameScene->proxyVolumeParams.size()) : 0,
+                     frameScene != nullptr ? &frameScene->proxyVolumeDefault : nullptr);
     mainLightColor.Init(target);
 
     TextureBindingInfo spotCookie, attenuation;
@@ -765,6 +771,7 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
     draws.reserve(count * 2);
     slice.blockOffsets.resize_uninitialized(count);
     ForwardPassChoices passChoices;
+    BlendedLightProbes blendedProbes;
     for (size_t i = slice.first; i < slice.end; ++i)
     {
         uint32_t& blockOffset = slice.blockOffsets[i - slice.first];
@@ -802,8 +809,17 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
         objectData.worldBounds = &node.worldAABB;
         objectData.layer = node.layer;
         const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, object.subMesh);
-        const ForwardPackedLights packed = PackForwardObjectLights(blocks, lighting.lights, lighting.lightCount, *job.visibleLights, objectData,
-                                                                   custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
+        // A probe-lit object takes the blend of the probes around it in place of the ambient term.
+        ForwardProbeLighting probeLighting;
+        const int32_t probeMode = settings.GetProbeMode();
+        if (probeMode >= kProbeModeProbes2 && probeMode <= kProbeModeProbes)
+        {
+            BlendLightProbes(loop->ambientAndLightmapState, GetRenderNodeLightProbeSample(node), probeMode, blendedProbes);
+            probeLighting.blend = &blendedProbes;
+        }
+        const ForwardPackedLights packed =
+            PackForwardObjectLights(blocks, lighting.lights, lighting.lightCount, *job.visibleLights, objectData, custom.sheet,
+                                    !lighting.hasOutsideViewLights, settings, 0.0f, probeLighting.blend != nullptr ? &probeLighting : nullptr);
         blockOffset = uint32_t(packed.offset);
         const bool hasAdditive = packed.pixelLightCount > 0;
 
@@ -1126,6 +1142,8 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     settings.ambientSH = loop->ambientAndLightmapState.ambientProbe;
     settings.ambientSH.GetShaderConstants(loop->ambientSHConstants);
     settings.ambientSHConstants = loop->ambientSHConstants;
+    if (loop->ambientAndLightmapState.bakedLightOcclusion != nullptr)
+        settings.probeFlags |= ForwardLightSettings::kProbeOcclusionAvailable;
 
     // The objects are packed in slices, a job each when there are enough of them; the last
     // slice's job joins the slices and sorts the draws or plans the merge of their sorted runs,

@@ -72,6 +72,20 @@ float ProbeLightOcclusion(const AmbientAndLightmapState& state, int32_t probe, i
     return 1.0f;
 }
 
+// Calls visit(weight, record) for each probe of the sample that has an occlusion record.
+template<class Visit>
+void ForEachSampleOcclusionRecord(const AmbientAndLightmapState& state, const LightProbeSample& sample, Visit visit)
+{
+    if (state.bakedLightOcclusion == nullptr)
+        return;
+    int32_t probes[4];
+    float weights[4];
+    const int count = GetSampleProbes(state, sample, probes, weights);
+    for (int i = 0; i < count; ++i)
+        if (ProbeIndexValid(state, probes[i]))
+            visit(weights[i], state.bakedLightOcclusion[probes[i]]);
+}
+
 uint32_t FloatWord(float value)
 {
     uint32_t word;
@@ -142,15 +156,8 @@ void GetObjectLightProbeCoefficients(const AmbientAndLightmapState& state, const
 Vector4f GetObjectProbeOcclusion(const AmbientAndLightmapState& state, const LightProbeSample& sample)
 {
     Vector4f result(1.0f, 1.0f, 1.0f, 1.0f);
-    int32_t probes[4];
-    float weights[4];
-    const int count = state.bakedLightOcclusion != nullptr ? GetSampleProbes(state, sample, probes, weights) : 0;
     bool received[4] = {false, false, false, false};
-    for (int i = 0; i < count; ++i)
-    {
-        if (!ProbeIndexValid(state, probes[i]))
-            continue;
-        const LightProbeOcclusion& record = state.bakedLightOcclusion[probes[i]];
+    ForEachSampleOcclusionRecord(state, sample, [&](float weight, const LightProbeOcclusion& record) {
         for (int entry = 0; entry < 4; ++entry)
         {
             const int channel = record.m_OcclusionMaskChannel[entry];
@@ -159,9 +166,9 @@ Vector4f GetObjectProbeOcclusion(const AmbientAndLightmapState& state, const Lig
             if (!received[channel])
                 result[channel] = 0.0f;
             received[channel] = true;
-            result[channel] += weights[i] * record.m_Occlusion[entry];
+            result[channel] += weight * record.m_Occlusion[entry];
         }
-    }
+    });
     return result;
 }
 
@@ -180,6 +187,38 @@ float GetLightProbeOcclusion(const AmbientAndLightmapState& state, const LightPr
     for (int i = 0; i < count; ++i)
         sum += weights[i] * ProbeLightOcclusion(state, probes[i], probeOcclusionLightIndex);
     return sum;
+}
+
+float BlendedLightProbes::GetLightOcclusion(int32_t probeOcclusionLightIndex) const
+{
+    for (int32_t i = 0; i < occlusionLightCount; ++i)
+        if (occlusionLightIndices[i] == probeOcclusionLightIndex)
+            return occlusions[i];
+    return 1.0f;
+}
+
+void BlendLightProbes(const AmbientAndLightmapState& state, const LightProbeSample& sample, int32_t probeMode, BlendedLightProbes& out)
+{
+    GetObjectLightProbeCoefficients(state, sample, probeMode, out.sh);
+    out.occlusionLightCount = 0;
+    ForEachSampleOcclusionRecord(state, sample, [&](float, const LightProbeOcclusion& record) {
+        for (int entry = 0; entry < 4; ++entry)
+        {
+            const int32_t light = record.m_ProbeOcclusionLightIndex[entry];
+            if (light == -1)
+                continue;
+            bool known = false;
+            for (int32_t k = 0; k < out.occlusionLightCount && !known; ++k)
+                known = out.occlusionLightIndices[k] == light;
+            // At most 16 distinct indices fit: 4 probes of 4 entries.
+            if (!known && out.occlusionLightCount < BlendedLightProbes::kMaxOcclusionLights)
+            {
+                out.occlusionLightIndices[out.occlusionLightCount] = light;
+                out.occlusions[out.occlusionLightCount] = GetLightProbeOcclusion(state, sample, light);
+                ++out.occlusionLightCount;
+            }
+        }
+    });
 }
 
 bool ObjectLightProbeSetter::SetObjectCoefficients(const AmbientAndLightmapState& state, const RenderNode& node, int32_t probeMode,

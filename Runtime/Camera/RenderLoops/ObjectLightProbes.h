@@ -63,6 +63,27 @@ Vector4f GetObjectProbeOcclusion(const AmbientAndLightmapState& state, const Lig
 // One light's occlusion at the object (the light's probe-occlusion index; -1 gives 1).
 float GetLightProbeOcclusion(const AmbientAndLightmapState& state, const LightProbeSample& sample, int32_t probeOcclusionLightIndex);
 
+// The probes blended at one object for its probe mode: the harmonics of
+// GetObjectLightProbeCoefficients and, for each probe-occlusion light index the sample's probes
+// name, that light's occlusion as GetLightProbeOcclusion gives it (at most 4 probes of 4 entries
+// each, so 16 lights). Plain data, filled by BlendLightProbes.
+struct BlendedLightProbes
+{
+    static constexpr int kMaxOcclusionLights = 16;
+
+    SphericalHarmonicsL2 sh;
+    int32_t occlusionLightIndices[kMaxOcclusionLights] = {};
+    float occlusions[kMaxOcclusionLights] = {};
+    int32_t occlusionLightCount = 0;
+
+    // The occlusion of the light with that probe-occlusion index: 1 for one no probe names.
+    float GetLightOcclusion(int32_t probeOcclusionLightIndex) const;
+};
+
+// Blends the sample's probes for the probe mode into out (zero harmonics and no occlusion entry
+// for no sample).
+void BlendLightProbes(const AmbientAndLightmapState& state, const LightProbeSample& sample, int32_t probeMode, BlendedLightProbes& out);
+
 // Where a drawing pass takes an object's probe values: per-instance built-ins when the batch's
 // instancing layout carries the coefficients, else the batch's property sheet after the pending
 // batch was flushed (flushBatch, may be null); the probe keyword goes into keywords.

@@ -62,6 +62,23 @@ void PerDrawStateTarget::WriteVector(int index, const Vector4f& value) const
         addToSheet(flushData, index, value);
 }
 
+void PerDrawStateTarget::SetMatrix(int index, const Matrix4x4f& value) const
+{
+    if (builtins == nullptr || index < 0)
+        return;
+    builtins->matrices[index] = value;
+    builtins->dirty = 1;
+}
+
+void PerDrawStateTarget::SetTexture(int index, uint32_t textureID, int32_t dimension) const
+{
+    if (builtins == nullptr || index < 0)
+        return;
+    builtins->textures[index].textureID = textureID;
+    builtins->textures[index].dimension = dimension;
+    builtins->dirty = 1;
+}
+
 PerDrawStateTarget PerDrawStateTargetOf(BatchRenderer& batch)
 {
     PerDrawStateTarget target;
@@ -109,6 +126,14 @@ const PerDrawBuiltinIndices& PerDrawBuiltinIndices::Get()
         result.specCube0HDR = BuiltinVectorIndex("zelko_SpecCube0_HDR");
         result.specCube1HDR = BuiltinVectorIndex("zelko_SpecCube1_HDR");
         result.probeVolumeParams = BuiltinVectorIndex("zelko_ProbeVolumeParams");
+        result.probeVolumeMin = BuiltinVectorIndex("zelko_ProbeVolumeMin");
+        result.probeVolumeSizeInv = BuiltinVectorIndex("zelko_ProbeVolumeSizeInv");
+        result.probeVolumeWorldToObject = -1;
+        if (!FindBuiltinMatrix("zelko_ProbeVolumeWorldToObject", result.probeVolumeWorldToObject))
+            result.probeVolumeWorldToObject = -1;
+        result.probeVolumeSH = -1;
+        if (!FindBuiltinTexture("zelko_ProbeVolumeSH", result.probeVolumeSH))
+            result.probeVolumeSH = -1;
         result.worldTransformParams = BuiltinVectorIndex("zelko_WorldTransformParams");
         return result;
     }();
@@ -242,13 +267,30 @@ void ReflectionProbeCache::Write(int32_t probe0, int32_t probe1)
     m_Probe1 = probe1;
 }
 
-void ProxyVolumeCache::Init(const PerDrawStateTarget& target)
+void ProxyVolumeCache::Init(const PerDrawStateTarget& target, const LightProbeProxyVolumeParams* params, int32_t paramCount,
+                            const LightProbeProxyVolumeParams* defaultParams)
 {
     m_Target = target;
+    m_Params = params;
+    m_ParamCount = params != nullptr ? paramCount : 0;
+    // The default record's texture is resolved by whoever made it (on the main thread); without
+    // one the volume textures stay unbound.
+    m_Default = defaultParams != nullptr ? *defaultParams : LightProbeProxyVolumeParams();
+    if (defaultParams == nullptr)
+    {
+        m_Default.boxExtents = Vector3f::infinityVec;
+        m_Default.worldToVolume.SetIdentity();
+    }
     m_VolumeIndex = -1;
     m_ProbeMode = 4;
-    // The default record: the whole space, sampled with texel size 1.
-    m_Target.SetVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
+    // The start values go to the built-in block alone: no draw is pending yet.
+    const PerDrawStateTarget start{target.builtins, nullptr, nullptr, nullptr};
+    const PerDrawStateTarget saved = m_Target;
+    m_Target = start;
+    Apply(m_Default, m_ProbeMode, false);
+    m_Target = saved;
+    (void)names;
 }
 
 void ProxyVolumeCache::Write(int32_t volumeIndex, int32_t probeMode)
@@ -256,7 +298,25 @@ void ProxyVolumeCache::Write(int32_t volumeIndex, int32_t probeMode)
     m_Target.Flush();
     m_VolumeIndex = int16_t(volumeIndex);
     m_ProbeMode = probeMode;
-    m_Target.WriteVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(volumeIndex >= 0 ? 1.0f : 0.0f, 0.0f, 1.0f, 0.0f));
+    const bool found = volumeIndex >= 0 && volumeIndex < m_ParamCount;
+    Apply(found ? m_Params[volumeIndex] : m_Default, probeMode, found);
+}
+
+void ProxyVolumeCache::Apply(const LightProbeProxyVolumeParams& params, int32_t probeMode, bool found)
+{
+    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
+    const Vector3f minimum = params.boxCentre - params.boxExtents;
+    m_Target.WriteVector(names.probeVolumeMin, Vector4f(minimum.x, minimum.y, minimum.z, 0.0f));
+    Vector4f sizeInv(1.0f, 1.0f, 1.0f, 0.0f);
+    const Vector3f& e = params.boxExtents;
+    if (found && SqrMagnitude(e) > 1e-10f)
+        sizeInv = Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0.0f);
+    m_Target.WriteVector(names.probeVolumeSizeInv, sizeInv);
+    m_Target.SetMatrix(names.probeVolumeWorldToObject, params.worldToVolume);
+    m_Target.WriteVector(names.probeVolumeParams, Vector4f(found ? 1.0f : 0.0f, params.localSpace ? 1.0f : 0.0f, params.texelSizeX, 0.0f));
+    // Over a baked lightmap the volume adds its realtime harmonics only.
+    const int32_t texture = probeMode == 3 ? params.realtimeTextureID : params.combinedTextureID;
+    m_Target.SetTexture(names.probeVolumeSH, uint32_t(texture), 3);
 }
 
 void MainLightColorCache::Init(const PerDrawStateTarget& target)

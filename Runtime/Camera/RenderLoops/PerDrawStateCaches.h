@@ -10,6 +10,7 @@
 // through the sheet. The start values go into the block alone (the next bind reads them). One set
 // per draw job, on the job's stack; nothing is shared.
 #include <cstdint>
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -36,6 +37,9 @@ struct PerDrawStateTarget
     void SetVector(int index, const Vector4f& value) const;
     // Into the built-in block and the per-draw sheet: a changed value.
     void WriteVector(int index, const Vector4f& value) const;
+    // Into the built-in block only (no per-draw sheet holds matrices or textures).
+    void SetMatrix(int index, const Matrix4x4f& value) const;
+    void SetTexture(int index, uint32_t textureID, int32_t dimension) const;
 };
 
 // The target of a draw job's caches: the device's built-in block, the batch renderer's flush and
@@ -48,7 +52,9 @@ struct PerDrawBuiltinIndices
     int lightmapST, dynamicLightmapST, lodFade, lightColor0, probesOcclusion;
     int sh[SphericalHarmonicsL2::kShaderConstantCount];
     int specCube0HDR, specCube1HDR;
-    int probeVolumeParams;
+    int probeVolumeParams, probeVolumeMin, probeVolumeSizeInv;
+    // A matrix and a texture index.
+    int probeVolumeWorldToObject, probeVolumeSH;
     int worldTransformParams;
     static const PerDrawBuiltinIndices& Get();
 };
@@ -163,11 +169,13 @@ private:
     int32_t m_Probe1 = -1;
 };
 
-// The light-probe proxy volume of an object (-1 none) and its probe mode.
+// The light-probe proxy volume of an object (-1 none) and its probe mode, written from the frame's
+// parameter records (the default record for -1 or an index past them).
 class ProxyVolumeCache
 {
 public:
-    void Init(const PerDrawStateTarget& target);
+    void Init(const PerDrawStateTarget& target, const LightProbeProxyVolumeParams* params = nullptr, int32_t paramCount = 0,
+              const LightProbeProxyVolumeParams* defaultParams = nullptr);
     void Set(int32_t volumeIndex, int32_t probeMode)
     {
         if (int16_t(volumeIndex) != m_VolumeIndex || probeMode != m_ProbeMode)
@@ -177,7 +185,12 @@ public:
 private:
     void Write(int32_t volumeIndex, int32_t probeMode);
 
+    void Apply(const LightProbeProxyVolumeParams& params, int32_t probeMode, bool found);
+
     PerDrawStateTarget m_Target;
+    const LightProbeProxyVolumeParams* m_Params = nullptr;
+    int32_t m_ParamCount = 0;
+    LightProbeProxyVolumeParams m_Default;
     int16_t m_VolumeIndex = -1;
     int32_t m_ProbeMode = 4;
 };

@@ -101,8 +101,7 @@ bool PrepareTestNode(BaseRenderer& base, RenderNode* nodes, int index, float lod
         BaseRenderer::FillRenderNodeCustomProperties(sheets.data(), int(sheets.size()), allocator, node);
     }
     node.instanceID = 1000 + index;
-    static const RenderNodeProbeContext kNoProbes;
-    renderer.FillRenderNodeProbes(node, 0, renderer.lightProbeHint, -1, kNoProbes);
+    renderer.FillRenderNodeProbes(node, 0, renderer.lightProbeHint, -1, GetPreparingRenderNodeProbeContext());
     const bool filled = job ? renderer.FillRenderNodeMaterialsChecked(allocator, node) : renderer.FillRenderNodeMaterials(allocator, node);
     if (!filled)
     {

@@ -2,11 +2,12 @@
 // importance gap that stops fading, vertex lights spilling into the SH, the main light alone, the
 // SH of a local light, vertex lights of base and vertex-lit passes written to the recording
 // device's built-in values, the texture matrix per light type, the gamma conversion of the
-// shader colour, the occlusion channel of a renderer's probe occlusion, a pixel light's texture in
+// shader colour, the occlusion channel of a renderer's probe occlusion, a probe-lit object's blend, a pixel light's texture in
 // the pass sheet, and the scissor of a light pass in mono and single-pass stereo.
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightShaderData.h"
+#include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Geometry/AABB.h"
@@ -591,6 +592,54 @@ TEST(ForwardLights, ARenderersOcclusionChannelOutsideZeroToThreeGivesFullLight)
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(block.GetLightOcclusions()[i], expected[i]) << "channel " << channels[i];
     sheet->Release();
+}
+
+// A probe-lit object's block: its SH is the blend's (no ambient term, nothing from lights that
+// all went to pixels), and each light's occlusion is the blend's for its probe-occlusion index
+// when the probes carry occlusion; without the probe-occlusion flag every light reads 1.
+TEST(ForwardLights, AProbeLitObjectTakesTheBlendsSHAndOcclusions)
+{
+    ForwardScene scene;
+    scene.Add(2, Vector3f(1, 0, 0), 1).bakingOutput[0] = 7;
+    scene.Add(2, Vector3f(0, 1, 0), 1).bakingOutput[0] = 3;
+    scene.Add(2, Vector3f(0, 0, 1), 1).bakingOutput[0] = -1;
+    BlendedLightProbes blend;
+    blend.sh.Clear();
+    blend.sh.sh[0] = 0.25f;
+    blend.sh.sh[9] = 0.5f;
+    blend.occlusionLightIndices[0] = 7;
+    blend.occlusions[0] = 0.3f;
+    blend.occlusionLightCount = 1;
+    ForwardProbeLighting probes;
+    probes.blend = &blend;
+    ForwardLightSettings settings;
+    settings.maxPixelLights = 4;
+    settings.ambientSH.Clear();
+    settings.ambientSH.sh[0] = 9.0f;
+    settings.flags = uint32_t(4) << ForwardLightSettings::kProbeModeShift;
+    const std::vector<ForwardLightInput> list = {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}};
+    ForwardObjectData object;
+    object.worldBounds = &kObject;
+    for (bool occlusionAvailable : {true, false})
+    {
+        settings.probeFlags = occlusionAvailable ? ForwardLightSettings::kProbeOcclusionAvailable : 0u;
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        const ForwardPackedLights packed = PackForwardObjectLights(buffer, list.data(), int32_t(list.size()), scene.active, object, nullptr,
+                                                                   false, settings, 0.0f, &probes);
+        const ForwardLightsBlock& block = ForwardLightsBlock::At(buffer, packed.offset);
+        ASSERT_EQ(block.pixelLightCount, 3);
+        Vector4f expected[SphericalHarmonicsL2::kShaderConstantCount];
+        blend.sh.GetShaderConstants(expected);
+        ExpectSHEqual(block.shConstants, expected, "the blend's SH alone");
+        float occlusions[3] = {1.0f, 1.0f, 1.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            const ActiveLight* light = block.GetLights()[i];
+            const float of = light == scene.Record(0) && occlusionAvailable ? 0.3f : 1.0f;
+            occlusions[i] = block.GetLightOcclusions()[i];
+            EXPECT_FLOAT_EQ(occlusions[i], of) << "light " << i << (occlusionAvailable ? "" : " without the flag");
+        }
+    }
 }
 
 // A light's rects become the pass's scissor: in pixels of the viewport (its origin added,

@@ -8,21 +8,36 @@
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -348,6 +363,18 @@ LightProbeData TwoCells()
     return data;
 }
 
+// A render state that walks the data's cells (no coefficients).
+AmbientAndLightmapState WalkStateOf(const LightProbeData& data)
+{
+    AmbientAndLightmapState state;
+    state.tetrahedra = data.m_Tetrahedralization.m_Tetrahedra.data();
+    state.tetrahedronCount = int32_t(data.m_Tetrahedralization.m_Tetrahedra.size());
+    state.probePositions = data.m_Positions.data();
+    state.probeCount = data.GetNumProbes();
+    state.flags = AmbientAndLightmapState::kHasProbes | AmbientAndLightmapState::kHasProbesAndTetrahedra;
+    return state;
+}
+
 // One hull triangle (0,0,0), (1,0,0), (0,1,0) facing -z, its rays spreading from the centroid by
 // spread and going down by spread: the swept triangle at t is the triangle grown about its
 // centroid by 1 + spread t, at z = -spread t.
@@ -570,12 +597,7 @@ TEST(LightProbeWalk, APointJustOutsideTheHullMovesIntoTheOuterCellBehindTheFace)
 TEST(LightProbeWalk, ARendererWalksFromItsRememberedCellAtItsBoundsCentre)
 {
     const LightProbeData two = TwoCells();
-    AmbientAndLightmapState state;
-    state.tetrahedra = two.m_Tetrahedralization.m_Tetrahedra.data();
-    state.tetrahedronCount = int32_t(two.m_Tetrahedralization.m_Tetrahedra.size());
-    state.probePositions = two.m_Positions.data();
-    state.probeCount = two.GetNumProbes();
-    state.flags = AmbientAndLightmapState::kHasProbes | AmbientAndLightmapState::kHasProbesAndTetrahedra;
+    AmbientAndLightmapState state = WalkStateOf(two);
     RenderNodeProbeContext context;
     context.hasLightProbes = true;
     context.lightProbes = &state;
@@ -614,6 +636,64 @@ TEST(LightProbeWalk, ARendererWalksFromItsRememberedCellAtItsBoundsCentre)
     EXPECT_EQ(node.lightProbeCell, -1);
     EXPECT_EQ(hint, -1);
     EXPECT_EQ(node.lightProbeSampleValid, 0);
+}
+
+// The frame's preparation hands its probe state to every fill, on the workers and on the main
+// thread: each renderer's node gets its cell and weights and the renderer remembers the cell; a
+// preparation without the state (the shadow casters') keeps what the renderers remember.
+TEST(LightProbeWalk, ThePreparationsRenderersSampleTheFramesProbes)
+{
+    const LightProbeData two = TwoCells();
+    AmbientAndLightmapState state = WalkStateOf(two);
+    PreparedTestRenderer::RegisterCallbacks();
+    SharedMaterialData* material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+    for (int workers : {0, 3})
+    {
+        JobWorkersScope scope(workers);
+        // 300 renderers (three job blocks), every fifth one's material not ready for a job.
+        std::vector<std::unique_ptr<PreparedTestRenderer>> renderers;
+        CullingTestList list;
+        std::vector<int32_t> visible;
+        for (int i = 0; i < 300; ++i)
+        {
+            renderers.push_back(std::make_unique<PreparedTestRenderer>());
+            PreparedTestRenderer& renderer = *renderers.back();
+            renderer.slots = {{material, i % 5 != 0, -1}};
+            renderer.SetLightProbeUsage(1);
+            renderer.SetTransformForTest(AABB(i % 2 == 0 ? Vector3f(0.6f, 0.6f, 0.6f) : Vector3f(0.1f, 0.2f, 0.3f), Vector3f(0.1f, 0.1f, 0.1f)));
+            list.Add(&renderer, AABB());
+            visible.push_back(i);
+        }
+        IndexList lists[kVisibleListCount];
+        lists[2] = IndexList(visible.data(), int32_t(visible.size()), int32_t(visible.size()));
+        RenderNodeSourceNodes sources;
+        sources.nodes[2] = list.nodes.data();
+        for (bool withProbes : {true, false})
+        {
+            RenderNodeQueue queue;
+            FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, sources, lists, nullptr, kPrepareRenderNodesFillProbes, nullptr,
+                                                                      withProbes ? &state : nullptr));
+            ASSERT_EQ(queue.GetSize(), 300);
+            for (int32_t n = 0; n < queue.GetSize(); ++n)
+            {
+                const RenderNode& node = queue.GetNode(n);
+                const PreparedTestRenderer& renderer = *static_cast<const PreparedTestRenderer*>(node.renderer);
+                const int32_t cell = renderer.GetCachedWorldAABB().m_Center.x > 0.5f ? 1 : 0;
+                EXPECT_EQ(renderer.lightProbeHint, cell) << "the cell stays remembered";
+                EXPECT_EQ(node.lightProbeCell, withProbes ? cell : -1);
+                EXPECT_EQ(node.lightProbeSampleValid, withProbes ? 1 : 0);
+                EXPECT_EQ(node.usesLightProbes, withProbes ? 1 : 0);
+                if (withProbes)
+                {
+                    EXPECT_NEAR(node.lightProbeWeights[3], cell == 1 ? 0.4f : 0.3f, 1e-5f);
+                }
+            }
+            queue.Clear(false);
+        }
+    }
+    PreparedTestRenderer::UnregisterCallbacks();
+    EXPECT_EQ(material->GetRefCount(), 1);
+    material->Release();
 }
 
 TEST(LightmapSettings, TheProbeQueriesAndTheRenderStateFollowTheReferencedProbes)
@@ -682,4 +762,221 @@ TEST(LightmapSettings, LightmapIndicesBeyondTheTablesAnswerBlackAndTheDecodeValu
     }
     ColorSpaceScope linear(kLinearColorSpace);
     EXPECT_EQ(LightmapSettings::GetRealtimeLightmapDecodeValues(kTexFormatRGB9e5Float), Vector4f(1.0f, 1.0f, 0, 0));
+}
+
+// The proxy volumes' grid per axis: the automatic one from size and density (nearest power of two,
+// huge, NaN and negative sizes safe), the custom one capped and at least 1.
+TEST(LightProbeProxyVolumes, TheResolutionFollowsTheModeAndStaysWithinOneTo32)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float size;
+        float density;
+        uint32_t cells;
+    } automatic[] = {
+        {10.0f, 0.25f, 4}, // 2.5 + 0.5 truncated is 3, nearest power of two 4
+        {1.0f, 0.25f, 1},
+        {6.0f, 1.0f, 8},   // 6.5 truncated is 6: 8 is as near as 4, the larger wins
+        {5.0f, 1.0f, 4},
+        {100.0f, 1.0f, 32},
+        {1e30f, 1.0f, 32}, // no integer overflow on the way
+        {inf, 1.0f, 32},
+        {nan, 1.0f, 1},
+        {-40.0f, 1.0f, 1},
+        {10.0f, 0.0f, 1},  // density clamped to 0.01
+        {10.0f, 7.0f, 8},  // density clamped to 1: 10.5 truncated is 10, nearer 8 than 16
+        {10.0f, nan, 1},
+    };
+    LightProbeProxyVolume volume;
+    for (const auto& c : automatic)
+    {
+        volume.density = c.density;
+        uint32_t out[3];
+        LightProbeProxyVolumeManager::ComputeResolution(volume, Vector3f(c.size, c.size, c.size), out);
+        EXPECT_EQ(out[0], c.cells) << "size " << c.size << ", density " << c.density;
+        EXPECT_EQ(out[2], c.cells);
+    }
+    volume.resolutionMode = LightProbeProxyVolume::kResolutionCustom;
+    const int32_t custom[][3] = {{64, 0, -5}, {1, 32, 7}};
+    const uint32_t expected[][3] = {{32, 1, 1}, {1, 32, 7}};
+    for (int i = 0; i < 2; ++i)
+    {
+        std::memcpy(volume.customResolution, custom[i], sizeof(custom[i]));
+        uint32_t out[3];
+        LightProbeProxyVolumeManager::ComputeResolution(volume, Vector3f(1, 1, 1), out);
+        EXPECT_EQ(std::vector<uint32_t>(out, out + 3), std::vector<uint32_t>(expected[i], expected[i] + 3));
+    }
+}
+
+// A volume inside the first tetrahedron of probes whose harmonics are all alike: its textures are
+// (4 x res x, res y, res z) with each cell's red, green and blue texel and occlusion texel where
+// the row layout puts them; a grid of 64 cells is one sampling job, 128 two; a renderer in the
+// proxy-volume mode on the volume's object finds it.
+TEST(LightProbeProxyVolumes, TheTexturesHoldEachCellsHarmonicsInTheirRowBlocks)
+{
+    ActiveLightmapSettings active;
+    LightProbes* probes = CreateObject<LightProbes>();
+    Fill(*probes);
+    for (SphericalHarmonicsL2& sh : probes->GetBakedCoefficients())
+        for (int k = 0; k < SphericalHarmonicsL2::kFloatCount; ++k)
+            sh.sh[k] = 1.0f + float(k) / 32.0f;
+    probes->GetBakedLightOcclusion()[3] = LightProbeOcclusion();
+    active.settings->SetLightProbes(PPtr<LightProbes>(probes->GetInstanceID()));
+    LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
+    ASSERT_NE(manager, nullptr);
+
+    GameObject* owner = CreateGameObjectWithComponents("Volume", "Transform", "MeshRenderer", nullptr);
+    GameObject* other = CreateGameObjectWithComponents("Other", "Transform", "MeshRenderer", nullptr);
+    MeshRenderer* renderer = owner->QueryComponent<MeshRenderer>();
+    MeshRenderer* elsewhere = other->QueryComponent<MeshRenderer>();
+    renderer->SetFlagBits(BaseRenderer::kLightProbeUsageShift, 3, 2);
+    elsewhere->SetFlagBits(BaseRenderer::kLightProbeUsageShift, 3, 2);
+
+    LightProbeProxyVolume volume;
+    volume.owner = owner;
+    volume.boundingBoxMode = LightProbeProxyVolume::kBoundsCustom;
+    volume.boxOrigin = Vector3f(0.2f, 0.2f, 0.2f);
+    volume.boxSize = Vector3f(0.2f, 0.2f, 0.2f);
+    volume.resolutionMode = LightProbeProxyVolume::kResolutionCustom;
+    manager->AddVolume(volume);
+    const bool preferred = GraphicsCaps::Instance().IsFormatSupported(89, 0);
+    for (int depth : {4, 8})
+    {
+        volume.customResolution[0] = 4;
+        volume.customResolution[1] = 4;
+        volume.customResolution[2] = depth;
+        manager->Update(true);
+        EXPECT_EQ(manager->GetLastSamplingJobCount(), depth / 4) << depth;
+        const Texture3D* texture = volume.textures[volume.bufferIndex & 1u];
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), 16);
+        EXPECT_EQ(texture->GetHeight(), 4);
+        EXPECT_EQ(texture->GetDepth(), depth);
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGBFloat);
+        EXPECT_STREQ(texture->GetName(), "LPPV_CombinedSHCoefficients");
+        EXPECT_EQ(volume.textures[2], nullptr) << "no realtime texture without realtime GI";
+        ASSERT_EQ(manager->GetParams().size(), 1u);
+        EXPECT_EQ(manager->GetParams()[0].combinedTextureID, texture->GetTextureID());
+        EXPECT_FLOAT_EQ(manager->GetParams()[0].texelSizeX, 1.0f / 16.0f);
+        // Cell (1, 2, 3): row base 4 x 4 x (2 + 4 x 3) = 224.
+        const float* texels = reinterpret_cast<const float*>(texture->GetData());
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            const float* t = texels + 4 * (224 + channel * 4 + 1);
+            auto k = [channel](int j) { return 1.0f + float(9 * channel + j) / 32.0f; };
+            const float c0 = k(0) - k(6);
+            const std::vector<float> want = preferred ? std::vector<float>{k(3), k(1), k(2), c0} : std::vector<float>{c0, k(3), k(1), k(2)};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(t[i], want[size_t(i)], 1e-5f) << "channel " << channel << " lane " << i;
+        }
+        const float* occlusion = texels + 4 * (224 + 12 + 1);
+        EXPECT_EQ(std::vector<float>(occlusion, occlusion + 4), std::vector<float>(4, 1.0f));
+        EXPECT_EQ(volume.resolution[2], uint32_t(depth));
+    }
+    // A repeat with nothing changed samples nothing.
+    manager->Update(true);
+    EXPECT_EQ(manager->GetLastSamplingJobCount(), 0);
+
+    EXPECT_EQ(LightProbeProxyVolumeManager::FindRendererVolumeIndex(*renderer), 0);
+    EXPECT_EQ(LightProbeProxyVolumeManager::FindRendererVolumeIndex(*elsewhere), -1);
+    renderer->SetFlagBits(BaseRenderer::kLightProbeUsageShift, 3, 1);
+    EXPECT_EQ(LightProbeProxyVolumeManager::FindRendererVolumeIndex(*renderer), -1) << "interpolated probes, not the volume";
+
+    manager->RemoveVolume(volume);
+    EXPECT_EQ(volume.textures[0], nullptr);
+    EXPECT_EQ(volume.textures[1], nullptr);
+    DestroyGameObjectHierarchy(*owner);
+    DestroyGameObjectHierarchy(*other);
+    DestroyObjectImmediately(probes);
+}
+
+// With one cell per axis and cell-centre placement off, the extents are not scaled: the one
+// sample is the box centre.
+TEST(LightProbeProxyVolumes, OneCellPerAxisSamplesTheCentre)
+{
+    ActiveLightmapSettings active;
+    LightProbes* probes = CreateObject<LightProbes>();
+    Fill(*probes);
+    active.settings->SetLightProbes(PPtr<LightProbes>(probes->GetInstanceID()));
+    GameObject* owner = CreateGameObjectWithComponents("Volume", "Transform", nullptr);
+    LightProbeProxyVolume volume;
+    volume.owner = owner;
+    volume.boundingBoxMode = LightProbeProxyVolume::kBoundsCustom;
+    volume.boxOrigin = Vector3f(0.1f, 0.2f, 0.3f);
+    volume.boxSize = Vector3f(0.1f, 0.1f, 0.1f);
+    volume.resolutionMode = LightProbeProxyVolume::kResolutionCustom;
+    volume.customResolution[0] = volume.customResolution[1] = volume.customResolution[2] = 1;
+    LightProbeProxyVolumeManager& manager = *LightProbeProxyVolumeManager::Get();
+    manager.AddVolume(volume);
+    manager.Update(true);
+    const Texture3D* texture = volume.textures[volume.bufferIndex & 1u];
+    ASSERT_NE(texture, nullptr);
+    AmbientAndLightmapState state;
+    CopyAmbientAndLightmapState(nullptr, state);
+    SphericalHarmonicsL2 expected;
+    GetObjectLightProbeCoefficients(state, LocateLightProbeSample(state, Vector3f(0.1f, 0.2f, 0.3f), -1), kProbeModeProbes, expected);
+    const float* red = reinterpret_cast<const float*>(texture->GetData());
+    const bool preferred = GraphicsCaps::Instance().IsFormatSupported(89, 0);
+    EXPECT_NEAR(red[preferred ? 0 : 1], expected.sh[3], 1e-5f);
+    EXPECT_NEAR(red[preferred ? 1 : 2], expected.sh[1], 1e-5f);
+    manager.RemoveVolume(volume);
+    DestroyGameObjectHierarchy(*owner);
+    DestroyObjectImmediately(probes);
+}
+
+// The draw jobs' proxy-volume values: the default record at the start, a volume's record (its box
+// minimum, inverse size, matrix, flags and texture; the realtime texture over a baked lightmap)
+// once an object names it, and the default again for none or an index past the frame's records.
+TEST(LightProbeProxyVolumes, TheDrawCacheWritesTheRecordOfTheObjectsVolume)
+{
+    int vectorMin = -1, vectorSizeInv = -1, vectorParams = -1, matrix = -1, texture = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_ProbeVolumeMin", vectorMin));
+    ASSERT_TRUE(FindBuiltinVector("zelko_ProbeVolumeSizeInv", vectorSizeInv));
+    ASSERT_TRUE(FindBuiltinVector("zelko_ProbeVolumeParams", vectorParams));
+    ASSERT_TRUE(FindBuiltinMatrix("zelko_ProbeVolumeWorldToObject", matrix));
+    ASSERT_TRUE(FindBuiltinTexture("zelko_ProbeVolumeSH", texture));
+    BuiltinShaderParamValues values;
+    int flushes = 0;
+    PerDrawStateTarget target;
+    target.builtins = &values;
+    target.flush = [](void* data) { ++*static_cast<int*>(data); };
+    target.flushData = &flushes;
+
+    LightProbeProxyVolumeParams defaults;
+    defaults.combinedTextureID = defaults.realtimeTextureID = 5;
+    defaults.boxExtents = Vector3f::infinityVec;
+    defaults.worldToVolume.SetIdentity();
+    LightProbeProxyVolumeParams volume;
+    volume.combinedTextureID = 11;
+    volume.realtimeTextureID = 12;
+    volume.texelSizeX = 1.0f / 16.0f;
+    volume.boxCentre = Vector3f(1, 2, 3);
+    volume.boxExtents = Vector3f(0.5f, 1.0f, 2.0f);
+    volume.worldToVolume.SetTranslate(Vector3f(-1, -2, -3));
+    volume.localSpace = false;
+    ProxyVolumeCache cache;
+    cache.Init(target, &volume, 1, &defaults);
+    EXPECT_EQ(flushes, 0) << "the start values are no change";
+    EXPECT_EQ(values.vectors[vectorParams], Vector4f(0, 1, 1, 0));
+    EXPECT_EQ(values.vectors[vectorSizeInv], Vector4f(1, 1, 1, 0));
+    EXPECT_EQ(values.textures[texture].textureID, 5u);
+    EXPECT_EQ(values.textures[texture].dimension, 3);
+
+    cache.Set(0, 4);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(values.vectors[vectorMin], Vector4f(0.5f, 1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(values.vectors[vectorSizeInv], Vector4f(1.0f, 0.5f, 0.25f, 0.0f));
+    EXPECT_EQ(values.vectors[vectorParams], Vector4f(1.0f, 0.0f, 1.0f / 16.0f, 0.0f));
+    EXPECT_EQ(values.matrices[matrix].GetPosition(), Vector3f(-1, -2, -3));
+    EXPECT_EQ(values.textures[texture].textureID, 11u);
+    cache.Set(0, 4);
+    EXPECT_EQ(flushes, 1) << "the same pair again writes nothing";
+    cache.Set(0, 3);
+    EXPECT_EQ(values.textures[texture].textureID, 12u) << "over a baked lightmap: the realtime harmonics";
+    cache.Set(7, 4);
+    EXPECT_EQ(values.vectors[vectorParams].x, 0.0f) << "an index past the records: no volume";
+    EXPECT_EQ(values.textures[texture].textureID, 5u);
+    EXPECT_EQ(flushes, 3);
 }

@@ -178,6 +178,22 @@ TEST(ObjectLightProbes, OcclusionBlendsTheChannelsTheProbesHold)
     EXPECT_EQ(GetLightProbeOcclusion(set.state, Sample(1, 0), 7), 1.0f);
     EXPECT_EQ(GetLightProbeOcclusion(set.state, outer, -1), 1.0f);
     EXPECT_EQ(GetObjectProbeOcclusion(set.state, Sample(7, 1)), Vector4f(1, 1, 1, 1)) << "a cell past the data";
+
+    // The blend a forward object is handed: the same harmonics, and an entry for each light the
+    // cell's probes name.
+    BlendedLightProbes blend;
+    BlendLightProbes(set.state, outer, kProbeModeProbes, blend);
+    SphericalHarmonicsL2 sh;
+    GetObjectLightProbeCoefficients(set.state, outer, kProbeModeProbes, sh);
+    for (int k = 0; k < SphericalHarmonicsL2::kFloatCount; ++k)
+        ASSERT_EQ(blend.sh.sh[k], sh.sh[k]) << k;
+    EXPECT_EQ(blend.occlusionLightCount, 2);
+    EXPECT_EQ(blend.GetLightOcclusion(7), GetLightProbeOcclusion(set.state, outer, 7));
+    EXPECT_NEAR(blend.GetLightOcclusion(9), 0.2f + 0.3f + 0.5f * 0.8f, 1e-6f);
+    EXPECT_EQ(blend.GetLightOcclusion(3), 1.0f) << "a light no probe names";
+    BlendLightProbes(set.state, Sample(-1, 0), kProbeModeProbes, blend);
+    EXPECT_EQ(blend.occlusionLightCount, 0);
+    EXPECT_EQ(blend.sh.sh[0], 0.0f);
 }
 
 TEST(ObjectLightProbes, AnchorsFindTheCellHoldingThem)

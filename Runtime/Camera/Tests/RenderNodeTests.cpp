@@ -212,12 +212,14 @@ TEST(RenderNodes, TheProbeFillFollowsTheLightProbeUsage)
         int32_t cellAfter;
         int32_t hintAfter;
     } cases[] = {
-        {0, -1, 0, -1, 5},   // none: nothing sampled, the hint kept
-        {1, -1, 1, -1, -1},  // interpolated, no probes: index -1 and the hint follows
-        {2, -1, 1, -1, -1},  // proxy volume without a volume: interpolated instead
-        {2, 3, 2, -1, -1},   // proxy volume with one
-        {3, -1, 3, 5, 5},    // explicit tetrahedron: the hint, not valid
-        {4, -1, 4, -1, -1},
+        // Without the frame's probe state no usage samples, and the renderer keeps its cell for
+        // the next fill that has them.
+        {0, -1, 0, -1, 5},  // none: nothing sampled
+        {1, -1, 1, -1, 5},  // interpolated
+        {2, -1, 1, -1, 5},  // proxy volume without a volume: interpolated instead
+        {2, 3, 2, -1, 5},   // proxy volume with one
+        {3, -1, 3, 5, 5},   // explicit tetrahedron: the hint, not valid
+        {4, -1, 4, -1, 5},
     };
     for (const auto& c : cases)
     {

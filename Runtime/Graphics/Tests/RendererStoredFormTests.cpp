@@ -320,6 +320,8 @@ struct RecordingEnlighten : IEnlighten
 {
     std::vector<ColorRGBAf> emissions;
     void SetRendererEmission(const Object&, const ColorRGBAf& emission) override { emissions.push_back(emission); }
+    void OnSceneLoaded(int, int) override {}
+    void UpdateSceneSystems(int, bool, const core::string&) override {}
 };
 
 struct NoAnimation : IAnimation

@@ -1,8 +1,8 @@
 // The lightmap settings' readers over any stored bytes. Input: a mode byte (bit 0: the
 // version-tolerant reader over the settings' own type tree instead of the binary reader; bit 1,
 // with bit 0: the other byte order), then the settings' data. After the load step the baked
-// texture table has one entry per lightmap, the realtime-GI mapping's index finds every renderer
-// it lists, and writing the settings and reading that again gives the same bytes.
+// texture table has one entry per lightmap, the realtime-GI mapping keeps its invariants, its
+// index finds every renderer it lists, its queries and a merge with itself stay inside it, and writing the settings and reading that again gives the same bytes.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,13 +20,41 @@ void Check(LightmapSettings& settings)
     if ((shared.m_BakedLightmaps == nullptr) != (shared.m_BakedLightmapCount == 0))
         abort();
     const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    // What a read keeps holds the invariants every query relies on.
+    if (!mapping.IsConsistent())
+        abort();
     for (const EnlightenRendererInformation& renderer : mapping.GetRenderers())
     {
         const int index = mapping.FindRendererIndex(renderer.renderer.GetInstanceID());
         if (index < 0 || size_t(index) >= mapping.GetRenderers().size() ||
             mapping.GetRenderers()[size_t(index)].renderer != renderer.renderer)
             abort();
+        mapping.GetInputSystemHash(renderer.renderer.GetInstanceID());
     }
+    for (size_t s = 0; s < mapping.GetSystems().size(); ++s)
+    {
+        const EnlightenSystemInformation& system = mapping.GetSystems()[s];
+        if (mapping.GetSystemAtlas(&system) == nullptr)
+            abort();
+        Vector4f scaleOffset;
+        int32_t first = 0;
+        for (uint32_t r = 0; r < mapping.GetSystemRendererCount(int32_t(s)); ++r)
+        {
+            const int32_t id = mapping.GetSystemRenderers(int32_t(s))[r].renderer.GetInstanceID();
+            mapping.GetTerrainChunks(id, first, nullptr, nullptr);
+            mapping.GetTerrainChunkScaleOffset(scaleOffset, id, system.inputSystemHash);
+        }
+    }
+    // The merge's steps over what was read: appended behind itself and taken out again.
+    EnlightenSceneMapping merged = mapping;
+    merged.ResetSceneRanges(1);
+    merged.AppendScene(2, mapping);
+    if (!merged.IsConsistent())
+        abort();
+    merged.RemoveScene(merged.FindSceneRange(1));
+    merged.RemoveScene(merged.FindSceneRange(2));
+    if (!merged.IsConsistent() || !merged.GetSystems().empty())
+        abort();
 }
 }
 
