@@ -739,6 +739,85 @@ public:
     MTLStencilFace back;
 };
 
+// ---- Libraries and functions ----
+
+enum MTLFunctionType : NSUInteger
+{
+    MTLFunctionTypeVertex = 1,
+    MTLFunctionTypeFragment = 2,
+    MTLFunctionTypeKernel = 3,
+};
+
+enum MTLPatchType : NSUInteger
+{
+    MTLPatchTypeNone = 0,
+    MTLPatchTypeTriangle = 1,
+    MTLPatchTypeQuad = 2,
+};
+
+class MTLCompileOptions : public NSObject
+{
+public:
+    bool fastMathEnabled = true;
+};
+
+// One member of a function's stage-in struct: its name, its [[attribute(n)]] index and its type
+// (MTLDataTypeNone for a type the scan does not know).
+struct MTLVertexAttribute
+{
+    std::string name;
+    NSUInteger attributeIndex = 0;
+    MTLDataType attributeType = MTLDataTypeNone;
+};
+typedef MTLVertexAttribute MTLAttribute;
+
+// A function of a library as the scan found it. Immutable.
+class MTLFunction : public NSObject
+{
+public:
+    const std::string& name() const { return m_Name; }
+    MTLFunctionType functionType() const { return m_Type; }
+    MTLPatchType patchType() const { return m_PatchType; }
+    // The control points of a [[patch]] function; 0 when it names none, or without a patch.
+    NSInteger patchControlPointCount() const { return m_ControlPoints; }
+    // A vertex function's stage-in members (empty for the others), and the stage-in members of
+    // any function.
+    const std::vector<MTLVertexAttribute>& vertexAttributes() const { return m_VertexAttributes; }
+    const std::vector<MTLAttribute>& stageInputAttributes() const { return m_StageInputs; }
+
+private:
+    friend class MTLLibrary;
+    std::string m_Name;
+    MTLFunctionType m_Type = MTLFunctionTypeVertex;
+    MTLPatchType m_PatchType = MTLPatchTypeNone;
+    NSInteger m_ControlPoints = 0;
+    std::vector<MTLVertexAttribute> m_VertexAttributes;
+    std::vector<MTLAttribute> m_StageInputs;
+};
+
+// A "compiled" library: the source scanned for its functions (qualified vertex, fragment or
+// kernel at the start of a line), nothing type-checked. The source is kept as given.
+class MTLLibrary : public NSObject
+{
+public:
+    // A new function (count 1) of that name, or null.
+    MTLFunction* newFunctionWithName(const std::string& name) const;
+    std::vector<std::string> functionNames() const;
+    const std::string& source() const { return m_Source; }
+    bool fastMathEnabled() const { return m_FastMath; }
+
+    // Scans source: null with the text of its first "#error" line (or what the scan could not
+    // read) in error.
+    static MTLLibrary* Compile(const std::string& source, bool fastMath, std::string& error);
+
+private:
+    std::string m_Source;
+    bool m_FastMath = true;
+    std::vector<MTLFunction*> m_Functions;  // retained
+public:
+    ~MTLLibrary() override;
+};
+
 // ---- The device and its probes ----
 
 // What the next system device answers; tests set it (SetDeviceProbes) and put it back with
@@ -793,6 +872,9 @@ public:
     MTLSamplerState* newSamplerStateWithDescriptor(const MTLSamplerDescriptor* descriptor);
     MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor);
     MTLCommandQueue* newCommandQueue();
+    // A new library (count 1) of the source, with the options' fast math (on without options);
+    // null on a failed scan, with an autoreleased error in *error when error is not null.
+    MTLLibrary* newLibraryWithSource(const std::string& source, const MTLCompileOptions* options, NSError** error);
 
 private:
     MTLDeviceProbes m_Probes;

@@ -130,7 +130,6 @@ constexpr char kRenderPipelineColorAttachmentDescriptor[] = "MTLRenderPipelineCo
 constexpr char kVertexDescriptor[] = "MTLVertexDescriptor";
 constexpr char kVertexAttributeDescriptor[] = "MTLVertexAttributeDescriptor";
 constexpr char kVertexBufferLayoutDescriptor[] = "MTLVertexBufferLayoutDescriptor";
-constexpr char kCompileOptions[] = "MTLCompileOptions";
 constexpr char kStageInputOutputDescriptor[] = "MTLStageInputOutputDescriptor";
 constexpr char kBufferLayoutDescriptor[] = "MTLBufferLayoutDescriptor";
 constexpr char kAttributeDescriptor[] = "MTLAttributeDescriptor";
@@ -151,7 +150,7 @@ const MTLClass s_Classes[] = {
     {kVertexAttributeDescriptor, &MakeOpaque<kVertexAttributeDescriptor>},
     {kVertexBufferLayoutDescriptor, &MakeOpaque<kVertexBufferLayoutDescriptor>},
     {"MTLTextureDescriptor", &MakeDescriptor<MTLTextureDescriptor>},
-    {kCompileOptions, &MakeOpaque<kCompileOptions>},
+    {"MTLCompileOptions", &MakeDescriptor<MTLCompileOptions>},
     {kStageInputOutputDescriptor, &MakeOpaque<kStageInputOutputDescriptor>},
     {kBufferLayoutDescriptor, &MakeOpaque<kBufferLayoutDescriptor>},
     {kAttributeDescriptor, &MakeOpaque<kAttributeDescriptor>},
