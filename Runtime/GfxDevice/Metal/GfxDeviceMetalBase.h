@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Metal/ConstantBufferSetMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
 
 namespace metalsw
@@ -16,6 +17,7 @@ class MTLRenderPassDescriptor;
 class CAMetalDrawable;
 }
 struct RenderSurfaceMetal;
+struct BuiltinMatrixSlot;
 
 // Limits the frames between their end and the GPU's completion of them: waiting takes one of the
 // counts (blocking while none is left), signalling gives counts back up to the maximum. Any thread.
@@ -101,8 +103,27 @@ public:
     GfxDisplayRect GetScissorRect() const override { return m_Scissor; }
     void SetTextures(ShaderType, int, const TextureBinding*) override {}
     void SetShaderProperties(const ShaderPropertySheet&) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
+    bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    // ---- Programs and constant buffers ----
+    // Stores each stage's program and parameters, lists their constant buffers, writes the
+    // stages' values into them and rebuilds the built-in matrix table.
+    void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    // Where the programs read one built-in matrix (world, inverse world, view, inverse view,
+    // projection, view-projection): per stage 1-5 the program's entry and the constant buffer's
+    // index in the set (-1 none), and the stages that read it (bit s - 1 for stage s).
+    struct BuiltinMatrixBinding
+    {
+        uint32_t stageMask = 0;
+        const BuiltinMatrixSlot* slots[5] = {};
+        int32_t bufferIndices[5] = {-1, -1, -1, -1, -1};
+    };
+    const BuiltinMatrixBinding& GetBuiltinMatrixBinding(int index) const { return m_BuiltinMatrices[index]; }
+    ConstantBufferSetMetal& GetConstantBufferSet() { return m_ConstantBufferSet; }
+    GpuProgram* GetBoundProgram(int stage) const { return stage > 0 && stage < kShaderTypeCount ? m_Programs[stage] : nullptr; }
     void InvalidateState() override;
     void BeforeDrawCall() override {}
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
@@ -135,6 +156,10 @@ protected:
     void SetFullTargetViewport();
 
     MetalStateObjectCaches m_StateCaches;
+    ConstantBufferSetMetal m_ConstantBufferSet;
+    BuiltinMatrixBinding m_BuiltinMatrices[6];
+    GpuProgram* m_Programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* m_Params[kShaderTypeCount] = {};
     MetalRenderPassFormats m_RenderPassFormats;
     metalsw::MTLCommandQueue* m_Queue = nullptr;
     metalsw::MTLCommandBuffer* m_CommandBuffer = nullptr;
