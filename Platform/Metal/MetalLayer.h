@@ -768,6 +768,9 @@ struct MTLVertexAttribute
     std::string name;
     NSUInteger attributeIndex = 0;
     MTLDataType attributeType = MTLDataTypeNone;
+    // Of a patch function's stage-in: per control point (every member the scan finds) or per patch.
+    bool isPatchControlPointData = false;
+    bool isPatchData = false;
 };
 typedef MTLVertexAttribute MTLAttribute;
 
@@ -816,6 +819,184 @@ private:
     std::vector<MTLFunction*> m_Functions;  // retained
 public:
     ~MTLLibrary() override;
+};
+
+// ---- Render pipelines ----
+
+enum MTLBlendOperation : NSUInteger
+{
+    MTLBlendOperationAdd = 0,
+    MTLBlendOperationSubtract = 1,
+    MTLBlendOperationReverseSubtract = 2,
+    MTLBlendOperationMin = 3,
+    MTLBlendOperationMax = 4,
+};
+
+enum MTLBlendFactor : NSUInteger
+{
+    MTLBlendFactorZero = 0,
+    MTLBlendFactorOne = 1,
+    MTLBlendFactorSourceColor = 2,
+    MTLBlendFactorOneMinusSourceColor = 3,
+    MTLBlendFactorSourceAlpha = 4,
+    MTLBlendFactorOneMinusSourceAlpha = 5,
+    MTLBlendFactorDestinationColor = 6,
+    MTLBlendFactorOneMinusDestinationColor = 7,
+    MTLBlendFactorDestinationAlpha = 8,
+    MTLBlendFactorOneMinusDestinationAlpha = 9,
+    MTLBlendFactorSourceAlphaSaturated = 10,
+};
+
+enum MTLColorWriteMask : NSUInteger
+{
+    MTLColorWriteMaskNone = 0,
+    MTLColorWriteMaskAlpha = 1,
+    MTLColorWriteMaskBlue = 2,
+    MTLColorWriteMaskGreen = 4,
+    MTLColorWriteMaskRed = 8,
+    MTLColorWriteMaskAll = 15,
+};
+
+enum MTLVertexStepFunction : NSUInteger
+{
+    MTLVertexStepFunctionConstant = 0,
+    MTLVertexStepFunctionPerVertex = 1,
+    MTLVertexStepFunctionPerInstance = 2,
+    MTLVertexStepFunctionPerPatch = 3,
+    MTLVertexStepFunctionPerPatchControlPoint = 4,
+};
+
+constexpr int kMTLMaxColorAttachments = 8;
+constexpr int kMTLMaxVertexAttributes = 31;
+constexpr int kMTLMaxVertexBufferLayouts = 31;
+
+class MTLRenderPipelineColorAttachmentDescriptor : public NSObject
+{
+public:
+    MTLPixelFormat pixelFormat = MTLPixelFormatInvalid;
+    bool blendingEnabled = false;
+    MTLBlendOperation rgbBlendOperation = MTLBlendOperationAdd;
+    MTLBlendOperation alphaBlendOperation = MTLBlendOperationAdd;
+    MTLBlendFactor sourceRGBBlendFactor = MTLBlendFactorOne;
+    MTLBlendFactor sourceAlphaBlendFactor = MTLBlendFactorOne;
+    MTLBlendFactor destinationRGBBlendFactor = MTLBlendFactorZero;
+    MTLBlendFactor destinationAlphaBlendFactor = MTLBlendFactorZero;
+    NSUInteger writeMask = MTLColorWriteMaskAll;
+};
+
+class MTLVertexAttributeDescriptor : public NSObject
+{
+public:
+    MTLVertexFormat format = MTLVertexFormatInvalid;
+    NSUInteger offset = 0;
+    NSUInteger bufferIndex = 0;
+};
+
+class MTLVertexBufferLayoutDescriptor : public NSObject
+{
+public:
+    NSUInteger stride = 0;
+    MTLVertexStepFunction stepFunction = MTLVertexStepFunctionPerVertex;
+    NSUInteger stepRate = 1;
+};
+
+// Attributes and layouts 0-30, each made on first access and kept; null outside.
+class MTLVertexDescriptor : public NSObject
+{
+public:
+    ~MTLVertexDescriptor() override;
+    // An autoreleased new descriptor.
+    static MTLVertexDescriptor* vertexDescriptor();
+    MTLVertexAttributeDescriptor* attributes(NSUInteger index);
+    MTLVertexBufferLayoutDescriptor* layouts(NSUInteger index);
+    // The entries accessed so far (null for the others), for the pipeline's copy.
+    const MTLVertexAttributeDescriptor* attributeAt(NSUInteger index) const { return index < kMTLMaxVertexAttributes ? m_Attributes[index] : nullptr; }
+    const MTLVertexBufferLayoutDescriptor* layoutAt(NSUInteger index) const { return index < kMTLMaxVertexBufferLayouts ? m_Layouts[index] : nullptr; }
+
+private:
+    MTLVertexAttributeDescriptor* m_Attributes[kMTLMaxVertexAttributes] = {};
+    MTLVertexBufferLayoutDescriptor* m_Layouts[kMTLMaxVertexBufferLayouts] = {};
+};
+
+class MTLFunction;
+
+class MTLRenderPipelineDescriptor : public NSObject
+{
+public:
+    ~MTLRenderPipelineDescriptor() override;
+    MTLFunction* vertexFunction() const { return m_Vertex; }
+    void setVertexFunction(MTLFunction* function);
+    MTLFunction* fragmentFunction() const { return m_Fragment; }
+    void setFragmentFunction(MTLFunction* function);
+    MTLVertexDescriptor* vertexDescriptor() const { return m_VertexDescriptor; }
+    void setVertexDescriptor(MTLVertexDescriptor* descriptor);
+    // Index 0-7 (made on first access); null outside.
+    MTLRenderPipelineColorAttachmentDescriptor* colorAttachments(NSUInteger index);
+    const MTLRenderPipelineColorAttachmentDescriptor* colorAttachmentAt(NSUInteger index) const
+    {
+        return index < kMTLMaxColorAttachments ? m_Color[index] : nullptr;
+    }
+    MTLPixelFormat depthAttachmentPixelFormat = MTLPixelFormatInvalid;
+    MTLPixelFormat stencilAttachmentPixelFormat = MTLPixelFormatInvalid;
+    NSUInteger sampleCount = 1;
+    bool alphaToCoverageEnabled = false;
+    NSUInteger tessellationPartitionMode = 0;
+    NSUInteger maxTessellationFactor = 16;
+    bool tessellationFactorScaleEnabled = false;
+    NSUInteger tessellationFactorFormat = 0;
+    NSUInteger tessellationControlPointIndexType = 0;
+    NSUInteger tessellationFactorStepFunction = 0;
+    NSUInteger tessellationOutputWindingOrder = 0;
+
+private:
+    MTLFunction* m_Vertex = nullptr;
+    MTLFunction* m_Fragment = nullptr;
+    MTLVertexDescriptor* m_VertexDescriptor = nullptr;
+    MTLRenderPipelineColorAttachmentDescriptor* m_Color[kMTLMaxColorAttachments] = {};
+};
+
+// Immutable: what the descriptor said at creation, as plain values (entries never set keep their
+// defaults; an attribute of format invalid was never set).
+class MTLRenderPipelineState : public NSObject
+{
+public:
+    explicit MTLRenderPipelineState(const MTLRenderPipelineDescriptor& descriptor);
+    ~MTLRenderPipelineState() override;
+    MTLFunction* vertexFunction() const { return m_Vertex; }
+    MTLFunction* fragmentFunction() const { return m_Fragment; }
+    struct ColorAttachment
+    {
+        MTLPixelFormat pixelFormat = MTLPixelFormatInvalid;
+        bool blendingEnabled = false;
+        MTLBlendOperation rgbBlendOperation = MTLBlendOperationAdd, alphaBlendOperation = MTLBlendOperationAdd;
+        MTLBlendFactor sourceRGBBlendFactor = MTLBlendFactorOne, sourceAlphaBlendFactor = MTLBlendFactorOne;
+        MTLBlendFactor destinationRGBBlendFactor = MTLBlendFactorZero, destinationAlphaBlendFactor = MTLBlendFactorZero;
+        NSUInteger writeMask = MTLColorWriteMaskAll;
+    };
+    struct Attribute
+    {
+        MTLVertexFormat format = MTLVertexFormatInvalid;
+        NSUInteger offset = 0, bufferIndex = 0;
+    };
+    struct Layout
+    {
+        bool set = false;
+        NSUInteger stride = 0;
+        MTLVertexStepFunction stepFunction = MTLVertexStepFunctionPerVertex;
+        NSUInteger stepRate = 1;
+    };
+    ColorAttachment colorAttachments[kMTLMaxColorAttachments];
+    Attribute attributes[kMTLMaxVertexAttributes];
+    Layout layouts[kMTLMaxVertexBufferLayouts];
+    bool hasVertexDescriptor = false;
+    MTLPixelFormat depthAttachmentPixelFormat, stencilAttachmentPixelFormat;
+    NSUInteger sampleCount;
+    bool alphaToCoverageEnabled;
+    NSUInteger tessellationPartitionMode, maxTessellationFactor, tessellationFactorStepFunction, tessellationOutputWindingOrder;
+
+private:
+    MTLFunction* m_Vertex;    // retained
+    MTLFunction* m_Fragment;  // retained
 };
 
 // ---- The device and its probes ----
@@ -875,6 +1056,9 @@ public:
     // A new library (count 1) of the source, with the options' fast math (on without options);
     // null on a failed scan, with an autoreleased error in *error when error is not null.
     MTLLibrary* newLibraryWithSource(const std::string& source, const MTLCompileOptions* options, NSError** error);
+    // A new pipeline state (count 1), or null with an autoreleased error naming what is missing
+    // (a vertex or fragment function) in *error when error is not null.
+    MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor, NSError** error);
 
 private:
     MTLDeviceProbes m_Probes;
@@ -927,8 +1111,6 @@ public:
     uint32_t clearStencil = 0;
     void CopyFrom(const MTLRenderPassStencilAttachmentDescriptor& other);
 };
-
-constexpr int kMTLMaxColorAttachments = 8;
 
 class MTLRenderPassDescriptor : public NSObject
 {

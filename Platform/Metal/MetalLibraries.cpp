@@ -267,6 +267,8 @@ MTLLibrary* MTLLibrary::Compile(const std::string& source, bool fastMath, std::s
                         structName = ReadIdentifier(parameters, k);
                     }
                     function->m_StageInputs = StructAttributes(text, structName);
+                    for (MTLAttribute& attribute : function->m_StageInputs)
+                        attribute.isPatchControlPointData = function->m_PatchType != MTLPatchTypeNone;
                     if (type == MTLFunctionTypeVertex)
                         function->m_VertexAttributes = function->m_StageInputs;
                 }

@@ -4,7 +4,9 @@
 #include <string_view>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/ConstantBufferSetMetal.h"
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
+#include "Runtime/GfxDevice/Metal/MetalRenderPipeline.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -78,13 +80,25 @@ void ConvertValue(float value, int32_t dataType, uint8_t* out)
 }
 }
 
-GpuProgramMetal::GpuProgramMetal() : m_Functions(kMemHashMap)
+struct GpuProgramMetal::PipelineCache
+{
+    GfxDoubleCache<metal::PipeKey, metalsw::MTLRenderPipelineState*, GfxGenericHasher<metal::PipeKey>, MemCmpEqualTo<metal::PipeKey>> cache;
+    // Filled by the creator under the cache's lock; one reference each.
+    dynamic_array<metalsw::MTLRenderPipelineState*> owned{kMemGfxDevice};
+    size_t keys = 0;
+};
+
+GpuProgramMetal::GpuProgramMetal() : m_Functions(kMemHashMap), m_Pipelines(ZELKO_NEW(PipelineCache, kMemGfxDevice)())
 {
     m_One = 2;
 }
 
 GpuProgramMetal::~GpuProgramMetal()
 {
+    m_Pipelines->cache.Clear();
+    for (metalsw::MTLRenderPipelineState* state : m_Pipelines->owned)
+        metalsw::Release(state);
+    ZELKO_DELETE(m_Pipelines, kMemGfxDevice);
     for (const CompiledFunction& compiled : m_Functions)
         metalsw::Release(compiled.function);
     metalsw::Release(m_PatchKernel);
@@ -191,6 +205,23 @@ metalsw::MTLFunction* GpuProgramMetal::GetFunction(uint64_t remap)
     }
     library->release();
     return function;
+}
+
+metalsw::MTLRenderPipelineState* GpuProgramMetal::GetPipeline(const metal::PipeKey& key, const MetalRenderPassFormats& formats)
+{
+    metalsw::MTLRenderPipelineState* state = *m_Pipelines->cache.Get(key, [this, &formats](const metal::PipeKey& missing) {
+        ++m_Pipelines->keys;
+        metalsw::MTLRenderPipelineState* made = CreateMetalRenderPipelineState(missing, formats);
+        if (made != nullptr)
+            m_Pipelines->owned.push_back(made);
+        return made;
+    });
+    return metalsw::Autorelease(metalsw::Retain(state));
+}
+
+size_t GpuProgramMetal::GetPipelineCount() const
+{
+    return m_Pipelines->keys;
 }
 
 metalsw::MTLFunction* GpuProgramMetal::GetPatchKernel() const

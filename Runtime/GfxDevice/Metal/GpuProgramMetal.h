@@ -11,6 +11,15 @@ class MTLFunction;
 class MTLLibrary;
 }
 class ConstantBufferSetMetal;
+class MetalRenderPassFormats;
+namespace metal
+{
+struct PipeKey;
+}
+namespace metalsw
+{
+class MTLRenderPipelineState;
+}
 
 // One Metal program stage (1 vertex, 2 fragment) from the shading-language text of a program
 // blob: its function is compiled once per remap word on first use (the first, without remap, at
@@ -47,6 +56,11 @@ public:
     // end is dropped (logged once for the program).
     void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream, size_t streamSize, ConstantBufferSetMetal& buffers);
 
+    // The render pipeline state of the key (autoreleased), made on the first request; a key whose
+    // creation failed keeps nil, so its error is printed once. Only on vertex programs.
+    metalsw::MTLRenderPipelineState* GetPipeline(const metal::PipeKey& key, const MetalRenderPassFormats& formats);
+    size_t GetPipelineCount() const;
+
     int GetStage() const { return m_Stage; }
     const core::string& GetSource() const { return m_Source; }
     const core::string& GetEntryName() const { return m_EntryName; }
@@ -81,6 +95,8 @@ private:
     // Few words a program: a short list is the map.
     dynamic_array<CompiledFunction> m_Functions;
     metalsw::MTLFunction* m_PatchKernel = nullptr;
+    struct PipelineCache;
+    PipelineCache* m_Pipelines;
     int m_Stage = 2;
     bool m_ReportedOverflow = false;
 };
