@@ -1195,6 +1195,9 @@ struct MTLDrawRecord
     MTLIndexType indexType = MTLIndexTypeUInt16;
     MTLBuffer* indexBuffer = nullptr;  // retained by the pass record
     NSUInteger indexBufferOffset = 0;
+    // An indirect draw reads its counts from this buffer (retained by the pass record) when run.
+    MTLBuffer* indirectBuffer = nullptr;
+    NSUInteger indirectBufferOffset = 0;
     MTLRenderState state;
 };
 
@@ -1206,17 +1209,20 @@ public:
     void setDepthStencilState(MTLDepthStencilState* state);
     void setStencilReferenceValue(uint32_t value);
     void setStencilFrontReferenceValue(uint32_t front, uint32_t back);
-    void setCullMode(MTLCullMode mode) { m_State.cullMode = mode; }
-    void setFrontFacingWinding(MTLWinding winding) { m_State.winding = winding; }
+    void setCullMode(MTLCullMode mode);
+    void setFrontFacingWinding(MTLWinding winding);
     void setDepthBias(float bias, float slopeScale, float clamp);
-    void setTriangleFillMode(MTLTriangleFillMode mode) { m_State.fillMode = mode; }
+    void setTriangleFillMode(MTLTriangleFillMode mode);
     // Only where the probes give the device depth clip modes (else ignored).
     void setDepthClipMode(MTLDepthClipMode mode);
-    void setViewport(const MTLViewport& viewport) { m_State.viewport = viewport; }
-    void setScissorRect(const MTLScissorRect& rect) { m_State.scissor = rect; }
+    void setViewport(const MTLViewport& viewport);
+    void setScissorRect(const MTLScissorRect& rect);
     void setVertexBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index);
     void setVertexBufferOffset(NSUInteger offset, NSUInteger index);
     void setVertexBytes(const void* bytes, NSUInteger length, NSUInteger index);
+    // Buffers and offsets of the range's indices, from the two arrays (range.length entries).
+    void setVertexBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSUInteger location, NSUInteger length);
+    void setFragmentBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSUInteger location, NSUInteger length);
     void setFragmentBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index);
     void setFragmentBufferOffset(NSUInteger offset, NSUInteger index);
     void setFragmentBytes(const void* bytes, NSUInteger length, NSUInteger index);
@@ -1227,6 +1233,9 @@ public:
     void drawPrimitives(MTLPrimitiveType primitive, NSUInteger vertexStart, NSUInteger vertexCount, NSUInteger instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType primitive, NSUInteger indexCount, MTLIndexType indexType, MTLBuffer* indexBuffer,
                                NSUInteger indexBufferOffset, NSUInteger instanceCount = 1);
+    void drawPrimitivesIndirect(MTLPrimitiveType primitive, MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset);
+    void drawIndexedPrimitivesIndirect(MTLPrimitiveType primitive, MTLIndexType indexType, MTLBuffer* indexBuffer, NSUInteger indexBufferOffset,
+                                       MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset);
     // The deferred store actions of a pass whose descriptor said MTLStoreActionUnknown.
     void setColorStoreAction(MTLStoreAction action, NSUInteger index);
     void setDepthStoreAction(MTLStoreAction action);
@@ -1235,6 +1244,7 @@ public:
     const MTLRenderState& currentState() const { return m_State; }
 
 private:
+    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
     size_t m_PassIndex;
     MTLRenderState m_State;
 };
@@ -1290,6 +1300,9 @@ struct MTLRenderPassRecord
     ~MTLRenderPassRecord();
     MTLRenderPassDescriptor* descriptor = nullptr;
     std::vector<MTLDrawRecord> draws;
+    // One line per encoder call, in order ("setVertexBuffer buffer(256) offset=0 index=1"); objects
+    // appear by their label, else by kind and size, so that the text is the same in every run.
+    std::vector<std::string> calls;
     // MTLStoreActionUnknown where the descriptor's was final.
     MTLStoreAction colorStore[kMTLMaxColorAttachments];
     MTLStoreAction depthStore = MTLStoreActionUnknown;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/Metal/VertexDeclarationCacheMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -137,10 +138,14 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxThreadableDevice(l
     SetRenderer(kGfxRendererMetal);
     m_MaxBufferedFrames = 4;
     m_StencilRef = -1;
+    m_SinglePassStereo.Init(this);
 }
 
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
+    ForgetBufferBindings();
+    if (m_VertexDeclarations != nullptr)
+        ZELKO_DELETE(m_VertexDeclarations, kMemGfxDevice);
     for (CAMetalDrawable* drawable : m_Drawables)
         Release(drawable);
     Release(m_PassDescriptor);
@@ -573,6 +578,8 @@ void GfxDeviceMetalBase::DisableScissor()
 
 void GfxDeviceMetalBase::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
+    if (state != m_Stencil || stencilRef != m_StencilRef)
+        m_DepthStencilDirty = 1;
     m_Stencil = state;
     m_StencilRef = stencilRef;
 }
@@ -586,7 +593,11 @@ void GfxDeviceMetalBase::DestroyGpuProgramParameters(GpuProgramParameters* param
 void GfxDeviceMetalBase::InvalidateState()
 {
     m_State.stateChanged = 1;
+    m_RasterDirty = m_DepthStencilDirty = 1;
+    ForgetBufferBindings();
     m_ConstantBufferSet.MarkRebind();
+    m_LastPipeline = nullptr;
+    m_StencilRef = -1;
 }
 
 // ---- Programs ----
