@@ -62,6 +62,8 @@ int ConstantBufferSetMetal::Add(uint64_t key, uint32_t size, int flag, int stage
     if (stage >= 0 && stage < kStageCount)
         entry.bindings[stage] = binding;
     m_Entries.push_back(entry);
+    // The block is laid out again: what its bound copy holds no longer stands for it.
+    Unbind(entry.block);
     m_Blocks[entry.block].state = kLayoutNeeded;
     return index;
 }
@@ -74,8 +76,16 @@ int ConstantBufferSetMetal::Find(uint64_t key) const
     return -1;
 }
 
+void ConstantBufferSetMetal::Unbind(uint32_t blockIndex)
+{
+    for (Entry& entry : m_Entries)
+        if (entry.block == blockIndex)
+            entry.boundBytes = nullptr;
+}
+
 bool ConstantBufferSetMetal::Layout(uint32_t blockIndex)
 {
+    Unbind(blockIndex);
     Block& block = m_Blocks[blockIndex];
     block.copyOffset += block.copySize;
     uint64_t size = 0;
@@ -112,6 +122,7 @@ bool ConstantBufferSetMetal::Layout(uint32_t blockIndex)
 
 bool ConstantBufferSetMetal::NewCopy(Block& block)
 {
+    Unbind(uint32_t(&block - m_Blocks));
     const uint8_t* old = CopyBytes(block);
     const uint32_t size = block.copySize;
     if (uint64_t(block.copyOffset) + 2 * uint64_t(size) <= block.allocation.size)
@@ -137,7 +148,7 @@ bool ConstantBufferSetMetal::NewCopy(Block& block)
     return true;
 }
 
-bool ConstantBufferSetMetal::Write(int entryIndex, uint32_t offset, const void* data, uint32_t size)
+bool ConstantBufferSetMetal::WriteChanged(int entryIndex, uint32_t offset, const void* data, uint32_t size)
 {
     if (entryIndex < 0 || size_t(entryIndex) >= m_Entries.size())
         return false;
@@ -184,6 +195,11 @@ void ConstantBufferSetMetal::BindChanged(BindFunction bind, void* context)
     for (Block& block : m_Blocks)
         if (block.state != kNotInUse && !block.unusable)
             block.state = kBound;
+    for (Entry& entry : m_Entries)
+    {
+        const Block& block = m_Blocks[entry.block];
+        entry.boundBytes = block.state == kBound && block.allocation.contents != nullptr ? CopyBytes(block) + entry.offset : nullptr;
+    }
 }
 
 void ConstantBufferSetMetal::MarkRebind()

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
@@ -43,6 +44,8 @@ public:
         uint32_t size = 0;
         uint32_t offset = 0;
         int32_t bindings[kStageCount] = {-1, -1, -1, -1, -1, -1};
+        // The buffer's bytes in its block's copy while that copy is bound (null otherwise).
+        const uint8_t* boundBytes = nullptr;
     };
     // Called by BindChanged for each binding: stage 0 compute, 1 vertex, 2 fragment.
     typedef void (*BindFunction)(void* context, int stage, int index, metalsw::MTLBuffer* buffer, uint64_t offset);
@@ -59,7 +62,18 @@ public:
     // scratch memory could be had.
     bool Layout(uint32_t block);
     // size bytes at offset of the entry's buffer (within it: others are dropped); whether it wrote.
-    bool Write(int entry, uint32_t offset, const void* data, uint32_t size);
+    // In line: an unchanged matrix into a bound block, the draw path's every-draw case, is one
+    // compare (MetalConstantWrite measures it).
+    bool Write(int entry, uint32_t offset, const void* data, uint32_t size)
+    {
+        if (size == 64 && uint32_t(entry) < m_Entries.size())
+        {
+            const Entry& listed = m_Entries[size_t(entry)];
+            if (listed.boundBytes != nullptr && uint64_t(offset) + 64 <= listed.size && memcmp(listed.boundBytes + offset, data, 64) == 0)
+                return false;
+        }
+        return WriteChanged(entry, offset, data, size);
+    }
     // Binds every buffer of a written or rebind block at its stages' bindings; blocks in use become bound.
     void BindChanged(BindFunction bind, void* context);
     void BeginFrame();
@@ -81,6 +95,9 @@ public:
 private:
     uint8_t* CopyBytes(const Block& block) const { return block.allocation.contents + block.allocation.offset + block.copyOffset; }
     bool NewCopy(Block& block);
+    bool WriteChanged(int entry, uint32_t offset, const void* data, uint32_t size);
+    // The block's copy is no longer the bound one: its entries' bound bytes are forgotten.
+    void Unbind(uint32_t block);
 
     Block m_Blocks[kBlockCount];
     dynamic_array<Entry> m_Entries;

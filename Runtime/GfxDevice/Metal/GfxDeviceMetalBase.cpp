@@ -597,7 +597,6 @@ void GfxDeviceMetalBase::InvalidateState()
     ForgetBufferBindings();
     m_ConstantBufferSet.MarkRebind();
     m_LastPipeline = nullptr;
-    m_StencilRef = -1;
 }
 
 // ---- Programs ----

@@ -63,6 +63,10 @@ TEST_F(MetalConstantBuffers, BoundCopiesAreWrittenOnlyWhenTheBytesChangeAndThenM
     EXPECT_EQ(binds.size(), 3u);
     // Writes past an entry's end are dropped.
     EXPECT_FALSE(set.Write(b, 96, matrix, 8));
+    // A buffer added to the bound block lays it out again: the same matrix is written into the new copy.
+    set.Add((uint64_t(16) << 32) | 1002, 16, 0, 1, 4);
+    EXPECT_TRUE(set.Write(a, 0, matrix, 64));
+    EXPECT_EQ(memcmp(set.GetEntryBytes(a), matrix, 64), 0);
 }
 
 TEST_F(MetalConstantBuffers, ABlockWithoutScratchMemoryStaysUnusable)
