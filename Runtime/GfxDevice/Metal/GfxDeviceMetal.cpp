@@ -5,13 +5,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/MetalCapabilities.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/Metal/MetalFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/NativePlugins.h"
@@ -242,7 +242,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destin
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
 {
-    return ZELKO_NEW(CpuDynamicVBO, kMemGfxDevice)(kMemGfxDevice);
+    return ZELKO_NEW(MetalDynamicVBO, kMemGfxDevice)(*this, *m_MainScratch);
 }
 
 // ---- Surfaces ----

@@ -6,6 +6,7 @@
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -336,4 +337,81 @@ TEST_F(MetalDrawPath, ProceduralDrawsAndAFailedPipelineDrawNothingTheyShouldNot)
     EXPECT_EQ(Pass().draws.size(), draws);
     EXPECT_EQ(device->GetFrameStats().drawCalls, before.drawCalls);
     EXPECT_EQ(device->GetFrameStats().primitives, before.primitives);
+}
+
+namespace
+{
+// Chunks of the device's dynamic buffer drawn with the programs bound.
+class MetalDynamicVBOTest : public MetalDrawPath
+{
+protected:
+    DynamicVBO& Buffer() { return device->GetDynamicVBO(); }
+    // A chunk of count vertices of the stride (and indices when asked), filled with bytes of its
+    // number, committed and submitted.
+    bool Submit(uint32_t stride, uint32_t count, uint32_t indexCount, DynamicVBOChunkHandle& handle)
+    {
+        if (!Buffer().AcquireChunk(stride, count, 2, indexCount, kDynamicVBOTriangles, handle))
+            return false;
+        memset(handle.vertexPointer, 0x5A, size_t(stride) * count);
+        if (indexCount != 0)
+            for (uint32_t i = 0; i < indexCount; ++i)
+                static_cast<uint16_t*>(handle.indexPointer)[i] = uint16_t(i % count);
+        Buffer().CommitChunk(handle, count, indexCount);
+        Buffer().SubmitChunk(handle, declaration, nullptr, 0);
+        return true;
+    }
+};
+}
+
+TEST_F(MetalDynamicVBOTest, ChunksDrawFromScratchMemoryAtWholeVertices)
+{
+    DynamicVBOChunkHandle first;
+    ASSERT_TRUE(Submit(12, 3, 0, first));
+    const MTLDrawRecord plain = LastDraw();
+    EXPECT_FALSE(plain.indexed) << "a chunk without indices draws its vertices";
+    EXPECT_EQ(plain.count, 3u);
+    // A stride of 20 after 36 bytes: the chunk starts on a whole vertex of its own stride.
+    DynamicVBOChunkHandle second;
+    ASSERT_TRUE(Submit(20, 4, 6, second));
+    const MTLDrawRecord& indexed = LastDraw();
+    EXPECT_TRUE(indexed.indexed);
+    EXPECT_EQ(indexed.count, 6u);
+    ASSERT_NE(indexed.state.buffers[0][1], nullptr);
+    const NSUInteger offset = indexed.state.bufferOffsets[0][1];
+    EXPECT_EQ(offset % 20, 0u);
+    const uint8_t* bytes = static_cast<const uint8_t*>(indexed.state.buffers[0][1]->contents()) + offset;
+    EXPECT_EQ(bytes[0], 0x5A);
+    EXPECT_EQ(bytes[79], 0x5A);
+    const uint16_t* drawnIndices = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(indexed.indexBuffer->contents()) + indexed.indexBufferOffset);
+    EXPECT_EQ(drawnIndices[5], 1);
+}
+
+TEST_F(MetalDynamicVBOTest, RecordsRestartEachFrameAndStaleHandlesDrawNothing)
+{
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(Submit(12, 3, 0, handle));
+    auto& metal = static_cast<MetalDynamicVBO&>(Buffer());
+    EXPECT_GE(metal.GetRecordCount(), 1u);
+    Buffer().NewFrame(7);
+    EXPECT_EQ(metal.GetRecordCount(), 0u);
+    const size_t draws = Pass().draws.size();
+    // The old handle's index lies outside the emptied list: no record, no draw.
+    EXPECT_EQ(metal.GetChunkRecord(handle, false), nullptr);
+    Buffer().SubmitChunk(handle, declaration, nullptr, 0);
+    EXPECT_EQ(Pass().draws.size(), draws);
+}
+
+TEST_F(MetalDynamicVBOTest, AChunkTheScratchMemoryCannotHoldFails)
+{
+    DynamicVBOChunkHandle handle;
+    metalsw::MTLDeviceProbes probes;
+    probes.maxBufferLength = 1 << 20;
+    SetDeviceProbes(probes);
+    MTLDevice* small = MTLCreateSystemDefaultDevice();
+    SetMetalDevice(small);
+    Release(small);
+    LogCapture quiet;
+    EXPECT_FALSE(Buffer().AcquireChunk(64, 1 << 20, 0, 0, kDynamicVBOTriangles, handle));
+    EXPECT_EQ(handle.vertexPointer, nullptr);
+    ResetDeviceProbes();
 }
