@@ -1,19 +1,9 @@
 #pragma once
-#include <vector>
-#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
+#include "Runtime/GfxDevice/OwningVertexDeclarationCache.h"
 
-// The Metal device's vertex declarations: a VertexDeclarationMetal per layout under the GfxDevice
-// label, destroyed with the cache. Used as VertexDeclarationCache says.
-class VertexDeclarationCacheMetal : public VertexDeclarationCache
+// The Metal device's vertex declarations: a VertexDeclarationMetal per layout, destroyed with the
+// cache. Used as VertexDeclarationCache says.
+class VertexDeclarationCacheMetal : public OwningVertexDeclarationCache<VertexDeclarationMetal>
 {
-public:
-    VertexDeclarationCacheMetal() = default;
-    ~VertexDeclarationCacheMetal() override;
-
-protected:
-    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels) override;
-    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
-
-private:
-    std::vector<VertexDeclaration*> m_Created;
 };
