@@ -13,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 using namespace metalsw;
@@ -631,6 +632,23 @@ void GfxDeviceMetalBase::SetGpuProgramName(GpuProgram* program, const char* name
     if (GraphicsCaps::Instance().metalHasFunctionLabels)
         if (metalsw::MTLFunction* kernel = metal->GetPatchKernel())
             kernel->setLabel(name != nullptr ? name : "");
+}
+
+void GfxDeviceMetalBase::SetShaderProperties(const ShaderPropertySheet& properties)
+{
+    if (properties.GetPropertyCount() == 0)
+        return;
+    EnsureRenderEncoder();
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    for (int s = 1; s < kShaderTypeCount; ++s)
+    {
+        GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_Programs[s]);
+        if (program == nullptr || m_Params[s] == nullptr)
+            continue;
+        values.resize_uninitialized(0);
+        m_Params[s]->FillValues(properties, values);
+        program->ApplyParameters(*m_Params[s], values.data(), values.size(), m_ConstantBufferSet);
+    }
 }
 
 void GfxDeviceMetalBase::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)

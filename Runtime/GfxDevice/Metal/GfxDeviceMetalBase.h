@@ -111,7 +111,8 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     GfxDisplayRect GetScissorRect() const override { return m_Scissor; }
     void SetTextures(ShaderType, int, const TextureBinding*) override {}
-    void SetShaderProperties(const ShaderPropertySheet&) override {}
+    // The sheet's values through each bound program into its constant buffers.
+    void SetShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;

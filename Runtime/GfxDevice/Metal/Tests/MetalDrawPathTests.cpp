@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 using namespace metalsw;
 
@@ -414,4 +416,22 @@ TEST_F(MetalDynamicVBOTest, AChunkTheScratchMemoryCannotHoldFails)
     EXPECT_FALSE(Buffer().AcquireChunk(64, 1 << 20, 0, 0, kDynamicVBOTriangles, handle));
     EXPECT_EQ(handle.vertexPointer, nullptr);
     ResetDeviceProbes();
+}
+
+TEST_F(MetalDrawPath, SheetValuesReachTheBoundProgramsConstantBuffer)
+{
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    ShaderPropertySheet sheet;
+    FastPropertyName color;
+    FastPropertyName::InitByName(color, "_Color");
+    sheet.SetVector(color, Vector4f(0.125f, 0.25f, 0.5f, 1.0f), 0);
+    device->SetShaderProperties(sheet);
+    Draw({Range(0, 3)});
+    const MTLDrawRecord& draw = LastDraw();
+    ASSERT_NE(draw.state.buffers[0][0], nullptr);
+    float stored[4];
+    memcpy(stored, static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0] + 128, 16);
+    EXPECT_EQ(stored[0], 0.125f);
+    EXPECT_EQ(stored[2], 0.5f);
 }
