@@ -218,7 +218,7 @@ struct Scene
         for (int p = 0; p < kPrograms; ++p)
         {
             const std::string text = ProgramText(p);
-            programs[p] = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), records[p]));
+            programs[p] = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), text.size(), records[p]));
             if (programs[p] == nullptr || !programs[p]->IsSupported())
                 return false;
             const GpuProgramParameters& parameters = *records[p].createdParameters;

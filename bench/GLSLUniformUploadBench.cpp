@@ -72,7 +72,7 @@ struct Scene
         if (device == nullptr)
             return;
         const std::string text = ProgramText();
-        program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), record));
+        program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), text.size(), record));
         if (program == nullptr || !program->IsSupported())
             return;
         const GpuProgramParameters& parameters = *record.createdParameters;

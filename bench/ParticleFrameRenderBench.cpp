@@ -245,7 +245,7 @@ struct ParticleDrawScene
         const std::string text = ReadAssetText("Content/Shaders/UnlitVertexColor.glsl");
         if (text.empty())
             return false;
-        program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), record));
+        program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), text.size(), record));
         if (program == nullptr || !program->IsSupported())
             return false;
         // Every value the program takes is one of the two matrices: both the identity.

@@ -1,3 +1,5 @@
+#include <cstdarg>
+#include <cstdio>
 #include "Platform/Metal/MetalLayer.h"
 #include <algorithm>
 #include <condition_variable>
@@ -167,29 +169,94 @@ void MTLCommandEncoder::endEncoding()
     m_Owner->EncoderEnded(this);
 }
 
+namespace
+{
+// How a call's object appears in the call text.
+std::string Describe(const NSObject* object)
+{
+    if (object == nullptr)
+        return "nil";
+    if (!object->label().empty())
+        return object->label();
+    if (const MTLBuffer* buffer = dynamic_cast<const MTLBuffer*>(object))
+        return "buffer(" + std::to_string(const_cast<MTLBuffer*>(buffer)->length()) + ")";
+    if (const MTLTexture* texture = dynamic_cast<const MTLTexture*>(object))
+        return "texture(" + std::to_string(texture->width()) + "x" + std::to_string(texture->height()) + ")";
+    return "object";
+}
+}
+
+void MTLRenderCommandEncoder::Note(const char* format, ...)
+{
+    if (m_Ended)
+        return;
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    m_Owner->m_Passes[m_PassIndex]->calls.emplace_back(line);
+}
+
 void MTLRenderCommandEncoder::setRenderPipelineState(NSObject* pipeline)
 {
+    Note("setRenderPipelineState %s", Describe(pipeline).c_str());
     Assign(m_State.pipeline, pipeline);
 }
 
 void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
 {
+    Note("setDepthStencilState %s", Describe(state).c_str());
     Assign(m_State.depthStencil, state);
 }
 
 void MTLRenderCommandEncoder::setStencilReferenceValue(uint32_t value)
 {
+    Note("setStencilReferenceValue %u", value);
     m_State.stencilFrontReference = m_State.stencilBackReference = value;
 }
 
 void MTLRenderCommandEncoder::setStencilFrontReferenceValue(uint32_t front, uint32_t back)
 {
+    Note("setStencilFrontReferenceValue %u %u", front, back);
     m_State.stencilFrontReference = front;
     m_State.stencilBackReference = back;
 }
 
+void MTLRenderCommandEncoder::setCullMode(MTLCullMode mode)
+{
+    Note("setCullMode %d", int(mode));
+    m_State.cullMode = mode;
+}
+
+void MTLRenderCommandEncoder::setFrontFacingWinding(MTLWinding winding)
+{
+    Note("setFrontFacingWinding %d", int(winding));
+    m_State.winding = winding;
+}
+
+void MTLRenderCommandEncoder::setTriangleFillMode(MTLTriangleFillMode mode)
+{
+    Note("setTriangleFillMode %d", int(mode));
+    m_State.fillMode = mode;
+}
+
+void MTLRenderCommandEncoder::setViewport(const MTLViewport& viewport)
+{
+    Note("setViewport %g %g %g %g %g %g", viewport.originX, viewport.originY, viewport.width, viewport.height, viewport.znear, viewport.zfar);
+    m_State.viewport = viewport;
+}
+
+void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
+{
+    Note("setScissorRect %llu %llu %llu %llu", (unsigned long long)rect.x, (unsigned long long)rect.y, (unsigned long long)rect.width,
+         (unsigned long long)rect.height);
+    m_State.scissor = rect;
+}
+
 void MTLRenderCommandEncoder::setDepthBias(float bias, float slopeScale, float clamp)
 {
+    Note("setDepthBias %g %g %g", double(bias), double(slopeScale), double(clamp));
     m_State.depthBias = bias;
     m_State.slopeScale = slopeScale;
     m_State.depthBiasClamp = clamp;
@@ -197,6 +264,7 @@ void MTLRenderCommandEncoder::setDepthBias(float bias, float slopeScale, float c
 
 void MTLRenderCommandEncoder::setDepthClipMode(MTLDepthClipMode mode)
 {
+    Note("setDepthClipMode %d", int(mode));
     if (GetDeviceProbes().hasDepthClipMode)
         m_State.depthClipMode = mode;
 }
@@ -226,56 +294,80 @@ void BindBytes(MTLRenderState& state, int stage, const void* bytes, NSUInteger l
 
 void MTLRenderCommandEncoder::setVertexBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index)
 {
+    Note("setVertexBuffer %s offset=%llu index=%llu", Describe(buffer).c_str(), (unsigned long long)offset, (unsigned long long)index);
     BindBuffer(m_State, 0, buffer, offset, index);
+}
+
+void MTLRenderCommandEncoder::setVertexBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSUInteger location, NSUInteger length)
+{
+    Note("setVertexBuffers range=%llu+%llu", (unsigned long long)location, (unsigned long long)length);
+    for (NSUInteger i = 0; i < length; ++i)
+        BindBuffer(m_State, 0, buffers[i], offsets[i], location + i);
+}
+
+void MTLRenderCommandEncoder::setFragmentBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSUInteger location, NSUInteger length)
+{
+    Note("setFragmentBuffers range=%llu+%llu", (unsigned long long)location, (unsigned long long)length);
+    for (NSUInteger i = 0; i < length; ++i)
+        BindBuffer(m_State, 1, buffers[i], offsets[i], location + i);
 }
 
 void MTLRenderCommandEncoder::setVertexBufferOffset(NSUInteger offset, NSUInteger index)
 {
+    Note("setVertexBufferOffset offset=%llu index=%llu", (unsigned long long)offset, (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxBufferBindings))
         m_State.bufferOffsets[0][index] = offset;
 }
 
 void MTLRenderCommandEncoder::setVertexBytes(const void* bytes, NSUInteger length, NSUInteger index)
 {
+    Note("setVertexBytes length=%llu index=%llu", (unsigned long long)length, (unsigned long long)index);
     BindBytes(m_State, 0, bytes, length, index);
 }
 
 void MTLRenderCommandEncoder::setFragmentBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index)
 {
+    Note("setFragmentBuffer %s offset=%llu index=%llu", Describe(buffer).c_str(), (unsigned long long)offset, (unsigned long long)index);
     BindBuffer(m_State, 1, buffer, offset, index);
 }
 
 void MTLRenderCommandEncoder::setFragmentBufferOffset(NSUInteger offset, NSUInteger index)
 {
+    Note("setFragmentBufferOffset offset=%llu index=%llu", (unsigned long long)offset, (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxBufferBindings))
         m_State.bufferOffsets[1][index] = offset;
 }
 
 void MTLRenderCommandEncoder::setFragmentBytes(const void* bytes, NSUInteger length, NSUInteger index)
 {
+    Note("setFragmentBytes length=%llu index=%llu", (unsigned long long)length, (unsigned long long)index);
     BindBytes(m_State, 1, bytes, length, index);
 }
 
 void MTLRenderCommandEncoder::setVertexTexture(MTLTexture* texture, NSUInteger index)
 {
+    Note("setVertexTexture %s index=%llu", Describe(texture).c_str(), (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxTextureBindings))
         Assign(m_State.textures[0][index], texture);
 }
 
 void MTLRenderCommandEncoder::setFragmentTexture(MTLTexture* texture, NSUInteger index)
 {
+    Note("setFragmentTexture %s index=%llu", Describe(texture).c_str(), (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxTextureBindings))
         Assign(m_State.textures[1][index], texture);
 }
 
 void MTLRenderCommandEncoder::setVertexSamplerState(MTLSamplerState* sampler, NSUInteger index)
 {
+    Note("setVertexSamplerState index=%llu", (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxSamplerBindings))
         Assign(m_State.samplers[0][index], sampler);
 }
 
 void MTLRenderCommandEncoder::setFragmentSamplerState(MTLSamplerState* sampler, NSUInteger index)
 {
+    Note("setFragmentSamplerState index=%llu", (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxSamplerBindings))
         Assign(m_State.samplers[1][index], sampler);
 }
@@ -285,6 +377,8 @@ void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType primitive, NSUInte
 {
     if (m_Ended)
         return;
+    Note("drawPrimitives %d start=%llu count=%llu instances=%llu", int(primitive), (unsigned long long)vertexStart, (unsigned long long)vertexCount,
+         (unsigned long long)instanceCount);
     MTLDrawRecord draw;
     draw.primitive = primitive;
     draw.vertexStart = vertexStart;
@@ -299,6 +393,8 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType primitive, 
 {
     if (m_Ended || indexBuffer == nullptr)
         return;
+    Note("drawIndexedPrimitives %d count=%llu type=%d %s offset=%llu instances=%llu", int(primitive), (unsigned long long)indexCount, int(indexType),
+         Describe(indexBuffer).c_str(), (unsigned long long)indexBufferOffset, (unsigned long long)instanceCount);
     MTLDrawRecord draw;
     draw.primitive = primitive;
     draw.count = indexCount;
@@ -307,6 +403,38 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType primitive, 
     draw.indexType = indexType;
     draw.indexBuffer = Retain(indexBuffer);
     draw.indexBufferOffset = indexBufferOffset;
+    draw.state = m_State;
+    m_Owner->m_Passes[m_PassIndex]->draws.push_back(draw);
+}
+
+void MTLRenderCommandEncoder::drawPrimitivesIndirect(MTLPrimitiveType primitive, MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset)
+{
+    if (m_Ended || indirectBuffer == nullptr)
+        return;
+    Note("drawPrimitives %d indirect %s offset=%llu", int(primitive), Describe(indirectBuffer).c_str(), (unsigned long long)indirectBufferOffset);
+    MTLDrawRecord draw;
+    draw.primitive = primitive;
+    draw.indirectBuffer = Retain(indirectBuffer);
+    draw.indirectBufferOffset = indirectBufferOffset;
+    draw.state = m_State;
+    m_Owner->m_Passes[m_PassIndex]->draws.push_back(draw);
+}
+
+void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(MTLPrimitiveType primitive, MTLIndexType indexType, MTLBuffer* indexBuffer,
+                                                    NSUInteger indexBufferOffset, MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset)
+{
+    if (m_Ended || indexBuffer == nullptr || indirectBuffer == nullptr)
+        return;
+    Note("drawIndexedPrimitives %d type=%d %s offset=%llu indirect %s offset=%llu", int(primitive), int(indexType), Describe(indexBuffer).c_str(),
+         (unsigned long long)indexBufferOffset, Describe(indirectBuffer).c_str(), (unsigned long long)indirectBufferOffset);
+    MTLDrawRecord draw;
+    draw.primitive = primitive;
+    draw.indexed = true;
+    draw.indexType = indexType;
+    draw.indexBuffer = Retain(indexBuffer);
+    draw.indexBufferOffset = indexBufferOffset;
+    draw.indirectBuffer = Retain(indirectBuffer);
+    draw.indirectBufferOffset = indirectBufferOffset;
     draw.state = m_State;
     m_Owner->m_Passes[m_PassIndex]->draws.push_back(draw);
 }
@@ -344,7 +472,10 @@ void MTLRenderCommandEncoder::endEncoding()
 MTLRenderPassRecord::~MTLRenderPassRecord()
 {
     for (MTLDrawRecord& draw : draws)
+    {
         Release(draw.indexBuffer);
+        Release(draw.indirectBuffer);
+    }
     Release(descriptor);
 }
 

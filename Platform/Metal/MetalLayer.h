@@ -739,6 +739,266 @@ public:
     MTLStencilFace back;
 };
 
+// ---- Libraries and functions ----
+
+enum MTLFunctionType : NSUInteger
+{
+    MTLFunctionTypeVertex = 1,
+    MTLFunctionTypeFragment = 2,
+    MTLFunctionTypeKernel = 3,
+};
+
+enum MTLPatchType : NSUInteger
+{
+    MTLPatchTypeNone = 0,
+    MTLPatchTypeTriangle = 1,
+    MTLPatchTypeQuad = 2,
+};
+
+class MTLCompileOptions : public NSObject
+{
+public:
+    bool fastMathEnabled = true;
+};
+
+// One member of a function's stage-in struct: its name, its [[attribute(n)]] index and its type
+// (MTLDataTypeNone for a type the scan does not know).
+struct MTLVertexAttribute
+{
+    std::string name;
+    NSUInteger attributeIndex = 0;
+    MTLDataType attributeType = MTLDataTypeNone;
+    // Of a patch function's stage-in: per control point (every member the scan finds) or per patch.
+    bool isPatchControlPointData = false;
+    bool isPatchData = false;
+};
+typedef MTLVertexAttribute MTLAttribute;
+
+// A function of a library as the scan found it. Immutable.
+class MTLFunction : public NSObject
+{
+public:
+    const std::string& name() const { return m_Name; }
+    MTLFunctionType functionType() const { return m_Type; }
+    MTLPatchType patchType() const { return m_PatchType; }
+    // The control points of a [[patch]] function; 0 when it names none, or without a patch.
+    NSInteger patchControlPointCount() const { return m_ControlPoints; }
+    // A vertex function's stage-in members (empty for the others), and the stage-in members of
+    // any function.
+    const std::vector<MTLVertexAttribute>& vertexAttributes() const { return m_VertexAttributes; }
+    const std::vector<MTLAttribute>& stageInputAttributes() const { return m_StageInputs; }
+
+private:
+    friend class MTLLibrary;
+    std::string m_Name;
+    MTLFunctionType m_Type = MTLFunctionTypeVertex;
+    MTLPatchType m_PatchType = MTLPatchTypeNone;
+    NSInteger m_ControlPoints = 0;
+    std::vector<MTLVertexAttribute> m_VertexAttributes;
+    std::vector<MTLAttribute> m_StageInputs;
+};
+
+// A "compiled" library: the source scanned for its functions (qualified vertex, fragment or
+// kernel at the start of a line), nothing type-checked. The source is kept as given.
+class MTLLibrary : public NSObject
+{
+public:
+    // A new function (count 1) of that name, or null.
+    MTLFunction* newFunctionWithName(const std::string& name) const;
+    std::vector<std::string> functionNames() const;
+    const std::string& source() const { return m_Source; }
+    bool fastMathEnabled() const { return m_FastMath; }
+
+    // Scans source: null with the text of its first "#error" line (or what the scan could not
+    // read) in error.
+    static MTLLibrary* Compile(const std::string& source, bool fastMath, std::string& error);
+
+private:
+    std::string m_Source;
+    bool m_FastMath = true;
+    std::vector<MTLFunction*> m_Functions;  // retained
+public:
+    ~MTLLibrary() override;
+};
+
+// ---- Render pipelines ----
+
+enum MTLBlendOperation : NSUInteger
+{
+    MTLBlendOperationAdd = 0,
+    MTLBlendOperationSubtract = 1,
+    MTLBlendOperationReverseSubtract = 2,
+    MTLBlendOperationMin = 3,
+    MTLBlendOperationMax = 4,
+};
+
+enum MTLBlendFactor : NSUInteger
+{
+    MTLBlendFactorZero = 0,
+    MTLBlendFactorOne = 1,
+    MTLBlendFactorSourceColor = 2,
+    MTLBlendFactorOneMinusSourceColor = 3,
+    MTLBlendFactorSourceAlpha = 4,
+    MTLBlendFactorOneMinusSourceAlpha = 5,
+    MTLBlendFactorDestinationColor = 6,
+    MTLBlendFactorOneMinusDestinationColor = 7,
+    MTLBlendFactorDestinationAlpha = 8,
+    MTLBlendFactorOneMinusDestinationAlpha = 9,
+    MTLBlendFactorSourceAlphaSaturated = 10,
+};
+
+enum MTLColorWriteMask : NSUInteger
+{
+    MTLColorWriteMaskNone = 0,
+    MTLColorWriteMaskAlpha = 1,
+    MTLColorWriteMaskBlue = 2,
+    MTLColorWriteMaskGreen = 4,
+    MTLColorWriteMaskRed = 8,
+    MTLColorWriteMaskAll = 15,
+};
+
+enum MTLVertexStepFunction : NSUInteger
+{
+    MTLVertexStepFunctionConstant = 0,
+    MTLVertexStepFunctionPerVertex = 1,
+    MTLVertexStepFunctionPerInstance = 2,
+    MTLVertexStepFunctionPerPatch = 3,
+    MTLVertexStepFunctionPerPatchControlPoint = 4,
+};
+
+constexpr int kMTLMaxColorAttachments = 8;
+constexpr int kMTLMaxVertexAttributes = 31;
+constexpr int kMTLMaxVertexBufferLayouts = 31;
+
+class MTLRenderPipelineColorAttachmentDescriptor : public NSObject
+{
+public:
+    MTLPixelFormat pixelFormat = MTLPixelFormatInvalid;
+    bool blendingEnabled = false;
+    MTLBlendOperation rgbBlendOperation = MTLBlendOperationAdd;
+    MTLBlendOperation alphaBlendOperation = MTLBlendOperationAdd;
+    MTLBlendFactor sourceRGBBlendFactor = MTLBlendFactorOne;
+    MTLBlendFactor sourceAlphaBlendFactor = MTLBlendFactorOne;
+    MTLBlendFactor destinationRGBBlendFactor = MTLBlendFactorZero;
+    MTLBlendFactor destinationAlphaBlendFactor = MTLBlendFactorZero;
+    NSUInteger writeMask = MTLColorWriteMaskAll;
+};
+
+class MTLVertexAttributeDescriptor : public NSObject
+{
+public:
+    MTLVertexFormat format = MTLVertexFormatInvalid;
+    NSUInteger offset = 0;
+    NSUInteger bufferIndex = 0;
+};
+
+class MTLVertexBufferLayoutDescriptor : public NSObject
+{
+public:
+    NSUInteger stride = 0;
+    MTLVertexStepFunction stepFunction = MTLVertexStepFunctionPerVertex;
+    NSUInteger stepRate = 1;
+};
+
+// Attributes and layouts 0-30, each made on first access and kept; null outside.
+class MTLVertexDescriptor : public NSObject
+{
+public:
+    ~MTLVertexDescriptor() override;
+    // An autoreleased new descriptor.
+    static MTLVertexDescriptor* vertexDescriptor();
+    MTLVertexAttributeDescriptor* attributes(NSUInteger index);
+    MTLVertexBufferLayoutDescriptor* layouts(NSUInteger index);
+    // The entries accessed so far (null for the others), for the pipeline's copy.
+    const MTLVertexAttributeDescriptor* attributeAt(NSUInteger index) const { return index < kMTLMaxVertexAttributes ? m_Attributes[index] : nullptr; }
+    const MTLVertexBufferLayoutDescriptor* layoutAt(NSUInteger index) const { return index < kMTLMaxVertexBufferLayouts ? m_Layouts[index] : nullptr; }
+
+private:
+    MTLVertexAttributeDescriptor* m_Attributes[kMTLMaxVertexAttributes] = {};
+    MTLVertexBufferLayoutDescriptor* m_Layouts[kMTLMaxVertexBufferLayouts] = {};
+};
+
+class MTLFunction;
+
+class MTLRenderPipelineDescriptor : public NSObject
+{
+public:
+    ~MTLRenderPipelineDescriptor() override;
+    MTLFunction* vertexFunction() const { return m_Vertex; }
+    void setVertexFunction(MTLFunction* function);
+    MTLFunction* fragmentFunction() const { return m_Fragment; }
+    void setFragmentFunction(MTLFunction* function);
+    MTLVertexDescriptor* vertexDescriptor() const { return m_VertexDescriptor; }
+    void setVertexDescriptor(MTLVertexDescriptor* descriptor);
+    // Index 0-7 (made on first access); null outside.
+    MTLRenderPipelineColorAttachmentDescriptor* colorAttachments(NSUInteger index);
+    const MTLRenderPipelineColorAttachmentDescriptor* colorAttachmentAt(NSUInteger index) const
+    {
+        return index < kMTLMaxColorAttachments ? m_Color[index] : nullptr;
+    }
+    MTLPixelFormat depthAttachmentPixelFormat = MTLPixelFormatInvalid;
+    MTLPixelFormat stencilAttachmentPixelFormat = MTLPixelFormatInvalid;
+    NSUInteger sampleCount = 1;
+    bool alphaToCoverageEnabled = false;
+    NSUInteger tessellationPartitionMode = 0;
+    NSUInteger maxTessellationFactor = 16;
+    bool tessellationFactorScaleEnabled = false;
+    NSUInteger tessellationFactorFormat = 0;
+    NSUInteger tessellationControlPointIndexType = 0;
+    NSUInteger tessellationFactorStepFunction = 0;
+    NSUInteger tessellationOutputWindingOrder = 0;
+
+private:
+    MTLFunction* m_Vertex = nullptr;
+    MTLFunction* m_Fragment = nullptr;
+    MTLVertexDescriptor* m_VertexDescriptor = nullptr;
+    MTLRenderPipelineColorAttachmentDescriptor* m_Color[kMTLMaxColorAttachments] = {};
+};
+
+// Immutable: what the descriptor said at creation, as plain values (entries never set keep their
+// defaults; an attribute of format invalid was never set).
+class MTLRenderPipelineState : public NSObject
+{
+public:
+    explicit MTLRenderPipelineState(const MTLRenderPipelineDescriptor& descriptor);
+    ~MTLRenderPipelineState() override;
+    MTLFunction* vertexFunction() const { return m_Vertex; }
+    MTLFunction* fragmentFunction() const { return m_Fragment; }
+    struct ColorAttachment
+    {
+        MTLPixelFormat pixelFormat = MTLPixelFormatInvalid;
+        bool blendingEnabled = false;
+        MTLBlendOperation rgbBlendOperation = MTLBlendOperationAdd, alphaBlendOperation = MTLBlendOperationAdd;
+        MTLBlendFactor sourceRGBBlendFactor = MTLBlendFactorOne, sourceAlphaBlendFactor = MTLBlendFactorOne;
+        MTLBlendFactor destinationRGBBlendFactor = MTLBlendFactorZero, destinationAlphaBlendFactor = MTLBlendFactorZero;
+        NSUInteger writeMask = MTLColorWriteMaskAll;
+    };
+    struct Attribute
+    {
+        MTLVertexFormat format = MTLVertexFormatInvalid;
+        NSUInteger offset = 0, bufferIndex = 0;
+    };
+    struct Layout
+    {
+        bool set = false;
+        NSUInteger stride = 0;
+        MTLVertexStepFunction stepFunction = MTLVertexStepFunctionPerVertex;
+        NSUInteger stepRate = 1;
+    };
+    ColorAttachment colorAttachments[kMTLMaxColorAttachments];
+    Attribute attributes[kMTLMaxVertexAttributes];
+    Layout layouts[kMTLMaxVertexBufferLayouts];
+    bool hasVertexDescriptor = false;
+    MTLPixelFormat depthAttachmentPixelFormat, stencilAttachmentPixelFormat;
+    NSUInteger sampleCount;
+    bool alphaToCoverageEnabled;
+    NSUInteger tessellationPartitionMode, maxTessellationFactor, tessellationFactorStepFunction, tessellationOutputWindingOrder;
+
+private:
+    MTLFunction* m_Vertex;    // retained
+    MTLFunction* m_Fragment;  // retained
+};
+
 // ---- The device and its probes ----
 
 // What the next system device answers; tests set it (SetDeviceProbes) and put it back with
@@ -793,6 +1053,12 @@ public:
     MTLSamplerState* newSamplerStateWithDescriptor(const MTLSamplerDescriptor* descriptor);
     MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor);
     MTLCommandQueue* newCommandQueue();
+    // A new library (count 1) of the source, with the options' fast math (on without options);
+    // null on a failed scan, with an autoreleased error in *error when error is not null.
+    MTLLibrary* newLibraryWithSource(const std::string& source, const MTLCompileOptions* options, NSError** error);
+    // A new pipeline state (count 1), or null with an autoreleased error naming what is missing
+    // (a vertex or fragment function) in *error when error is not null.
+    MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor, NSError** error);
 
 private:
     MTLDeviceProbes m_Probes;
@@ -845,8 +1111,6 @@ public:
     uint32_t clearStencil = 0;
     void CopyFrom(const MTLRenderPassStencilAttachmentDescriptor& other);
 };
-
-constexpr int kMTLMaxColorAttachments = 8;
 
 class MTLRenderPassDescriptor : public NSObject
 {
@@ -931,6 +1195,9 @@ struct MTLDrawRecord
     MTLIndexType indexType = MTLIndexTypeUInt16;
     MTLBuffer* indexBuffer = nullptr;  // retained by the pass record
     NSUInteger indexBufferOffset = 0;
+    // An indirect draw reads its counts from this buffer (retained by the pass record) when run.
+    MTLBuffer* indirectBuffer = nullptr;
+    NSUInteger indirectBufferOffset = 0;
     MTLRenderState state;
 };
 
@@ -942,17 +1209,20 @@ public:
     void setDepthStencilState(MTLDepthStencilState* state);
     void setStencilReferenceValue(uint32_t value);
     void setStencilFrontReferenceValue(uint32_t front, uint32_t back);
-    void setCullMode(MTLCullMode mode) { m_State.cullMode = mode; }
-    void setFrontFacingWinding(MTLWinding winding) { m_State.winding = winding; }
+    void setCullMode(MTLCullMode mode);
+    void setFrontFacingWinding(MTLWinding winding);
     void setDepthBias(float bias, float slopeScale, float clamp);
-    void setTriangleFillMode(MTLTriangleFillMode mode) { m_State.fillMode = mode; }
+    void setTriangleFillMode(MTLTriangleFillMode mode);
     // Only where the probes give the device depth clip modes (else ignored).
     void setDepthClipMode(MTLDepthClipMode mode);
-    void setViewport(const MTLViewport& viewport) { m_State.viewport = viewport; }
-    void setScissorRect(const MTLScissorRect& rect) { m_State.scissor = rect; }
+    void setViewport(const MTLViewport& viewport);
+    void setScissorRect(const MTLScissorRect& rect);
     void setVertexBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index);
     void setVertexBufferOffset(NSUInteger offset, NSUInteger index);
     void setVertexBytes(const void* bytes, NSUInteger length, NSUInteger index);
+    // Buffers and offsets of the range's indices, from the two arrays (range.length entries).
+    void setVertexBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSUInteger location, NSUInteger length);
+    void setFragmentBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSUInteger location, NSUInteger length);
     void setFragmentBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index);
     void setFragmentBufferOffset(NSUInteger offset, NSUInteger index);
     void setFragmentBytes(const void* bytes, NSUInteger length, NSUInteger index);
@@ -963,6 +1233,9 @@ public:
     void drawPrimitives(MTLPrimitiveType primitive, NSUInteger vertexStart, NSUInteger vertexCount, NSUInteger instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType primitive, NSUInteger indexCount, MTLIndexType indexType, MTLBuffer* indexBuffer,
                                NSUInteger indexBufferOffset, NSUInteger instanceCount = 1);
+    void drawPrimitivesIndirect(MTLPrimitiveType primitive, MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset);
+    void drawIndexedPrimitivesIndirect(MTLPrimitiveType primitive, MTLIndexType indexType, MTLBuffer* indexBuffer, NSUInteger indexBufferOffset,
+                                       MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset);
     // The deferred store actions of a pass whose descriptor said MTLStoreActionUnknown.
     void setColorStoreAction(MTLStoreAction action, NSUInteger index);
     void setDepthStoreAction(MTLStoreAction action);
@@ -971,6 +1244,7 @@ public:
     const MTLRenderState& currentState() const { return m_State; }
 
 private:
+    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
     size_t m_PassIndex;
     MTLRenderState m_State;
 };
@@ -1026,6 +1300,9 @@ struct MTLRenderPassRecord
     ~MTLRenderPassRecord();
     MTLRenderPassDescriptor* descriptor = nullptr;
     std::vector<MTLDrawRecord> draws;
+    // One line per encoder call, in order ("setVertexBuffer buffer(256) offset=0 index=1"); objects
+    // appear by their label, else by kind and size, so that the text is the same in every run.
+    std::vector<std::string> calls;
     // MTLStoreActionUnknown where the descriptor's was final.
     MTLStoreAction colorStore[kMTLMaxColorAttachments];
     MTLStoreAction depthStore = MTLStoreActionUnknown;

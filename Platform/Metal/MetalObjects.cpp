@@ -124,13 +124,7 @@ NSObject* MakeOpaque()
     return object;
 }
 
-constexpr char kRenderPipelineDescriptor[] = "MTLRenderPipelineDescriptor";
 constexpr char kComputePipelineDescriptor[] = "MTLComputePipelineDescriptor";
-constexpr char kRenderPipelineColorAttachmentDescriptor[] = "MTLRenderPipelineColorAttachmentDescriptor";
-constexpr char kVertexDescriptor[] = "MTLVertexDescriptor";
-constexpr char kVertexAttributeDescriptor[] = "MTLVertexAttributeDescriptor";
-constexpr char kVertexBufferLayoutDescriptor[] = "MTLVertexBufferLayoutDescriptor";
-constexpr char kCompileOptions[] = "MTLCompileOptions";
 constexpr char kStageInputOutputDescriptor[] = "MTLStageInputOutputDescriptor";
 constexpr char kBufferLayoutDescriptor[] = "MTLBufferLayoutDescriptor";
 constexpr char kAttributeDescriptor[] = "MTLAttributeDescriptor";
@@ -138,20 +132,20 @@ constexpr char kAttributeDescriptor[] = "MTLAttributeDescriptor";
 const MTLClass s_Classes[] = {
     {"MTLDepthStencilDescriptor", &MakeDescriptor<MTLDepthStencilDescriptor>},
     {"MTLStencilDescriptor", &MakeDescriptor<MTLStencilDescriptor>},
-    {kRenderPipelineDescriptor, &MakeOpaque<kRenderPipelineDescriptor>},
+    {"MTLRenderPipelineDescriptor", &MakeDescriptor<MTLRenderPipelineDescriptor>},
     {kComputePipelineDescriptor, &MakeOpaque<kComputePipelineDescriptor>},
-    {kRenderPipelineColorAttachmentDescriptor, &MakeOpaque<kRenderPipelineColorAttachmentDescriptor>},
+    {"MTLRenderPipelineColorAttachmentDescriptor", &MakeDescriptor<MTLRenderPipelineColorAttachmentDescriptor>},
     {"MTLRenderPassDescriptor", &MakeDescriptor<MTLRenderPassDescriptor>},
     {"MTLRenderPassAttachmentDescriptor", &MakeDescriptor<MTLRenderPassAttachmentDescriptor>},
     {"MTLRenderPassColorAttachmentDescriptor", &MakeDescriptor<MTLRenderPassColorAttachmentDescriptor>},
     {"MTLRenderPassDepthAttachmentDescriptor", &MakeDescriptor<MTLRenderPassDepthAttachmentDescriptor>},
     {"MTLRenderPassStencilAttachmentDescriptor", &MakeDescriptor<MTLRenderPassStencilAttachmentDescriptor>},
     {"MTLSamplerDescriptor", &MakeDescriptor<MTLSamplerDescriptor>},
-    {kVertexDescriptor, &MakeOpaque<kVertexDescriptor>},
-    {kVertexAttributeDescriptor, &MakeOpaque<kVertexAttributeDescriptor>},
-    {kVertexBufferLayoutDescriptor, &MakeOpaque<kVertexBufferLayoutDescriptor>},
+    {"MTLVertexDescriptor", &MakeDescriptor<MTLVertexDescriptor>},
+    {"MTLVertexAttributeDescriptor", &MakeDescriptor<MTLVertexAttributeDescriptor>},
+    {"MTLVertexBufferLayoutDescriptor", &MakeDescriptor<MTLVertexBufferLayoutDescriptor>},
     {"MTLTextureDescriptor", &MakeDescriptor<MTLTextureDescriptor>},
-    {kCompileOptions, &MakeOpaque<kCompileOptions>},
+    {"MTLCompileOptions", &MakeDescriptor<MTLCompileOptions>},
     {kStageInputOutputDescriptor, &MakeOpaque<kStageInputOutputDescriptor>},
     {kBufferLayoutDescriptor, &MakeOpaque<kBufferLayoutDescriptor>},
     {kAttributeDescriptor, &MakeOpaque<kAttributeDescriptor>},

@@ -316,9 +316,9 @@ void GfxDevice::CalculateDeviceProjection(Matrix4x4f& m, bool clipDepthMinusOneT
 
 // ---- Programs and constant buffers ----
 
-GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs)
 {
-    return CreateGpuProgramOfType(programType, source, outputs);
+    return CreateGpuProgramOfType(programType, source, sourceLength, outputs);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

@@ -174,7 +174,7 @@ public:
     void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData) override;
 
     // ---- Programs and constant buffers ----
-    GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) override;
+    GpuProgram* CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void AllocateTempConstantBufferMemory(void** out, const int* sizes, int count) override;
     void UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count) override;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 class GfxDevice;
 class GpuProgram;
@@ -56,6 +58,9 @@ struct GfxDriver
     GfxDevice* (*createDevice)(int renderer) = nullptr;
     // The driver's program for GLSL source (program types 2-8); null where the driver has none.
     GpuProgram* (*createGlslProgram)(const char* source, GpuProgramCreateRecord& record) = nullptr;
+    // The driver's program of a Metal program blob (types 23 vertex and 24 fragment) of length
+    // bytes; null where the driver has none.
+    GpuProgram* (*createMetalProgram)(int type, const uint8_t* blob, size_t length, GpuProgramCreateRecord& record) = nullptr;
 };
 void RegisterGfxDriver(GfxDriverKind kind, const GfxDriver& driver);
 // The driver registered for the family; null when none is.

@@ -12,7 +12,9 @@ public:
     // ---- Programs and constant buffers ----
     virtual void SetShaderProperties(const ShaderPropertySheet& properties) = 0;
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties) { SetShaderProperties(properties); }
-    virtual GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) = 0;
+    // The program of the type from its code: length bytes, which may hold zeros (a Metal
+    // blob); the text programs read only up to the first zero byte.
+    virtual GpuProgram* CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs) = 0;
     // The programs of a device that binds on the main thread, with the material and global sheets
     // their values come from.
     virtual void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global) = 0;

@@ -265,21 +265,33 @@ void SetInstancingOptions(uint32_t options)
     s_InstancingOptions.store(options, std::memory_order_relaxed);
 }
 
-GpuProgram* CreateGpuProgramOfType(int type, const char* code, GpuProgramCreateRecord& record)
+GpuProgram* CreateGpuProgramOfType(int type, const char* code, size_t length, GpuProgramCreateRecord& record)
 {
     const int r = CurrentRenderer();
+    if (code == nullptr)
+        length = 0;
     if (type >= 2 && type <= 8)
-        return IsGLESRenderer(r) ? CreateGlslProgram(code, record) : nullptr;
+    {
+        if (!IsGLESRenderer(r))
+            return nullptr;
+        // The text ends at its first zero byte; a copy gives it the terminator length may lack.
+        const core::string text(code != nullptr ? code : "", code != nullptr ? strnlen(code, length) : 0);
+        return CreateGlslProgram(text.c_str(), record);
+    }
     if (type >= 15 && type <= 22)
         return nullptr;
     if (type == 23 || type == 24)
     {
         if (r != kGfxRendererMetal)
             return nullptr;
-        const bool hasCode = code != nullptr && code[0] != '\0';
-        // The Metal program class comes with the Metal device: only the code-less program exists.
-        if (type == 24 || hasCode)
-            return nullptr;
+        // A vertex program without code stands for a pass without one: the code-less program.
+        if (type == 24 || length != 0)
+        {
+            const GfxDriver* driver = FindGfxDriver(kGfxDriverMetal);
+            if (driver == nullptr || driver->createMetalProgram == nullptr)
+                return nullptr;
+            return driver->createMetalProgram(type, reinterpret_cast<const uint8_t*>(code), length, record);
+        }
         GpuProgram* program = ZELKO_NEW(GpuProgramDummyMetal, kMemGfxDevice)();
         program->m_VertexInputWord = record.vertexInputWord;
         memcpy(program->m_VertexInputs, record.vertexInputs, sizeof(program->m_VertexInputs));

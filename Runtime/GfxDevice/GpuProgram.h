@@ -301,7 +301,8 @@ public:
 
 // 0 when a program of the type can be created on the current device, 1 when it is skipped.
 int GetGpuProgramTypeSupport(int programType);
-GpuProgram* CreateGpuProgramOfType(int programType, const char* code, GpuProgramCreateRecord& record);
+// code: length bytes (a text program reads them up to the first zero byte).
+GpuProgram* CreateGpuProgramOfType(int programType, const char* code, size_t length, GpuProgramCreateRecord& record);
 
 // Section readers of a value stream: they hand the bindings to the device when there are any
 // and return the position after the section.

@@ -925,6 +925,20 @@ bool FillGLESRecord(const Reflection& reflection, ProgramRecord& record, std::st
     return true;
 }
 
+// The bytes a Metal record's code holds: the header the device reads (magic, the entry name's
+// offset, version 2, the source's offset, four tessellation words of 0 and the patch kernel's
+// buffer index), the entry "main0" with its terminator, then the program text, unterminated.
+std::string MetalProgramBlob(const std::string& text)
+{
+    const char entry[] = "main0";
+    const uint32_t header = 36;
+    const uint32_t words[9] = {0xF00DCAFEu, header, 2, header + uint32_t(sizeof(entry)), 0, 0, 0, 0, 0};
+    std::string blob(reinterpret_cast<const char*>(words), sizeof(words));
+    blob.append(entry, sizeof(entry));
+    blob += text;
+    return blob;
+}
+
 // A Metal record's parameters from the cross compiler's reflection and the bindings its program
 // text gives each resource ("[[buffer(n)]]", "[[texture(n)]]", "[[sampler(n)]]").
 bool FillMetalRecord(const JSONDocument& reflection, const std::string& code, bool vertex, ProgramRecord& record, std::string& error)
@@ -1169,7 +1183,7 @@ private:
             return Fail(program, keywords, kStages[s].shown, "spirv-cross's reflection is no JSON object");
         record.programType = s == 0 ? kProgramTypeMetalVertex : kProgramTypeMetalFragment;
         record.keywords = keywords;
-        record.code = msl.output;
+        record.code = MetalProgramBlob(msl.output);
         std::string error;
         if (!FillMetalRecord(reflection, msl.output, s == 0, record, error))
             return Fail(program, keywords, kStages[s].shown, error);

@@ -4,13 +4,14 @@
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/MetalCapabilities.h"
+#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/Metal/MetalFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/NativePlugins.h"
@@ -52,6 +53,7 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     GfxDevice::SetBackBufferSurfaces(&color, &depth);
     m_MainScratch = ZELKO_NEW(MetalScratchBuffer, kMemGfxDevice)(0, kScratchDefaultSize, 16, 4, &m_RetiredScratch);
     m_SecondaryScratch = ZELKO_NEW(MetalScratchBuffer, kMemGfxDevice)(5, kScratchDefaultSize, 1, 4, &m_RetiredScratch);
+    m_ConstantBufferSet.SetScratch(m_MainScratch);
     CreateDefaultVertexBuffers();
     NotifyGfxDeviceEvent(GetMetalDevice(), kGfxRendererMetal, 0);
 }
@@ -65,6 +67,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     WaitForTimelineIdle();
     DestroyDynamicVBO();
     DestroyDeviceBuffers();
+    m_ConstantBufferSet.SetScratch(nullptr);
+    m_ConstantBufferSet.Reset();
     ZELKO_DELETE(m_MainScratch, kMemGfxDevice);
     ZELKO_DELETE(m_SecondaryScratch, kMemGfxDevice);
     DeallocRenderSurface(m_BackBufferColor);
@@ -80,6 +84,7 @@ void GfxDeviceMetal::OnMetalFrameStarted()
     m_MainScratch->Update();
     m_SecondaryScratch->Update();
     m_RetiredScratch.ReleaseRetiredScratchBuffers(false);
+    m_ConstantBufferSet.BeginFrame();
 }
 
 // ---- Buffers ----
@@ -237,7 +242,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destin
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
 {
-    return ZELKO_NEW(CpuDynamicVBO, kMemGfxDevice)(kMemGfxDevice);
+    return ZELKO_NEW(MetalDynamicVBO, kMemGfxDevice)(*this, *m_MainScratch);
 }
 
 // ---- Surfaces ----
@@ -406,6 +411,7 @@ const RunBeforeMain s_MetalDriverRegistration([] {
     driver.apiName = "Metal";
     driver.built = true;
     driver.createDevice = [](int) { return CreateGfxDeviceMetal(); };
+    driver.createMetalProgram = &CreateGpuProgramMetal;
     RegisterGfxDriver(kGfxDriverMetal, driver);
 });
 }

@@ -64,6 +64,7 @@ private:
     // one first when it is that buffer.
     void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);
     void OnMetalFrameStarted() override;
+    metalsw::MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key) override { return m_DepthStencilStates.Get(key); }
 
     MetalRetiredScratch m_RetiredScratch;
     MetalDepthStencilCache m_DepthStencilStates;

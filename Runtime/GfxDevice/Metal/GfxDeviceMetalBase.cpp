@@ -3,14 +3,17 @@
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/Metal/VertexDeclarationCacheMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 using namespace metalsw;
@@ -136,10 +139,14 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxThreadableDevice(l
     SetRenderer(kGfxRendererMetal);
     m_MaxBufferedFrames = 4;
     m_StencilRef = -1;
+    m_SinglePassStereo.Init(this);
 }
 
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
+    ForgetBufferBindings();
+    if (m_VertexDeclarations != nullptr)
+        ZELKO_DELETE(m_VertexDeclarations, kMemGfxDevice);
     for (CAMetalDrawable* drawable : m_Drawables)
         Release(drawable);
     Release(m_PassDescriptor);
@@ -171,6 +178,7 @@ void GfxDeviceMetalBase::Commit(int waitKind)
         CloseRenderEncoder();
     m_CommandBuffer->enqueue();
     m_CommandBuffer->commit();
+    m_ConstantBufferSet.OnCommit();
     if (waitKind == 1)
         m_CommandBuffer->waitUntilScheduled();
     else if (waitKind == 2)
@@ -571,6 +579,8 @@ void GfxDeviceMetalBase::DisableScissor()
 
 void GfxDeviceMetalBase::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
+    if (state != m_Stencil || stencilRef != m_StencilRef)
+        m_DepthStencilDirty = 1;
     m_Stencil = state;
     m_StencilRef = stencilRef;
 }
@@ -584,6 +594,99 @@ void GfxDeviceMetalBase::DestroyGpuProgramParameters(GpuProgramParameters* param
 void GfxDeviceMetalBase::InvalidateState()
 {
     m_State.stateChanged = 1;
+    m_RasterDirty = m_DepthStencilDirty = 1;
+    ForgetBufferBindings();
+    m_ConstantBufferSet.MarkRebind();
+    m_LastPipeline = nullptr;
+}
+
+// ---- Programs ----
+
+bool GfxDeviceMetalBase::IsShaderActive(ShaderType stage) const
+{
+    return stage > 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr;
+}
+
+void GfxDeviceMetalBase::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    for (int s = 0; s < kShaderTypeCount; ++s)
+        if (m_Programs[s] == program)
+        {
+            m_Programs[s] = nullptr;
+            m_Params[s] = nullptr;
+        }
+    GfxThreadableDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceMetalBase::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    // The factory's placeholder of a pass without a program has no code to name.
+    if (program == nullptr || program->m_Kind == -1)
+        return;
+    GpuProgramMetal* metal = dynamic_cast<GpuProgramMetal*>(program);
+    if (metal == nullptr)
+        return;
+    metal->SetName(name);
+    if (GraphicsCaps::Instance().metalHasFunctionLabels)
+        if (metalsw::MTLFunction* kernel = metal->GetPatchKernel())
+            kernel->setLabel(name != nullptr ? name : "");
+}
+
+void GfxDeviceMetalBase::SetShaderProperties(const ShaderPropertySheet& properties)
+{
+    if (properties.GetPropertyCount() == 0)
+        return;
+    EnsureRenderEncoder();
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    for (int s = 1; s < kShaderTypeCount; ++s)
+    {
+        GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_Programs[s]);
+        if (program == nullptr || m_Params[s] == nullptr)
+            continue;
+        values.resize_uninitialized(0);
+        m_Params[s]->FillValues(properties, values);
+        program->ApplyParameters(*m_Params[s], values.data(), values.size(), m_ConstantBufferSet);
+    }
+}
+
+void GfxDeviceMetalBase::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
+{
+    EnsureRenderEncoder();
+    m_ConstantBufferSet.Reset();
+    for (int s = 1; s < kShaderTypeCount; ++s)
+    {
+        m_Programs[s] = shaders.programs[s];
+        m_Params[s] = shaders.params[s];
+        if (m_Programs[s] == nullptr || m_Params[s] == nullptr)
+            continue;
+        for (const ConstantBufferParam& cb : m_Params[s]->GetConstantBuffers())
+            m_ConstantBufferSet.Add(cb.Key(), cb.size, cb.kind, s, cb.bindIndex);
+    }
+    for (int s = 1; s < kShaderTypeCount; ++s)
+    {
+        GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_Programs[s]);
+        if (program != nullptr && m_Params[s] != nullptr && streams != nullptr && streams[s] != nullptr)
+            program->ApplyParameters(*m_Params[s], streams[s], shaders.streamSizes[s], m_ConstantBufferSet);
+    }
+    for (int j = 0; j < 6; ++j)
+    {
+        BuiltinMatrixBinding& binding = m_BuiltinMatrices[j];
+        binding = BuiltinMatrixBinding();
+        for (int s = 1; s < kShaderTypeCount; ++s)
+        {
+            if (m_Params[s] == nullptr)
+                continue;
+            const BuiltinMatrixSlot& slot = m_Params[s]->GetBuiltinMatrixSlot(j);
+            binding.slots[s - 1] = &slot;
+            if (slot.index >= 0)
+            {
+                binding.stageMask |= 1u << (s - 1);
+                binding.bufferIndices[s - 1] = m_ConstantBufferSet.Find(slot.bufferKey);
+            }
+        }
+    }
 }
 
 void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <mutex>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Metal/ConstantBufferSetMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalRenderPipeline.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 
 namespace metalsw
 {
@@ -13,9 +16,14 @@ class MTLRenderCommandEncoder;
 class MTLComputeCommandEncoder;
 class MTLBlitCommandEncoder;
 class MTLRenderPassDescriptor;
+class MTLDepthStencilState;
+class MTLBuffer;
+class NSObject;
 class CAMetalDrawable;
 }
+class VertexDeclarationCacheMetal;
 struct RenderSurfaceMetal;
+struct BuiltinMatrixSlot;
 
 // Limits the frames between their end and the GPU's completion of them: waiting takes one of the
 // counts (blocking while none is left), signalling gives counts back up to the maximum. Any thread.
@@ -42,7 +50,7 @@ private:
 // anything that changes targets, copies, presents or flushes; load and store actions from the
 // targets' actions; at most maxBufferedFrames frames in flight. Every operation on the thread that
 // owns the device; the completion handlers store the completed frame and signal the semaphore.
-class GfxDeviceMetalBase : public GfxThreadableDevice
+class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     explicit GfxDeviceMetalBase(MemLabelId label);
@@ -82,17 +90,20 @@ public:
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override { return m_StateCaches.CreateDepthState(state); }
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override { return m_StateCaches.CreateStencilState(state); }
     const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override { return m_StateCaches.CreateRasterState(state); }
+    // Setters only store and mark what the next draw must resolve again.
     void SetBlendState(const DeviceBlendState* state) override { m_Blend = state; }
-    void SetRasterState(const DeviceRasterState* state) override { m_Raster = state; }
-    void SetDepthState(const DeviceDepthState* state) override { m_Depth = state; }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetUserBackfaceMode(bool enable) override { m_State.userBackfaceFlip = enable ? 1 : 0; }
-    void SetForceCullMode(int cullMode) override { m_State.forceCullMode = cullMode; }
-    void SetWireframe(bool enable) override { m_FillLines = enable; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool enable) override;
     bool GetWireframe() const override { return m_FillLines; }
-    void SetInvertFrontFace(bool enable) override { m_FrontFaceInverted = enable; }
+    void SetInvertFrontFace(bool enable) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetInvertProjectionMatrix(bool enable) override;
     void SetViewport(const GfxDisplayRect& rect) override;
     GfxDisplayRect GetViewport() const override { return m_Viewport; }
     void SetScissorRect(const GfxDisplayRect& rect) override;
@@ -100,11 +111,64 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     GfxDisplayRect GetScissorRect() const override { return m_Scissor; }
     void SetTextures(ShaderType, int, const TextureBinding*) override {}
-    void SetShaderProperties(const ShaderPropertySheet&) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
+    // The sheet's values through each bound program into its constant buffers.
+    void SetShaderProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    // ---- Programs and constant buffers ----
+    // Stores each stage's program and parameters, lists their constant buffers, writes the
+    // stages' values into them and rebuilds the built-in matrix table.
+    void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    // Where the programs read one built-in matrix (world, inverse world, view, inverse view,
+    // projection, view-projection): per stage 1-5 the program's entry and the constant buffer's
+    // index in the set (-1 none), and the stages that read it (bit s - 1 for stage s).
+    struct BuiltinMatrixBinding
+    {
+        uint32_t stageMask = 0;
+        const BuiltinMatrixSlot* slots[5] = {};
+        int32_t bufferIndices[5] = {-1, -1, -1, -1, -1};
+    };
+    const BuiltinMatrixBinding& GetBuiltinMatrixBinding(int index) const { return m_BuiltinMatrices[index]; }
+    ConstantBufferSetMetal& GetConstantBufferSet() { return m_ConstantBufferSet; }
+    GpuProgram* GetBoundProgram(int stage) const { return stage > 0 && stage < kShaderTypeCount ? m_Programs[stage] : nullptr; }
     void InvalidateState() override;
-    void BeforeDrawCall() override {}
+    void BeforeDrawCall() override;
+
+    // ---- Draws ----
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer,
+                             uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawProcedural(int topology, int vertexCount, int instanceCount) override;
+    void DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount) override;
+    void DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset) override;
+    void DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset) override;
+    void UpdateStereoConstantsForDraw() override {}
+
+    // ---- The stereo support's view of the device ----
+    void ApplyViewport(const GfxDisplayRect& rect) override;
+    void ApplyScissorEnable() override { ApplyScissor(); }
+    void ApplyScissorRect(const GfxDisplayRect& rect) override;
+    void SetActiveEye(int, bool) override {}
+    void CreateStereoConstantBuffer(int, int, int, const void*) override {}
+    void UploadStereoConstantBuffer(int, const void*) override {}
+    void UploadStereoMatrix(int, int, const float*) override {}
+    void UploadStereoVector(int, int, const float*) override {}
+    void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) override;
+
+    // ---- Buffer bindings (stage 0 compute, 1 vertex, 2 fragment) ----
+    void SetBuffer(int stage, int index, metalsw::MTLBuffer* buffer, uint64_t offset, bool flushNow);
+    void FlushBuffers(int firstStage, int lastStage, bool rebindAll);
+    // Resolves the pipeline, depth-stencil and raster state for a draw; false (nothing sent) when
+    // no pipeline can be had.
+    bool ApplyDrawState(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, bool callBeforeDraw,
+                        metal::PipeKey& key);
+    void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
+    int GetPipelineSetCount() const { return m_PipelineSets; }
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
 
     // ---- Render targets ----
@@ -134,7 +198,36 @@ protected:
     void GenerateTargetMipmaps();
     void SetFullTargetViewport();
 
+    // The depth-stencil state of the key (autoreleased); the device owns the cache.
+    virtual metalsw::MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key) = 0;
+    // One dirty range of a binding table: every index bound since the last invalidation and the
+    // ones not yet sent (first -1: none).
+    struct DirtyRange
+    {
+        int32_t allFirst = -1, pendingFirst = -1, allLast = 0, pendingLast = 0;
+        void Mark(int index);
+        void ClearPending() { pendingFirst = -1, pendingLast = 0; }
+        void Clear() { allFirst = pendingFirst = -1, allLast = pendingLast = 0; }
+    };
+    void ForgetBufferBindings();
+    void SubmitDrawRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                          int rangeCount, const metal::PipeKey& key, int instanceShift);
+    void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
+
+    metalsw::MTLBuffer* m_Buffers[3][31] = {};  // strong
+    uint64_t m_BufferOffsets[3][31] = {};
+    DirtyRange m_BufferDirty[3];
+    DirtyRange m_OffsetDirty[3];
+    metalsw::NSObject* m_LastPipeline = nullptr;  // the encoder holds it
+    uint8_t m_RasterDirty = 1;
+    uint8_t m_DepthStencilDirty = 1;
+    int m_PipelineSets = 0;
+    VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
     MetalStateObjectCaches m_StateCaches;
+    ConstantBufferSetMetal m_ConstantBufferSet;
+    BuiltinMatrixBinding m_BuiltinMatrices[6];
+    GpuProgram* m_Programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* m_Params[kShaderTypeCount] = {};
     MetalRenderPassFormats m_RenderPassFormats;
     metalsw::MTLCommandQueue* m_Queue = nullptr;
     metalsw::MTLCommandBuffer* m_CommandBuffer = nullptr;

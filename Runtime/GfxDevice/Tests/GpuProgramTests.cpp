@@ -81,7 +81,7 @@ TEST(GpuProgramTypes, SupportAndCreationFollowTheDevicesRenderer)
     GpuProgramCreateRecord record;
     record.vertexInputWord = 0x1234;
     record.vertexInputs[3] = 7;
-    GpuProgram* dummy = device.CreateGpuProgram(23, "", record);
+    GpuProgram* dummy = device.CreateGpuProgram(23, "", 0, record);
     ASSERT_NE(dummy, nullptr);
     EXPECT_NE(dynamic_cast<GpuProgramDummyMetal*>(dummy), nullptr);
     EXPECT_TRUE(dummy->IsSupported());
@@ -92,11 +92,11 @@ TEST(GpuProgramTypes, SupportAndCreationFollowTheDevicesRenderer)
     device.DestroyGpuProgram(nullptr);
 
     LogCapture log;
-    EXPECT_EQ(device.CreateGpuProgram(9, "code", record), nullptr);
-    EXPECT_EQ(device.CreateGpuProgram(18, "code", record), nullptr);
+    EXPECT_EQ(device.CreateGpuProgram(9, "code", 4, record), nullptr);
+    EXPECT_EQ(device.CreateGpuProgram(18, "code", 4, record), nullptr);
     EXPECT_EQ(log.Text(), "");
     // Type 13 is skipped by the support check, but given to creation it is unrecognised.
-    EXPECT_EQ(device.CreateGpuProgram(13, "code", record), nullptr);
+    EXPECT_EQ(device.CreateGpuProgram(13, "code", 4, record), nullptr);
     EXPECT_EQ(log.Text(), "GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader asset from an old Zelko version.\n");
 }
 

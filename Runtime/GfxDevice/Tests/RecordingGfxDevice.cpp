@@ -472,11 +472,12 @@ void RecordingGfxDevice::MarkProgramCodeUnsupported(const std::string& code)
     m_UnsupportedProgramCode.insert(code);
 }
 
-GpuProgram* RecordingGfxDevice::CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs)
+GpuProgram* RecordingGfxDevice::CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs)
 {
     if (!m_CreatesRecordedPrograms)
-        return GfxThreadableDevice::CreateGpuProgram(programType, source, outputs);
-    const std::string code(source != nullptr ? source : "");
+        return GfxThreadableDevice::CreateGpuProgram(programType, source, sourceLength, outputs);
+    // The text up to its first zero byte, as the text programs read it.
+    const std::string code(source != nullptr ? source : "", source != nullptr ? strnlen(source, sourceLength) : 0);
     std::lock_guard<std::mutex> lock(m_ProgramMutex);
     GpuProgram* program = ZELKO_NEW(GpuProgram, kMemGfxDevice)();
     program->m_NotSupported = m_UnsupportedProgramCode.count(code) != 0 ? 1 : 0;

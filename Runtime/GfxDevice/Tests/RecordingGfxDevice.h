@@ -254,7 +254,7 @@ public:
     void SetShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
-    GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) override;
+    GpuProgram* CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;

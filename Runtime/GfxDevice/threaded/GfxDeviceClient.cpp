@@ -1245,10 +1245,10 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
     m_RealDevice->SetShaderPropertiesShared(properties);
 }
 
-GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs)
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs)
 {
     const DirectCall direct(*this);
-    return m_RealDevice->CreateGpuProgram(programType, source, outputs);
+    return m_RealDevice->CreateGpuProgram(programType, source, sourceLength, outputs);
 }
 
 void GfxDeviceClient::SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global)

@@ -213,7 +213,7 @@ public:
     // ---- Program ----
     void SetShaderProperties(const ShaderPropertySheet& properties) override;
     void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
-    GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) override;
+    GpuProgram* CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs) override;
     void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;

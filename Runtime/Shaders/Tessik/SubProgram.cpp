@@ -284,11 +284,12 @@ void SubProgram::EnsureGpuProgram()
     record.vertexInputWord = m_VertexInputMask;
     memcpy(record.vertexInputs, m_TexCoordTargets, sizeof(record.vertexInputs));
     record.compilerExtension = m_GpuProgramType >= 0 && m_GpuProgramType < 32 && IsShaderCompilerExtensionProgramTypeSupported(1u << m_GpuProgramType);
-    // Program texts end at their first zero byte; a record's code carries one.
+    // The code's bytes as stored (a Metal blob holds zeros); the copy ends in a zero byte, so
+    // a text program also ends at the text's end.
     core::string code;
     if (!m_Code.empty())
         code.assign(reinterpret_cast<const char*>(m_Code.data()), m_Code.size());
-    GpuProgram* program = device.CreateGpuProgram(m_GpuProgramType, code.c_str(), record);
+    GpuProgram* program = device.CreateGpuProgram(m_GpuProgramType, code.c_str(), code.size(), record);
     if (program == nullptr)
         return;
     if (program->IsSupported())

@@ -2022,7 +2022,7 @@ TEST_F(BuiltDataTest, EveryOpenGLESSubProgramMakesASupportedGpuProgramOnMesa)
     const char probeCode[] = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
                              "#ifdef FRAGMENT\nlayout(location = 0) out lowp vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(1.0); }\n#endif\n";
     GpuProgramCreateRecord probe;
-    GpuProgram* probed = CreateGpuProgramOfType(4, probeCode, probe);
+    GpuProgram* probed = CreateGpuProgramOfType(4, probeCode, sizeof(probeCode), probe);
     const bool glslPrograms = probed != nullptr;
     device->DestroyGpuProgram(probed);
     std::vector<Shader*> stored;

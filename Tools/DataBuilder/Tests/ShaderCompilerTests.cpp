@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <vector>
 #include "Modules/JSON/JSONDocument.h"
+#include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalGlobals.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -235,6 +239,11 @@ TEST(ShaderCompiler, MakesARecordPerVariantAndPlatformThatParsesBackIntoWhatItWa
 
     const auto metal = RecordsFor(fields, kGfxRendererMetal);
     ASSERT_EQ(metal.size(), 2 * expected.size());
+    // Each Metal record is a program blob the Metal device reads back into its text and finds its
+    // entry in.
+    metalsw::MTLDevice* metalDevice = metalsw::MTLCreateSystemDefaultDevice();
+    SetMetalDevice(metalDevice);
+    metalsw::Release(metalDevice);
     for (size_t r = 0; r < metal.size(); ++r)
     {
         SCOPED_TRACE(r);
@@ -242,13 +251,30 @@ TEST(ShaderCompiler, MakesARecordPerVariantAndPlatformThatParsesBackIntoWhatItWa
         const bool vertex = r % 2 == 0;
         EXPECT_EQ(record.subProgram.m_GpuProgramType, vertex ? 23 : 24);
         EXPECT_EQ(KeywordsOf(record), expected[r / 2]);
-        EXPECT_NE(CodeOf(record).find(vertex ? "vertex main0_out main0(" : "fragment main0_out main0("), std::string::npos) << CodeOf(record);
+        const std::string code = CodeOf(record);
+        EXPECT_NE(code.find(vertex ? "vertex main0_out main0(" : "fragment main0_out main0("), std::string::npos) << code;
+        ASSERT_GT(code.size(), 42u);
+        uint32_t header[9];
+        memcpy(header, code.data(), sizeof(header));
+        EXPECT_EQ(header[0], 0xF00DCAFEu);
+        EXPECT_EQ(header[1], 36u);
+        EXPECT_EQ(header[2], 2u);
+        EXPECT_EQ(header[3], 42u);
+        for (int w = 4; w < 9; ++w)
+            EXPECT_EQ(header[w], 0u) << w;
+        EXPECT_STREQ(code.c_str() + 36, "main0");
+        EXPECT_EQ(code.compare(42, 19, "#include <metal_std"), 0);
+        GpuProgramMetal* program = GpuProgramMetal::CreateFromBlob(vertex ? 23 : 24, reinterpret_cast<const uint8_t*>(code.data()), code.size());
+        EXPECT_TRUE(program->IsSupported());
+        EXPECT_EQ(program->GetFunctionCount(), 1u);
+        ZELKO_DELETE(program, kMemGfxDevice);
         ASSERT_EQ(record.subProgram.m_ConstantBuffers.size(), 1u) << "the loose uniforms' default block";
         EXPECT_STREQ(record.subProgram.m_ConstantBuffers[0].m_Name.c_str(), "gl_DefaultUniformBlock");
         EXPECT_EQ(record.subProgram.m_ConstantBufferBindings.size(), 1u);
         EXPECT_EQ(record.subProgram.m_TextureParams.size(), vertex ? 0u : 1u);
         EXPECT_EQ(record.subProgram.m_Channels.m_Channels.size(), vertex ? 2u : 0u);
     }
+    SetMetalDevice(nullptr);
 
     // The parsed form names the state's property and lists the OpenGL ES variants first.
     const JSONValue& pass = fields["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"][0];

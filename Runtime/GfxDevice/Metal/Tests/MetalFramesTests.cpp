@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/ThreadWaits.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -17,111 +18,8 @@ using namespace metalsw;
 
 namespace
 {
-// The shell a test stands in for: a software device, its queue, a display layer of 64 x 32 whose
-// drawables the back buffer's colour surface fetches, and a depth surface with depth and stencil.
-struct TestShell
+class MetalFramesTest : public MetalDeviceFixture
 {
-    MTLDevice* device = nullptr;
-    MTLCommandQueue* queue = nullptr;
-    CAMetalLayer* layer = nullptr;
-    RenderSurfaceMetal color = {};
-    RenderSurfaceMetal depth = {};
-    std::atomic<int> drawablesAsked{0};
-};
-TestShell* s_Shell = nullptr;
-
-class MetalFramesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        savedCaps = GraphicsCaps::Instance();
-        savedProvider = GetMetalShellProvider();
-        ResetDeviceProbes();
-        ResetMetalFrameIndices();
-        shell.device = MTLCreateSystemDefaultDevice();
-        shell.queue = shell.device->newCommandQueue();
-        shell.layer = new CAMetalLayer();
-        shell.layer->setDevice(shell.device);
-        shell.layer->pixelFormat = MTLPixelFormatBGRA8Unorm;
-        shell.layer->drawableSize = MTLSize{64, 32, 1};
-        shell.color.isColor = 1;
-        shell.color.width = 64;
-        shell.color.height = 32;
-        shell.color.samples = 1;
-        shell.color.dimension = 2;
-        shell.color.drawableProvider = shell.layer;
-        shell.depth.width = 64;
-        shell.depth.height = 32;
-        shell.depth.samples = 1;
-        shell.depth.dimension = 2;
-        MTLTextureDescriptor d;
-        d.width = 64;
-        d.height = 32;
-        d.pixelFormat = MTLPixelFormatDepth32Float;
-        shell.depth.texture = shell.device->newTextureWithDescriptor(&d);
-        d.pixelFormat = MTLPixelFormatStencil8;
-        shell.depth.stencilTexture = shell.device->newTextureWithDescriptor(&d);
-        s_Shell = &shell;
-        MetalShellProvider& provider = GetMetalShellProvider();
-        provider.metalDevice = [] { return s_Shell->device; };
-        provider.mainDisplayQueue = [] { return s_Shell->queue; };
-        provider.nextDrawable = [](void* layer) {
-            s_Shell->drawablesAsked.fetch_add(1);
-            return static_cast<CAMetalLayer*>(layer)->nextDrawable();
-        };
-        provider.mainDisplayColorSurface = [] { return static_cast<RenderSurfaceBase*>(&s_Shell->color); };
-        provider.mainDisplayDepthSurface = [] { return static_cast<RenderSurfaceBase*>(&s_Shell->depth); };
-        provider.osVersionNumber = [] { return 120000; };
-        {
-            LogCapture quiet;
-            device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
-        }
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override
-    {
-        ResumeTimeline();
-        {
-            NSAutoreleasePool pool;
-            if (device != nullptr)
-                ZELKO_DELETE(device, kMemGfxDevice);
-        }
-        WaitForTimelineIdle();
-        ReleaseRenderSurfaceMetalTextures(shell.color);
-        ReleaseRenderSurfaceMetalTextures(shell.depth);
-        Release(shell.layer);
-        Release(shell.queue);
-        Release(shell.device);
-        SetMetalDevice(nullptr);
-        GetMetalShellProvider() = savedProvider;
-        GraphicsCaps::Instance() = savedCaps;
-        ResetDeviceProbes();
-        ResetMetalFrameIndices();
-        s_Shell = nullptr;
-    }
-
-    RenderSurfaceBase* NewTarget(int width, int height, int samples = 1, uint32_t flags = 0)
-    {
-        return device->CreateRenderColorSurface(TextureID(), width, height, samples, 1, 8, 0, flags);
-    }
-    void DestroyTarget(RenderSurfaceBase* surface) { device->DestroyRenderSurface(&surface); }
-    static RenderTargetSetup SetupOf(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr)
-    {
-        RenderTargetSetup setup;
-        memset(&setup, 0, sizeof(setup));
-        setup.color[0] = color;
-        setup.depth = depth;
-        setup.colorCount = 1;
-        setup.cubemapFace = -1;
-        return setup;
-    }
-
-    GraphicsCaps savedCaps;
-    MetalShellProvider savedProvider;
-    TestShell shell;
-    GfxDeviceMetal* device = nullptr;
-    NSAutoreleasePool pool;
 };
 }  // namespace
 

@@ -79,7 +79,7 @@ struct Program
         record.usedNames = &usedNames;
         record.shaderName = name;
         record.flags = flags;
-        program = static_cast<GlslGpuProgramGLES*>(GetGfxDevice().CreateGpuProgram(2, text.c_str(), record));
+        program = static_cast<GlslGpuProgramGLES*>(GetGfxDevice().CreateGpuProgram(2, text.c_str(), text.size(), record));
     }
     ~Program()
     {

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+using namespace metalsw;
+
+namespace
+{
+const char kVertex[] = "struct main0_in\n{\n    float3 in_POSITION0 [[attribute(0)]];\n};\n"
+                       "vertex main0_out main0(main0_in in [[stage_in]], constant VGlobals& _13 [[buffer(0)]])\n{\n}\n";
+const char kFragment[] = "fragment main0_out main0(main0_in in [[stage_in]])\n{\n}\n";
+
+void AppendWords(std::vector<uint8_t>& stream, std::initializer_list<uint32_t> words)
+{
+    for (uint32_t word : words)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&word);
+        stream.insert(stream.end(), bytes, bytes + 4);
+    }
+}
+
+void AppendFloats(std::vector<uint8_t>& stream, std::initializer_list<float> values)
+{
+    for (float value : values)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+        stream.insert(stream.end(), bytes, bytes + 4);
+    }
+}
+
+// A bound vertex and fragment program over one "VGlobals" buffer of the object-to-world matrix (0),
+// the view-projection (64) and a colour (128), a mesh of three positions in one stream, and
+// the draw's record read back from the pass.
+class MetalDrawPath : public MetalDeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        MetalDeviceFixture::SetUp();
+        GraphicsCaps::Instance().usesReversedDepth = true;
+        GraphicsCaps::Instance().clipDepthMinusOneToOne = false;
+        vertex = std::make_unique<GpuProgramMetal>();
+        fragment = std::make_unique<GpuProgramMetal>();
+        ASSERT_TRUE(vertex->CreateFromSource(1, kVertex, strlen(kVertex), "main0"));
+        ASSERT_TRUE(fragment->CreateFromSource(2, kFragment, strlen(kFragment), "main0"));
+        vertex->m_VertexInputWord = 1;
+        vertex->m_VertexInputs[0] = 0;
+        const int cb = vertexParams.AddConstantBuffer("VGlobals", 144, 0, 0);
+        vertexParams.AddMatrixParam("zelko_ObjectToWorld", 0, 1, 0, 4, 4, cb, -1, nullptr);
+        vertexParams.AddMatrixParam("zelko_MatrixVP", 64, 1, 0, 4, 4, cb, -1, nullptr);
+        vertexParams.AddVectorParam("_Color", 128, 1, 0, 4, cb, -1, nullptr);
+        VertexChannelsInfo channels;
+        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        declaration = device->GetVertexDeclaration(channels);
+        GfxBufferDesc desc;
+        desc.size = 3 * 12;
+        desc.target = 1;
+        positions = device->CreateBuffer(desc);
+        const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        device->UpdateBuffer(positions, points, 0);
+        GfxBufferDesc indexDesc;
+        indexDesc.size = 16;
+        indexDesc.target = 2;
+        indexDesc.stride = 2;
+        indices = device->CreateBuffer(indexDesc);
+        const uint16_t quad[8] = {0, 1, 2, 2, 0, 1, 2, 0};
+        device->UpdateBuffer(indices, quad, 0);
+        device->BeginFrame();
+        device->SetBlendState(device->CreateBlendState(GfxBlendState()));
+        device->SetRasterState(device->CreateRasterState(GfxRasterState()));
+        device->SetDepthState(device->CreateDepthState(GfxDepthState()));
+        device->SetStencilState(device->CreateStencilState(GfxStencilState()), 0);
+        Bind();
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            device->DeleteBuffer(positions);
+            device->DeleteBuffer(indices);
+        }
+        MetalDeviceFixture::TearDown();
+    }
+    void Bind(GpuProgramMetal* fragmentProgram = nullptr)
+    {
+        std::vector<uint8_t> stream;
+        AppendWords(stream, {0xFFFF, (1u << 16) | 1u});
+        AppendFloats(stream, {0.25f, 0.5f, 0.75f, 1.0f});
+        AppendWords(stream, {0xFFFF});
+        GfxShaderSet set;
+        set.programs[kShaderVertex] = vertex.get();
+        set.params[kShaderVertex] = &vertexParams;
+        set.streamSizes[kShaderVertex] = uint32_t(stream.size());
+        set.programs[kShaderFragment] = fragmentProgram != nullptr ? fragmentProgram : fragment.get();
+        set.params[kShaderFragment] = &fragmentParams;
+        const uint8_t* streams[kShaderTypeCount] = {nullptr, stream.data()};
+        device->SetShadersThreadable(set, streams);
+    }
+    void Draw(std::vector<DrawBuffersRange> ranges, bool indexed = false)
+    {
+        VertexStreamSource stream;
+        stream.buffer = positions;
+        stream.stride = 12;
+        device->DrawBuffers(indexed ? indices : nullptr, &stream, 1, ranges.data(), int(ranges.size()), declaration, 1);
+    }
+    static DrawBuffersRange Range(int topology, uint32_t vertices, uint32_t baseVertex = 0, uint32_t indexCount = 0)
+    {
+        DrawBuffersRange range;
+        range.topology = topology;
+        range.vertexCount = vertices;
+        range.baseVertex = baseVertex;
+        range.indexCount = indexCount;
+        return range;
+    }
+    MTLRenderPassRecord& Pass() { return *device->GetCommandBuffer()->renderPasses().back(); }
+    const MTLDrawRecord& LastDraw() { return Pass().draws.back(); }
+    int CountCalls(const std::string& prefix)
+    {
+        int count = 0;
+        for (const std::string& call : Pass().calls)
+            count += call.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<GpuProgramMetal> vertex, fragment;
+    GpuProgramParameters vertexParams, fragmentParams;
+    VertexDeclaration* declaration = nullptr;
+    GfxBuffer* positions = nullptr;
+    GfxBuffer* indices = nullptr;
+};
+}
+
+TEST_F(MetalDrawPath, ADrawSendsItsPipelineStreamsAndTheMatricesTheTestMultiplies)
+{
+    Matrix4x4f world, view, projection;
+    for (int i = 0; i < 16; ++i)
+    {
+        world.m_Data[i] = float((i * 7) % 5) - 1.5f;
+        view.m_Data[i] = float((i * 3) % 7) * 0.25f;
+        projection.m_Data[i] = float((i * 5) % 3) + 0.5f;
+    }
+    // A new view resets the world matrix: the world comes last.
+    device->SetViewMatrix(view);
+    device->SetProjectionMatrix(projection);
+    device->UpdateViewProjectionMatrix();
+    device->SetWorldMatrix(world);
+    Draw({Range(0, 3)});
+    const MTLDrawRecord& draw = LastDraw();
+    EXPECT_EQ(draw.primitive, MTLPrimitiveTypeTriangle);
+    EXPECT_EQ(draw.count, 3u);
+    const auto* pipeline = dynamic_cast<const MTLRenderPipelineState*>(draw.state.pipeline);
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_EQ(pipeline->attributes[0].format, MTLVertexFormatFloat3);
+    EXPECT_EQ(pipeline->attributes[0].bufferIndex, 1u) << "the stream follows the program's buffer 0";
+    ASSERT_NE(draw.state.buffers[0][1], nullptr);
+    ASSERT_NE(draw.state.buffers[0][0], nullptr);
+
+    // The constant bytes: the world matrix, then projection (reversed depth: z' = -z/2 + w/2) times view.
+    Matrix4x4f reversed = projection;
+    for (int c = 0; c < 4; ++c)
+        reversed.m_Data[c * 4 + 2] = -0.5f * projection.m_Data[c * 4 + 2] + 0.5f * projection.m_Data[c * 4 + 3];
+    float expected[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += reversed.m_Data[k * 4 + r] * view.m_Data[c * 4 + k];
+            expected[c * 4 + r] = sum;
+        }
+    const uint8_t* bytes = static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0];
+    float stored[16];
+    memcpy(stored, bytes, 64);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(stored[i], world.m_Data[i]) << i;
+    float vp[16];
+    memcpy(vp, bytes + 64, 64);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(vp[i], expected[i], 1e-4f) << i;
+    float color[4];
+    memcpy(color, bytes + 128, 16);
+    EXPECT_EQ(color[2], 0.75f);
+
+    // The same state again: no second pipeline set, no copy of the unchanged constants.
+    const uint64_t copies = device->GetConstantBufferSet().GetCopyCount();
+    Draw({Range(0, 3)});
+    EXPECT_EQ(device->GetPipelineSetCount(), 1);
+    EXPECT_EQ(CountCalls("setRenderPipelineState"), 1);
+    EXPECT_EQ(device->GetConstantBufferSet().GetCopyCount(), copies);
+    EXPECT_EQ(vertex->GetPipelineCount(), 1u);
+}
+
+TEST_F(MetalDrawPath, TheDepthCompareIsMirroredAndTheCullFollowsTheTable)
+{
+    GfxDepthState less;
+    less.depthFunc = 2;
+    device->SetDepthState(device->CreateDepthState(less));
+    Draw({Range(0, 3)});
+    ASSERT_NE(LastDraw().state.depthStencil, nullptr);
+    EXPECT_EQ(LastDraw().state.depthStencil->depthCompareFunction, MTLCompareFunctionGreater);
+
+    GfxRasterState back;
+    back.cullMode = 2;
+    back.depthBias = 2;
+    back.slopeScaledDepthBias = 1.5f;
+    device->SetRasterState(device->CreateRasterState(back));
+    struct Case
+    {
+        bool inverted, userBackface;
+        MTLCullMode cull;
+    };
+    const Case cases[] = {{false, false, MTLCullModeBack}, {true, true, MTLCullModeBack}, {true, false, MTLCullModeFront}, {false, true, MTLCullModeFront}};
+    for (const Case& c : cases)
+    {
+        device->SetInvertFrontFace(c.inverted);
+        device->SetUserBackfaceMode(c.userBackface);
+        Draw({Range(0, 3)});
+        EXPECT_EQ(LastDraw().state.cullMode, c.cull) << c.inverted << c.userBackface;
+        EXPECT_EQ(LastDraw().state.depthBias, -2.0f) << "negated";
+        EXPECT_EQ(LastDraw().state.slopeScale, -1.5f);
+    }
+    device->SetForceCullMode(0);
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.cullMode, MTLCullModeNone);
+}
+
+TEST_F(MetalDrawPath, ANewStencilReferenceReachesTheNextDrawAndNoDepthTargetGetsNoDepthState)
+{
+    const DeviceStencilState* stencil = device->CreateStencilState(GfxStencilState());
+    device->SetStencilState(stencil, 3);
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.stencilFrontReference, 3u);
+    device->SetStencilState(stencil, 7);
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.stencilFrontReference, 7u);
+
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, 8, 0, 0);
+    RenderTargetSetup setup;
+    memset(&setup, 0, sizeof(setup));
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    Bind();
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.depthStencil, nullptr);
+    EXPECT_EQ(CountCalls("setDepthStencilState"), 0);
+    device->DestroyRenderSurface(&target);
+}
+
+TEST_F(MetalDrawPath, RangesRebindStreamsOnlyForANewBaseVertexAndCountTheirPrimitives)
+{
+    const GfxDeviceStats before = device->GetFrameStats();
+    Draw({Range(0, 3, 0), Range(0, 3, 0), Range(0, 3, 1)});
+    EXPECT_EQ(CountCalls("setVertexBuffer"), 3) << "the constants, the first range's stream, the stream again for base vertex 1";
+    EXPECT_EQ(Pass().draws.size(), 3u);
+    EXPECT_EQ(Pass().draws[2].state.bufferOffsets[0][1] - Pass().draws[0].state.bufferOffsets[0][1], 12u);
+    const GfxDeviceStats after = device->GetFrameStats();
+    EXPECT_EQ(after.drawCalls - before.drawCalls, 3);
+    EXPECT_EQ(after.batches - before.batches, 1);
+    EXPECT_EQ(after.primitives - before.primitives, 3);
+
+    struct Case
+    {
+        int topology;
+        uint32_t count;
+        int64_t primitives;
+    };
+    const Case cases[] = {{2, 8, 4}, {1, 1, 0}, {4, 0, 0}, {1, 5, 3}, {3, 6, 3}, {5, 4, 4}};
+    for (const Case& c : cases)
+    {
+        const int64_t start = device->GetFrameStats().primitives;
+        Draw({Range(c.topology, 3, 0, c.count)}, true);
+        EXPECT_EQ(device->GetFrameStats().primitives - start, c.primitives) << c.topology << " " << c.count;
+    }
+    EXPECT_TRUE(LastDraw().indexed);
+    EXPECT_EQ(LastDraw().indexType, MTLIndexTypeUInt16);
+}
+
+TEST_F(MetalDrawPath, IndirectCountsAreReadOnTheCpuAndNeverPastTheirBuffer)
+{
+    GraphicsCaps::Instance().metalHasIndirectArguments = false;
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.target = 0x04;
+    GfxBuffer* args = device->CreateBuffer(desc);
+    const uint32_t words[4] = {6, 2, 1, 0};
+    device->UpdateBuffer(args, nullptr, 0);
+    device->SetComputeBufferData(args, words, sizeof(words), 0);
+    VertexStreamSource stream;
+    stream.buffer = positions;
+    stream.stride = 12;
+    device->DrawBuffersIndirect(nullptr, &stream, 1, 0, args, 0, declaration, 1);
+    EXPECT_EQ(LastDraw().count, 6u);
+    EXPECT_EQ(LastDraw().instanceCount, 2u);
+    EXPECT_EQ(LastDraw().vertexStart, 1u);
+    const size_t draws = Pass().draws.size();
+    LogCapture capture;
+    device->DrawBuffersIndirect(nullptr, &stream, 1, 0, args, 8, declaration, 1);
+    device->DrawBuffersIndirect(indices, &stream, 1, 0, args, 4, declaration, 1);
+    EXPECT_EQ(Pass().draws.size(), draws);
+    EXPECT_EQ(CountOccurrences(capture.Text(), "leave their buffer"), 2);
+
+    GraphicsCaps::Instance().metalHasIndirectArguments = true;
+    device->DrawBuffersIndirect(nullptr, &stream, 1, 0, args, 0, declaration, 1);
+    EXPECT_NE(LastDraw().indirectBuffer, nullptr);
+    device->DeleteBuffer(args);
+}
+
+TEST_F(MetalDrawPath, ProceduralDrawsAndAFailedPipelineDrawNothingTheyShouldNot)
+{
+    device->DrawProcedural(0, 6, 0);
+    EXPECT_EQ(LastDraw().count, 6u);
+    EXPECT_EQ(LastDraw().instanceCount, 1u);
+    device->SetSinglePassStereoMode(2);
+    device->DrawProcedural(0, 6, 3);
+    EXPECT_EQ(LastDraw().instanceCount, 6u) << "instanced stereo doubles the instances";
+    device->SetSinglePassStereoMode(0);
+
+    GpuProgramMetal misnamed;
+    EXPECT_FALSE(misnamed.CreateFromSource(2, kFragment, strlen(kFragment), "other"));
+    Bind(&misnamed);
+    const size_t draws = Pass().draws.size();
+    const GfxDeviceStats before = device->GetFrameStats();
+    {
+        LogCapture quiet;
+        Draw({Range(0, 3)});
+    }
+    EXPECT_EQ(Pass().draws.size(), draws);
+    EXPECT_EQ(device->GetFrameStats().drawCalls, before.drawCalls);
+    EXPECT_EQ(device->GetFrameStats().primitives, before.primitives);
+}
+
+namespace
+{
+// Chunks of the device's dynamic buffer drawn with the programs bound.
+class MetalDynamicVBOTest : public MetalDrawPath
+{
+protected:
+    DynamicVBO& Buffer() { return device->GetDynamicVBO(); }
+    // A chunk of count vertices of the stride (and indices when asked), filled with bytes of its
+    // number, committed and submitted.
+    bool Submit(uint32_t stride, uint32_t count, uint32_t indexCount, DynamicVBOChunkHandle& handle)
+    {
+        if (!Buffer().AcquireChunk(stride, count, 2, indexCount, kDynamicVBOTriangles, handle))
+            return false;
+        memset(handle.vertexPointer, 0x5A, size_t(stride) * count);
+        if (indexCount != 0)
+            for (uint32_t i = 0; i < indexCount; ++i)
+                static_cast<uint16_t*>(handle.indexPointer)[i] = uint16_t(i % count);
+        Buffer().CommitChunk(handle, count, indexCount);
+        Buffer().SubmitChunk(handle, declaration, nullptr, 0);
+        return true;
+    }
+};
+}
+
+TEST_F(MetalDynamicVBOTest, ChunksDrawFromScratchMemoryAtWholeVertices)
+{
+    DynamicVBOChunkHandle first;
+    ASSERT_TRUE(Submit(12, 3, 0, first));
+    const MTLDrawRecord plain = LastDraw();
+    EXPECT_FALSE(plain.indexed) << "a chunk without indices draws its vertices";
+    EXPECT_EQ(plain.count, 3u);
+    // A stride of 20 after 36 bytes: the chunk starts on a whole vertex of its own stride.
+    DynamicVBOChunkHandle second;
+    ASSERT_TRUE(Submit(20, 4, 6, second));
+    const MTLDrawRecord& indexed = LastDraw();
+    EXPECT_TRUE(indexed.indexed);
+    EXPECT_EQ(indexed.count, 6u);
+    ASSERT_NE(indexed.state.buffers[0][1], nullptr);
+    const NSUInteger offset = indexed.state.bufferOffsets[0][1];
+    EXPECT_EQ(offset % 20, 0u);
+    const uint8_t* bytes = static_cast<const uint8_t*>(indexed.state.buffers[0][1]->contents()) + offset;
+    EXPECT_EQ(bytes[0], 0x5A);
+    EXPECT_EQ(bytes[79], 0x5A);
+    const uint16_t* drawnIndices = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(indexed.indexBuffer->contents()) + indexed.indexBufferOffset);
+    EXPECT_EQ(drawnIndices[5], 1);
+}
+
+TEST_F(MetalDynamicVBOTest, RecordsRestartEachFrameAndStaleHandlesDrawNothing)
+{
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(Submit(12, 3, 0, handle));
+    auto& metal = static_cast<MetalDynamicVBO&>(Buffer());
+    EXPECT_GE(metal.GetRecordCount(), 1u);
+    Buffer().NewFrame(7);
+    EXPECT_EQ(metal.GetRecordCount(), 0u);
+    const size_t draws = Pass().draws.size();
+    // The old handle's index lies outside the emptied list: no record, no draw.
+    EXPECT_EQ(metal.GetChunkRecord(handle, false), nullptr);
+    Buffer().SubmitChunk(handle, declaration, nullptr, 0);
+    EXPECT_EQ(Pass().draws.size(), draws);
+}
+
+TEST_F(MetalDynamicVBOTest, AChunkTheScratchMemoryCannotHoldFails)
+{
+    DynamicVBOChunkHandle handle;
+    metalsw::MTLDeviceProbes probes;
+    probes.maxBufferLength = 1 << 20;
+    SetDeviceProbes(probes);
+    MTLDevice* small = MTLCreateSystemDefaultDevice();
+    SetMetalDevice(small);
+    Release(small);
+    LogCapture quiet;
+    EXPECT_FALSE(Buffer().AcquireChunk(64, 1 << 20, 0, 0, kDynamicVBOTriangles, handle));
+    EXPECT_EQ(handle.vertexPointer, nullptr);
+    ResetDeviceProbes();
+}
+
+TEST_F(MetalDrawPath, SheetValuesReachTheBoundProgramsConstantBuffer)
+{
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    ShaderPropertySheet sheet;
+    FastPropertyName color;
+    FastPropertyName::InitByName(color, "_Color");
+    sheet.SetVector(color, Vector4f(0.125f, 0.25f, 0.5f, 1.0f), 0);
+    device->SetShaderProperties(sheet);
+    Draw({Range(0, 3)});
+    const MTLDrawRecord& draw = LastDraw();
+    ASSERT_NE(draw.state.buffers[0][0], nullptr);
+    float stored[4];
+    memcpy(stored, static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0] + 128, 16);
+    EXPECT_EQ(stored[0], 0.125f);
+    EXPECT_EQ(stored[2], 0.5f);
+}
