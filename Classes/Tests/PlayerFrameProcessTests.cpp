@@ -176,7 +176,8 @@ std::string GameManagersWithoutShadows()
 }
 }
 
-// The recorded intro played into world 1 level 1: the title menu (on screen from frame 95) at
+// The recorded intro played into world 1 level 1 (particles seeded, so that the effects they show
+// draw the same in every run): the title menu (on screen from frame 95) at
 // frame 195, the level's intro flight at 500, the first ball in play at 725 and the field after the
 // first goal (frame 740) at 760, each against its reference; the title menu's corner also shows
 // the menu camera's clear colour exactly. The run logs the goal and plays on as the run without
@@ -193,7 +194,7 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     std::vector<RGBAImage> captured;
     std::string output;
     ASSERT_TRUE(RunAndCapture(folder,
-                              "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+                              "-play-trace -no-frame-pacing -draw-captured-only -random-seed 1 -input-events " ZELKO_ASSETS_FOLDER
                               "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761",
                               {195, 500, 725, 760}, &captured, &output))
         << output;
@@ -236,7 +237,7 @@ TEST(ThreadedPlayerFrames, TheClientWithoutAWorkerDrawsTheDirectDevicesFramesByt
     folder.erase(folder.rfind('/'));
     const std::vector<int> list = {195, 500, 725, 760};
     const char* references[] = {"MainMenu-0195.png", "Level-1-1-0500.png", "Level-1-1-0725.png", "Level-1-1-0760.png"};
-    const std::string arguments = "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+    const std::string arguments = "-play-trace -no-frame-pacing -draw-captured-only -random-seed 1 -input-events " ZELKO_ASSETS_FOLDER
                                   "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761";
     std::vector<RGBAImage> direct, client;
     std::string directOutput, clientOutput;
