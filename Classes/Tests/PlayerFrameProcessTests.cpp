@@ -674,17 +674,17 @@ TEST(PlayerFrameProcess, TheMenusPlayInAWindowForTheirFramesWithoutALinePerFrame
     EXPECT_EQ(rendererLines, 1) << run.output;
 }
 
-// World 1 level 1 with its recorded tilt in a window under SDL's offscreen driver draws the 3D
-// world, not only the GUI: the window's own framebuffer brings a depth (and stencil) that its
-// frames clear. A window whose frames are captured runs on the virtual clock as headless does, so
-// its frame of a tick is the headless frame of that tick through the one compare helper, and
-// opaque. Trusting no reference: the board lies under the point below the screen's centre, and
-// there the window shows the board's light blue, not the clear colour behind the board.
+// World 1 level 1 with its recorded tilt (particles seeded) in a window under SDL's offscreen
+// driver draws the 3D world, not only the GUI: the window's own framebuffer brings a depth (and
+// stencil) that its frames clear. A window whose frames are captured runs on the virtual clock as
+// headless does, so its frame of a tick is the headless frame of that tick through the one compare
+// helper, and opaque. Trusting no reference: the board lies under the point below the screen's
+// centre, and there the window shows the board's blue tiles, not the clear colour behind the board.
 TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
-    const std::string level = "-play-trace -no-frame-pacing -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER
+    const std::string level = "-play-trace -no-frame-pacing -random-seed 1 -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER
                               "/Content/Inputs/Level-1-1.win.events";
     const std::vector<int> ticks = {120, 200};
     std::vector<RGBAImage> headless, windowed;
@@ -710,11 +710,12 @@ TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
             seeThrough += windowed[i].pixels[p] != 255 ? 1 : 0;
         EXPECT_EQ(seeThrough, 0u) << "pixels of the window's frame whose alpha is not 255";
     }
-    // The board's centre: below the screen's middle, between the actors and the ball. The board is
-    // light blue, far from the level's clear colour behind it.
+    // The board's centre: below the screen's middle, between the actors and the ball. The board's
+    // ice tiles are a deep blue, far from the pale sky of the level's clear colour (179, 209, 242)
+    // behind it.
     const uint8_t* board = windowed.back().At(kWidth / 2, kHeight * 5 / 8);
-    EXPECT_GT(int(board[2]), 180) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
-    EXPECT_GT(int(board[2]) - int(board[0]), 80) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
+    EXPECT_GT(int(board[2]) - int(board[0]), 50) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
+    EXPECT_LT(int(board[2]), 225) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
 }
 
 namespace
