@@ -164,6 +164,66 @@ private:
     GameObject* m_Eye = nullptr;
 };
 
+// The ball the follow view keeps at the frame's centre, found without a reference: its skin is the
+// one near-neutral surface of the arena, so the lit pixel of low spread nearest the centre seeds it
+// and the pixels of a spread up to 40 around it (its shaded side takes the ambient's tint) fill it.
+// A fill that reaches 60 pixels from its seed is no ball; its extent is then 0.
+struct BallExtent
+{
+    int width = 0;
+    int height = 0;
+};
+
+BallExtent MeasureBallAtCentre(const RGBAImage& frame)
+{
+    const auto spreadAndLow = [&](int x, int y, int& low) {
+        const uint8_t* p = frame.At(x, y);
+        low = std::min({p[0], p[1], p[2]});
+        return std::max({p[0], p[1], p[2]}) - low;
+    };
+    const int cx = frame.width / 2, cy = frame.height / 2;
+    int seedX = -1, seedY = -1;
+    long nearest = -1;
+    for (int y = std::max(0, cy - 120); y <= std::min(frame.height - 1, cy + 120); ++y)
+        for (int x = std::max(0, cx - 120); x <= std::min(frame.width - 1, cx + 120); ++x)
+        {
+            int low = 0;
+            const long distance = long(x - cx) * (x - cx) + long(y - cy) * (y - cy);
+            if (spreadAndLow(x, y, low) <= 20 && low >= 170 && (nearest < 0 || distance < nearest))
+                nearest = distance, seedX = x, seedY = y;
+        }
+    BallExtent extent;
+    if (nearest < 0)
+        return extent;
+    std::vector<uint8_t> seen(size_t(frame.width) * size_t(frame.height), 0);
+    std::vector<std::pair<int, int>> open = {{seedX, seedY}};
+    seen[size_t(seedY) * size_t(frame.width) + size_t(seedX)] = 1;
+    int left = seedX, right = seedX, top = seedY, bottom = seedY;
+    while (!open.empty())
+    {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+        for (const auto& n : next)
+        {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= frame.width || n[1] >= frame.height)
+                continue;
+            uint8_t& mark = seen[size_t(n[1]) * size_t(frame.width) + size_t(n[0])];
+            int low = 0;
+            if (mark != 0 || spreadAndLow(n[0], n[1], low) > 40 || low < 60)
+                continue;
+            if (std::abs(n[0] - seedX) > 60 || std::abs(n[1] - seedY) > 60)
+                return BallExtent();
+            mark = 1;
+            open.push_back({n[0], n[1]});
+        }
+    }
+    extent.width = right - left + 1;
+    extent.height = bottom - top + 1;
+    return extent;
+}
+
 // The game's managers with "hasShadows" off in the build settings, all else as the game has them.
 std::string GameManagersWithoutShadows()
 {
@@ -176,12 +236,13 @@ std::string GameManagersWithoutShadows()
 }
 }
 
-// The recorded intro played into world 1 level 1: the title menu (on screen from frame 95) at
-// frame 195, the level's intro flight at 500, the first ball in play at 725 and the field after the
-// first goal (frame 740) at 760, each against its reference; the title menu's corner also shows
-// the menu camera's clear colour exactly. The run logs the goal and plays on as the run without
-// graphics does: a run of the same input on the null device loads each scene and scores at the
-// same frames.
+// The recorded intro played into world 1 level 1 (particles seeded, so that the effects they show
+// draw the same in every run): the title menu (on screen from frame 95) at frame 195, the level's
+// intro flight at 500, the first ball in play at 725 and the field after the first goal (frame
+// 740) at 760, each against its reference; the title menu's corner also shows the menu camera's
+// clear colour exactly, and the ball in play is measured in its frame. The run logs the goal and
+// plays on as the run without graphics does: a run of the same input on the null device loads
+// each scene and scores at the same frames.
 TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFrames)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -193,7 +254,7 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     std::vector<RGBAImage> captured;
     std::string output;
     ASSERT_TRUE(RunAndCapture(folder,
-                              "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+                              "-play-trace -no-frame-pacing -draw-captured-only -random-seed 1 -input-events " ZELKO_ASSETS_FOLDER
                               "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761",
                               {195, 500, 725, 760}, &captured, &output))
         << output;
@@ -209,6 +270,11 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     EXPECT_TRUE(Is(corner, 49, 77, 121)) << int(corner[0]) << ", " << int(corner[1]) << ", " << int(corner[2]);
     for (size_t i = 0; i < frames.size(); ++i)
         EXPECT_TRUE(MatchesReference(captured[i], std::string(ZELKO_CLASSES_REFERENCES_FOLDER "/") + frames[i].second)) << frames[i].first;
+    // With the first ball in play the follow camera shows it at the slider's default (its farthest)
+    // at least 30 pixels wide, and round: the fill is the ball, not the floor around it.
+    const BallExtent ball = MeasureBallAtCentre(captured[2]);
+    EXPECT_GE(ball.width, 30) << "the ball at frame 725 is " << ball.width << " x " << ball.height << " pixels";
+    EXPECT_LE(std::abs(ball.width - ball.height), 4) << ball.width << " x " << ball.height;
 
     EXPECT_NE(output.find("\nScene loaded: Level-1-1"), std::string::npos) << output;
     EXPECT_NE(output.find("\nGoal for side A: 1-0"), std::string::npos) << output;
@@ -236,7 +302,7 @@ TEST(ThreadedPlayerFrames, TheClientWithoutAWorkerDrawsTheDirectDevicesFramesByt
     folder.erase(folder.rfind('/'));
     const std::vector<int> list = {195, 500, 725, 760};
     const char* references[] = {"MainMenu-0195.png", "Level-1-1-0500.png", "Level-1-1-0725.png", "Level-1-1-0760.png"};
-    const std::string arguments = "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+    const std::string arguments = "-play-trace -no-frame-pacing -draw-captured-only -random-seed 1 -input-events " ZELKO_ASSETS_FOLDER
                                   "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761";
     std::vector<RGBAImage> direct, client;
     std::string directOutput, clientOutput;
@@ -608,17 +674,17 @@ TEST(PlayerFrameProcess, TheMenusPlayInAWindowForTheirFramesWithoutALinePerFrame
     EXPECT_EQ(rendererLines, 1) << run.output;
 }
 
-// World 1 level 1 with its recorded tilt in a window under SDL's offscreen driver draws the 3D
-// world, not only the GUI: the window's own framebuffer brings a depth (and stencil) that its
-// frames clear. A window whose frames are captured runs on the virtual clock as headless does, so
-// its frame of a tick is the headless frame of that tick through the one compare helper, and
-// opaque. Trusting no reference: the board lies under the point below the screen's centre, and
-// there the window shows the board's light blue, not the clear colour behind the board.
+// World 1 level 1 with its recorded tilt (particles seeded) in a window under SDL's offscreen
+// driver draws the 3D world, not only the GUI: the window's own framebuffer brings a depth (and
+// stencil) that its frames clear. A window whose frames are captured runs on the virtual clock as
+// headless does, so its frame of a tick is the headless frame of that tick through the one compare
+// helper, and opaque. Trusting no reference: the board lies under the point below the screen's
+// centre, and there the window shows the board's blue tiles, not the clear colour behind the board.
 TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
-    const std::string level = "-play-trace -no-frame-pacing -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER
+    const std::string level = "-play-trace -no-frame-pacing -random-seed 1 -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER
                               "/Content/Inputs/Level-1-1.win.events";
     const std::vector<int> ticks = {120, 200};
     std::vector<RGBAImage> headless, windowed;
@@ -644,11 +710,12 @@ TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
             seeThrough += windowed[i].pixels[p] != 255 ? 1 : 0;
         EXPECT_EQ(seeThrough, 0u) << "pixels of the window's frame whose alpha is not 255";
     }
-    // The board's centre: below the screen's middle, between the actors and the ball. The board is
-    // light blue, far from the level's clear colour behind it.
+    // The board's centre: below the screen's middle, between the actors and the ball. The board's
+    // ice tiles are a deep blue, far from the pale sky of the level's clear colour (179, 209, 242)
+    // behind it.
     const uint8_t* board = windowed.back().At(kWidth / 2, kHeight * 5 / 8);
-    EXPECT_GT(int(board[2]), 180) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
-    EXPECT_GT(int(board[2]) - int(board[0]), 80) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
+    EXPECT_GT(int(board[2]) - int(board[0]), 50) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
+    EXPECT_LT(int(board[2]), 225) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
 }
 
 namespace

@@ -158,10 +158,26 @@ double StarDistance(double x, double y, int points, double outer, double inner)
     return inside ? -best : best;
 }
 
+// "wrap": how the texture is sampled past its edges.
+bool ReadImageWrap(const JSONValue& description, GeneratedImage& out, core::string& error)
+{
+    out.repeat = false;
+    if (!description.HasMember("wrap"))
+        return true;
+    const JSONValue& wrap = description["wrap"];
+    if (!wrap.IsString() || (strcmp(wrap.GetString(), "clamp") != 0 && strcmp(wrap.GetString(), "repeat") != 0))
+    {
+        error = "\"wrap\" is \"clamp\" or \"repeat\"";
+        return false;
+    }
+    out.repeat = strcmp(wrap.GetString(), "repeat") == 0;
+    return true;
+}
+
 bool MakeIcon(const JSONValue& description, GeneratedImage& out, core::string& error)
 {
-    const char* const allowed[] = {"kind", "rows", "palette", "scale"};
-    if (!CheckMembers(description, allowed, 4, error))
+    const char* const allowed[] = {"kind", "rows", "palette", "scale", "wrap"};
+    if (!CheckMembers(description, allowed, 5, error) || !ReadImageWrap(description, out, error))
         return false;
     int scale = 1;
     if (!ReadInteger(description, "scale", 1, 64, 1, scale, error))
@@ -233,8 +249,8 @@ bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& 
     if (strcmp(kind, "icon") == 0)
         return MakeIcon(description, out, error);
     const char* const allowed[] = {"kind",   "width", "height", "color",  "background", "from", "to",
-                                   "direction", "radius", "points", "inner", "border", "lit"};
-    if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
+                                   "direction", "radius", "points", "inner", "border", "lit", "wrap"};
+    if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error) || !ReadImageWrap(description, out, error))
         return false;
     int width = 0, height = 0;
     if (!ReadInteger(description, "width", 1, GeneratedImage::kMaxSide, 0, width, error) ||
@@ -464,9 +480,11 @@ bool WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllo
     settings.AddMember("m_FilterMode", JSONValue(1), allocator);
     settings.AddMember("m_Aniso", JSONValue(1), allocator);
     settings.AddMember("m_MipBias", JSONValue(0.0), allocator);
-    settings.AddMember("m_WrapU", JSONValue(1), allocator);
-    settings.AddMember("m_WrapV", JSONValue(1), allocator);
-    settings.AddMember("m_WrapW", JSONValue(1), allocator);
+    // The engine's wrap modes: 0 repeats, 1 clamps.
+    const int wrap = image.repeat ? 0 : 1;
+    settings.AddMember("m_WrapU", JSONValue(wrap), allocator);
+    settings.AddMember("m_WrapV", JSONValue(wrap), allocator);
+    settings.AddMember("m_WrapW", JSONValue(wrap), allocator);
     fields.AddMember("m_TextureSettings", settings, allocator);
     const size_t rowBytes = size_t(image.width) * 4;
     JSONValue bytes(rapidjson::kArrayType);
@@ -685,10 +703,23 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
     const char* kind = KindOf(description, error);
     if (kind == nullptr)
         return false;
-    const char* const allowed[] = {"kind", "size", "radius", "height", "segments", "rings", "cells", "subdivisions", "color", "subMeshes"};
+    const char* const allowed[] = {"kind", "size", "radius", "height", "segments", "rings", "cells", "subdivisions", "color", "subMeshes", "uvs"};
     if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
         return false;
     out = GeneratedMesh();
+    // "uvs": "face" spans each face of a box once; "size" measures them in units along the face, so
+    // that a repeating texture keeps one density on every face of boxes of any size.
+    bool uvsBySize = false;
+    if (description.HasMember("uvs"))
+    {
+        const JSONValue& uvs = description["uvs"];
+        if (strcmp(kind, "box") != 0 || !uvs.IsString() || (strcmp(uvs.GetString(), "face") != 0 && strcmp(uvs.GetString(), "size") != 0))
+        {
+            error = "\"uvs\" is \"face\" or \"size\", for a box";
+            return false;
+        }
+        uvsBySize = strcmp(uvs.GetString(), "size") == 0;
+    }
     if (!ReadMeshExtras(description, out, error))
         return false;
     if (strcmp(kind, "box") == 0 || strcmp(kind, "plane") == 0)
@@ -748,7 +779,19 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
                     p[u] = corners[c][sign > 0 ? 0 : 1] * h[u];
                     p[v] = corners[c][sign > 0 ? 1 : 0] * h[v];
                     n[axis] = sign;
-                    AddVertex(out, p[0], p[1], p[2], n[0], n[1], n[2], corners[c][0] * 0.5 + 0.5, corners[c][1] * 0.5 + 0.5);
+                    double tu = corners[c][0] * 0.5 + 0.5, tv = corners[c][1] * 0.5 + 0.5;
+                    if (uvsBySize)
+                    {
+                        // Every face runs u to the right and v up as seen from outside: on the sides
+                        // v is the height, on the top and bottom u runs along x.
+                        if (axis == 1)
+                            tu = p[0] + h[0], tv = sign > 0 ? h[2] - p[2] : p[2] + h[2];
+                        else if (axis == 0)
+                            tu = sign > 0 ? h[2] - p[2] : p[2] + h[2], tv = p[1] + h[1];
+                        else
+                            tu = sign > 0 ? p[0] + h[0] : h[0] - p[0], tv = p[1] + h[1];
+                    }
+                    AddVertex(out, p[0], p[1], p[2], n[0], n[1], n[2], tu, tv);
                 }
                 AddQuad(out, first, first + 1, first + 2, first + 3);
             }

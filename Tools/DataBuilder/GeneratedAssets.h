@@ -15,6 +15,8 @@ struct GeneratedImage
     static constexpr int kMaxSide = 4096;
     int width = 0;
     int height = 0;
+    // Sampled past its edges as repeats of itself (a surface that tiles) rather than clamped.
+    bool repeat = false;
     dynamic_array<uint8_t> rgba{kMemTempAlloc};
 };
 
@@ -25,7 +27,8 @@ struct GeneratedImage
 // "points" and "inner" (the inner radius as a part of the outer); a spinner "points" spokes, of
 // which spoke "lit" (0 straight up, counting clockwise) is brightest and those behind it fade;
 // an icon is "rows" of characters, each a key of "palette" (" " is transparent), drawn "scale"
-// pixels per character. Shapes are drawn with one pixel of smoothing at their edges.
+// pixels per character. Shapes are drawn with one pixel of smoothing at their edges. Any kind
+// may add "wrap": "clamp" (the default) or "repeat", for a surface whose material tiles it.
 bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& error);
 // A PNG file decoded to the form above.
 bool DecodePngImage(const uint8_t* data, size_t size, GeneratedImage& out, core::string& error);
@@ -36,7 +39,7 @@ bool DecodePngImage(const uint8_t* data, size_t size, GeneratedImage& out, core:
 constexpr int kMaxStoredPixels = 512 * 512;
 bool MakeTextureImage(const char* extension, const core::string& bytes, GeneratedImage& out, core::string& error);
 // The stored fields of a Texture2D that holds the image: 32-bit RGBA, one level, one image,
-// clamped and bilinear, rows from the bottom as textures keep them. Given a resource file
+// clamped (or repeated, as the image asks) and bilinear, rows from the bottom as textures keep them. Given a resource file
 // (ResourceFile.h), pixels of more than kMaxInlineTextureBytes go into it and "m_StreamData"
 // names their range (false, with error, when the file would grow too large); otherwise they are
 // stored inline.
@@ -68,7 +71,9 @@ struct GeneratedMesh
 // "cells"} | {"kind": "icosahedron"} | {"kind": "icosphere", "subdivisions" (0-4, 1 unless given)} |
 // {"kind": "pyramid"}; centred on the origin, the capsule and the plane along y. The icosahedron
 // and icosphere hold the unit sphere (a light's volume at its range); the pyramid has its apex at
-// the origin and its base at z = 1 from (-1, -1) to (1, 1) (a spot light's volume). Any kind may add "color"
+// the origin and its base at z = 1 from (-1, -1) to (1, 1) (a spot light's volume). A box may add
+// "uvs": "size" (texture coordinates in units along each face, u along a side face's horizontal
+// edge and v upwards) instead of "face" (0 to 1 across every face). Any kind may add "color"
 // ([r, g, b, a], each 0-1) and "subMeshes" (1-32, no more than the triangles).
 bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& error);
 

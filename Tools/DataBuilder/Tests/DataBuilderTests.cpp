@@ -8,6 +8,7 @@
 #include <memory>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -104,6 +105,7 @@
 #include "Game/Gameplay/LevelEffects/EffectSpawner.h"
 #include "Game/Gameplay/Tables/SaveCipher.h"
 #include "Game/Gameplay/Themes/ThemeCatalog.h"
+#include "Game/Gameplay/VisualEffects/MaterialList.h"
 #include "Game/Gameplay/Themes/ThemeEntry.h"
 #include "Game/Gameplay/Themes/WorldThemeItem.h"
 #include "Game/Gameplay/Themes/WorldThemeTable.h"
@@ -1393,10 +1395,14 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
 {
     BuildSettings* build = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(build, nullptr);
+    std::map<int, ColorRGBAf> worldBackgrounds;
     for (size_t scene = 0; scene < build->scenes.size(); ++scene)
     {
         const std::string file = LevelFile(scene);
-        const bool inset = std::string(build->scenes[scene].c_str()).find("/Level-5-4.") != std::string::npos;
+        const std::string source(build->scenes[scene].c_str());
+        const bool inset = source.find("/Level-5-4.") != std::string::npos;
+        const size_t levelAt = source.find("/Level-");
+        const int world = levelAt != std::string::npos ? std::atoi(source.c_str() + levelAt + 7) : 0;
         int mainCameras = 0, insetCameras = 0;
         for (const auto& [id, className] : ListObjects(file.c_str()))
         {
@@ -1407,11 +1413,18 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
             const bool hasLayer = camera->GetGameObject().QueryComponent<GUILayer>() != nullptr;
             EXPECT_FLOAT_EQ(camera->GetNear(), 0.3f) << file;
             EXPECT_FLOAT_EQ(camera->GetFar(), 100.0f) << file;
-            EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f) << file;
+            // A level's camera frames its ball nearer than the menus' cameras do.
+            EXPECT_FLOAT_EQ(camera->GetFieldOfView(), world > 0 && camera->GetDepth() == 0.0f ? 36.0f : 60.0f) << file;
             EXPECT_FALSE(camera->GetHDR()) << file;
             EXPECT_FALSE(camera->GetAllowMSAA()) << file;
             const ColorRGBAf& background = camera->GetBackgroundColor();
-            EXPECT_FLOAT_EQ(background.g, 77.0f / 255.0f) << file;
+            // The menus clear to their navy; a level to its world's own colour, the same in all its levels.
+            if (world == 0)
+                EXPECT_FLOAT_EQ(background.g, 77.0f / 255.0f) << file;
+            else if (worldBackgrounds.count(world) == 0)
+                worldBackgrounds[world] = background;
+            else
+                EXPECT_TRUE(worldBackgrounds[world] == background) << file;
             EXPECT_FLOAT_EQ(background.a, 1.0f) << file;
             if (camera->GetDepth() == 0.0f)
             {
@@ -1432,6 +1445,10 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
         EXPECT_EQ(mainCameras, 1) << file << " (" << build->scenes[scene].c_str() << ")";
         EXPECT_EQ(insetCameras, inset ? 1 : 0) << file << " (" << build->scenes[scene].c_str() << ")";
     }
+    ASSERT_EQ(worldBackgrounds.size(), 7u);
+    for (const auto& [world, background] : worldBackgrounds)
+        for (const auto& [other, otherBackground] : worldBackgrounds)
+            EXPECT_TRUE(world == other || !(background == otherBackground)) << "worlds " << world << " and " << other << " clear alike";
 
     GraphicsSettings* settings = Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
@@ -1523,28 +1540,38 @@ Native* NativeOf(Managed* managed)
 }
 }
 
-// A theme's materials load with the shader their source names, their textures and their values,
-// and the live sheet is made from the saved values.
+// A theme's outfit materials load with the shader their source names and their values; the level
+// materials the scene services keep load with their tiling textures, repeated past their edges, and
+// the live sheet is made from the saved values.
 TEST_F(BuiltDataTest, ThemeMaterialsCarryTheirShaderTexturesAndValues)
 {
     ThemeCatalog* catalog = BehaviourOf<ThemeCatalog>(LevelFile(1), GameNames::ThemeListObjectName);
     ASSERT_NE(catalog, nullptr);
     ThemeEntry* theme = ManagedListGet(catalog->entries, 0);
-    ::Material* floor = NativeOf<::Material>(theme->Material1);
+    ::Material* outfit = NativeOf<::Material>(theme->Material1);
+    ASSERT_NE(outfit, nullptr);
+    EXPECT_STREQ(outfit->GetName(), "Theme0Outfit1");
+    ASSERT_NE(outfit->GetShader(), nullptr);
+    EXPECT_STREQ(outfit->GetShader()->GetName(), "Standard");
+    EXPECT_FLOAT_EQ(outfit->GetColor(PropertyName("_Color")).a, 1.0f);
+    EXPECT_GT(outfit->GetColor(PropertyName("_Color")).r, 0.5f) << "the red theme's outfit";
+
+    MaterialList* levelMaterials = BehaviourOf<MaterialList>(LevelFile(1), GameNames::ThemeListObjectName);
+    ASSERT_NE(levelMaterials, nullptr);
+    ::Material* floor = NativeOf<::Material>(levelMaterials->GetMaterial(0));
     ASSERT_NE(floor, nullptr);
     EXPECT_STREQ(floor->GetName(), "Theme0Floor");
     ASSERT_NE(floor->GetShader(), nullptr);
     EXPECT_STREQ(floor->GetShader()->GetName(), "Standard");
     Texture* texture = floor->GetTexture(PropertyName("_MainTex"));
     ASSERT_NE(texture, nullptr);
-    EXPECT_STREQ(texture->GetName(), "Theme0Scene");
-    EXPECT_EQ(floor->GetSavedProperties().m_TexEnvs.at(PropertyName("_MainTex")).m_Scale, Vector2f(4, 4));
+    EXPECT_STREQ(texture->GetName(), "Theme0Floor");
+    EXPECT_EQ(texture->GetWrapModeU(), int(kTexWrapRepeat)) << "a floor tiles";
+    EXPECT_EQ(floor->GetSavedProperties().m_TexEnvs.at(PropertyName("_MainTex")).m_Scale, Vector2f(0.5f, 0.5f));
     EXPECT_FLOAT_EQ(floor->GetFloat(PropertyName("_Glossiness")), 0.2f);
-    EXPECT_FLOAT_EQ(floor->GetColor(PropertyName("_Color")).a, 1.0f);
-    EXPECT_GT(floor->GetColor(PropertyName("_Color")).r, 0.5f);
     ::Material* variant = NativeOf<::Material>(theme->VariantMaterial2);
     ASSERT_NE(variant, nullptr);
-    EXPECT_NE(variant->GetColor(PropertyName("_Color")).g, floor->GetColor(PropertyName("_Color")).g) << "each material its own colour";
+    EXPECT_NE(variant->GetColor(PropertyName("_Color")).g, outfit->GetColor(PropertyName("_Color")).g) << "each material its own colour";
 }
 
 // The default font draws with its own material, and the GUI text's fallback "Font.mat" with the
@@ -2416,8 +2443,10 @@ TEST_F(BuiltDataTest, EverySceneKindHasItsRenderSettingsWithTheSun)
         ASSERT_NE(settings, nullptr);
         EXPECT_FALSE(settings->GetUseFog());
         EXPECT_EQ(settings->GetAmbientMode(), RenderSettings::kAmbientFlat);
-        EXPECT_NEAR(settings->GetAmbientSkyColor().r, 0.36f, 1e-5f);
-        EXPECT_NEAR(settings->GetAmbientSkyColor().b, 0.45f, 1e-5f);
+        // Menus keep the blue-grey ambient; a level takes its world's ("Level-2-3" the meadow's green-grey).
+        const bool level = std::string(scene).find("/Level-") != std::string::npos;
+        EXPECT_NEAR(settings->GetAmbientSkyColor().r, level ? (scene[13] == '1' ? 0.42f : 0.40f) : 0.36f, 1e-5f);
+        EXPECT_NEAR(settings->GetAmbientSkyColor().b, level ? (scene[13] == '1' ? 0.55f : 0.38f) : 0.45f, 1e-5f);
         Light* sun = settings->GetSun();
         ASSERT_NE(sun, nullptr);
         EXPECT_STREQ(sun->GetGameObject().GetName(), "Sun");

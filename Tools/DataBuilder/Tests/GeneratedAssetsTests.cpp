@@ -195,6 +195,60 @@ TEST(GeneratedMesh, ShapesFaceOutwardsWithUnitNormalsAndTheirSize)
     }
 }
 
+// A box whose coordinates are measured by size: one unit of u or v is one unit along the face,
+// every face reads unmirrored from outside (u to the right, v up on the sides), and a wall as long
+// as the box runs u from 0 to its length. Anything but a box refuses the member.
+TEST(GeneratedMesh, ABoxMeasuredBySizeKeepsOneTextureDensityOnEveryFace)
+{
+    Parsed parsed(R"({"kind": "box", "size": [2, 4, 6], "uvs": "size"})");
+    GeneratedMesh mesh;
+    core::string error;
+    ASSERT_TRUE(MakeMesh(parsed.document, mesh, error)) << error.c_str();
+    float longestU[3] = {0, 0, 0}, highestV[3] = {0, 0, 0};
+    for (size_t t = 0; t < mesh.indices.size(); t += 3)
+    {
+        const uint32_t i0 = mesh.indices[t], i1 = mesh.indices[t + 1], i2 = mesh.indices[t + 2];
+        const float* a = &mesh.positions[i0 * 3];
+        const float* b = &mesh.positions[i1 * 3];
+        const float* d = &mesh.positions[i2 * 3];
+        const float du1 = mesh.uvs[i1 * 2] - mesh.uvs[i0 * 2], dv1 = mesh.uvs[i1 * 2 + 1] - mesh.uvs[i0 * 2 + 1];
+        const float du2 = mesh.uvs[i2 * 2] - mesh.uvs[i0 * 2], dv2 = mesh.uvs[i2 * 2 + 1] - mesh.uvs[i0 * 2 + 1];
+        const float det = du1 * dv2 - du2 * dv1;
+        ASSERT_GT(std::fabs(det), 1e-6f) << "triangle " << t / 3;
+        float tangentU[3], tangentV[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float e1 = b[k] - a[k], e2 = d[k] - a[k];
+            tangentU[k] = (e1 * dv2 - e2 * dv1) / det;
+            tangentV[k] = (e2 * du1 - e1 * du2) / det;
+        }
+        const float* n = &mesh.normals[i0 * 3];
+        const int axis = std::fabs(n[0]) > 0.5f ? 0 : (std::fabs(n[1]) > 0.5f ? 1 : 2);
+        const float cross[3] = {tangentU[1] * tangentV[2] - tangentU[2] * tangentV[1], tangentU[2] * tangentV[0] - tangentU[0] * tangentV[2],
+                                tangentU[0] * tangentV[1] - tangentU[1] * tangentV[0]};
+        EXPECT_NEAR(cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2], 1.0f, 1e-4f) << "unit, unmirrored: triangle " << t / 3;
+        if (axis != 1)
+            EXPECT_NEAR(tangentV[1], 1.0f, 1e-4f) << "v runs up a side face";
+        for (uint32_t i : {i0, i1, i2})
+        {
+            longestU[axis] = std::max(longestU[axis], mesh.uvs[i * 2]);
+            highestV[axis] = std::max(highestV[axis], mesh.uvs[i * 2 + 1]);
+        }
+    }
+    EXPECT_FLOAT_EQ(longestU[0], 6.0f) << "the faces across x run along z";
+    EXPECT_FLOAT_EQ(longestU[2], 2.0f) << "the faces across z run along x";
+    EXPECT_FLOAT_EQ(highestV[0], 4.0f);
+    EXPECT_FLOAT_EQ(longestU[1], 2.0f);
+    EXPECT_FLOAT_EQ(highestV[1], 6.0f);
+
+    for (const char* refused : {R"({"kind": "sphere", "uvs": "size"})", R"({"kind": "box", "uvs": "metres"})"})
+    {
+        Parsed other(refused);
+        EXPECT_FALSE(MakeMesh(other.document, mesh, error)) << refused;
+        EXPECT_NE(std::string(error.c_str()).find("\"uvs\" is"), std::string::npos) << error.c_str();
+    }
+}
+
 TEST(GeneratedSound, TonesNoiseAndSweepsHaveTheirLengthLevelAndShape)
 {
     Parsed tone(R"({"kind": "tone", "frequency": 1000, "duration": 0.5, "volume": 0.5, "attack": 0, "release": 0, "rate": 8000})");
@@ -317,6 +371,44 @@ TEST(TextureSource, TheStoredFieldsHoldTheImageBottomRowFirst)
     EXPECT_EQ(bytes[0].GetUint(), 0u) << "the first stored row is the image's last: blue";
     EXPECT_EQ(bytes[2].GetUint(), 255u);
     EXPECT_EQ(bytes[bytes.Size() - 4].GetUint(), 255u) << "the last stored row is the image's first: red";
+}
+
+// A surface that tiles asks for repeat sampling in its description, for drawn shapes and icons
+// alike; everything else stays clamped, and a wrap the engine has no mode for is refused.
+TEST(TextureSource, TheWrapOfTheDescriptionReachesTheStoredSettings)
+{
+    struct Case
+    {
+        const char* text;
+        int wrap; // the stored mode, or -1 when the description is refused
+    };
+    const Case cases[] = {
+        {R"({"kind": "solid", "width": 2, "height": 2})", 1},
+        {R"({"kind": "solid", "width": 2, "height": 2, "wrap": "repeat"})", 0},
+        {R"({"kind": "star", "width": 8, "height": 8, "wrap": "clamp"})", 1},
+        {R"({"kind": "icon", "rows": ["ab"], "palette": {"a": [1, 0, 0, 1], "b": [0, 0, 1, 1]}, "wrap": "repeat"})", 0},
+        {R"({"kind": "solid", "width": 2, "height": 2, "wrap": "mirror"})", -1},
+        {R"({"kind": "icon", "rows": ["a"], "palette": {"a": [1, 0, 0, 1]}, "wrap": 0})", -1},
+    };
+    for (const Case& c : cases)
+    {
+        Parsed parsed(c.text);
+        GeneratedImage image;
+        core::string error;
+        const bool made = MakeImage(parsed.document, image, error);
+        ASSERT_EQ(made, c.wrap >= 0) << c.text << ": " << error.c_str();
+        if (!made)
+        {
+            EXPECT_NE(std::string(error.c_str()).find("\"wrap\" is"), std::string::npos) << error.c_str();
+            continue;
+        }
+        JSONDocument fields;
+        fields.SetObject();
+        WriteTextureFields(image, fields, fields.GetAllocator());
+        const JSONValue& settings = fields["m_TextureSettings"];
+        EXPECT_EQ(settings["m_WrapU"].GetInt(), c.wrap) << c.text;
+        EXPECT_EQ(settings["m_WrapV"].GetInt(), c.wrap) << c.text;
+    }
 }
 
 // Names are told apart by every byte: a shared prefix, a NUL inside a name or the same name in two
