@@ -1415,6 +1415,9 @@ void ParticleSystem::UpdateProcedural(const ParticleSystemUpdateContext& context
         ends.push_back(count);
     }
     p.Resize((count + 3) / 4 * 4);
+    // Which rebuilt particles carry lights, as for every emission.
+    if (m.lights.enabled && count > 0)
+        m.lights.SelectLitParticles(p, 0, count);
     if (m.shape.enabled && count > 0)
     {
         // The rebuilt set is placed by a generator started from the seed, so that every rebuild

@@ -968,6 +968,31 @@ TEST_F(ParticleSimulate, TheVelocityModulesClosedFormMovesAsItsSteps)
     EXPECT_GE(closed.GetState().maxAABB.x, 2.0f * longest - 1e-3f) << "the box reaches the oldest particle's drift";
 }
 
+// The rebuilt particles of the closed-form path choose their lights as emitted ones do: with a
+// ratio of 1 every one carries a light, with 0 none does.
+TEST_F(ParticleSimulate, TheClosedFormRebuildChoosesWhichParticlesCarryLights)
+{
+    for (const float ratio : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(ratio);
+        ParticleSystem& closed = PlayLooping(ratio > 0.0f ? "ClosedAllLit" : "ClosedNoneLit");
+        LightsModule& lights = closed.GetModules().lights;
+        lights.enabled = true;
+        lights.ratio = ratio;
+        lights.randomDistribution = false;
+        closed.Play();
+        ASSERT_TRUE(closed.SupportsProcedural());
+        closed.UpdateNow(kParticleSystemUpdateFixedStep | kParticleSystemUpdateProcedural, 0, 1.0f);
+        const ParticleSystemParticles& p = closed.GetParticles();
+        ASSERT_TRUE(p.usesLightBits);
+        ASSERT_GT(p.array_size(), 10u);
+        size_t lit = 0;
+        for (uint32_t i = 0; i < uint32_t(p.array_size()); ++i)
+            lit += p.lightBits.Test(i) ? 1 : 0;
+        EXPECT_EQ(lit, ratio > 0.0f ? p.array_size() : 0u);
+    }
+}
+
 TEST_F(ParticleSimulate, ClosedFormBoundsHoldEveryParticleOverTheLife)
 {
     DefaultGravityScope gravity;
