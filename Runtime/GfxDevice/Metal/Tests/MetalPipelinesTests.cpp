@@ -15,9 +15,9 @@ using namespace metalsw;
 
 namespace
 {
-const char kVertex[] = "struct main0_in\n{\n    float4 in_POSITION0 [[attribute(0)]];\n    float2 in_TEXCOORD0 [[attribute(1)]];\n};\n"
+const char kPipelineVertex[] = "struct main0_in\n{\n    float4 in_POSITION0 [[attribute(0)]];\n    float2 in_TEXCOORD0 [[attribute(1)]];\n};\n"
                        "vertex main0_out main0(main0_in in [[stage_in]], constant VGlobals& _13 [[buffer(0)]])\n{\n}\n";
-const char kFragment[] = "fragment main0_out main0(main0_in in [[stage_in]])\n{\n}\n";
+const char kPipelineFragment[] = "fragment main0_out main0(main0_in in [[stage_in]])\n{\n}\n";
 
 // Vertex and fragment programs, a layout of position (stream 0) and texture coordinates (stream
 // 1), and a registry of pass formats for the keys.
@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         MetalTestDevice::SetUp();
-        ASSERT_TRUE(m_Vertex.CreateFromSource(1, kVertex, strlen(kVertex), "main0"));
-        ASSERT_TRUE(m_Fragment.CreateFromSource(2, kFragment, strlen(kFragment), "main0"));
+        ASSERT_TRUE(m_Vertex.CreateFromSource(1, kPipelineVertex, strlen(kPipelineVertex), "main0"));
+        ASSERT_TRUE(m_Fragment.CreateFromSource(2, kPipelineFragment, strlen(kPipelineFragment), "main0"));
         m_Vertex.m_VertexInputWord = (1 << 0) | (1 << 4);
         m_Vertex.m_VertexInputs[0] = 0;
         m_Vertex.m_VertexInputs[4] = 1;
@@ -205,7 +205,7 @@ TEST_F(MetalPipelines, BlendingFollowsTheRecordsAndTheFormat)
 TEST_F(MetalPipelines, AFailedKeyReportsOnceAndBadSlotsFailCleanly)
 {
     GpuProgramMetal misnamed;
-    EXPECT_FALSE(misnamed.CreateFromSource(2, kFragment, strlen(kFragment), "other"));
+    EXPECT_FALSE(misnamed.CreateFromSource(2, kPipelineFragment, strlen(kPipelineFragment), "other"));
     metal::PipeKey key = Key(Formats({MTLPixelFormatBGRA8Unorm}));
     key.fragmentProgram = &misnamed;
     LogCapture capture;

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/RenderPipelineDefaults.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableShadowCasterData.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -148,4 +149,30 @@ TEST(ScriptableRenderContext, ReleasesWhatItHoldsAndSaysWhenTheBlitShaderIsMissi
     }
     if (ScriptableRenderContext::GetBlitMaterial() == nullptr)
         EXPECT_EQ(log.CountLines("Unable to use Blit. Shader is not yet initialized!"), 2) << "asked again by each context";
+}
+
+// Shadow-caster records come from the pool and go back to it emptied, so that the next taker
+// finds a reusable object rather than the last light's casters.
+TEST(ScriptableShadowCasterData, ObjectsGoBackToThePoolInTheirReusableState)
+{
+    const int pooledBefore = ScriptableShadowCasterData::PooledCount();
+    ScriptableShadowCasterData* first = ScriptableShadowCasterData::Take();
+    ScriptableShadowCasterData* second = ScriptableShadowCasterData::Take();
+    ASSERT_NE(first, nullptr) << "the registry made the pool";
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    first->count = 7;
+    first->casters.resize_initialized(3);
+    first->parts.resize_initialized(2);
+    first->cascades.resize_initialized(1);
+    ScriptableShadowCasterData::Return(first);
+    ScriptableShadowCasterData::Return(second);
+    EXPECT_EQ(ScriptableShadowCasterData::PooledCount(), pooledBefore + 2);
+    ScriptableShadowCasterData* again = ScriptableShadowCasterData::Take();
+    ASSERT_TRUE(again == first || again == second);
+    EXPECT_EQ(again->count, 0u);
+    EXPECT_TRUE(again->casters.empty() && again->parts.empty() && again->cascades.empty());
+    EXPECT_EQ(again->casters.capacity(), 0u) << "the arrays are freed";
+    ScriptableShadowCasterData::Return(again);
+    EXPECT_EQ(ScriptableShadowCasterData::PooledCount(), pooledBefore + 2);
 }
