@@ -523,6 +523,21 @@ void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
+    // A surface the open pass renders into ends that pass first (its store actions read the
+    // surface) and leaves the targets, which go back to the back buffer.
+    bool active = m_Targets.depth == surface;
+    for (int i = 0; i < m_Targets.colorCount && i < kMaxSupportedRenderTargets; ++i)
+        active = active || m_Targets.color[i] == surface;
+    if (active)
+    {
+        EndPass(true);
+        m_Targets.color[0] = m_BackBufferColor;
+        m_Targets.depth = m_BackBufferDepth;
+        m_Targets.colorCount = m_BackBufferColor != nullptr ? 1 : 0;
+        m_Targets.mipLevel = 0;
+        for (int i = 1; i < kMaxSupportedRenderTargets; ++i)
+            m_Targets.color[i] = nullptr;
+    }
     ReleaseRenderSurfaceMetalTextures(*AsMetal(surface));
     GfxDevice::DeallocRenderSurface(surface);
 }

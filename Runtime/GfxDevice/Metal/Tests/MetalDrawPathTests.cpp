@@ -255,7 +255,10 @@ TEST_F(MetalDrawPath, ANewStencilReferenceReachesTheNextDrawAndNoDepthTargetGets
     Draw({Range(0, 3)});
     EXPECT_EQ(LastDraw().state.depthStencil, nullptr);
     EXPECT_EQ(CountCalls("setDepthStencilState"), 0);
+    // Destroyed while its pass is open: the pass ends first and the targets are the back
+    // buffer's again, so nothing reads the surface afterwards.
     device->DestroyRenderSurface(&target);
+    EXPECT_EQ(device->GetCurrentTargets().color[0], device->GetBackBufferColorSurface());
 }
 
 TEST_F(MetalDrawPath, RangesRebindStreamsOnlyForANewBaseVertexAndCountTheirPrimitives)
