@@ -12,6 +12,7 @@
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/Camera/Tests/OrthographicCullingCamera.h"
 #include "Runtime/Geometry/GeometryUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -27,33 +28,11 @@
 
 namespace
 {
-// An orthographic camera at the origin looking down +z over -10..10 in x and y, clip 0.3 to 100.
-LightCullingParameters OrthographicCamera()
-{
-    LightCullingParameters parameters;
-    Matrix4x4f projection;
-    projection.SetOrtho(-10.0f, 10.0f, -10.0f, 10.0f, 0.3f, 100.0f);
-    Matrix4x4f view;
-    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    MultiplyMatrices4x4(projection, view, parameters.viewProjection[0]);
-    parameters.viewProjection[1] = parameters.viewProjection[0];
-    Plane planes[kPlaneFrustumNum];
-    ExtractProjectionPlanes(parameters.viewProjection[0], planes);
-    std::copy(planes, planes + kPlaneFrustumNum, parameters.cullingPlanes);
-    parameters.cullingPlaneCount = kPlaneFrustumNum;
-    parameters.cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    parameters.cameraForward = Vector3f(0.0f, 0.0f, 1.0f);
-    parameters.nearPlane = 0.3f;
-    parameters.farPlane = 100.0f;
-    parameters.shadowDistance = 50.0f;
-    return parameters;
-}
-
 // The orthographic camera with its eye moved along x (the culling planes stay): the eye sees
 // x from -10 + dx to 10 + dx.
 LightCullingParameters CameraWithEyeMovedBy(float dx)
 {
-    LightCullingParameters camera = OrthographicCamera();
+    LightCullingParameters camera = OrthographicCullingCamera();
     Matrix4x4f shifted;
     shifted.SetTranslate(Vector3f(-dx, 0.0f, 0.0f));
     Matrix4x4f eye;
@@ -100,7 +79,7 @@ TEST(LightCulling, TheSphereTestFourPlanesAtATimeGivesThePlainDistanceOutsideThe
     MultiplyMatrices4x4(perspective, view, viewProjection);
     Plane frustum[kPlaneFrustumNum];
     ExtractProjectionPlanes(viewProjection, frustum);
-    const LightCullingParameters orthographic = OrthographicCamera();
+    const LightCullingParameters orthographic = OrthographicCullingCamera();
     const Vector3f points[] = {Vector3f(0, 0, 5),     Vector3f(13, 0, 5),       Vector3f(-12, 11, 5),  Vector3f(10, 0, 5),
                                Vector3f(0, 0, -4),    Vector3f(3.3f, -7.1f, 120), Vector3f(1e30f, 0, 0), Vector3f(-2.5f, 40, 60),
                                Vector3f(0.1f, 0.2f, 0.3f), Vector3f(NAN, 0, 5)};
@@ -253,7 +232,7 @@ TEST(LightCulling, CollectionSkipsFaintBakedMaskedAndReachlessLightsAndNamesUnkn
 
 TEST(LightCulling, NoLightsGiveAnEmptyListWithoutJobs)
 {
-    const LightCullingParameters camera = OrthographicCamera();
+    const LightCullingParameters camera = OrthographicCullingCamera();
     ActiveLights active;
     bool scheduled = true;
     CullLights(camera, {}, active, &scheduled);
@@ -265,7 +244,7 @@ TEST(LightCulling, NoLightsGiveAnEmptyListWithoutJobs)
 
 TEST(LightCulling, LightsJustOutsideTheViewFadeAndTheRecordsLieInTheirFiveRanges)
 {
-    const LightCullingParameters camera = OrthographicCamera();
+    const LightCullingParameters camera = OrthographicCullingCamera();
     // Radius 2 everywhere (spot radius is range x the inverse cosine of the half angle).
     TestLightRecord sun(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
     TestLightRecord inside(2, Vector3f(2, 0, 20), Vector3f(0, 0, 1), 2.0f);
@@ -319,7 +298,7 @@ TEST(LightCulling, LightsJustOutsideTheViewFadeAndTheRecordsLieInTheirFiveRanges
 
 TEST(LightCulling, SpotRecordsTakeTheirBoundsAndPlaneCrossingsFromTheConeCorners)
 {
-    LightCullingParameters camera = OrthographicCamera();
+    LightCullingParameters camera = OrthographicCullingCamera();
     // From z = 0.1 (before the near plane) facing +z: the cone reaches z = 4.1.
     TestLightRecord spot(0, Vector3f(0, 0, 0.1f), Vector3f(0, 0, 1), 4.0f);
     TestLightRecord far(2, Vector3f(0, 0, 99.0f), Vector3f(0, 0, 1), 1.0f);
@@ -377,7 +356,7 @@ void AddOneExtraPointLight(const void*, const void*, void* records, int type, in
 
 TEST(LightCulling, CallbackRecordsJoinTheirTypeAndOnlyTheAppendedOnesGetVisibleIndices)
 {
-    const LightCullingParameters camera = OrthographicCamera();
+    const LightCullingParameters camera = OrthographicCullingCamera();
     TestLightRecord extra(2, Vector3f(0, 0, 30), Vector3f(0, 0, 1), 1.0f);
     TestLightRecord point(2, Vector3f(1, 0, 20), Vector3f(0, 0, 1), 1.0f);
     s_ExtraLight = extra.Get();
@@ -407,7 +386,7 @@ TEST(LightCulling, CallbackRecordsJoinTheirTypeAndOnlyTheAppendedOnesGetVisibleI
 
 TEST(LightCulling, WorkersSplitTheLightsWithoutChangingTheRecords)
 {
-    const LightCullingParameters camera = OrthographicCamera();
+    const LightCullingParameters camera = OrthographicCullingCamera();
     std::vector<std::unique_ptr<TestLightRecord>> records;
     std::vector<SharedLightData*> lights;
     for (int i = 0; i < 300; ++i)
@@ -508,7 +487,7 @@ TEST(LightCulling, RepeatedScheduledBuildsOnWorkersGiveTheRecordsOfOneThread)
     // Ranges of fading lights only (no rects: their jobs end before the places are planned, so
     // the planning thread writes their records) and a grid of lights in view (the jobs write
     // them); built again and again, whichever thread writes a range.
-    const LightCullingParameters camera = OrthographicCamera();
+    const LightCullingParameters camera = OrthographicCullingCamera();
     std::vector<std::unique_ptr<TestLightRecord>> records;
     std::vector<SharedLightData*> fading, grid;
     for (int i = 0; i < 64; ++i)
@@ -834,7 +813,7 @@ TEST(LightCulling, SceneLightsAreCollectedFromTheLightManagerWithTheirMovedTrans
     // The lamp moves into view: only its transform is marked until collection brings it up to date.
     lamp.object->GetTransformPtr()->SetPosition(Vector3f(1, 0, 20));
 
-    const LightCullingParameters camera = OrthographicCamera();
+    const LightCullingParameters camera = OrthographicCullingCamera();
     LightCullingJobData data;
     data.parameters = &camera;
     dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);

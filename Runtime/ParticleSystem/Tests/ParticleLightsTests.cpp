@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Tests/OrthographicCullingCamera.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/Modules/LightsModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -16,29 +17,10 @@
 
 namespace
 {
-// A camera at the origin looking down +z that sees x and y in [-10, 10] and z in [0.3, 100].
-LightCullingParameters ParticleLightsCamera()
-{
-    LightCullingParameters parameters;
-    Matrix4x4f projection;
-    projection.SetOrtho(-10.0f, 10.0f, -10.0f, 10.0f, 0.3f, 100.0f);
-    Matrix4x4f view;
-    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    MultiplyMatrices4x4(projection, view, parameters.viewProjection[0]);
-    parameters.viewProjection[1] = parameters.viewProjection[0];
-    Plane planes[kPlaneFrustumNum];
-    ExtractProjectionPlanes(parameters.viewProjection[0], planes);
-    std::copy(planes, planes + kPlaneFrustumNum, parameters.cullingPlanes);
-    parameters.cullingPlaneCount = kPlaneFrustumNum;
-    parameters.nearPlane = 0.3f;
-    parameters.farPlane = 100.0f;
-    return parameters;
-}
-
 // One camera's light culling as the hook sees it; the records' references go back at the end.
 struct ParticleLightsCulling
 {
-    LightCullingParameters camera = ParticleLightsCamera();
+    LightCullingParameters camera = OrthographicCullingCamera();
     LightCullingJobData culling;
     dynamic_array<ActiveLight> records{kMemTempJobAlloc};
 
