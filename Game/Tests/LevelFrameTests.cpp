@@ -208,8 +208,8 @@ struct PixelBox
 
 // Where the body under the actor's path (its "Body" child with every renderer below it) is drawn
 // by the level's camera: the camera without a target texture whose mask draws the body's layer,
-// the deepest of them. The corners of the renderers' world boxes are projected through the
-// camera's world-to-clip matrix into its viewport, and the box is widened by a pixel each way
+// the deepest of them. The corners of the renderers' world boxes are projected by the camera onto
+// the screen, and the box is widened by a pixel each way
 // for the rasteriser's edge rule. Empty when the body or such a camera is missing or the body is
 // behind the camera. The camera's world-to-clip matrix comes back through cameraWorldToClip.
 PixelBox BodyOnScreen(const char* actorPath, Matrix4x4f* cameraWorldToClip)
@@ -247,9 +247,7 @@ PixelBox BodyOnScreen(const char* actorPath, Matrix4x4f* cameraWorldToClip)
     }
     if (camera == nullptr || parts.empty())
         return PixelBox();
-    const Matrix4x4f& toClip = camera->GetWorldToClipMatrix();
-    *cameraWorldToClip = toClip;
-    const Rectf viewport = camera->GetScreenViewportRect();
+    *cameraWorldToClip = camera->GetWorldToClipMatrix();
     const float screenHeight = float(InProcessLevelRun::Settings().screenHeight);
     PixelBox covered;
     for (MeshRenderer* part : parts)
@@ -261,13 +259,11 @@ PixelBox BodyOnScreen(const char* actorPath, Matrix4x4f* cameraWorldToClip)
             const Vector3f p(box.m_Center.x + ((corner & 1) ? box.m_Extent.x : -box.m_Extent.x),
                              box.m_Center.y + ((corner & 2) ? box.m_Extent.y : -box.m_Extent.y),
                              box.m_Center.z + ((corner & 4) ? box.m_Extent.z : -box.m_Extent.z));
-            const Vector4f row0 = toClip.GetRow(0), row1 = toClip.GetRow(1), row3 = toClip.GetRow(3);
-            const float w = row3.x * p.x + row3.y * p.y + row3.z * p.z + row3.w;
-            if (w <= 0.0f)
+            bool projected = false;
+            const Vector3f screen = camera->WorldToScreen(p, Camera::kMonoEye, &projected);
+            if (!projected || screen.z <= 0.0f)
                 return PixelBox();
-            const float x = viewport.x + ((row0.x * p.x + row0.y * p.y + row0.z * p.z + row0.w) / w * 0.5f + 0.5f) * viewport.width;
-            const float y = viewport.y + ((row1.x * p.x + row1.y * p.y + row1.z * p.z + row1.w) / w * 0.5f + 0.5f) * viewport.height;
-            const int column = int(std::floor(x)), rowFromTop = int(std::floor(screenHeight - y));
+            const int column = int(std::floor(screen.x)), rowFromTop = int(std::floor(screenHeight - screen.y));
             covered.Add(PixelBox{column - 1, rowFromTop - 1, column + 1, rowFromTop + 1});
         }
     }

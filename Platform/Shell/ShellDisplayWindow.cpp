@@ -23,7 +23,8 @@ std::unique_ptr<ShellDisplayWindow> ShellDisplayWindow::Create(int systemDisplay
 {
     ZELKO_FAIL_IF(SDL_WasInit(SDL_INIT_VIDEO) == 0, nullptr, "A display's window cannot be made: the window system is not started");
     SDL_Window* current = SDL_GL_GetCurrentWindow();
-    ZELKO_FAIL_IF(current == nullptr || SDL_GL_GetCurrentContext() == nullptr, nullptr,
+    SDL_GLContext shared = SDL_GL_GetCurrentContext();
+    ZELKO_FAIL_IF(current == nullptr || shared == nullptr, nullptr,
                   "A display's window cannot be made: no context is current to share the engine's objects with");
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
     SDL_Rect bounds;
@@ -39,9 +40,8 @@ std::unique_ptr<ShellDisplayWindow> ShellDisplayWindow::Create(int systemDisplay
     SDL_Window* window = SDL_CreateWindow("Zelko display", x, y, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
     ZELKO_FAIL_IF(window == nullptr, nullptr, "A display's window cannot be made: %s", SDL_GetError());
     // Making the window may leave another context current on some drivers: the share group is
-    // the one current before.
-    SDL_GLContext before = SDL_GL_GetCurrentContext();
-    SDL_GL_MakeCurrent(current, before);
+    // the one that was current before it.
+    SDL_GL_MakeCurrent(current, shared);
     // The context settings stay the main window's (profile, version, depth and stencil); only the
     // sharing is this window's own, and is put back for whatever SDL makes next.
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -51,7 +51,7 @@ std::unique_ptr<ShellDisplayWindow> ShellDisplayWindow::Create(int systemDisplay
     {
         ErrorString(Format("A display's window has no OpenGL ES context sharing the engine's objects: %s", SDL_GetError()).c_str());
         SDL_DestroyWindow(window);
-        SDL_GL_MakeCurrent(current, before);
+        SDL_GL_MakeCurrent(current, shared);
         return nullptr;
     }
     s_WindowIDs[s_WindowCount++] = SDL_GetWindowID(window);
