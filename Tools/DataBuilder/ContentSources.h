@@ -135,5 +135,8 @@ struct AssetRecord
     int64_t id = 0;
     SourceObject* prefabRoot = nullptr;
     GeneratedAssetKind kind = GeneratedAssetKind::None;
+    // The assets its stored form refers to (with the object of each it names), in order of first
+    // use: a scene that reaches this asset in another file must have these loaded with it.
+    std::vector<std::pair<AssetRecord*, int64_t> > uses;
 };
 }

@@ -141,6 +141,12 @@ private:
     // ---------------------------------------------------------------- references
 
     void NoteUse(OutFile& target, int64_t id);
+    // Records that the asset being written (or, outside one, the scene's level) refers to that
+    // object of another asset.
+    void NoteAssetUse(AssetRecord& target, int64_t id);
+    // Adds to a level's preload data what the assets it reaches in other files refer to there, in
+    // turn, and what the scene's own shared assets refer to there.
+    void AddReachedAssetsToPreload(OutFile& level, const OutFile& shared);
 
     int64_t ScriptID(ScriptingClassPtr klass);
 
@@ -257,6 +263,9 @@ private:
     OutFile* m_ScriptFile = nullptr;
     OutFile* m_SharedFile = nullptr;
     OutFile* m_Current = nullptr;
+    // The asset EmitAsset is writing, and what the current scene's level names of assets directly.
+    AssetRecord* m_EmittingAsset = nullptr;
+    std::vector<std::pair<AssetRecord*, int64_t> > m_LevelUses;
     const Scope* m_CurrentScope = nullptr;
 };
 }

@@ -169,6 +169,7 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
         return false;
     }
     NoteUse(*asset->file, id);
+    NoteAssetUse(*asset, id);
     fileID = FileIDOf(*m_Current, *asset->file);
     pathID = id;
     return true;
@@ -177,7 +178,9 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
 bool SourceCompiler::EmitAsset(AssetRecord& asset)
 {
     OutFile* saved = m_Current;
+    AssetRecord* const savedAsset = m_EmittingAsset;
     m_Current = asset.file;
+    m_EmittingAsset = &asset;
     bool ok = true;
     if (asset.prefabRoot != nullptr)
         ok = EmitObject(*asset.prefabRoot, *asset.file, asset.prefabRoot->name);
@@ -236,6 +239,7 @@ bool SourceCompiler::EmitAsset(AssetRecord& asset)
         }
     }
     m_Current = saved;
+    m_EmittingAsset = savedAsset;
     return ok;
 }
 

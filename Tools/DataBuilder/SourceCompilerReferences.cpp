@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "Game/Names/GameNames.h"
 #include "Modules/JSON/JSONDocument.h"
@@ -42,6 +43,48 @@ void SourceCompiler::NoteUse(OutFile& target, int64_t id)
         if (entry.first == &target && entry.second == id)
             return;
     m_Current->preload.push_back(std::make_pair(&target, id));
+}
+
+void SourceCompiler::NoteAssetUse(AssetRecord& target, int64_t id)
+{
+    std::vector<std::pair<AssetRecord*, int64_t> >* uses = nullptr;
+    if (m_EmittingAsset != nullptr)
+        uses = &m_EmittingAsset->uses;
+    else if (m_Current != nullptr && strncmp(m_Current->name.c_str(), "level", 5) == 0)
+        uses = &m_LevelUses;
+    if (uses == nullptr || &target == m_EmittingAsset)
+        return;
+    const std::pair<AssetRecord*, int64_t> use(&target, id);
+    if (std::find(uses->begin(), uses->end(), use) == uses->end())
+        uses->push_back(use);
+}
+
+void SourceCompiler::AddReachedAssetsToPreload(OutFile& level, const OutFile& shared)
+{
+    // A material binds only the textures already in memory when it is read, and the loader reads
+    // whole only the scene's own two files: whatever an asset of another file needs must be in
+    // the preload data too, or a material another scene's file holds draws without its textures.
+    std::vector<AssetRecord*> reached;
+    std::unordered_set<const AssetRecord*> seen;
+    const auto reach = [&](AssetRecord* asset) {
+        if (seen.insert(asset).second)
+            reached.push_back(asset);
+    };
+    for (const auto& [asset, id] : m_LevelUses)
+        reach(asset);
+    for (AssetRecord* asset : m_Assets)
+        if (asset->file == &shared)
+            reach(asset);
+    OutFile* const saved = m_Current;
+    m_Current = &level;
+    for (size_t i = 0; i < reached.size(); ++i)
+        for (const auto& [target, id] : reached[i]->uses)
+        {
+            if (target->file != &shared && target->file != &level)
+                NoteUse(*target->file, id);
+            reach(target);
+        }
+    m_Current = saved;
 }
 
 int64_t SourceCompiler::ScriptID(ScriptingClassPtr klass)

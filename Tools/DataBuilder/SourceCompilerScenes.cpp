@@ -448,6 +448,8 @@ bool SourceCompiler::CompileScene(size_t index)
             return false;
     }
     // The preload data lists what the scene needs outside its own file.
+    AddReachedAssetsToPreload(*level, *shared);
+    m_LevelUses.clear();
     JSONDocument& doc = *shared->document;
     JSONValue preload(rapidjson::kArrayType);
     for (const auto& [file, id] : level->preload)

@@ -105,7 +105,6 @@
 #include "Game/Gameplay/LevelEffects/EffectSpawner.h"
 #include "Game/Gameplay/Tables/SaveCipher.h"
 #include "Game/Gameplay/Themes/ThemeCatalog.h"
-#include "Game/Gameplay/VisualEffects/MaterialList.h"
 #include "Game/Gameplay/Themes/ThemeEntry.h"
 #include "Game/Gameplay/Themes/WorldThemeItem.h"
 #include "Game/Gameplay/Themes/WorldThemeTable.h"
@@ -285,6 +284,23 @@ const char* const kMenuScenes[] = {GameNames::SceneNames::Entry0,  GameNames::Sc
 constexpr size_t kMenuSceneCount = sizeof(kMenuScenes) / sizeof(kMenuScenes[0]);
 
 std::string LevelFile(size_t index) { return "level" + std::to_string(index); }
+
+// The built scene file of a scene source, by its place in the scene list.
+std::string SceneFileOf(const char* source)
+{
+    std::ifstream list(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Scenes.list");
+    std::string line;
+    size_t index = 0;
+    while (std::getline(list, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line == source)
+            return LevelFile(index);
+        ++index;
+    }
+    return std::string();
+}
 
 // The components of each game object of a built scene, by the object's name: a behaviour by its
 // script's class name, another component by its class name.
@@ -1556,16 +1572,21 @@ TEST_F(BuiltDataTest, ThemeMaterialsCarryTheirShaderTexturesAndValues)
     EXPECT_FLOAT_EQ(outfit->GetColor(PropertyName("_Color")).a, 1.0f);
     EXPECT_GT(outfit->GetColor(PropertyName("_Color")).r, 0.5f) << "the red theme's outfit";
 
-    MaterialList* levelMaterials = BehaviourOf<MaterialList>(LevelFile(1), GameNames::ThemeListObjectName);
-    ASSERT_NE(levelMaterials, nullptr);
-    ::Material* floor = NativeOf<::Material>(levelMaterials->GetMaterial(0));
+    // The first level's floor, with the first world's theme.
+    const std::string level = SceneFileOf("Scenes/Level-1-1.scene");
+    ::Material* floor = nullptr;
+    for (const auto& [id, className] : ListObjects(level.c_str()))
+        if (className == "GameObject")
+            if (GameObject* object = Load<GameObject>(level.c_str(), id); object != nullptr && strcmp(object->GetName(), "Floor") == 0)
+                if (const MeshRenderer* renderer = object->QueryComponent<MeshRenderer>(); renderer != nullptr && renderer->GetMaterialCount() == 1)
+                    floor = dynamic_pptr_cast<::Material>(Object::IDToPointer(renderer->GetMaterialID(0)));
     ASSERT_NE(floor, nullptr);
-    EXPECT_STREQ(floor->GetName(), "Theme0Floor");
+    EXPECT_STREQ(floor->GetName(), "Theme1Floor");
     ASSERT_NE(floor->GetShader(), nullptr);
     EXPECT_STREQ(floor->GetShader()->GetName(), "Standard");
     Texture* texture = floor->GetTexture(PropertyName("_MainTex"));
     ASSERT_NE(texture, nullptr);
-    EXPECT_STREQ(texture->GetName(), "Theme0Floor");
+    EXPECT_STREQ(texture->GetName(), "Theme1Floor");
     EXPECT_EQ(texture->GetWrapModeU(), int(kTexWrapRepeat)) << "a floor tiles";
     EXPECT_EQ(floor->GetSavedProperties().m_TexEnvs.at(PropertyName("_MainTex")).m_Scale, Vector2f(0.5f, 0.5f));
     EXPECT_FLOAT_EQ(floor->GetFloat(PropertyName("_Glossiness")), 0.2f);
@@ -1709,6 +1730,60 @@ TEST(DataBuilderContent, AMaterialWithItsShaderByNameAndATextureBuilds)
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("wrote data.zelko3d/sharedassets0.assets: 4 objects"), std::string::npos)
         << "the material, its shader and texture, the preload data: " << result.output;
+}
+
+// A scene that names an asset another scene's file holds preloads what that asset names in
+// turn: a material binds only textures already in memory, so without its texture in the preload
+// data a material first reached from a later scene would draw untextured.
+TEST(DataBuilderContent, APreloadListsWhatAnAssetOfAnotherSceneNamesInTurn)
+{
+    TemporaryFolder sources("content");
+    WriteMaterialContent(sources, R"({"shader": "Standard", "textures": {"_MainTex": {"texture": "Textures/T.texture"}}})");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    const char* const floor =
+        R"({"objects": [{"name": "Floor", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/M.material"]}}]}]})";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\nScenes/Owner.scene\nScenes/Later.scene\n");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "Nothing"}]})");
+    WriteText(content / "Scenes/Owner.scene", floor);
+    WriteText(content / "Scenes/Later.scene", floor);
+    const std::string data = sources.Path() + "/Data";
+    ASSERT_TRUE(BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string(data.c_str())));
+
+    MountedDataFolder mounted;
+    ASSERT_TRUE(mounted.Mount(data));
+    OpenedFilesScope opened;
+    // The owner's file holds the material with its texture; the later scene's preload names both.
+    std::vector<std::string> owned;
+    for (const auto& [id, className] : BuiltFileObjects::ListObjects("sharedassets1.assets"))
+        owned.push_back(className);
+    EXPECT_NE(std::find(owned.begin(), owned.end(), "Material"), owned.end());
+    EXPECT_NE(std::find(owned.begin(), owned.end(), "Texture2D"), owned.end());
+    for (const char* file : {"sharedassets1.assets", "sharedassets2.assets"})
+    {
+        SCOPED_TRACE(file);
+        PreloadData* preload = BuiltFileObjects::Load<PreloadData>(file, 1);
+        ASSERT_NE(preload, nullptr);
+        std::vector<std::string> listed;
+        std::vector<InstanceID> ids;
+        for (const PPtr<Object>& asset : preload->GetAssets())
+        {
+            ids.push_back(asset.GetInstanceID());
+            SerializedObjectIdentifier where;
+            GetPersistentManager().InstanceIDToFileLocal(asset.GetInstanceID(), where);
+            listed.push_back(GetPersistentManager().FileIndexToPathName(where.serializedFileIndex).c_str());
+            Object* object = Object::IDToPointer(asset.GetInstanceID());
+            listed.back() += std::string(":") + (object != nullptr ? object->GetClassName() : "none");
+        }
+        const std::vector<std::string> expected =
+            strcmp(file, "sharedassets2.assets") == 0
+                ? std::vector<std::string>{"sharedassets1.assets:Material", "sharedassets1.assets:Texture2D", "sharedassets1.assets:Shader"}
+                : std::vector<std::string>{"sharedassets1.assets:Material"};
+        for (const std::string& entry : expected)
+            EXPECT_NE(std::find(listed.begin(), listed.end(), entry), listed.end()) << entry << " is not preloaded";
+        // Each asset once.
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    }
 }
 
 // The balls a level spawns show the content's ball mesh: each ball prefab's mesh filter names the
@@ -2217,23 +2292,6 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
 
 namespace
 {
-// The built scene file of a scene source, by its place in the scene list.
-std::string SceneFileOf(const char* source)
-{
-    std::ifstream list(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Scenes.list");
-    std::string line;
-    size_t index = 0;
-    while (std::getline(list, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line == source)
-            return LevelFile(index);
-        ++index;
-    }
-    return std::string();
-}
-
 const char* MaterialName(const Renderer& renderer, int slot)
 {
     const ::Material* material = dynamic_pptr_cast<::Material>(Object::IDToPointer(renderer.GetMaterialID(slot)));
