@@ -175,6 +175,9 @@ private:
     // the name a shader source gives, textures by source path.
     bool EmitMaterial(AssetRecord& asset);
 
+    // An avatar from its readable source over the rig prefab it names (AvatarSource.h).
+    bool EmitAvatar(AssetRecord& asset);
+
     // A texture from its image source (GeneratedAssets.h), named after the source file.
     bool EmitTexture(AssetRecord& asset);
 
