@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/ContentSources.h"
 
 namespace
 {
@@ -42,17 +43,7 @@ int32_t BoneOfName(const char* name)
 
 bool ReadDegrees(const JSONValue& value, float (&out)[3])
 {
-    if (!value.IsArray() || value.Size() != 3)
-        return false;
-    for (rapidjson::SizeType i = 0; i < 3; ++i)
-    {
-        if (!value[i].IsNumber())
-            return false;
-        out[i] = float(value[i].GetDouble());
-        if (!std::isfinite(out[i]))
-            return false;
-    }
-    return true;
+    return ContentBuild::ReadVector(value, out) && std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
 // The bones of the source's "human", each on the node its path names; false with error.

@@ -36,6 +36,19 @@ const char* FieldAssetClass(const core::string& file)
     return nullptr;
 }
 
+bool ReadVector(const JSONValue& value, float (&out)[3])
+{
+    if (!value.IsArray() || value.Size() != 3)
+        return false;
+    for (rapidjson::SizeType i = 0; i < 3; ++i)
+    {
+        if (!value[i].IsNumber())
+            return false;
+        out[i] = float(value[i].GetDouble());
+    }
+    return true;
+}
+
 bool IsContentPath(const core::string& path)
 {
     if (path.empty() || path[0] == '/')

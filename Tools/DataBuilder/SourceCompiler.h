@@ -90,8 +90,6 @@ private:
 
     Scope* NewScope();
 
-    static bool ReadVector(const JSONValue& value, float (&out)[3]);
-
     // The properties of an object that a source or an override can set; members it doesn't
     // know are left to the caller, which says which are allowed.
     bool ApplyObjectProperty(SourceObject& object, const char* key, const JSONValue& value, const core::string& source,
