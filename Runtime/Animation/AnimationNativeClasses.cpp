@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Constraints/AimConstraint.h"
 #include "Runtime/Animation/Constraints/LookAtConstraint.h"
 #include "Runtime/Animation/Constraints/ParentConstraint.h"
@@ -16,6 +17,7 @@ namespace
 const NativeClassEntry kAnimationClasses[] = {
     ZELKO_NATIVE_CLASS(111, Animation),
     ZELKO_NATIVE_CLASS(95, Animator),
+    ZELKO_NATIVE_CLASS(93, RuntimeAnimatorController),
     ZELKO_NATIVE_CLASS(207, Motion),
     ZELKO_NATIVE_CLASS(74, AnimationClip),
     ZELKO_NATIVE_CLASS(90, Avatar),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include "Runtime/Animation/AnimatorBindingRecord.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StreamBindings.h"
 #include "Runtime/Director/Core/PlayableHandle.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -23,14 +24,6 @@ class Playable;
 class PlayableOutput;
 
 namespace Morvane::animation { struct AvatarConstant; }
-
-// The controller the Animator refers to, named in its stored form before its code exists.
-class RuntimeAnimatorController;
-template<>
-struct SerializeTraits<RuntimeAnimatorController>
-{
-    static const char* GetTypeString() { return "RuntimeAnimatorController"; }
-};
 
 // One animation output that targets an Animator, with the source it was listed with.
 struct AnimatorOutputRecord

@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/BlobWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
@@ -121,6 +122,22 @@ void Avatar::CheckReadConstant()
                       GetInstanceID());
     m_Avatar = nullptr;
     m_Allocator.Reset();
+}
+
+void Avatar::SetBuiltConstant(anim::AvatarConstant* constant, PathTable paths)
+{
+    m_Avatar = constant;
+    m_TOS = std::move(paths);
+    m_AvatarSize = 0;
+    if (m_Avatar == nullptr)
+        return;
+    // Measured as the blob a reader reserves for it: laid out for the wide-offset target.
+    constexpr int32_t kWideOffsetTarget = -2;
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    BlobWriteTransfer writer(0, &blob, kWideOffsetTarget);
+    writer.Transfer(*m_Avatar);
+    m_AvatarSize = uint32_t(blob.size());
+    CheckReadConstant();
 }
 
 template<class TransferFunction>

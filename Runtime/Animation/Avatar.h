@@ -38,6 +38,10 @@ public:
     const PathTable& GetPathTable() const { return m_TOS; }
     uint32_t GetAvatarSize() const { return m_AvatarSize; }
     Morvane::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
+    // Takes a constant built from this avatar's allocator (by a builder, not a reader) with the path
+    // of every node ID it uses; the stored size becomes the constant's blob length. The constant
+    // is checked as a read one is, so a damaged one is dropped with the same error.
+    void SetBuiltConstant(Morvane::animation::AvatarConstant* constant, PathTable paths);
 
     void AddUser(UserList& user) { m_UserList.AddUser(user); }
     void AddUser(UserListLink& user) { m_UserList.AddUser(user); }

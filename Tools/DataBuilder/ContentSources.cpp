@@ -28,12 +28,25 @@ const char* FieldAssetClass(const core::string& file)
     {
         const char* extension;
         const char* className;
-    } kKinds[] = {{".physicmaterial", "PhysicMaterial"}, {".material", "Material"}, {".anim", "AnimationClip"},
+    } kKinds[] = {{".physicmaterial", "PhysicMaterial"}, {".material", "Material"}, {".anim", "AnimationClip"}, {".avatar", "Avatar"},
                   {".shadervariants", "ShaderVariantCollection"}};
     for (const auto& kind : kKinds)
         if (EndsWith(file, kind.extension))
             return kind.className;
     return nullptr;
+}
+
+bool ReadVector(const JSONValue& value, float (&out)[3])
+{
+    if (!value.IsArray() || value.Size() != 3)
+        return false;
+    for (rapidjson::SizeType i = 0; i < 3; ++i)
+    {
+        if (!value[i].IsNumber())
+            return false;
+        out[i] = float(value[i].GetDouble());
+    }
+    return true;
 }
 
 bool IsContentPath(const core::string& path)

@@ -38,11 +38,13 @@ inline constexpr BuiltinName kBuiltinLayers[] = {{0, "Default"}, {1, "Transparen
 bool ReadText(const fs::path& path, core::string& out);
 bool EndsWith(const core::string& text, const char* suffix);
 // The class of an asset written from a file of its stored fields (physic materials, materials,
-// animation clips), by the file's extension; null for the other sources.
+// animation clips, avatars), by the file's extension; null for the other sources.
 const char* FieldAssetClass(const core::string& file);
 // A path inside the content folder: relative, without "." or ".." steps, so that no source can
 // make the builder read a file elsewhere.
 bool IsContentPath(const core::string& path);
+// A list of three numbers (a position, an Euler rotation, a scale, a limit), as floats.
+bool ReadVector(const JSONValue& value, float (&out)[3]);
 // Lines of a list file without comments and surrounding blanks.
 dynamic_array<core::string> ListLines(const core::string& text);
 

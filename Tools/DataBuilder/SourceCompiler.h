@@ -90,8 +90,6 @@ private:
 
     Scope* NewScope();
 
-    static bool ReadVector(const JSONValue& value, float (&out)[3]);
-
     // The properties of an object that a source or an override can set; members it doesn't
     // know are left to the caller, which says which are allowed.
     bool ApplyObjectProperty(SourceObject& object, const char* key, const JSONValue& value, const core::string& source,
@@ -180,6 +178,9 @@ private:
     // A material from its readable source (MaterialSource.h): the shader by source path or by
     // the name a shader source gives, textures by source path.
     bool EmitMaterial(AssetRecord& asset);
+
+    // An avatar from its readable source over the rig prefab it names (AvatarSource.h).
+    bool EmitAvatar(AssetRecord& asset);
 
     // A texture from its image source (GeneratedAssets.h), named after the source file.
     bool EmitTexture(AssetRecord& asset);

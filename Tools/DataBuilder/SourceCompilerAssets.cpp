@@ -24,6 +24,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/AvatarSource.h"
 #include "Tools/DataBuilder/ClipSource.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/SoundSource.h"
@@ -94,7 +95,7 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
         if (!text && !table && !prefab && !material && generated == GeneratedAssetKind::None)
         {
             error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
-                           "materials, animation clips, GUI skins, textures, audio clips, meshes, shaders, fonts and prefabs)",
+                           "materials, animation clips, avatars, GUI skins, textures, audio clips, meshes, shaders, fonts and prefabs)",
                            fieldPath.c_str(), path.c_str());
             return false;
         }
@@ -201,6 +202,8 @@ bool SourceCompiler::EmitAsset(AssetRecord& asset)
         else if (ok)
             InsertObject(*asset.file, asset.id, "AnimationClip", nullptr, fields);
     }
+    else if (EndsWith(asset.key, ".avatar"))
+        ok = EmitAvatar(asset);
     else if (const char* assetClass = FieldAssetClass(asset.key))
     {
         // {"<field>": value, ...}: the asset's stored fields by their names.
@@ -241,6 +244,56 @@ bool SourceCompiler::EmitAsset(AssetRecord& asset)
     m_Current = saved;
     m_EmittingAsset = savedAsset;
     return ok;
+}
+
+namespace
+{
+// The prefab's transforms in walk order: a transform before its children, children in order.
+std::vector<AvatarRigTransform> RigTransformsOf(const SourceObject& root)
+{
+    std::vector<AvatarRigTransform> rig;
+    std::vector<std::pair<const SourceObject*, int32_t> > pending{{&root, -1}};
+    const float toRadians = float(M_PI / 180.0);
+    while (!pending.empty())
+    {
+        const auto [object, parent] = pending.back();
+        pending.pop_back();
+        AvatarRigTransform transform;
+        if (parent >= 0)
+            transform.path = rig[size_t(parent)].path.empty() ? object->name : rig[size_t(parent)].path + "/" + object->name;
+        transform.parent = parent;
+        transform.position = Vector3f(object->position[0], object->position[1], object->position[2]);
+        transform.rotation = EulerToQuaternion(Vector3f(object->rotation[0] * toRadians, object->rotation[1] * toRadians,
+                                                        object->rotation[2] * toRadians));
+        transform.scale = Vector3f(object->scale[0], object->scale[1], object->scale[2]);
+        const int32_t index = int32_t(rig.size());
+        rig.push_back(transform);
+        for (auto child = object->children.rbegin(); child != object->children.rend(); ++child)
+            pending.emplace_back(*child, index);
+    }
+    return rig;
+}
+} // namespace
+
+bool SourceCompiler::EmitAvatar(AssetRecord& asset)
+{
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    if (!source->IsObject() || !source->HasMember("prefab") || !(*source)["prefab"].IsString())
+        return Fail(SourcePath(asset.key), "an avatar source names its rig under \"prefab\"");
+    const Scope* saved = m_CurrentScope;
+    SourceObject* root = InstantiatePrefab(core::string((*source)["prefab"].GetString()), SourcePath(asset.key), "prefab", 0);
+    m_CurrentScope = saved;
+    if (root == nullptr)
+        return false;
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(rapidjson::kObjectType);
+    core::string error;
+    if (!MakeAvatarFields(*source, RigTransformsOf(*root), fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+        return Fail(SourcePath(asset.key), error);
+    InsertObject(*asset.file, asset.id, "Avatar", nullptr, fields);
+    return true;
 }
 
 bool SourceCompiler::EmitSkin(AssetRecord& asset)

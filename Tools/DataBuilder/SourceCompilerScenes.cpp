@@ -50,19 +50,6 @@ Scope* SourceCompiler::NewScope()
     return scope;
 }
 
-bool SourceCompiler::ReadVector(const JSONValue& value, float (&out)[3])
-{
-    if (!value.IsArray() || value.Size() != 3)
-        return false;
-    for (rapidjson::SizeType i = 0; i < 3; ++i)
-    {
-        if (!value[i].IsNumber())
-            return false;
-        out[i] = float(value[i].GetDouble());
-    }
-    return true;
-}
-
 bool SourceCompiler::ApplyObjectProperty(SourceObject& object, const char* key, const JSONValue& value, const core::string& source,
                          const core::string& where, bool& known)
 {

@@ -17,6 +17,9 @@ namespace
 {
 LazyStaticObject<ConstraintManager> s_ConstraintManager(kMemAnimation, "Animation", "ConstraintManager");
 
+// The fewest constraints a job range of a level takes (where the level has that many).
+constexpr uint32_t kConstraintsPerRange = 32;
+
 // The six constraint classes, in the order the records' type checks take them.
 bool IsConstraintType(const Behaviour& behaviour)
 {
@@ -218,9 +221,14 @@ void ConstraintManager::EvaluateLevel(uint32_t first, uint32_t count)
     context.localOutput = m_LocalOutput.data();
     context.worldOutput = m_WorldOutput.data();
     context.written = m_Written.data();
-    context.rangeCount = ConfigureBlockRanges(context.ranges, count, std::min<int>(int(count), ConstraintJobContext::kMaxRanges));
+    // A range of a few constraints costs its worker more to take than to evaluate, so a level is
+    // cut into ranges of at least kConstraintsPerRange (up to 16 of them), and the set goes to
+    // the ready stack at once: the main thread waits for it right away, and a pass through the
+    // pending queue would only add a worker's hop to each of the frame's levels.
+    const int ranges = std::clamp<int>(int(count / kConstraintsPerRange), 1, ConstraintJobContext::kMaxRanges);
+    context.rangeCount = ConfigureBlockRanges(context.ranges, count, ranges);
     JobFence fence;
-    ScheduleJobForEach(fence, &ConstraintEvaluationJob, &context, context.rangeCount);
+    ScheduleJobForEach(fence, &ConstraintEvaluationJob, &context, context.rangeCount, nullptr, kScheduleJobsImmediately);
     SyncFence(fence);
 
     // Only what changed is stored and marked, with the node's descendants, for the interested systems.
@@ -242,6 +250,9 @@ void ConstraintManager::Update()
     Gather();
     if (m_Items.empty())
         return;
+    // Sleeping workers take tens of microseconds to wake: they start now, while the levels are
+    // ordered, and watch for the first level's jobs.
+    WakeIdleJobWorkers();
     OrderByDependency();
     for (uint32_t first = 0; first < uint32_t(m_Items.size());)
     {

@@ -7,6 +7,8 @@
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "ScriptingAPI/CoreModule/Tests/PlayableNodeDouble.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -217,3 +219,36 @@ TEST(AnimatorOverrideControllerApi, InvalidationCallsTheCallbackOnlyWhenSet)
 ZELKO_BEGIN_MANAGED_CLASS(InvalidationLog, "Assembly-CSharp.dll", "AnimationTests", "InvalidationLog", ManagedObject)
     ZELKO_METHOD(OnInvalidated, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
+
+// The avatar and the six constraints reach scripts as the module's classes of their names, in
+// the namespaces the engine resolves them in.
+TEST(AnimationModuleClasses, AvatarsAndConstraintsWrapInTheirOwnManagedClasses)
+{
+    struct Case
+    {
+        const char* engineClass;
+        const char* managedNamespace;
+    };
+    const Case cases[] = {{"Avatar", "ZelkoEngine"},
+                          {"AimConstraint", "ZelkoEngine.Animations"},
+                          {"LookAtConstraint", "ZelkoEngine.Animations"},
+                          {"ParentConstraint", "ZelkoEngine.Animations"},
+                          {"PositionConstraint", "ZelkoEngine.Animations"},
+                          {"RotationConstraint", "ZelkoEngine.Animations"},
+                          {"ScaleConstraint", "ZelkoEngine.Animations"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.engineClass);
+        const RTTI* type = FindTypeByName(c.engineClass);
+        ASSERT_NE(type, nullptr);
+        Object* object = CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(object, nullptr) << "the engine class has its code";
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(object);
+        ASSERT_NE(wrapper, nullptr);
+        ScriptingClassPtr klass = GetScriptingObjectClass(wrapper);
+        EXPECT_STREQ(GetScriptingClassName(klass), c.engineClass);
+        EXPECT_STREQ(GetScriptingClassNamespace(klass), c.managedNamespace);
+        EXPECT_EQ(GetCachedPtrFromScriptingWrapper(wrapper), object);
+        DeleteObject(object);
+    }
+}

@@ -457,4 +457,34 @@ TEST_F(ConstraintManagerTest, AFiveThousandLongChainOrdersWithoutRecursion)
     ExpectNear(Tr(*links.back()).GetPosition(), Vector3f(1, 2, 3), 1e-5f, "the chain's end");
     ExpectNear(Tr(*links[kLength / 2]).GetPosition(), Vector3f(1, 2, 3), 1e-5f, "the chain's middle");
 }
+// Levels wide enough to be cut into many job ranges, as the frame's bigger scenes are: every
+// follower of the second level sees its source as the first level wrote it this frame.
+TEST_F(ConstraintManagerTest, WideLevelsSplitOverTheWorkersSeeTheLevelBefore)
+{
+    constexpr int kWidth = 600;
+    std::vector<GameObject*> heads, first, second;
+    for (int i = 0; i < kWidth; ++i)
+    {
+        heads.push_back(&MakeObject("Head", Vector3f(float(i), 1, 0)));
+        first.push_back(&MakeObject("First", Vector3f::zero));
+        Add<PositionConstraint>(*first.back()).AddSource(Tr(*heads.back()), 0.5f);
+        second.push_back(&MakeObject("Second", Vector3f::zero));
+        Add<RotationConstraint>(*second.back()).AddSource(Tr(*first.back()), 1.0f);
+        Add<PositionConstraint>(*second.back()).AddSource(Tr(*first.back()), 1.0f);
+        Tr(*first.back()).SetLocalRotation(AboutY(float(i % 90)));
+    }
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (int i = 0; i < kWidth; ++i)
+            Tr(*heads[size_t(i)]).SetLocalPosition(Vector3f(float(i), float(frame + 1), 0));
+        Run();
+        for (int i = 0; i < kWidth; ++i)
+        {
+            const Vector3f expected(0.5f * float(i), 0.5f * float(frame + 1), 0);
+            ExpectNear(Tr(*first[size_t(i)]).GetLocalPosition(), expected, 1e-5f, "first level " + std::to_string(i));
+            ExpectNear(Tr(*second[size_t(i)]).GetLocalPosition(), expected, 1e-5f, "second level " + std::to_string(i));
+            ExpectSameRotation(Tr(*second[size_t(i)]).GetLocalRotation(), AboutY(float(i % 90)), 1e-5f, "rotation " + std::to_string(i));
+        }
+    }
+}
 } // namespace ConstraintTests

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include <cmath>
+#include <cstdio>
+#include <vector>
 #include "Runtime/Animation/Morvane/Memory.h"
 
 namespace sk = Morvane::skeleton;
@@ -56,6 +58,7 @@ const BoneRow kBones[25] = {
 };
 
 const int32_t kFingers[3] = {0, 1, 4};
+const char* const kFingerNames[3] = {"Thumb", "Index", "Little"};
 
 void SetAxes(sk::Axes& axes, const float4& frame, float length)
 {
@@ -99,15 +102,13 @@ Rig Make(RuntimeBaseAllocator& allocator, std::initializer_list<int32_t> missing
     }
     for (int32_t side = 0; side < 2; ++side)
     {
-        const float sign = side == 0 ? -1.0f : 1.0f;
         for (int32_t f = 0; f < 3; ++f)
         {
             for (int32_t p = 0; p < 3; ++p)
             {
                 const int32_t node = Rig::NodeOfPhalange(side, kFingers[f], p);
-                const int32_t parent = p == 0 ? Rig::NodeOfBone(side == 0 ? human::kLeftHand : human::kRightHand) : node - 1;
-                nodes[node] = sk::Node{parent, node - 1};
-                pose[node].t = p == 0 ? float3{sign * 0.04f, 0, 0.03f * float(1 - f), 0} : float3{sign * 0.03f, 0, 0, 0};
+                nodes[node] = sk::Node{ParentOf(node), node - 1};
+                pose[node].t = LocalPosition(node);
                 SetAxes(rig.skeleton->m_AxesArray.Get()[node - 1], side == 0 ? kAlongMinusX : kAlongX, 0.03f);
             }
         }
@@ -132,6 +133,99 @@ Rig Make(RuntimeBaseAllocator& allocator, std::initializer_list<int32_t> missing
     rig.human->m_HasRightHand = true;
     rig.avatar = Morvane::animation::CreateAvatarConstant(rig.skeleton, rig.tPose, rig.tPose, rig.human, nullptr, -1, Morvane::math::XformIdentity(), allocator);
     return rig;
+}
+
+std::string NodeName(int32_t node)
+{
+    if (node == 0)
+        return "Rig";
+    if (node <= human::kHumanBoneCount)
+        return human::HumanBoneName(node - 1);
+    const int32_t phalange = node - Rig::NodeOfPhalange(0, 0, 0);
+    const int32_t side = phalange / 9;
+    return std::string(side == 0 ? "Left" : "Right") + kFingerNames[(phalange % 9) / 3] + std::to_string(phalange % 3 + 1);
+}
+
+int32_t ParentOf(int32_t node)
+{
+    if (node == 0)
+        return -1;
+    if (node <= human::kHumanBoneCount)
+    {
+        const int32_t parentBone = kBones[node - 1].parentBone;
+        return parentBone < 0 ? 0 : Rig::NodeOfBone(parentBone);
+    }
+    const int32_t phalange = node - Rig::NodeOfPhalange(0, 0, 0);
+    return phalange % 3 == 0 ? Rig::NodeOfBone(phalange / 9 == 0 ? human::kLeftHand : human::kRightHand) : node - 1;
+}
+
+std::string NodePath(int32_t node)
+{
+    std::string path;
+    for (int32_t n = node; n > 0; n = ParentOf(n))
+        path = path.empty() ? NodeName(n) : NodeName(n) + "/" + path;
+    return path;
+}
+
+float3 LocalPosition(int32_t node)
+{
+    if (node == 0)
+        return float3{0, 0, 0, 0};
+    if (node <= human::kHumanBoneCount)
+        return kBones[node - 1].t;
+    const int32_t phalange = node - Rig::NodeOfPhalange(0, 0, 0);
+    const float sign = phalange / 9 == 0 ? -1.0f : 1.0f;
+    const int32_t f = (phalange % 9) / 3;
+    return phalange % 3 == 0 ? float3{sign * 0.04f, 0, 0.03f * float(1 - f), 0} : float3{sign * 0.03f, 0, 0, 0};
+}
+
+std::string PrefabSource()
+{
+    // Written depth first with an explicit list: each entry either opens a node or closes one.
+    std::string text = "{\"root\": ";
+    std::vector<int32_t> pending{0};
+    while (!pending.empty())
+    {
+        const int32_t entry = pending.back();
+        pending.pop_back();
+        if (entry < 0)
+        {
+            text += "]}";
+            if (!pending.empty() && pending.back() >= 0)
+                text += ", ";
+            continue;
+        }
+        const float3 t = LocalPosition(entry);
+        char position[96];
+        snprintf(position, sizeof(position), "[%.9g, %.9g, %.9g]", double(t.x), double(t.y), double(t.z));
+        text += "{\"name\": \"" + NodeName(entry) + "\", \"position\": " + position + ", \"children\": [";
+        pending.push_back(-1);
+        for (int32_t child = Rig::kNodeCount - 1; child > entry; --child)
+            if (ParentOf(child) == entry)
+                pending.push_back(child);
+    }
+    return text + "}";
+}
+
+std::string AvatarSource(const char* prefabPath, std::initializer_list<int32_t> missingBones)
+{
+    char limits[128];
+    snprintf(limits, sizeof(limits), "\"min\": [%g, %g, %g], \"max\": [%g, %g, %g]", double(kLimitMin[0]), double(kLimitMin[1]),
+             double(kLimitMin[2]), double(kLimitMax[0]), double(kLimitMax[1]), double(kLimitMax[2]));
+    std::string text = std::string("{\"prefab\": \"") + prefabPath + "\", \"human\": {";
+    bool first = true;
+    for (int32_t bone = 0; bone < human::kHumanBoneCount; ++bone)
+    {
+        bool missing = false;
+        for (int32_t left : missingBones)
+            missing = missing || left == bone;
+        if (missing)
+            continue;
+        text += std::string(first ? "" : ", ") + "\"" + human::HumanBoneName(bone) + "\": {\"node\": \"" + NodePath(Rig::NodeOfBone(bone)) +
+                "\", " + limits + "}";
+        first = false;
+    }
+    return text + "}}";
 }
 
 sk::SkeletonPose* MakePose(const Rig& rig, RuntimeBaseAllocator& allocator)

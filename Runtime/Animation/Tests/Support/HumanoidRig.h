@@ -6,6 +6,7 @@
 // rig that lacks them. Carved from the caller's allocator; deterministic.
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/Human.h"
 
@@ -27,6 +28,22 @@ struct Rig
     static int32_t NodeOfPhalange(int32_t side, int32_t finger, int32_t phalange);
     static constexpr int32_t kNodeCount = 1 + 25 + 18;
 };
+
+// The rig's transforms for the data builder: node 0 is "Rig", node 1 + b the human bone b's name,
+// the phalanges "LeftThumb1" to "RightLittle3"; a node's path is its names below the root.
+std::string NodeName(int32_t node);
+std::string NodePath(int32_t node);
+int32_t ParentOf(int32_t node);
+// The T-pose position of a node below its parent (what Make gives its local pose).
+Morvane::math::float3 LocalPosition(int32_t node);
+// The rig as a prefab source: the nodes as game objects with their T-pose positions, children in
+// node order.
+std::string PrefabSource();
+// An avatar source over that prefab mapping each human bone to its node with kLimitMin/kLimitMax
+// (degrees) on every axis, bones in missingBones left out.
+std::string AvatarSource(const char* prefabPath, std::initializer_list<int32_t> missingBones = {});
+constexpr float kLimitMin[3] = {-40.0f, -35.0f, -70.0f};
+constexpr float kLimitMax[3] = {40.0f, 35.0f, 70.0f};
 
 // missingBones are left unmapped (their m_HumanBoneIndex -1).
 Rig Make(RuntimeBaseAllocator& allocator, std::initializer_list<int32_t> missingBones = {});
