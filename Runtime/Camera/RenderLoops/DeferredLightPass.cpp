@@ -48,13 +48,13 @@ constexpr int kStencilKeep = 0, kStencilZero = 1, kStencilInvert = 5;
 constexpr int kCullOff = 0, kCullFront = 1, kCullBack = 2;
 constexpr uint32_t kMarkMaterialHideFlags = 61;
 
-// The light meshes and the marking material, kept by instance ID (the object system owns them);
+// The light meshes (and the reflection probes' cube) and the marking material, kept by instance ID (the object system owns them);
 // the render settings' spot cookie is resolved at each render, as a scene change may unload it.
-int32_t s_LightMeshIDs[3] = {0, 0, 0};
+int32_t s_LightMeshIDs[4] = {0, 0, 0, 0};
 int32_t s_StencilWriteMaterialID = 0;
 InitCleanupRegistry::Node s_LightPassNode;
 RegisterInitCleanup s_LightPassRegistration(s_LightPassNode, nullptr, [](void*) {
-    s_LightMeshIDs[0] = s_LightMeshIDs[1] = s_LightMeshIDs[2] = 0;
+    s_LightMeshIDs[0] = s_LightMeshIDs[1] = s_LightMeshIDs[2] = s_LightMeshIDs[3] = 0;
     s_StencilWriteMaterialID = 0;
 }, 0);
 
@@ -62,9 +62,10 @@ enum DeferredLightMeshKind
 {
     kLightMeshIcosahedron,
     kLightMeshIcosphere,
-    kLightMeshPyramid
+    kLightMeshPyramid,
+    kLightMeshCube
 };
-const char* const kLightMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+const char* const kLightMeshNames[4] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"};
 
 Mesh* DeferredLightMesh(DeferredLightMeshKind which)
 {
@@ -344,15 +345,25 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
         const int32_t channels = MarkVolumeInStencil(device, global, excluded, 0xC0u);
         if (channels >= 0)
         {
+            if (inputs.prePass)
+            {
+                GfxRasterState raster;
+                raster.cullMode = kCullFront;
+                device.SetRasterState(device.CreateRasterState(raster));
+            }
             DrawMeshWithMatrix(uint32_t(channels), *volume, volumeMatrix, 0);
             marked = true;
         }
     }
     const float fadeZ = !mixedMode1 ? 0.0f : inputs.shadowFade[2], fadeW = !mixedMode1 ? 0.0f : inputs.shadowFade[3];
     SetDeferredLightVector("zelko_LightmapFade", Vector4f(inputs.shadowFade[0], inputs.shadowFade[1], fadeZ, fadeW));
-    material.SetFloat(LightPassName("_SrcBlend"), inputs.hdr ? 1.0f : 2.0f);
-    material.SetFloat(LightPassName("_DstBlend"), inputs.hdr ? 1.0f : 0.0f);
-    const int channels = material.SetPassWithShader(0, global, material.GetShader()->GetActiveSubShaderIndex());
+    if (!inputs.prePass)
+    {
+        material.SetFloat(LightPassName("_SrcBlend"), inputs.hdr ? 1.0f : 2.0f);
+        material.SetFloat(LightPassName("_DstBlend"), inputs.hdr ? 1.0f : 0.0f);
+    }
+    const int lightingPass = inputs.prePass && inputs.hdr ? 1 : 0;
+    const int channels = material.SetPassWithShader(lightingPass, global, material.GetShader()->GetActiveSubShaderIndex());
     if (channels >= 0)
     {
         const bool inside = !drawQuad && active.crossesNearPlane && !active.crossesFarPlane;
@@ -375,6 +386,11 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
     if (shadows.map != nullptr && shadows.releaseAfterDraw)
         GetRenderBufferManager().ReleaseTempBuffer(shadows.map);
 }
+}
+
+Mesh* DeferredReflectionCubeMesh()
+{
+    return DeferredLightMesh(kLightMeshCube);
 }
 
 bool DeferredLightIsDrawn(const ActiveLight& light)
@@ -464,6 +480,8 @@ void RenderDeferredLights(RenderLoopContext& context, DeferredLightList& list, c
     device.SetStencilState(nullptr, 0);
     saved.Restore();
     device.SetWireframe(wireframe);
+    if (inputs.afterLights != nullptr)
+        inputs.afterLights(inputs.afterLightsData);
     RenderNodeQueue queue(kMemTempJobAlloc);
     camera->RunEvent(7, GetGlobalShaderContext(), &queue);
 }

@@ -17,6 +17,7 @@ struct CullResults;
 class GfxDevice;
 struct LayerStencilTable;
 class Material;
+class Mesh;
 class RenderTexture;
 struct RenderLoopContext;
 struct RenderSurfaceBase;
@@ -54,6 +55,12 @@ struct DeferredLightPassInputs
     bool hdr = false;
     // The forward list holds shadow receivers (maps of local lights are kept for it).
     bool forwardListHasReceivers = false;
+    // The light pre-pass form: the lighting material's pass by the dynamic range (0 low, 1 high)
+    // with the blend it carries, and volumes marked with their front faces culled.
+    bool prePass = false;
+    // Called once every light is drawn, before the after-lighting event (may be null).
+    void (*afterLights)(void* data) = nullptr;
+    void* afterLightsData = nullptr;
 };
 
 // Whether a visible light is drawn by the deferred lights: on screen and not baked.
@@ -75,5 +82,7 @@ void DrawLightQuad(GfxDevice& device, const Camera& camera, uint32_t channels, c
 // of "Hidden/Internal-StencilWrite"); compareBits restrict the marking to pixels whose stencil is
 // not those bits. Answers the vertex channels of the bound pass, -1 when there is none.
 int32_t MarkVolumeInStencil(GfxDevice& device, ShaderContext& keywords, uint32_t compareBits, uint32_t reference);
+// The built-in "Cube.fbx" the deferred reflections draw a probe's box with (null without it).
+Mesh* DeferredReflectionCubeMesh();
 // The OR of the stencil bits of every layer the culling mask leaves out (0 for a mask of -1).
 uint32_t StencilBitsForExcludedLayers(uint32_t cullingMask, const LayerStencilTable& table);

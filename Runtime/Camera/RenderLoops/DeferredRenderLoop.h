@@ -10,6 +10,7 @@
 // reference on the render loop context.
 #include <cstdint>
 #include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Geometry/AABB.h"
@@ -21,6 +22,7 @@ struct DeviceStencilState;
 struct RenderLoopContext;
 struct RenderNode;
 struct SharedLightmapSettingsData;
+class Texture;
 
 // The stencil bits of layers: the first four layers of the mask in ascending order get bits 3, 2,
 // 1 and 0, every other layer none (-1).
@@ -100,12 +102,38 @@ public:
     float shadowDistance = 0.0f;
     Vector3f viewDirection{0.0f, 0.0f, 1.0f};
     Vector3f viewPosition{0.0f, 0.0f, 0.0f};
+    // The lightmap tables of the loop's snapshot as the job binds them.
+    dynamic_array<LightmapTextures> lightmapTables{kMemTempJobAlloc};
 };
 
 // The split over the loop's sorted objects (see the header comment): chooses each object's
 // subshader, grows the receiver bounds, appends what goes forward to the loop's forward list and
 // builds the layer-to-stencil table from the deferred objects' layers and the excluded layers.
 void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScratch& split, const RenderNode* nodes);
+
+// A visible reflection probe as the deferred reflections draw it: its cube map with its decode
+// values, its box and blend distance, and whether it projects onto its box. The probes' culling
+// fills the list in its draw order.
+struct DeferredReflectionProbe
+{
+    Texture* texture = nullptr;
+    Vector4f decode{1.0f, 1.0f, 0.0f, 0.0f};
+    AABB bounds;
+    float blendDistance = 0.0f;
+    bool boxProjection = false;
+};
+
+// How a probe's box (grown by its blend distance) is drawn, from its centre's depth along the
+// camera's forward axis plus and minus its half-diagonal against the near and far distances: a
+// screen quad when it spans both, a cube marked in the stencil first when it lies between them,
+// else the cube alone.
+enum DeferredProbeVolume
+{
+    kDeferredProbeAsQuad,
+    kDeferredProbeMarkedCube,
+    kDeferredProbeCube
+};
+DeferredProbeVolume ChooseDeferredProbeVolume(float nearDistance, float farDistance, float centreDepth, float halfDiagonal);
 
 // The G-buffer stencil reference of an object: 128, plus 64 for an object that is not lightmapped
 // and whose probe mode is below 2, plus its layer's stencil bit.

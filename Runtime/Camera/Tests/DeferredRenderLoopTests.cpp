@@ -203,3 +203,18 @@ TEST_F(DeferredSplitTest, LightmappedObjectsGoForwardUnderTheShadowmaskAndMixedL
     }
 }
 }
+
+// A probe's box is drawn as a screen quad when it spans the near and far distances, as a cube
+// marked in the stencil first when it lies between them, else as the cube alone.
+TEST(DeferredReflectionProbes, ABoxSpanningBothPlanesIsAQuadOneBetweenThemIsMarked)
+{
+    const struct
+    {
+        float centreDepth;
+        float halfDiagonal;
+        DeferredProbeVolume volume;
+    } cases[] = {{50.0f, 60.0f, kDeferredProbeAsQuad},   {20.0f, 5.0f, kDeferredProbeMarkedCube}, {0.0f, 5.0f, kDeferredProbeCube},
+                 {98.0f, 5.0f, kDeferredProbeCube},      {0.2f, 0.05f, kDeferredProbeCube},       {200.0f, 5.0f, kDeferredProbeCube}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseDeferredProbeVolume(0.3f, 99.9f, c.centreDepth, c.halfDiagonal), c.volume) << c.centreDepth << " +- " << c.halfDiagonal;
+}
