@@ -528,6 +528,20 @@ int32_t MarkVolumeInStencil(GfxDevice& device, ShaderContext& keywords, uint32_t
     return channels;
 }
 
+uint32_t ExcludedLightLayers(const ActiveLights& lights)
+{
+    uint32_t masks = 0xFFFFFFFFu;
+    for (const ActiveLight& light : lights.lights)
+        if (light.cullingMask != 0)
+            masks &= light.cullingMask;
+    return ~masks;
+}
+
+void LightStencilChannels(const ActiveLights& lights, LayerStencilTable& out)
+{
+    out.Build(ExcludedLightLayers(lights));
+}
+
 uint32_t StencilBitsForExcludedLayers(uint32_t cullingMask, const LayerStencilTable& table)
 {
     if (cullingMask == 0xFFFFFFFFu)

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 struct ActiveLight;
+struct ActiveLights;
 class Camera;
 struct CullResults;
 class GfxDevice;
@@ -84,5 +85,9 @@ void DrawLightQuad(GfxDevice& device, const Camera& camera, uint32_t channels, c
 int32_t MarkVolumeInStencil(GfxDevice& device, ShaderContext& keywords, uint32_t compareBits, uint32_t reference);
 // The built-in "Cube.fbx" the deferred reflections draw a probe's box with (null without it).
 Mesh* DeferredReflectionCubeMesh();
+// The layers some visible light leaves out: the complement of the AND of the non-zero culling masks.
+uint32_t ExcludedLightLayers(const ActiveLights& lights);
+// The light-culling channels of those layers: the first four get stencil bits 3, 2, 1 and 0.
+void LightStencilChannels(const ActiveLights& lights, LayerStencilTable& out);
 // The OR of the stencil bits of every layer the culling mask leaves out (0 for a mask of -1).
 uint32_t StencilBitsForExcludedLayers(uint32_t cullingMask, const LayerStencilTable& table);

@@ -91,46 +91,6 @@ bool IsLightmappedDeferredNode(const RenderNode& node)
     return node.lightmapIndex < kDeferredFirstUnlightmapped;
 }
 
-const Tessik::SubShader* DeferredSubShaderOf(const Shader* shader, int index)
-{
-    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    return model != nullptr && index >= 0 ? model->GetSubShader(index) : nullptr;
-}
-
-SharedMaterialData* DeferredObjectMaterial(const RenderNode& node, const RenderLoopObject& object)
-{
-    const int slot = object.GetMaterialIndex();
-    return slot >= 0 && slot < node.materialCount ? node.materials[slot].sharedData : nullptr;
-}
-
-// The lightmaps of the snapshot as the bindings read them (tables filled into the scratch's own
-// storage, which outlives the job's draws).
-LightmapBindingData DeferredLightmapBindings(const SharedLightmapSettingsData* settings, dynamic_array<LightmapTextures>& tables)
-{
-    LightmapBindingData data;
-    if (settings == nullptr)
-        return data;
-    tables.clear();
-    auto add = [&](const LightmapTextureIDs& ids) {
-        LightmapTextures entry;
-        entry.color = TextureID(ids.lightmap);
-        entry.direction = TextureID(ids.directionalLightmap);
-        entry.shadowMask = TextureID(ids.shadowMask);
-        tables.push_back(entry);
-    };
-    for (int32_t i = 0; i < settings->m_BakedLightmapCount; ++i)
-        add(settings->m_BakedLightmaps[i]);
-    for (int32_t i = 0; i < settings->m_RealtimeLightmapCount; ++i)
-        add(settings->m_RealtimeLightmaps[i]);
-    data.lightmaps = tables.data();
-    data.lightmapCount = settings->m_BakedLightmapCount;
-    data.dynamicLightmaps = tables.data() + settings->m_BakedLightmapCount;
-    data.dynamicLightmapCount = settings->m_RealtimeLightmapCount;
-    data.lightmapsMode = settings->m_LightmapsMode;
-    data.directional = settings->m_LightmapsMode != 0;
-    return data;
-}
-
 void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     int slot = -1;
@@ -196,7 +156,6 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
     const bool reflectionsByPass = (loop.flags & DeferredRenderLoop::kDrawsReflections) != 0;
     const int stencilBase = device.GetStencilBaseBits();
     BlendedLightProbes blended;
-    Vector4f probeVectors[SphericalHarmonicsL2::kShaderConstantCount];
     int occlusionSlot = -1;
     FindBuiltinVector("zelko_ProbesOcclusion", occlusionSlot);
     Vector4f lastOcclusion(-1.0f, -1.0f, -1.0f, -1.0f);
@@ -234,18 +193,7 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
             lightmapST.SetNone();
         lodFade.Set(node.lodFade);
         const int32_t probeMode = GetObjectProbeMode(loop.ambientAndLightmapState, node, false);
-        // The ambient term the G-buffer stores: the probes around a probe-lit object, else the
-        // ambient harmonics (none for a lightmapped one, whose lightmap holds its light).
-        if (probeMode >= kProbeModeProbes2 && probeMode <= kProbeModeProbes)
-        {
-            BlendLightProbes(loop.ambientAndLightmapState, GetRenderNodeLightProbeSample(node), probeMode, blended);
-            blended.sh.GetShaderConstants(probeVectors);
-            sh.Set(probeVectors, true);
-        }
-        else if (probeMode == kProbeModeLightmapped)
-            sh.SetDefault(1.0f);
-        else
-            sh.SetShared(loop.ambientAndLightmapState.ambientShaderConstants, false);
+        SetDeferredObjectHarmonics(sh, loop.ambientAndLightmapState, node, probeMode, blended);
         const Vector4f occlusion = GetGBufferProbeOcclusion(loop.ambientAndLightmapState, node, probeMode, scratch.shadowmaskMode, nullptr);
         if (occlusionSlot >= 0 && !(occlusion == lastOcclusion))
         {
@@ -284,62 +232,11 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
     batch.Flush();
 }
 
-// The linear form of a colour channel in linear colour space.
-float AmbientChannelToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    return std::pow(v, 2.2f);
-}
-
-void SetDeferredGlobalVector(const char* name, const Vector4f& value)
-{
-    int slot = -1;
-    GfxDevice& device = GetGfxDevice();
-    if (FindBuiltinVector(name, slot))
-    {
-        device.GetBuiltinParamValues().vectors[slot] = value;
-        device.GetBuiltinParamValues().dirty = 1;
-        return;
-    }
-    GetGlobalShaderContext().m_Properties.SetVector(DeferredName(name), value, 0);
-}
-
-// The depth surface the camera draws into: its target texture's, its explicit buffer's, else the
-// back buffer's.
-RenderSurfaceBase* DeferredCameraDepthSurface(const Camera& camera)
-{
-    if (RenderSurfaceBase* explicitDepth = camera.GetTargetDepthBuffer())
-        return explicitDepth;
-    if (const RenderTexture* current = camera.GetCurrentTargetTexture())
-        return current->GetDepthSurface();
-    return GetGfxDevice().GetBackBufferDepthSurface();
-}
-
 RenderSurfaceBase* DeferredCameraColorSurface(const Camera& camera)
 {
     if (const RenderTexture* current = camera.GetCurrentTargetTexture())
         return current->GetColorSurface();
     return GetGfxDevice().GetBackBufferColorSurface();
-}
-
-void BindDeferredCameraTarget(const Camera& camera)
-{
-    RenderSurfaceBase* color = DeferredCameraColorSurface(camera);
-    RenderTexture::SetActiveMRT(1, &color, DeferredCameraDepthSurface(camera), camera.GetCurrentTargetTexture(), 0, -1, 0, 0);
-}
-
-void SetDeferredGlobalTexture(const char* name, Texture* texture)
-{
-    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(DeferredName(name)), texture);
-}
-
-void RunDeferredCameraEvent(Camera& camera, int event)
-{
-    RenderNodeQueue queue(kMemTempJobAlloc);
-    camera.RunEvent(event, GetGlobalShaderContext(), &queue);
 }
 
 // Pass 1 of the lighting material over the camera's target: the light buffer decoded.
@@ -364,40 +261,6 @@ void RenderDeferredFinalPass(Camera& camera, Material& lighting, RenderTexture* 
     }
     RunDeferredCameraEvent(camera, 9);
     device.SetWireframe(wireframe);
-}
-
-// The depth-normals texture from the G-buffer through "Hidden/Internal-CombineDepthNormals".
-RenderTexture* RenderDeferredDepthNormals(Camera& camera, CameraStackRenderingState& stack)
-{
-    Material* material = s_CombineDepthNormalsMaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(s_CombineDepthNormalsMaterialID)) : nullptr;
-    if (material == nullptr)
-    {
-        Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-CombineDepthNormals");
-        if (shader == nullptr)
-            return nullptr;
-        material = Material::CreateFromShader(shader, kDeferredMaterialHideFlags);
-        if (material == nullptr)
-            return nullptr;
-        s_CombineDepthNormalsMaterialID = material->GetInstanceID();
-    }
-    RenderTexture* texture = CreateTemporaryBuiltinRenderTexture(stack, kDepthNormalsTextureType, -1, -1, 0, kRTFormatARGB32, 1, 0, 1);
-    if (texture == nullptr || !RenderTexture::SetActive(texture))
-        return nullptr;
-    texture->SetName("Camera DepthNormals");
-    GfxDevice& device = GetGfxDevice();
-    device.Clear(kGfxClearColor, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
-    {
-        SavedDeviceMatrices saved;
-        saved.Save(device);
-        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
-        const int channels = material->SetPassWithShader(0, GetGlobalShaderContext(), material->GetShader()->GetActiveSubShaderIndex());
-        if (channels >= 0)
-            DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
-        saved.Restore();
-    }
-    SetDeferredGlobalTexture("_CameraDepthNormalsTexture", texture);
-    SetDeferredGlobalTexture("_LastCameraDepthNormalsTexture", texture);
-    return texture;
 }
 
 int DeferredActivePassCount(Material& material)
@@ -593,6 +456,183 @@ void CompositeDeferredReflections(Camera& camera, Material& material, RenderText
 }
 }
 
+const Tessik::SubShader* DeferredSubShaderOf(const Shader* shader, int index)
+{
+    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return model != nullptr && index >= 0 ? model->GetSubShader(index) : nullptr;
+}
+
+SharedMaterialData* DeferredObjectMaterial(const RenderNode& node, const RenderLoopObject& object)
+{
+    const int slot = object.GetMaterialIndex();
+    return slot >= 0 && slot < node.materialCount ? node.materials[slot].sharedData : nullptr;
+}
+
+// The lightmaps of the snapshot as the bindings read them (tables filled into the scratch's own
+// storage, which outlives the job's draws).
+LightmapBindingData DeferredLightmapBindings(const SharedLightmapSettingsData* settings, dynamic_array<LightmapTextures>& tables)
+{
+    LightmapBindingData data;
+    if (settings == nullptr)
+        return data;
+    tables.clear();
+    auto add = [&](const LightmapTextureIDs& ids) {
+        LightmapTextures entry;
+        entry.color = TextureID(ids.lightmap);
+        entry.direction = TextureID(ids.directionalLightmap);
+        entry.shadowMask = TextureID(ids.shadowMask);
+        tables.push_back(entry);
+    };
+    for (int32_t i = 0; i < settings->m_BakedLightmapCount; ++i)
+        add(settings->m_BakedLightmaps[i]);
+    for (int32_t i = 0; i < settings->m_RealtimeLightmapCount; ++i)
+        add(settings->m_RealtimeLightmaps[i]);
+    data.lightmaps = tables.data();
+    data.lightmapCount = settings->m_BakedLightmapCount;
+    data.dynamicLightmaps = tables.data() + settings->m_BakedLightmapCount;
+    data.dynamicLightmapCount = settings->m_RealtimeLightmapCount;
+    data.lightmapsMode = settings->m_LightmapsMode;
+    data.directional = settings->m_LightmapsMode != 0;
+    return data;
+}
+
+// The linear form of a colour channel in linear colour space.
+float AmbientChannelToLinear(float v)
+{
+    if (v <= 0.04045f)
+        return v / 12.92f;
+    if (v < 1.0f)
+        return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return std::pow(v, 2.2f);
+}
+
+void SetDeferredGlobalVector(const char* name, const Vector4f& value)
+{
+    int slot = -1;
+    GfxDevice& device = GetGfxDevice();
+    if (FindBuiltinVector(name, slot))
+    {
+        device.GetBuiltinParamValues().vectors[slot] = value;
+        device.GetBuiltinParamValues().dirty = 1;
+        return;
+    }
+    GetGlobalShaderContext().m_Properties.SetVector(DeferredName(name), value, 0);
+}
+
+// The depth surface the camera draws into: its target texture's, its explicit buffer's, else the
+// back buffer's.
+RenderSurfaceBase* DeferredCameraDepthSurface(const Camera& camera)
+{
+    if (RenderSurfaceBase* explicitDepth = camera.GetTargetDepthBuffer())
+        return explicitDepth;
+    if (const RenderTexture* current = camera.GetCurrentTargetTexture())
+        return current->GetDepthSurface();
+    return GetGfxDevice().GetBackBufferDepthSurface();
+}
+
+void BindDeferredCameraTarget(const Camera& camera)
+{
+    RenderSurfaceBase* color = DeferredCameraColorSurface(camera);
+    RenderTexture::SetActiveMRT(1, &color, DeferredCameraDepthSurface(camera), camera.GetCurrentTargetTexture(), 0, -1, 0, 0);
+}
+
+void SetDeferredGlobalTexture(const char* name, Texture* texture)
+{
+    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(DeferredName(name)), texture);
+}
+
+void RunDeferredCameraEvent(Camera& camera, int event)
+{
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    camera.RunEvent(event, GetGlobalShaderContext(), &queue);
+}
+
+// The depth-normals texture from the G-buffer through "Hidden/Internal-CombineDepthNormals".
+RenderTexture* RenderDeferredDepthNormals(Camera& camera, CameraStackRenderingState& stack)
+{
+    Material* material = s_CombineDepthNormalsMaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(s_CombineDepthNormalsMaterialID)) : nullptr;
+    if (material == nullptr)
+    {
+        Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-CombineDepthNormals");
+        if (shader == nullptr)
+            return nullptr;
+        material = Material::CreateFromShader(shader, kDeferredMaterialHideFlags);
+        if (material == nullptr)
+            return nullptr;
+        s_CombineDepthNormalsMaterialID = material->GetInstanceID();
+    }
+    RenderTexture* texture = CreateTemporaryBuiltinRenderTexture(stack, kDepthNormalsTextureType, -1, -1, 0, kRTFormatARGB32, 1, 0, 1);
+    if (texture == nullptr || !RenderTexture::SetActive(texture))
+        return nullptr;
+    texture->SetName("Camera DepthNormals");
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(kGfxClearColor, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+    {
+        SavedDeviceMatrices saved;
+        saved.Save(device);
+        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
+        const int channels = material->SetPassWithShader(0, GetGlobalShaderContext(), material->GetShader()->GetActiveSubShaderIndex());
+        if (channels >= 0)
+            DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
+        saved.Restore();
+    }
+    SetDeferredGlobalTexture("_CameraDepthNormalsTexture", texture);
+    SetDeferredGlobalTexture("_LastCameraDepthNormalsTexture", texture);
+    return texture;
+}
+
+bool ReceivesDeferredShadows(const RenderNode& node, float viewDepth, float shadowDistance, const Vector3f& viewDirection)
+{
+    const Vector3f& e = node.worldAABB.m_Extent;
+    const Vector3f& d = viewDirection;
+    const float projectedExtent = std::abs(e.x * d.x) + std::abs(e.y * d.y) + std::abs(e.z * d.z);
+    const bool beyondShadows = viewDepth > shadowDistance && viewDepth - projectedExtent > shadowDistance;
+    return !beyondShadows && ((node.rendererFlags >> BaseRenderer::kReceiveShadowsShift) & 1u) != 0;
+}
+
+void SetDeferredObjectHarmonics(SHCache& sh, const AmbientAndLightmapState& state, const RenderNode& node, int32_t probeMode,
+                                BlendedLightProbes& blended)
+{
+    if (probeMode >= kProbeModeProbes2 && probeMode <= kProbeModeProbes)
+    {
+        Vector4f vectors[SphericalHarmonicsL2::kShaderConstantCount];
+        BlendLightProbes(state, GetRenderNodeLightProbeSample(node), probeMode, blended);
+        blended.sh.GetShaderConstants(vectors);
+        sh.Set(vectors, true);
+    }
+    else if (probeMode == kProbeModeLightmapped)
+        sh.SetDefault(1.0f);
+    else
+        sh.SetShared(state.ambientShaderConstants, false);
+}
+
+const DeviceStencilState* CreateDeferredObjectStencil(GfxDevice& device)
+{
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.readMask = 0xFF;
+    stencil.writeMask = 0xCF;
+    stencil.front.stencilFunc = stencil.back.stencilFunc = 8;
+    stencil.front.stencilPass = stencil.back.stencilPass = 2;
+    stencil.front.stencilFail = stencil.back.stencilFail = 0;
+    stencil.front.stencilZFail = stencil.back.stencilZFail = 0;
+    return device.CreateStencilState(stencil);
+}
+
+RenderTexture* ResolveDeferredDepth(CameraStackRenderingState& stack)
+{
+    GfxDevice& device = GetGfxDevice();
+    const int renderer = device.GetRenderer();
+    if (renderer != kGLESRenderers[0] && renderer != kGLESRenderers[1])
+        return nullptr;
+    RenderTexture* depth = CreateTemporaryBuiltinRenderTexture(stack, kDeferredDepthTextureType, -1, -1, 2, kRTFormatDepth, 0, 4, 1);
+    if (depth == nullptr || !depth->Create())
+        return nullptr;
+    depth->SetName("Deferred Depth");
+    device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
+    return depth;
+}
+
 DeferredProbeVolume ChooseDeferredProbeVolume(float nearPlane, float farPlane, float centreDepth, float halfDiagonal)
 {
     const float front = centreDepth - halfDiagonal, back = centreDepth + halfDiagonal;
@@ -663,7 +703,6 @@ void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScra
     const size_t count = loop.objects.size();
     loop.forwardMarks.resize_uninitialized(count);
     std::fill(loop.forwardMarks.begin(), loop.forwardMarks.end(), uint8_t(0));
-    const Vector3f& d = split.viewDirection;
     for (size_t i = 0; i < count; ++i)
     {
         RenderLoopObject& object = loop.objects[i];
@@ -673,10 +712,7 @@ void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScra
         if (object.subShader < 0)
             object.subShader = int16_t(model != nullptr ? model->GetDeferredSubShaderIndex() : -1);
 
-        const Vector3f& e = node.worldAABB.m_Extent;
-        const float projectedExtent = std::abs(e.x * d.x) + std::abs(e.y * d.y) + std::abs(e.z * d.z);
-        const bool beyondShadows = object.viewDepth > split.shadowDistance && object.viewDepth - projectedExtent > split.shadowDistance;
-        const bool receives = !beyondShadows && ((node.rendererFlags >> BaseRenderer::kReceiveShadowsShift) & 1u) != 0;
+        const bool receives = ReceivesDeferredShadows(node, object.viewDepth, split.shadowDistance, split.viewDirection);
         auto growReceivers = [&] {
             if (!receives)
                 return false;
@@ -776,11 +812,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
                                                          : DeferredRenderLoopScratch::kShadowmaskUnsupported;
     const ActiveLight* mainLight = visibleLights.GetMainLight();
     split->mainLightMixedMode1 = mainLight != nullptr && mainLight->lightmapState == 1 ? 1 : 0;
-    uint32_t lightMasks = 0xFFFFFFFFu;
-    for (const ActiveLight& light : visibleLights.lights)
-        if (light.cullingMask != 0)
-            lightMasks &= light.cullingMask;
-    split->excludedLayers = ~lightMasks;
+    split->excludedLayers = ExcludedLightLayers(visibleLights);
     split->objectCount = uint32_t(loop->objects.size());
     split->shadowDistance = context.shadowCullData.shadowDistance;
     split->viewDirection = context.shadowCullData.viewDirection;
@@ -864,15 +896,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
     RenderTexture::SetActiveMRT(targetCount, colors, cameraDepth, targets[0], 0, -1, 0, 0);
 
     // 3. (continued) The stencil state of the G-buffer objects.
-    GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    stencil.readMask = 0xFF;
-    stencil.writeMask = 0xCF;
-    stencil.front.stencilFunc = stencil.back.stencilFunc = 8;
-    stencil.front.stencilPass = stencil.back.stencilPass = 2;
-    stencil.front.stencilFail = stencil.back.stencilFail = 0;
-    stencil.front.stencilZFail = stencil.back.stencilZFail = 0;
-    const DeviceStencilState* gbufferStencil = device.CreateStencilState(stencil);
+    const DeviceStencilState* gbufferStencil = CreateDeferredObjectStencil(device);
 
     device.SetViewMatrix(camera->GetWorldToCameraMatrix());
     RunDeferredCameraEvent(*camera, 4);
@@ -941,22 +965,10 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
         }
     }
     // 10. The depth the lights read.
-    RenderTexture* depth = nullptr;
     const int renderer = device.GetRenderer();
-    if (renderer == kGLESRenderers[0] || renderer == kGLESRenderers[1])
-    {
-        depth = CreateTemporaryBuiltinRenderTexture(*stack, kDeferredDepthTextureType, -1, -1, 2, kRTFormatDepth, 0, 4, 1);
-        if (depth != nullptr && depth->Create())
-        {
-            depth->SetName("Deferred Depth");
-            device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
-            depthTextureIsStandalone = true;
-        }
-        else
-            depth = nullptr;
-    }
-    else
-        depth = camera->GetCurrentTargetTexture();
+    const bool resolves = renderer == kGLESRenderers[0] || renderer == kGLESRenderers[1];
+    RenderTexture* depth = resolves ? ResolveDeferredDepth(*stack) : camera->GetCurrentTargetTexture();
+    depthTextureIsStandalone = depth != nullptr && resolves;
     if (caps.hasSampleableDepthBuffer && depth != nullptr)
     {
         SetDeferredGlobalTexture("_CameraDepthTexture", depth);

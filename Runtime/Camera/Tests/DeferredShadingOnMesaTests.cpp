@@ -101,7 +101,7 @@ std::string SceneSource()
   {"name": "Holder", "components": [{"class": "MeshRenderer", "fields": {"m_Enabled": false,
     "m_Materials": ["Materials/Lighting.material", "Materials/Collector.material", "Materials/StencilWrite.material",
     "Materials/CombineDepthNormals.material", "Materials/StencilProbe.material", "Materials/Reflections.material",
-    "Materials/Blit.material"]}}]},
+    "Materials/Blit.material", "Materials/PrePassLighting.material"]}}]},
   {"name": "ForwardBox", "position": [1, 0.5, 2], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Cube.mesh"}},
     {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Forward.material"]}}]}
 ]})";
@@ -129,7 +129,7 @@ public:
                                  "Internal-DeferredShading.glsl", "Internal-ScreenSpaceShadows.shader", "Internal-ScreenSpaceShadows.glsl",
                                  "Internal-StencilWrite.shader", "Internal-StencilWrite.glsl", "UnlitTransparent.glsl",
                                  "Internal-CombineDepthNormals.shader", "Internal-CombineDepthNormals.glsl",
-                                 "Internal-DeferredReflections.shader", "Internal-DeferredReflections.glsl", "BlitCopy.shader", "BlitCopy.glsl"})
+                                 "Internal-DeferredReflections.shader", "Internal-DeferredReflections.glsl", "BlitCopy.shader", "BlitCopy.glsl", "Internal-PrePassLighting.shader"})
             WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
         WriteText(content / "Shaders/ForwardOnly.shader", R"({"name": "Test/Forward Only", "properties": [{"name": "_Color", "description": "Color",
   "kind": "colour", "default": [1, 1, 1, 1]}], "subShaders": [{"tags": {"Queue": "Geometry", "RenderType": "Opaque"}, "passes": [{"name": "PLAIN",
@@ -147,6 +147,7 @@ public:
         // The built-in shaders the slots name, brought in with the level by a hidden renderer.
         WriteText(content / "Materials/Lighting.material", R"({"shader": "Hidden/Internal-DeferredShading"})");
         WriteText(content / "Materials/Collector.material", R"({"shader": "Hidden/Internal-ScreenSpaceShadows"})");
+        WriteText(content / "Materials/PrePassLighting.material", R"({"shader": "Hidden/Internal-PrePassLighting"})");
         WriteText(content / "Materials/Blit.material", R"({"shader": "Hidden/BlitCopy"})");
         WriteText(content / "Materials/Reflections.material", R"({"shader": "Hidden/Internal-DeferredReflections"})");
         WriteText(content / "Materials/StencilWrite.material", R"({"shader": "Hidden/Internal-StencilWrite"})");
@@ -170,13 +171,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         GetPersistentManager().SetPathRemap(core::string(kBuiltinResources), core::string((s_Data + "/zelko default resources").c_str()));
-        if (!GraphicsCaps::Instance().hasDeferredShading)
+        if (!GraphicsCaps::Instance().hasDeferredShading || !GraphicsCaps::Instance().hasPrePassRenderLoop)
             GTEST_SKIP() << "this machine's Mesa device does not shade deferred";
         ASSERT_NE(m_Level.Find("Eye"), nullptr);
         m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
         ASSERT_NE(m_Camera, nullptr);
         for (const auto& [slot, name] : {std::pair<int, const char*>{GraphicsSettings::kDeferredShadingShader, "Hidden/Internal-DeferredShading"},
                                          std::pair<int, const char*>{GraphicsSettings::kDeferredReflectionsShader, "Hidden/Internal-DeferredReflections"},
+                                         std::pair<int, const char*>{GraphicsSettings::kLegacyDeferredShader, "Hidden/Internal-PrePassLighting"},
                                          std::pair<int, const char*>{GraphicsSettings::kScreenSpaceShadowsShader, "Hidden/Internal-ScreenSpaceShadows"}})
         {
             Shader* shader = LoadedShader(name);
@@ -348,20 +350,23 @@ TEST_F(DeferredShadingOnMesa, TheFrameLightsThePlaneAsItsLightsAndAmbientCompute
     EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/DeferredShadingScene.png"));
 }
 
-// The box of the forward-only shader is drawn by the forward loop after the deferred objects: its
-// pixels are the forward path's.
+// The box of the forward-only shader is drawn by the forward loop after the deferred objects (or
+// the light pre-pass's): its pixels are the forward path's.
 TEST_F(DeferredShadingOnMesa, TheForwardOnlyBoxDrawsAsOnTheForwardPath)
 {
-    const std::vector<uint8_t> deferred = RenderFrame(3);
     const std::vector<uint8_t> forward = RenderFrame(1);
-    ASSERT_FALSE(HasFailure());
-    const Vector3f top = kForwardBox + Vector3f(0.0f, 0.5f, 0.0f);
-    for (float dx : {-0.3f, 0.0f, 0.3f})
-        for (float dz : {-0.3f, 0.0f, 0.3f})
-        {
-            const Vector3f at = top + Vector3f(dx, 0.0f, dz);
-            EXPECT_EQ(PixelOfWorld(deferred, at), PixelOfWorld(forward, at)) << dx << ", " << dz;
-        }
+    for (int path : {3, 2})
+    {
+        const std::vector<uint8_t> deferred = RenderFrame(path);
+        ASSERT_FALSE(HasFailure());
+        const Vector3f top = kForwardBox + Vector3f(0.0f, 0.5f, 0.0f);
+        for (float dx : {-0.3f, 0.0f, 0.3f})
+            for (float dz : {-0.3f, 0.0f, 0.3f})
+            {
+                const Vector3f at = top + Vector3f(dx, 0.0f, dz);
+                EXPECT_EQ(PixelOfWorld(deferred, at), PixelOfWorld(forward, at)) << "path " << path << ": " << dx << ", " << dz;
+            }
+    }
 }
 
 // A high-dynamic-range camera lights straight into its own target (the lights add) and decodes
@@ -571,4 +576,53 @@ TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlig
         EXPECT_NEAR(float(after[size_t(c)]), expected, 4.0f) << "channel " << c;
     }
     EXPECT_EQ(RenderFrame(3), plain) << "without a default reflection of its own nothing is reflected";
+}
+
+// The light pre-pass frame: its reference, and at two plane pixels the colours the lights give
+// (the plane has no highlight, so its light is the lights' diffuse terms over the ambient).
+TEST_F(DeferredShadingOnMesa, TheLightPrePassFrameLightsThePlaneAsItsLightsComputeAndMatchesItsReference)
+{
+    const std::vector<uint8_t> rows = RenderFrame(2);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly);
+    const std::vector<int> underPoint = PixelOfWorld(rows, kUnderPoint);
+    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
+    const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
+    const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
+        const float sunTerm = LitTestScene::kAlbedo[c] * LitTestScene::SunNDotL() * sunColor[c];
+        EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm), 3.0f) << "channel " << c;
+        const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
+        EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
+    }
+    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/PrePassScene.png"));
+}
+
+// Without a light the pre-pass clears the 16 x 16 "Fake Light Buffer" to white and the final
+// pass reads it: the plane holds the ambient light alone.
+TEST_F(DeferredShadingOnMesa, WithoutALightThePrePassReadsAWhiteFakeLightBuffer)
+{
+    std::vector<Light*> lights;
+    for (const char* name : {"Sun", "Point", "PointB", "PointC", "PointD", "Spot"})
+    {
+        lights.push_back(m_Level.Find(name)->QueryComponent<Light>());
+        lights.back()->SetEnabled(false);
+    }
+    const std::vector<uint8_t> rows = RenderFrame(2);
+    for (Light* light : lights)
+        light->SetEnabled(true);
+    ASSERT_FALSE(HasFailure());
+    const Tessik::TextureBinding* binding =
+        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_LightBuffer")));
+    ASSERT_NE(binding, nullptr);
+    RenderTexture* fake = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    ASSERT_NE(fake, nullptr);
+    EXPECT_STREQ(fake->GetName(), "Fake Light Buffer");
+    EXPECT_EQ(fake->GetWidth(), 16);
+    EXPECT_EQ(fake->GetHeight(), 16);
+    const std::vector<int> plane = PixelOfWorld(rows, kSunOnly);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(float(plane[size_t(c)]), LitTestScene::ExpectedByte(LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c]), 3.0f) << "channel " << c;
 }
