@@ -166,25 +166,7 @@ Matrix4x4f DeferredWorldToLight(const SharedLightData& light)
 void SetLightDrawStates(GfxDevice& device, uint32_t excludedBits, bool mixedMode1, bool marked, bool insideVolume)
 {
     GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    uint32_t readMask = excludedBits | 0x80u | (mixedMode1 ? 0x40u : 0u);
-    uint32_t reference = mixedMode1 ? 0xC0u : 0x80u;
-    uint32_t writeMask = 0xFFu;
-    int op = kStencilKeep;
-    if (marked)
-    {
-        readMask |= 0x10u;
-        reference |= 0x10u;
-        writeMask = 0x10u;
-        op = kStencilZero;
-    }
-    stencil.readMask = uint8_t(readMask);
-    stencil.writeMask = uint8_t(writeMask);
-    for (GfxStencilFaceState* face : {&stencil.front, &stencil.back})
-    {
-        face->stencilFunc = kCompareEqual;
-        face->stencilPass = face->stencilFail = face->stencilZFail = uint8_t(op);
-    }
+    const uint32_t reference = DeferredLightStencil(excludedBits, mixedMode1, marked, stencil);
     device.SetStencilState(device.CreateStencilState(stencil), int(reference) | device.GetStencilBaseBits());
     GfxDepthState depth;
     depth.depthWrite = 0;
@@ -193,26 +175,6 @@ void SetLightDrawStates(GfxDevice& device, uint32_t excludedBits, bool mixedMode
     GfxRasterState raster;
     raster.cullMode = insideVolume ? kCullFront : kCullBack;
     device.SetRasterState(device.CreateRasterState(raster));
-}
-
-// The light's volume: the pyramid of a spot, the sphere of a point light (the finer one when it
-// covers more than a quarter of the viewport's height), with the matrix that places it.
-Mesh* DeferredLightVolume(const ActiveLight& active, const SharedLightData& light, Matrix4x4f& matrix)
-{
-    if (light.m_Type == kDeferredSpotLight)
-    {
-        const float c = std::max(light.spotCotangent, 1e-6f);
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(light.m_Range / c, light.m_Range / c, light.m_Range));
-        matrix = DeferredLightProduct(light.localToWorld, scale);
-        return DeferredLightMesh(kLightMeshPyramid);
-    }
-    Matrix4x4f scale;
-    scale.SetScale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
-    Matrix4x4f translate;
-    translate.SetTranslate(light.localToWorld.GetPosition());
-    matrix = DeferredLightProduct(translate, scale);
-    return DeferredLightMesh(active.screenRects[0].w > 0.25f ? kLightMeshIcosphere : kLightMeshIcosahedron);
 }
 
 struct LightShadowState
@@ -313,7 +275,9 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
         cookie = spotCookie;
     SetDeferredLightTexture("_LightTexture0", cookie != nullptr ? cookie : static_cast<Texture*>(BuiltinTextures::White()));
 
-    const bool asQuad = light.m_Type == kDeferredDirectionalLight || (active.crossesNearPlane && active.crossesFarPlane);
+    Matrix4x4f volumeMatrix;
+    const DeferredLightGeometry geometry = ChooseDeferredLightGeometry(active, light, volumeMatrix);
+    const bool asQuad = geometry == kLightGeometryQuad;
     const float range = light.m_Type == kDeferredAreaLight ? light.areaRange : light.m_Range;
     const Vector3f position = light.localToWorld.GetPosition();
     const Vector3f direction = light.localToWorld.GetAxisZ();
@@ -333,9 +297,10 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
     }
     const bool mixedMode1 = active.lightmapState == 1;
     const uint32_t excluded = StencilBitsForExcludedLayers(active.cullingMask, *inputs.layerStencil);
-    const bool volumeLight = light.m_Type == kDeferredPointLight || light.m_Type == kDeferredSpotLight;
-    Matrix4x4f volumeMatrix;
-    Mesh* volume = asQuad || !volumeLight ? nullptr : DeferredLightVolume(active, light, volumeMatrix);
+    Mesh* volume = asQuad ? nullptr
+                   : DeferredLightMesh(geometry == kLightGeometryPyramid     ? kLightMeshPyramid
+                                       : geometry == kLightGeometryIcosphere ? kLightMeshIcosphere
+                                                                             : kLightMeshIcosahedron);
     // Without the built-in volume mesh a light is drawn over its screen rectangle instead.
     const bool drawQuad = asQuad || volume == nullptr;
     material.SetFloat(LightPassName("_LightAsQuad"), drawQuad ? 1.0f : 0.0f);
@@ -386,6 +351,52 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
     if (shadows.map != nullptr && shadows.releaseAfterDraw)
         GetRenderBufferManager().ReleaseTempBuffer(shadows.map);
 }
+}
+
+DeferredLightGeometry ChooseDeferredLightGeometry(const ActiveLight& active, const SharedLightData& light, Matrix4x4f& matrix)
+{
+    matrix.SetIdentity();
+    const bool volumeLight = light.m_Type == kDeferredPointLight || light.m_Type == kDeferredSpotLight;
+    if (!volumeLight || (active.crossesNearPlane && active.crossesFarPlane))
+        return kLightGeometryQuad;
+    if (light.m_Type == kDeferredSpotLight)
+    {
+        const float c = std::max(light.spotCotangent, 1e-6f);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(light.m_Range / c, light.m_Range / c, light.m_Range));
+        matrix = DeferredLightProduct(light.localToWorld, scale);
+        return kLightGeometryPyramid;
+    }
+    Matrix4x4f scale, translate;
+    scale.SetScale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
+    translate.SetTranslate(light.localToWorld.GetPosition());
+    matrix = DeferredLightProduct(translate, scale);
+    return active.screenRects[0].w > 0.25f ? kLightGeometryIcosphere : kLightGeometryIcosahedron;
+}
+
+uint32_t DeferredLightStencil(uint32_t excludedBits, bool mixedMode1, bool marked, GfxStencilState& stencil)
+{
+    stencil = GfxStencilState();
+    stencil.stencilEnable = 1;
+    uint32_t readMask = excludedBits | 0x80u | (mixedMode1 ? 0x40u : 0u);
+    uint32_t reference = mixedMode1 ? 0xC0u : 0x80u;
+    uint32_t writeMask = 0xFFu;
+    int op = kStencilKeep;
+    if (marked)
+    {
+        readMask |= 0x10u;
+        reference |= 0x10u;
+        writeMask = 0x10u;
+        op = kStencilZero;
+    }
+    stencil.readMask = uint8_t(readMask);
+    stencil.writeMask = uint8_t(writeMask);
+    for (GfxStencilFaceState* face : {&stencil.front, &stencil.back})
+    {
+        face->stencilFunc = kCompareEqual;
+        face->stencilPass = face->stencilFail = face->stencilZFail = uint8_t(op);
+    }
+    return reference;
 }
 
 Mesh* DeferredReflectionCubeMesh()

@@ -13,6 +13,9 @@
 
 struct ActiveLight;
 struct ActiveLights;
+struct GfxStencilState;
+class Matrix4x4f;
+class SharedLightData;
 class Camera;
 struct CullResults;
 class GfxDevice;
@@ -74,6 +77,24 @@ void BuildDeferredLightList(CullResults& results, RenderLoopContext& context, co
 void ReleaseDeferredLightList(DeferredLightList& list);
 // Draws the list into the light buffer (see the header comment); fires camera events 6 and 7.
 void RenderDeferredLights(RenderLoopContext& context, DeferredLightList& list, const DeferredLightPassInputs& inputs);
+
+// What a light is drawn with: a quad over its screen rectangle (a directional light, or a volume
+// crossing both clip planes), the pyramid of a spot scaled by (range / spot cotangent, range /
+// spot cotangent, range) in the light's space, or the sphere of a point light at its position
+// scaled by its range, the finer icosphere when its screen rectangle is taller than a quarter of
+// the viewport; matrix places the mesh (identity for the quad).
+enum DeferredLightGeometry
+{
+    kLightGeometryQuad,
+    kLightGeometryIcosahedron,
+    kLightGeometryIcosphere,
+    kLightGeometryPyramid
+};
+DeferredLightGeometry ChooseDeferredLightGeometry(const ActiveLight& active, const SharedLightData& light, Matrix4x4f& matrix);
+// The stencil test of a light's draw into out, answering its reference: G-buffer pixels (bit 7),
+// those of unlightmapped ambient-lit objects too for a mixed light of mode 1 (bit 6), none of the
+// layers it leaves out; a marked volume also needs bit 4 and zeroes it.
+uint32_t DeferredLightStencil(uint32_t excludedBits, bool mixedMode1, bool marked, GfxStencilState& out);
 
 // A quad over the viewport rectangle at the distance from the camera, under the full-screen
 // orthographic load, with the view rays to the far plane as its second coordinates; channels are

@@ -62,14 +62,6 @@ const Tessik::SubShader* PrePassSubShaderOf(const RenderLoopObject& object)
     return DeferredSubShaderOf(object.shader, index);
 }
 
-// The stencil mark of a pre-pass object: bit 7, bit 6 without baked light, its layer's channel.
-uint32_t PrePassStencilReference(const RenderNode& node, int32_t probeMode, const LayerStencilTable& channels)
-{
-    uint32_t reference = 0x80u;
-    if (probeMode < 2 && node.lightmapIndex >= kPrePassFirstUnlightmapped)
-        reference |= 0x40u;
-    return reference | channels.MaskOf(node.layer);
-}
 
 struct PrePassDrawState
 {
@@ -119,6 +111,14 @@ void MakeFakeLightBuffer(void* data)
     device.SetRenderSurfaceHint(request.depthSurface);
     *request.lightBuffer = fake;
 }
+}
+
+uint32_t PrePassStencilReference(const RenderNode& node, int32_t probeMode, const LayerStencilTable& channels)
+{
+    uint32_t reference = 0x80u;
+    if (probeMode < 2 && node.lightmapIndex >= kPrePassFirstUnlightmapped)
+        reference |= 0x40u;
+    return reference | channels.MaskOf(node.layer);
 }
 
 RenderTexture* RenderNormalsSpecularPass(PrePassContext& pre, RenderTexture* target, const LayerStencilTable& channels,

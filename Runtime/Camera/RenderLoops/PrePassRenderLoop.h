@@ -18,6 +18,7 @@ struct DeferredLightList;
 struct LayerStencilTable;
 class RenderTexture;
 struct RenderLoopContext;
+struct RenderNode;
 
 // One run's view of the camera render: the context, its opaque list sorted in the legacy deferred
 // order, the ambient and lightmap state copied from the scene, the objects' indices in list order.
@@ -28,6 +29,10 @@ struct PrePassContext
     AmbientAndLightmapState ambientAndLightmapState;
     dynamic_array<uint32_t> indices{kMemTempAlloc};
 };
+
+// The stencil mark of a pre-pass object: bit 7, bit 6 without baked light (probe mode below 2 and
+// no lightmap), the light-culling channel of its layer.
+uint32_t PrePassStencilReference(const RenderNode& node, int32_t probeMode, const LayerStencilTable& channels);
 
 // The normals and smoothness of the pre-pass objects with their stencil marks, drawn with the
 // camera target's depth; the other objects appended to handBack (forwardShadow set when one of
