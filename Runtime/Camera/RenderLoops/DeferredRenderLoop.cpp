@@ -296,6 +296,24 @@ void DrawDeferredScreenQuad(GfxDevice& device, const Camera& camera, Material& m
     saved.Restore();
 }
 
+// Pass 0 of the reflections over every G-buffer pixel, as a screen quad at the distance.
+void DrawReflectionQuad(GfxDevice& device, const Camera& camera, Material& material, float distance)
+{
+    SavedDeviceMatrices saved;
+    saved.Save(device);
+    LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
+    const int channels = material.SetPassWithShader(0, GetGlobalShaderContext(), material.GetShader()->GetActiveSubShaderIndex());
+    if (channels >= 0)
+    {
+        SetReflectionStencil(device, 0x80u, 0x80u, 0x00u, kDeferredStencilKeep);
+        // The quad faces away from the culling the pass may carry.
+        device.SetForceCullMode(kDeferredCullOff);
+        DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), distance);
+        device.SetForceCullMode(-1);
+    }
+    saved.Restore();
+}
+
 void BindReflectionProbe(GfxDevice& device, TextureID texture, const Vector4f& decode, const Vector3f& boxMin, const Vector3f& boxMax,
                          const Vector3f& position, bool boxProjection, float blendDistance)
 {
@@ -348,19 +366,7 @@ RenderTexture* RenderDeferredReflections(Camera& camera, CameraStackRenderingSta
     {
         BindReflectionProbe(device, defaultReflection->GetTextureID(), Vector4f(intensity, 1.0f, 0.0f, 0.0f), Vector3f(-unbounded, -unbounded, -unbounded),
                             Vector3f(unbounded, unbounded, unbounded), Vector3f(0.0f, 0.0f, 0.0f), false, 1.0f);
-        SavedDeviceMatrices saved;
-        saved.Save(device);
-        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
-        const int channels = material.SetPassWithShader(0, GetGlobalShaderContext(), material.GetShader()->GetActiveSubShaderIndex());
-        if (channels >= 0)
-        {
-            SetReflectionStencil(device, 0x80u, 0x80u, 0x00u, kDeferredStencilKeep);
-            // The quad faces away from the culling the pass may carry.
-            device.SetForceCullMode(kDeferredCullOff);
-            DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
-            device.SetForceCullMode(-1);
-        }
-        saved.Restore();
+        DrawReflectionQuad(device, camera, material, camera.GetProjectionNear() * 1.001f);
     }
 
     // The visible probes blend over it by their weights.
@@ -383,18 +389,7 @@ RenderTexture* RenderDeferredReflections(Camera& camera, CameraStackRenderingSta
         if (volume == kDeferredProbeAsQuad || cube == nullptr)
         {
             material.SetFloat(DeferredName("_LightAsQuad"), 1.0f);
-            SavedDeviceMatrices saved;
-            saved.Save(device);
-            LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
-            const int channels = material.SetPassWithShader(0, GetGlobalShaderContext(), material.GetShader()->GetActiveSubShaderIndex());
-            if (channels >= 0)
-            {
-                SetReflectionStencil(device, 0x80u, 0x80u, 0x00u, kDeferredStencilKeep);
-                device.SetForceCullMode(kDeferredCullOff);
-                DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), nearPlane);
-                device.SetForceCullMode(-1);
-            }
-            saved.Restore();
+            DrawReflectionQuad(device, camera, material, nearPlane);
             continue;
         }
         Matrix4x4f place, scale;
@@ -754,12 +749,7 @@ void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScra
 void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack, CullResults& results,
                            RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture, bool& depthTextureIsStandalone)
 {
-    RenderLoopStep step;
-    step.kind = kRenderLoopStepDeferredShading;
-    step.opaque = true;
-    step.objects = &opaque;
-    step.handBack = &handBack;
-    NotifyRenderLoopStep(step);
+    NotifyRenderLoopStep(kRenderLoopStepDeferredShading, opaque, handBack);
 
     Camera* const camera = context.camera;
     CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();

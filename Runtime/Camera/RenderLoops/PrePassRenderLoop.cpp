@@ -339,12 +339,7 @@ void RenderLegacyDeferredFinalPass(PrePassContext& pre, RenderTexture* target, R
 void RenderLegacyDeferredLighting(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack, CullResults& results,
                                   RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture, bool& depthTextureIsStandalone)
 {
-    RenderLoopStep step;
-    step.kind = kRenderLoopStepLegacyDeferredLighting;
-    step.opaque = true;
-    step.objects = &opaque;
-    step.handBack = &handBack;
-    NotifyRenderLoopStep(step);
+    NotifyRenderLoopStep(kRenderLoopStepLegacyDeferredLighting, opaque, handBack);
 
     // 1. The outputs start empty.
     depthTexture = nullptr;

@@ -28,6 +28,16 @@ void NotifyRenderLoopStep(RenderLoopStepKind kind, int32_t value)
     NotifyRenderLoopStep(step);
 }
 
+void NotifyRenderLoopStep(RenderLoopStepKind kind, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack)
+{
+    RenderLoopStep step;
+    step.kind = kind;
+    step.opaque = true;
+    step.objects = &opaque;
+    step.handBack = &handBack;
+    NotifyRenderLoopStep(step);
+}
+
 void RenderDepthPassInLoop(const RenderLoopObjectList& objects, SharedRendererScene* scene, Shader* replacementShader, int32_t replacementTag,
                            bool noBatching, ShaderContext& context)
 {

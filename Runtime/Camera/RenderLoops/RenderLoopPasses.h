@@ -53,6 +53,8 @@ typedef void (*RenderLoopStepObserver)(const RenderLoopStep& step, void* userDat
 void SetRenderLoopStepObserver(RenderLoopStepObserver observer, void* userData);
 void NotifyRenderLoopStep(const RenderLoopStep& step);
 void NotifyRenderLoopStep(RenderLoopStepKind kind, int32_t value);
+// A deferred path's step: its opaque list and the hand-back list it fills.
+void NotifyRenderLoopStep(RenderLoopStepKind kind, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack);
 
 // How the forward loop draws its list: the opaque queues (else the transparent ones), without
 // dynamic batching, after clearing the camera's target.

@@ -101,7 +101,7 @@ std::string SceneSource()
   {"name": "Holder", "components": [{"class": "MeshRenderer", "fields": {"m_Enabled": false,
     "m_Materials": ["Materials/Lighting.material", "Materials/Collector.material", "Materials/StencilWrite.material",
     "Materials/CombineDepthNormals.material", "Materials/StencilProbe.material", "Materials/Reflections.material",
-    "Materials/Blit.material", "Materials/PrePassLighting.material"]}}]},
+    "Materials/Blit.material", "Materials/PrePassLighting.material", "Materials/OnePassReflections.material"]}}]},
   {"name": "ForwardBox", "position": [1, 0.5, 2], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Cube.mesh"}},
     {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Forward.material"]}}]}
 ]})";
@@ -149,6 +149,12 @@ public:
         WriteText(content / "Materials/Collector.material", R"({"shader": "Hidden/Internal-ScreenSpaceShadows"})");
         WriteText(content / "Materials/PrePassLighting.material", R"({"shader": "Hidden/Internal-PrePassLighting"})");
         WriteText(content / "Materials/Blit.material", R"({"shader": "Hidden/BlitCopy"})");
+        // The reflections without their composite pass.
+        WriteText(content / "Shaders/OnePassReflections.shader", R"({"name": "Test/One Pass Reflections", "properties": [{"name": "_LightAsQuad",
+  "description": "", "kind": "float", "default": 1}, {"name": "_SrcBlend", "description": "", "kind": "float", "default": 1}, {"name": "_DstBlend",
+  "description": "", "kind": "float", "default": 0}], "subShaders": [{"passes": [{"name": "PROBE", "blend": {"src": "_SrcBlend", "dst": "_DstBlend"},
+  "zWrite": 0, "program": "Internal-DeferredReflections.glsl", "defines": ["PROBE_PASS"]}]}]})");
+        WriteText(content / "Materials/OnePassReflections.material", R"({"shader": "Test/One Pass Reflections"})");
         WriteText(content / "Materials/Reflections.material", R"({"shader": "Hidden/Internal-DeferredReflections"})");
         WriteText(content / "Materials/StencilWrite.material", R"({"shader": "Hidden/Internal-StencilWrite"})");
         WriteText(content / "Materials/CombineDepthNormals.material", R"({"shader": "Hidden/Internal-CombineDepthNormals"})");
@@ -313,6 +319,26 @@ protected:
         DrawFullScreenQuadAtNearPlane(*m_Camera, Rectf(0.0f, 0.0f, 1.0f, 1.0f), m_Camera->GetProjectionNear() * 1.001f, uint32_t(channels));
         saved.Restore();
     }
+    // The sun-only plane pixel and the one under the point light equal the colours computed from
+    // the lights, the ambient and the attenuation falloff.
+    void ExpectThePlaneLitByItsLights(const std::vector<uint8_t>& rows) const
+    {
+        const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly);
+        const std::vector<int> underPoint = PixelOfWorld(rows, kUnderPoint);
+        // The point light straight above: N.L 1, the falloff at 1 / range² over the squared range.
+        const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
+        // The lights' colours as their shaders read them (the colour space decides their form).
+        const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
+        const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
+        for (int c = 0; c < 3; ++c)
+        {
+            const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
+            const float sunTerm = LitTestScene::kAlbedo[c] * LitTestScene::SunNDotL() * sunColor[c];
+            EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm), 3.0f) << "channel " << c;
+            const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
+            EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
+        }
+    }
     // The pixel of a world point, in rows that run bottom up.
     std::vector<int> PixelOfWorld(const std::vector<uint8_t>& rows, const Vector3f& world) const
     {
@@ -332,21 +358,7 @@ TEST_F(DeferredShadingOnMesa, TheFrameLightsThePlaneAsItsLightsAndAmbientCompute
 {
     const std::vector<uint8_t> rows = RenderFrame(3);
     ASSERT_FALSE(HasFailure());
-    const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly);
-    const std::vector<int> underPoint = PixelOfWorld(rows, kUnderPoint);
-    // The point light straight above: N.L 1, the falloff at 1 / range² over the squared range.
-    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
-    // The lights' colours as their shaders read them (the colour space decides their form).
-    const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
-    const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
-    for (int c = 0; c < 3; ++c)
-    {
-        const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
-        const float sunTerm = LitTestScene::kAlbedo[c] * LitTestScene::SunNDotL() * sunColor[c];
-        EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm), 3.0f) << "channel " << c;
-        const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
-        EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
-    }
+    ExpectThePlaneLitByItsLights(rows);
     EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/DeferredShadingScene.png"));
 }
 
@@ -549,7 +561,8 @@ TEST_F(DeferredShadingOnMesa, ACameraWithoutATargetDrawsTheSameFrameIntoTheBackB
 
 // With a default reflection of its own the reflections pass lights every G-buffer pixel by its
 // highlight strength: the boxes (strength 0.5) gain half the cube's colour, the plane (strength 0)
-// nothing; without one the frame is the one without reflections.
+// nothing; without one, or with a reflections shader lacking its composite pass, the frame is the
+// one without reflections.
 TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlightStrength)
 {
     const std::vector<uint8_t> plain = RenderFrame(3);
@@ -576,6 +589,20 @@ TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlig
         EXPECT_NEAR(float(after[size_t(c)]), expected, 4.0f) << "channel " << c;
     }
     EXPECT_EQ(RenderFrame(3), plain) << "without a default reflection of its own nothing is reflected";
+
+    // A reflections shader of one pass draws them but does not composite them.
+    Shader* onePass = LoadedShader("Test/One Pass Reflections");
+    ASSERT_NE(onePass, nullptr);
+    const BuiltinShaderSettings twoPasses = GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflectionsShader);
+    BuiltinShaderSettings settings;
+    settings.m_Mode = 1;
+    settings.m_Shader = PPtr<Shader>(onePass->GetInstanceID());
+    GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(GraphicsSettings::kDeferredReflectionsShader, settings);
+    ReflectionProbes::SetDefaultReflection(cube->GetInstanceID(), 1.0f);
+    const std::vector<uint8_t> uncomposited = RenderFrame(3);
+    ReflectionProbes::SetDefaultReflection(0, 1.0f);
+    GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(GraphicsSettings::kDeferredReflectionsShader, twoPasses);
+    EXPECT_EQ(uncomposited, plain);
 }
 
 // The light pre-pass frame: its reference, and at two plane pixels the colours the lights give
@@ -584,19 +611,7 @@ TEST_F(DeferredShadingOnMesa, TheLightPrePassFrameLightsThePlaneAsItsLightsCompu
 {
     const std::vector<uint8_t> rows = RenderFrame(2);
     ASSERT_FALSE(HasFailure());
-    const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly);
-    const std::vector<int> underPoint = PixelOfWorld(rows, kUnderPoint);
-    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
-    const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
-    const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
-    for (int c = 0; c < 3; ++c)
-    {
-        const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
-        const float sunTerm = LitTestScene::kAlbedo[c] * LitTestScene::SunNDotL() * sunColor[c];
-        EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm), 3.0f) << "channel " << c;
-        const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
-        EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
-    }
+    ExpectThePlaneLitByItsLights(rows);
     EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/PrePassScene.png"));
 }
 
