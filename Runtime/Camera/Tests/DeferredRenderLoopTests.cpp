@@ -9,6 +9,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/SharedLightData.h"
@@ -331,4 +332,32 @@ TEST(LightPrePassStencil, ObjectsMarkBitSevenTheirBakedLightAndTheirLayersChanne
         node.layer = c.layer;
         EXPECT_EQ(PrePassStencilReference(node, c.probeMode, channels), c.reference) << c.lightmapIndex << " " << c.layer;
     }
+}
+
+// The snapshot's baked and realtime lightmaps become the bindings' two tables, in order, with its
+// mode; no snapshot binds none.
+TEST(DeferredLightmaps, TheSnapshotsTablesBecomeTheBindingsBakedThenRealtime)
+{
+    LightmapTextureIDs baked[2] = {{11, 12, 13}, {21, 22, 23}};
+    LightmapTextureIDs realtime[1] = {{31, 32, 33}};
+    SharedLightmapSettingsData settings(kMemTempAlloc);
+    settings.m_LightmapsMode = 1;
+    settings.m_BakedLightmaps = baked;
+    settings.m_BakedLightmapCount = 2;
+    settings.m_RealtimeLightmaps = realtime;
+    settings.m_RealtimeLightmapCount = 1;
+    dynamic_array<LightmapTextures> tables(kMemTempAlloc);
+    const LightmapBindingData data = DeferredLightmapBindings(&settings, tables);
+    settings.m_BakedLightmaps = settings.m_RealtimeLightmaps = nullptr;
+    ASSERT_EQ(data.lightmapCount, 2);
+    ASSERT_EQ(data.dynamicLightmapCount, 1);
+    EXPECT_EQ(data.lightmaps[1].color, TextureID(21));
+    EXPECT_EQ(data.lightmaps[1].direction, TextureID(22));
+    EXPECT_EQ(data.lightmaps[0].shadowMask, TextureID(13));
+    EXPECT_EQ(data.dynamicLightmaps[0].color, TextureID(31));
+    EXPECT_EQ(data.lightmapsMode, 1);
+    EXPECT_TRUE(data.directional);
+    const LightmapBindingData none = DeferredLightmapBindings(nullptr, tables);
+    EXPECT_EQ(none.lightmapCount, 0);
+    EXPECT_EQ(none.lightmaps, nullptr);
 }
