@@ -46,7 +46,6 @@ constexpr int32_t kDeferredAreaLight = 3;
 constexpr int kCompareAlways = 8, kCompareEqual = 3, kCompareNotEqual = 6, kCompareLessEqual = 4, kCompareGreater = 5;
 constexpr int kStencilKeep = 0, kStencilZero = 1, kStencilInvert = 5;
 constexpr int kCullOff = 0, kCullFront = 1, kCullBack = 2;
-constexpr uint32_t kMarkMaterialHideFlags = 61;
 
 // The light meshes (and the reflection probes' cube) and the marking material, kept by instance ID (the object system owns them);
 // the render settings' spot cookie is resolved at each render, as a scene change may unload it.
@@ -399,6 +398,17 @@ uint32_t DeferredLightStencil(uint32_t excludedBits, bool mixedMode1, bool marke
     return reference;
 }
 
+Material* CachedHiddenMaterial(const char* shaderName, int32_t& materialID)
+{
+    Shader* shader = ScriptMapper::LookupShader(shaderName);
+    if (shader == nullptr)
+        return nullptr;
+    Material* material = materialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(materialID)) : nullptr;
+    GetBuiltinShaderMaterial(shader, material, 1);
+    materialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
 Mesh* DeferredReflectionCubeMesh()
 {
     return DeferredLightMesh(kLightMeshCube);
@@ -504,17 +514,9 @@ void DrawLightQuad(GfxDevice&, const Camera& camera, uint32_t channels, const Re
 
 int32_t MarkVolumeInStencil(GfxDevice& device, ShaderContext& keywords, uint32_t compareBits, uint32_t reference)
 {
-    Material* material = s_StencilWriteMaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(s_StencilWriteMaterialID)) : nullptr;
+    Material* material = CachedHiddenMaterial("Hidden/Internal-StencilWrite", s_StencilWriteMaterialID);
     if (material == nullptr)
-    {
-        Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-StencilWrite");
-        if (shader == nullptr)
-            return -1;
-        material = Material::CreateFromShader(shader, kMarkMaterialHideFlags);
-        if (material == nullptr)
-            return -1;
-        s_StencilWriteMaterialID = material->GetInstanceID();
-    }
+        return -1;
     const int channels = material->SetPassWithShader(0, keywords, material->GetShader()->GetActiveSubShaderIndex());
     if (channels < 0)
         return -1;

@@ -104,6 +104,10 @@ void DrawLightQuad(GfxDevice& device, const Camera& camera, uint32_t channels, c
 // of "Hidden/Internal-StencilWrite"); compareBits restrict the marking to pixels whose stencil is
 // not those bits. Answers the vertex channels of the bound pass, -1 when there is none.
 int32_t MarkVolumeInStencil(GfxDevice& device, ShaderContext& keywords, uint32_t compareBits, uint32_t reference);
+// The material of the hidden shader of that name, made once and kept by instance ID; the shader
+// is looked up at each call and given to the material when it changed (a scene change may have
+// unloaded the one it had). Null without the shader.
+Material* CachedHiddenMaterial(const char* shaderName, int32_t& materialID);
 // The built-in "Cube.fbx" the deferred reflections draw a probe's box with (null without it).
 Mesh* DeferredReflectionCubeMesh();
 // The layers some visible light leaves out: the complement of the AND of the non-zero culling masks.

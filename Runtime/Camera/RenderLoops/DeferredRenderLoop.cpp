@@ -68,7 +68,6 @@ constexpr int kDeferredCullOff = 0, kDeferredCullFront = 1, kDeferredCullBack = 
 constexpr int kRTFormatARGB2101010 = 8;
 constexpr int kGLESRenderers[2] = {kGfxRendererOpenGLES3x, kGfxRendererOpenGLESExtra};
 constexpr int kStereoCubemapKeywordBit = 31;
-constexpr uint32_t kDeferredMaterialHideFlags = 61;
 
 FastPropertyName DeferredName(const char* name)
 {
@@ -545,17 +544,11 @@ void RunDeferredCameraEvent(Camera& camera, int event)
 // The depth-normals texture from the G-buffer through "Hidden/Internal-CombineDepthNormals".
 RenderTexture* RenderDeferredDepthNormals(Camera& camera, CameraStackRenderingState& stack)
 {
-    Material* material = s_CombineDepthNormalsMaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(s_CombineDepthNormalsMaterialID)) : nullptr;
+    // The shader is looked up at each render: the material made once outlives a shader a scene
+    // change unloads, and is given the one found now.
+    Material* material = CachedHiddenMaterial("Hidden/Internal-CombineDepthNormals", s_CombineDepthNormalsMaterialID);
     if (material == nullptr)
-    {
-        Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-CombineDepthNormals");
-        if (shader == nullptr)
-            return nullptr;
-        material = Material::CreateFromShader(shader, kDeferredMaterialHideFlags);
-        if (material == nullptr)
-            return nullptr;
-        s_CombineDepthNormalsMaterialID = material->GetInstanceID();
-    }
+        return nullptr;
     RenderTexture* texture = CreateTemporaryBuiltinRenderTexture(stack, kDepthNormalsTextureType, -1, -1, 0, kRTFormatARGB32, 1, 0, 1);
     if (texture == nullptr || !RenderTexture::SetActive(texture))
         return nullptr;
