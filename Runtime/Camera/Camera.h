@@ -213,6 +213,10 @@ public:
     void SetHDR(bool value) { m_HDR = value; }
     bool GetAllowMSAA() const { return m_AllowMSAA; }
     void SetAllowMSAA(bool value) { m_AllowMSAA = value; }
+    // Whether the deferred paths clear the target's stencil once the lights are drawn (a later
+    // pass of the camera then finds no G-buffer marks); set from script, not stored.
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool value) { m_ClearStencilAfterLightingPass = value; }
     bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
     void SetAllowDynamicResolution(bool value) { m_AllowDynamicResolution = value; }
     bool GetForceIntoRenderTexture() const { return m_ForceIntoRT; }
@@ -524,6 +528,7 @@ private:
     int32_t m_TargetDisplay;
     int32_t m_TargetEye;
     bool m_HDR;
+    bool m_ClearStencilAfterLightingPass = false;
     bool m_AllowMSAA;
     bool m_AllowDynamicResolution;
     bool m_ForceIntoRT;

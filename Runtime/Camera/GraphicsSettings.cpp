@@ -19,14 +19,14 @@
 
 RTTI GraphicsSettings::s_TypeRecord;
 
+// The slot of each built-in shader type number.
+const int GraphicsSettings::kSlotOfType[GraphicsSettings::kBuiltinShaderCount] = {
+    GraphicsSettings::kDeferred,           GraphicsSettings::kDeferredReflections, GraphicsSettings::kLegacyDeferred,
+    GraphicsSettings::kScreenSpaceShadows, GraphicsSettings::kDepthNormals,        GraphicsSettings::kMotionVectors,
+    GraphicsSettings::kLightHalo,          GraphicsSettings::kLensFlare};
+
 namespace
 {
-// The slot of each built-in shader type number.
-constexpr int kSlotOfType[GraphicsSettings::kBuiltinShaderCount] = {
-    GraphicsSettings::kDeferred,     GraphicsSettings::kDeferredReflections, GraphicsSettings::kLegacyDeferred,
-    GraphicsSettings::kScreenSpaceShadows, GraphicsSettings::kDepthNormals,  GraphicsSettings::kMotionVectors,
-    GraphicsSettings::kLightHalo,    GraphicsSettings::kLensFlare};
-
 constexpr uint32_t kBuiltinMaterialHideFlags = 61;
 
 // Tells every loaded light the lights' intensity convention.

@@ -56,7 +56,18 @@ class GraphicsSettings : public GlobalGameManager
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     static constexpr int kBuiltinShaderCount = 8;
-    enum BuiltinSlot { kDeferred, kDeferredReflections, kScreenSpaceShadows, kLegacyDeferred, kMotionVectors, kDepthNormals, kLightHalo, kLensFlare };
+    // The built-in shader type numbers the slot calls take (the stored slots lie in another order).
+    enum BuiltinShaderType
+    {
+        kDeferredShadingShader = 0,
+        kDeferredReflectionsShader = 1,
+        kLegacyDeferredShader = 2,
+        kScreenSpaceShadowsShader = 3,
+        kDepthNormalsShader = 4,
+        kMotionVectorsShader = 5,
+        kLightHaloShader = 6,
+        kLensFlareShader = 7
+    };
 
     GraphicsSettings(MemLabelId label, ObjectCreationMode mode);
 
@@ -97,6 +108,9 @@ public:
     void SetLightsUseColorTemperature(bool value);
 
 private:
+    // The stored order of the slots: callers name a slot by its type number, never by this.
+    enum BuiltinSlot { kDeferred, kDeferredReflections, kScreenSpaceShadows, kLegacyDeferred, kMotionVectors, kDepthNormals, kLightHalo, kLensFlare };
+    static const int kSlotOfType[kBuiltinShaderCount];
     BuiltinShaderSettings m_BuiltinShaders[kBuiltinShaderCount];
     dynamic_array<PPtr<Shader> > m_AlwaysIncludedShaders;
     dynamic_array<PPtr<ShaderVariantCollection> > m_PreloadedShaders;

@@ -10,6 +10,9 @@
 //   low-dynamic-range light buffer holds 2^-light and the light multiplies into it (2^-term);
 //   ZELKO_HDR_ON adds the term.
 // FINAL_PASS: the light buffer decoded into the camera's target (-log2 of it).
+// PREPASS (with LIGHT_PASS): the light pre-pass form of the light: the normal and smoothness come
+//   from "_CameraNormalsTexture", and the buffer sums the diffuse light (rgb) and the highlight
+//   weighed by the light's brightness (a), 2^-light in low dynamic range.
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_MatrixVP;
@@ -47,9 +50,13 @@ layout(location = 0) out highp vec4 SV_Target0;
 #ifdef LIGHT_PASS
 in highp vec3 vs_TEXCOORD1;
 uniform highp sampler2D _CameraDepthTexture;
+#ifdef PREPASS
+uniform highp sampler2D _CameraNormalsTexture;
+#else
 uniform lowp sampler2D _CameraGBufferTexture0;
 uniform lowp sampler2D _CameraGBufferTexture1;
 uniform highp sampler2D _CameraGBufferTexture2;
+#endif
 uniform highp vec4 _ZBufferParams;
 uniform highp vec4 _ProjectionParams;
 uniform highp mat4 zelko_CameraToWorld;
@@ -79,9 +86,16 @@ void main()
     vec3 view = ray * (1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y));
     vec3 world = (zelko_CameraToWorld * vec4(view, 1.0)).xyz;
 
+#ifdef PREPASS
+    vec4 normalAndSmoothness = texture(_CameraNormalsTexture, uv);
+    vec3 albedo = vec3(1.0);
+    vec4 specular = vec4(normalAndSmoothness.a);
+    vec3 n = normalize(normalAndSmoothness.xyz * 2.0 - 1.0);
+#else
     vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
     vec4 specular = texture(_CameraGBufferTexture1, uv);
     vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+#endif
 
     float attenuation = 1.0;
 #ifdef DIRECTIONAL
@@ -107,11 +121,20 @@ void main()
     float diffuse = max(dot(n, l), 0.0);
     float glossiness = specular.a;
     float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), exp2(10.0 * glossiness + 1.0)) * specular.r : 0.0;
+#ifdef PREPASS
+    vec4 sum = vec4(diffuse * _LightColor.rgb, highlight * dot(_LightColor.rgb, vec3(0.22, 0.707, 0.071))) * attenuation;
+#ifdef ZELKO_HDR_ON
+    SV_Target0 = sum;
+#else
+    SV_Target0 = exp2(-sum);
+#endif
+#else
     vec3 term = (albedo * diffuse + vec3(highlight)) * _LightColor.rgb * attenuation;
 #ifdef ZELKO_HDR_ON
     SV_Target0 = vec4(term, 0.0);
 #else
     SV_Target0 = vec4(exp2(-term), 1.0);
+#endif
 #endif
 }
 #endif

@@ -105,6 +105,34 @@
                             "ZELKO_HDR_ON"
                         ]
                     ]
+                },
+                {
+                    "name": "PREPASS",
+                    "tags": {
+                        "LIGHTMODE": "PREPASSBASE"
+                    },
+                    "program": "StandardPrePass.glsl",
+                    "defines": [
+                        "PREPASS_BASE"
+                    ]
+                },
+                {
+                    "name": "PREPASS_FINAL",
+                    "tags": {
+                        "LIGHTMODE": "PREPASSFINAL"
+                    },
+                    "zWrite": 0,
+                    "zTest": 4,
+                    "program": "StandardPrePass.glsl",
+                    "defines": [
+                        "PREPASS_FINAL"
+                    ],
+                    "keywords": [
+                        [
+                            "none",
+                            "ZELKO_HDR_ON"
+                        ]
+                    ]
                 }
             ]
         },

@@ -46,15 +46,14 @@ constexpr int32_t kDeferredAreaLight = 3;
 constexpr int kCompareAlways = 8, kCompareEqual = 3, kCompareNotEqual = 6, kCompareLessEqual = 4, kCompareGreater = 5;
 constexpr int kStencilKeep = 0, kStencilZero = 1, kStencilInvert = 5;
 constexpr int kCullOff = 0, kCullFront = 1, kCullBack = 2;
-constexpr uint32_t kMarkMaterialHideFlags = 61;
 
-// The light meshes and the marking material, kept by instance ID (the object system owns them);
+// The light meshes (and the reflection probes' cube) and the marking material, kept by instance ID (the object system owns them);
 // the render settings' spot cookie is resolved at each render, as a scene change may unload it.
-int32_t s_LightMeshIDs[3] = {0, 0, 0};
+int32_t s_LightMeshIDs[4] = {0, 0, 0, 0};
 int32_t s_StencilWriteMaterialID = 0;
 InitCleanupRegistry::Node s_LightPassNode;
 RegisterInitCleanup s_LightPassRegistration(s_LightPassNode, nullptr, [](void*) {
-    s_LightMeshIDs[0] = s_LightMeshIDs[1] = s_LightMeshIDs[2] = 0;
+    s_LightMeshIDs[0] = s_LightMeshIDs[1] = s_LightMeshIDs[2] = s_LightMeshIDs[3] = 0;
     s_StencilWriteMaterialID = 0;
 }, 0);
 
@@ -62,9 +61,10 @@ enum DeferredLightMeshKind
 {
     kLightMeshIcosahedron,
     kLightMeshIcosphere,
-    kLightMeshPyramid
+    kLightMeshPyramid,
+    kLightMeshCube
 };
-const char* const kLightMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+const char* const kLightMeshNames[4] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"};
 
 Mesh* DeferredLightMesh(DeferredLightMeshKind which)
 {
@@ -165,25 +165,7 @@ Matrix4x4f DeferredWorldToLight(const SharedLightData& light)
 void SetLightDrawStates(GfxDevice& device, uint32_t excludedBits, bool mixedMode1, bool marked, bool insideVolume)
 {
     GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    uint32_t readMask = excludedBits | 0x80u | (mixedMode1 ? 0x40u : 0u);
-    uint32_t reference = mixedMode1 ? 0xC0u : 0x80u;
-    uint32_t writeMask = 0xFFu;
-    int op = kStencilKeep;
-    if (marked)
-    {
-        readMask |= 0x10u;
-        reference |= 0x10u;
-        writeMask = 0x10u;
-        op = kStencilZero;
-    }
-    stencil.readMask = uint8_t(readMask);
-    stencil.writeMask = uint8_t(writeMask);
-    for (GfxStencilFaceState* face : {&stencil.front, &stencil.back})
-    {
-        face->stencilFunc = kCompareEqual;
-        face->stencilPass = face->stencilFail = face->stencilZFail = uint8_t(op);
-    }
+    const uint32_t reference = DeferredLightStencil(excludedBits, mixedMode1, marked, stencil);
     device.SetStencilState(device.CreateStencilState(stencil), int(reference) | device.GetStencilBaseBits());
     GfxDepthState depth;
     depth.depthWrite = 0;
@@ -192,26 +174,6 @@ void SetLightDrawStates(GfxDevice& device, uint32_t excludedBits, bool mixedMode
     GfxRasterState raster;
     raster.cullMode = insideVolume ? kCullFront : kCullBack;
     device.SetRasterState(device.CreateRasterState(raster));
-}
-
-// The light's volume: the pyramid of a spot, the sphere of a point light (the finer one when it
-// covers more than a quarter of the viewport's height), with the matrix that places it.
-Mesh* DeferredLightVolume(const ActiveLight& active, const SharedLightData& light, Matrix4x4f& matrix)
-{
-    if (light.m_Type == kDeferredSpotLight)
-    {
-        const float c = std::max(light.spotCotangent, 1e-6f);
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(light.m_Range / c, light.m_Range / c, light.m_Range));
-        matrix = DeferredLightProduct(light.localToWorld, scale);
-        return DeferredLightMesh(kLightMeshPyramid);
-    }
-    Matrix4x4f scale;
-    scale.SetScale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
-    Matrix4x4f translate;
-    translate.SetTranslate(light.localToWorld.GetPosition());
-    matrix = DeferredLightProduct(translate, scale);
-    return DeferredLightMesh(active.screenRects[0].w > 0.25f ? kLightMeshIcosphere : kLightMeshIcosahedron);
 }
 
 struct LightShadowState
@@ -312,7 +274,9 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
         cookie = spotCookie;
     SetDeferredLightTexture("_LightTexture0", cookie != nullptr ? cookie : static_cast<Texture*>(BuiltinTextures::White()));
 
-    const bool asQuad = light.m_Type == kDeferredDirectionalLight || (active.crossesNearPlane && active.crossesFarPlane);
+    Matrix4x4f volumeMatrix;
+    const DeferredLightGeometry geometry = ChooseDeferredLightGeometry(active, light, volumeMatrix);
+    const bool asQuad = geometry == kLightGeometryQuad;
     const float range = light.m_Type == kDeferredAreaLight ? light.areaRange : light.m_Range;
     const Vector3f position = light.localToWorld.GetPosition();
     const Vector3f direction = light.localToWorld.GetAxisZ();
@@ -332,9 +296,10 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
     }
     const bool mixedMode1 = active.lightmapState == 1;
     const uint32_t excluded = StencilBitsForExcludedLayers(active.cullingMask, *inputs.layerStencil);
-    const bool volumeLight = light.m_Type == kDeferredPointLight || light.m_Type == kDeferredSpotLight;
-    Matrix4x4f volumeMatrix;
-    Mesh* volume = asQuad || !volumeLight ? nullptr : DeferredLightVolume(active, light, volumeMatrix);
+    Mesh* volume = asQuad ? nullptr
+                   : DeferredLightMesh(geometry == kLightGeometryPyramid     ? kLightMeshPyramid
+                                       : geometry == kLightGeometryIcosphere ? kLightMeshIcosphere
+                                                                             : kLightMeshIcosahedron);
     // Without the built-in volume mesh a light is drawn over its screen rectangle instead.
     const bool drawQuad = asQuad || volume == nullptr;
     material.SetFloat(LightPassName("_LightAsQuad"), drawQuad ? 1.0f : 0.0f);
@@ -344,15 +309,25 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
         const int32_t channels = MarkVolumeInStencil(device, global, excluded, 0xC0u);
         if (channels >= 0)
         {
+            if (inputs.prePass)
+            {
+                GfxRasterState raster;
+                raster.cullMode = kCullFront;
+                device.SetRasterState(device.CreateRasterState(raster));
+            }
             DrawMeshWithMatrix(uint32_t(channels), *volume, volumeMatrix, 0);
             marked = true;
         }
     }
     const float fadeZ = !mixedMode1 ? 0.0f : inputs.shadowFade[2], fadeW = !mixedMode1 ? 0.0f : inputs.shadowFade[3];
     SetDeferredLightVector("zelko_LightmapFade", Vector4f(inputs.shadowFade[0], inputs.shadowFade[1], fadeZ, fadeW));
-    material.SetFloat(LightPassName("_SrcBlend"), inputs.hdr ? 1.0f : 2.0f);
-    material.SetFloat(LightPassName("_DstBlend"), inputs.hdr ? 1.0f : 0.0f);
-    const int channels = material.SetPassWithShader(0, global, material.GetShader()->GetActiveSubShaderIndex());
+    if (!inputs.prePass)
+    {
+        material.SetFloat(LightPassName("_SrcBlend"), inputs.hdr ? 1.0f : 2.0f);
+        material.SetFloat(LightPassName("_DstBlend"), inputs.hdr ? 1.0f : 0.0f);
+    }
+    const int lightingPass = inputs.prePass && inputs.hdr ? 1 : 0;
+    const int channels = material.SetPassWithShader(lightingPass, global, material.GetShader()->GetActiveSubShaderIndex());
     if (channels >= 0)
     {
         const bool inside = !drawQuad && active.crossesNearPlane && !active.crossesFarPlane;
@@ -375,6 +350,68 @@ void RenderDeferredLight(DeferredLight& record, Camera& camera, const DeferredLi
     if (shadows.map != nullptr && shadows.releaseAfterDraw)
         GetRenderBufferManager().ReleaseTempBuffer(shadows.map);
 }
+}
+
+DeferredLightGeometry ChooseDeferredLightGeometry(const ActiveLight& active, const SharedLightData& light, Matrix4x4f& matrix)
+{
+    matrix.SetIdentity();
+    const bool volumeLight = light.m_Type == kDeferredPointLight || light.m_Type == kDeferredSpotLight;
+    if (!volumeLight || (active.crossesNearPlane && active.crossesFarPlane))
+        return kLightGeometryQuad;
+    if (light.m_Type == kDeferredSpotLight)
+    {
+        const float c = std::max(light.spotCotangent, 1e-6f);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(light.m_Range / c, light.m_Range / c, light.m_Range));
+        matrix = DeferredLightProduct(light.localToWorld, scale);
+        return kLightGeometryPyramid;
+    }
+    Matrix4x4f scale, translate;
+    scale.SetScale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
+    translate.SetTranslate(light.localToWorld.GetPosition());
+    matrix = DeferredLightProduct(translate, scale);
+    return active.screenRects[0].w > 0.25f ? kLightGeometryIcosphere : kLightGeometryIcosahedron;
+}
+
+uint32_t DeferredLightStencil(uint32_t excludedBits, bool mixedMode1, bool marked, GfxStencilState& stencil)
+{
+    stencil = GfxStencilState();
+    stencil.stencilEnable = 1;
+    uint32_t readMask = excludedBits | 0x80u | (mixedMode1 ? 0x40u : 0u);
+    uint32_t reference = mixedMode1 ? 0xC0u : 0x80u;
+    uint32_t writeMask = 0xFFu;
+    int op = kStencilKeep;
+    if (marked)
+    {
+        readMask |= 0x10u;
+        reference |= 0x10u;
+        writeMask = 0x10u;
+        op = kStencilZero;
+    }
+    stencil.readMask = uint8_t(readMask);
+    stencil.writeMask = uint8_t(writeMask);
+    for (GfxStencilFaceState* face : {&stencil.front, &stencil.back})
+    {
+        face->stencilFunc = kCompareEqual;
+        face->stencilPass = face->stencilFail = face->stencilZFail = uint8_t(op);
+    }
+    return reference;
+}
+
+Material* CachedHiddenMaterial(const char* shaderName, int32_t& materialID)
+{
+    Shader* shader = ScriptMapper::LookupShader(shaderName);
+    if (shader == nullptr)
+        return nullptr;
+    Material* material = materialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(materialID)) : nullptr;
+    GetBuiltinShaderMaterial(shader, material, 1);
+    materialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+Mesh* DeferredReflectionCubeMesh()
+{
+    return DeferredLightMesh(kLightMeshCube);
 }
 
 bool DeferredLightIsDrawn(const ActiveLight& light)
@@ -464,6 +501,8 @@ void RenderDeferredLights(RenderLoopContext& context, DeferredLightList& list, c
     device.SetStencilState(nullptr, 0);
     saved.Restore();
     device.SetWireframe(wireframe);
+    if (inputs.afterLights != nullptr)
+        inputs.afterLights(inputs.afterLightsData);
     RenderNodeQueue queue(kMemTempJobAlloc);
     camera->RunEvent(7, GetGlobalShaderContext(), &queue);
 }
@@ -475,17 +514,9 @@ void DrawLightQuad(GfxDevice&, const Camera& camera, uint32_t channels, const Re
 
 int32_t MarkVolumeInStencil(GfxDevice& device, ShaderContext& keywords, uint32_t compareBits, uint32_t reference)
 {
-    Material* material = s_StencilWriteMaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(s_StencilWriteMaterialID)) : nullptr;
+    Material* material = CachedHiddenMaterial("Hidden/Internal-StencilWrite", s_StencilWriteMaterialID);
     if (material == nullptr)
-    {
-        Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-StencilWrite");
-        if (shader == nullptr)
-            return -1;
-        material = Material::CreateFromShader(shader, kMarkMaterialHideFlags);
-        if (material == nullptr)
-            return -1;
-        s_StencilWriteMaterialID = material->GetInstanceID();
-    }
+        return -1;
     const int channels = material->SetPassWithShader(0, keywords, material->GetShader()->GetActiveSubShaderIndex());
     if (channels < 0)
         return -1;
@@ -508,6 +539,20 @@ int32_t MarkVolumeInStencil(GfxDevice& device, ShaderContext& keywords, uint32_t
     raster.cullMode = kCullOff;
     device.SetRasterState(device.CreateRasterState(raster));
     return channels;
+}
+
+uint32_t ExcludedLightLayers(const ActiveLights& lights)
+{
+    uint32_t masks = 0xFFFFFFFFu;
+    for (const ActiveLight& light : lights.lights)
+        if (light.cullingMask != 0)
+            masks &= light.cullingMask;
+    return ~masks;
+}
+
+void LightStencilChannels(const ActiveLights& lights, LayerStencilTable& out)
+{
+    out.Build(ExcludedLightLayers(lights));
 }
 
 uint32_t StencilBitsForExcludedLayers(uint32_t cullingMask, const LayerStencilTable& table)

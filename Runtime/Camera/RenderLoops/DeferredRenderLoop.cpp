@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
@@ -23,12 +25,15 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshDrawRoutines.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -48,18 +53,21 @@
 namespace
 {
 constexpr int kGBufferPassType = 10;
-// The built-in shader type of the deferred shading shader (graphics settings' "m_Deferred").
-constexpr int kDeferredShadingShaderType = 0;
 constexpr int kDeferredLightingPasses = 2;
 constexpr uint16_t kDeferredFirstUnlightmapped = 0xFFFE;
 constexpr int kGBufferTargets = 5;
 constexpr int kGBufferTextureTypes[kGBufferTargets] = {10, 11, 12, 13, 16};
 constexpr int kDeferredDepthTextureType = 5;
 constexpr int kDepthNormalsTextureType = 4;
+constexpr int kReflectionsTextureType = 14;
+constexpr int kBeforeReflectionsEvent = 21, kAfterReflectionsEvent = 22;
+constexpr int kCubeDimension = 4;
+constexpr int kDeferredCompareEqual = 3, kDeferredCompareLessEqual = 4, kDeferredCompareGreater = 5;
+constexpr int kDeferredStencilKeep = 0, kDeferredStencilZero = 1;
+constexpr int kDeferredCullOff = 0, kDeferredCullFront = 1, kDeferredCullBack = 2;
 constexpr int kRTFormatARGB2101010 = 8;
 constexpr int kGLESRenderers[2] = {kGfxRendererOpenGLES3x, kGfxRendererOpenGLESExtra};
 constexpr int kStereoCubemapKeywordBit = 31;
-constexpr uint32_t kDeferredMaterialHideFlags = 61;
 
 FastPropertyName DeferredName(const char* name)
 {
@@ -68,10 +76,12 @@ FastPropertyName DeferredName(const char* name)
 
 // The materials the loop makes once and finds by instance ID (the object system owns them).
 int32_t s_LightingMaterialID = 0;
+int32_t s_ReflectionsMaterialID = 0;
 int32_t s_CombineDepthNormalsMaterialID = 0;
 InitCleanupRegistry::Node s_DeferredMaterialsNode;
 RegisterInitCleanup s_DeferredMaterialsRegistration(s_DeferredMaterialsNode, nullptr, [](void*) {
     s_LightingMaterialID = 0;
+    s_ReflectionsMaterialID = 0;
     s_CombineDepthNormalsMaterialID = 0;
 }, 0);
 
@@ -80,16 +90,32 @@ bool IsLightmappedDeferredNode(const RenderNode& node)
     return node.lightmapIndex < kDeferredFirstUnlightmapped;
 }
 
-const Tessik::SubShader* DeferredSubShaderOf(const Shader* shader, int index)
+void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
-    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    return model != nullptr && index >= 0 ? model->GetSubShader(index) : nullptr;
+    int slot = -1;
+    if (!FindBuiltinVector(name, slot))
+        return;
+    device.GetBuiltinParamValues().vectors[slot] = value;
+    device.GetBuiltinParamValues().dirty = 1;
 }
 
-SharedMaterialData* DeferredObjectMaterial(const RenderNode& node, const RenderLoopObject& object)
+void SetDeferredBuiltinCube(GfxDevice& device, const char* name, TextureID texture)
 {
-    const int slot = object.GetMaterialIndex();
-    return slot >= 0 && slot < node.materialCount ? node.materials[slot].sharedData : nullptr;
+    int slot = -1;
+    if (!FindBuiltinTexture(name, slot))
+        return;
+    device.GetBuiltinParamValues().dirty = 1;
+    device.SetBuiltinTextureDefault(slot, texture, kCubeDimension);
+}
+
+// Both probe slots on the built-in black cube with the plain decode.
+void SetBlackDeferredReflectionProbes(GfxDevice& device)
+{
+    const TextureID black = BuiltinTextures::IsCreated() ? TextureID(BuiltinTextures::BlackCubeID()) : TextureID(0);
+    SetDeferredBuiltinCube(device, "zelko_SpecCube0", black);
+    SetDeferredBuiltinCube(device, "zelko_SpecCube1", black);
+    SetDeferredBuiltinVector(device, "zelko_SpecCube0_HDR", Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    SetDeferredBuiltinVector(device, "zelko_SpecCube1_HDR", Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
 }
 
 struct DeferredSplitJob
@@ -128,6 +154,14 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
     reflectionProbes.Init(target);
     const bool reflectionsByPass = (loop.flags & DeferredRenderLoop::kDrawsReflections) != 0;
     const int stencilBase = device.GetStencilBaseBits();
+    BlendedLightProbes blended;
+    int occlusionSlot = -1;
+    FindBuiltinVector("zelko_ProbesOcclusion", occlusionSlot);
+    Vector4f lastOcclusion(-1.0f, -1.0f, -1.0f, -1.0f);
+    // The reflections pass draws the probes: the objects reflect nothing themselves.
+    if (reflectionsByPass)
+        SetBlackDeferredReflectionProbes(device);
+    const LightmapBindingData lightmaps = DeferredLightmapBindings(loop.lightmapSettings, scratch.lightmapTables);
 
     struct DrawState
     {
@@ -157,11 +191,18 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
         else
             lightmapST.SetNone();
         lodFade.Set(node.lodFade);
-        sh.SetShared(loop.ambientAndLightmapState.ambientShaderConstants, false);
+        const int32_t probeMode = GetObjectProbeMode(loop.ambientAndLightmapState, node, false);
+        SetDeferredObjectHarmonics(sh, loop.ambientAndLightmapState, node, probeMode, blended);
+        const Vector4f occlusion = GetGBufferProbeOcclusion(loop.ambientAndLightmapState, node, probeMode, scratch.shadowmaskMode, nullptr);
+        if (occlusionSlot >= 0 && !(occlusion == lastOcclusion))
+        {
+            target.Flush();
+            target.WriteVector(occlusionSlot, occlusion);
+            lastOcclusion = occlusion;
+        }
         if (!reflectionsByPass)
             reflectionProbes.Set(node.anchorReflectionProbe, -1);
 
-        const int32_t probeMode = GetObjectProbeMode(loop.ambientAndLightmapState, node, false);
         const int32_t reference = DeferredStencilReference(node, probeMode, loop.layerStencil);
         const uint32_t lightmapWord = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;
         const bool mirrored = (node.transformType & 4u) != 0;
@@ -176,6 +217,9 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
             {
                 batch.Flush();
                 batch.SetWorldTransformParamsSign(mirrored ? -1.0f : 1.0f);
+                SetLightmapBindings(lightmaps, lightmapWord, context.m_Keywords, false);
+                if (scratch.shadowmaskMode == DeferredRenderLoopScratch::kShadowmaskTarget)
+                    SetShadowMaskTexture(true, lightmaps, lightmapWord, context.m_Keywords, false);
                 PassBind bind(context, *material, *pass, object.shader, p, node.typeFlags[0]);
                 batch.Bind(bind);
                 device.SetStencilState(scratch.gbufferStencil, reference | stencilBase);
@@ -185,6 +229,265 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
         }
     }
     batch.Flush();
+}
+
+RenderSurfaceBase* DeferredCameraColorSurface(const Camera& camera)
+{
+    if (const RenderTexture* current = camera.GetCurrentTargetTexture())
+        return current->GetColorSurface();
+    return GetGfxDevice().GetBackBufferColorSurface();
+}
+
+// Pass 1 of the lighting material over the camera's target: the light buffer decoded.
+void RenderDeferredFinalPass(Camera& camera, Material& lighting, RenderTexture* lightBuffer)
+{
+    GfxDevice& device = GetGfxDevice();
+    BindDeferredCameraTarget(camera);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    lighting.SetFloat(DeferredName("_StencilNonBackground"), 128.0f);
+    camera.ClearTarget(true);
+    SetDeferredGlobalTexture("_LightBuffer", lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : static_cast<Texture*>(BuiltinTextures::White()));
+    RunDeferredCameraEvent(camera, 8);
+    {
+        SavedDeviceMatrices saved;
+        saved.Save(device);
+        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
+        const int channels = lighting.SetPassWithShader(1, GetGlobalShaderContext(), lighting.GetShader()->GetActiveSubShaderIndex());
+        if (channels >= 0)
+            DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
+        saved.Restore();
+    }
+    RunDeferredCameraEvent(camera, 9);
+    device.SetWireframe(wireframe);
+}
+
+int DeferredActivePassCount(Material& material)
+{
+    const Shader* shader = material.GetShader();
+    const Tessik::SubShader* subShader = shader != nullptr ? DeferredSubShaderOf(shader, shader->GetActiveSubShaderIndex()) : nullptr;
+    return subShader != nullptr ? subShader->GetPassCount() : 0;
+}
+
+// Equal-compare stencil state of the reflections over the G-buffer pixels.
+void SetReflectionStencil(GfxDevice& device, uint32_t reference, uint32_t readMask, uint32_t writeMask, int op)
+{
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.readMask = uint8_t(readMask);
+    stencil.writeMask = uint8_t(writeMask);
+    for (GfxStencilFaceState* face : {&stencil.front, &stencil.back})
+    {
+        face->stencilFunc = kDeferredCompareEqual;
+        face->stencilPass = face->stencilFail = face->stencilZFail = uint8_t(op);
+    }
+    device.SetStencilState(device.CreateStencilState(stencil), int(reference) | device.GetStencilBaseBits());
+}
+
+void DrawDeferredScreenQuad(GfxDevice& device, const Camera& camera, Material& material, int pass)
+{
+    SavedDeviceMatrices saved;
+    saved.Save(device);
+    LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
+    const int channels = material.SetPassWithShader(pass, GetGlobalShaderContext(), material.GetShader()->GetActiveSubShaderIndex());
+    if (channels >= 0)
+        DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
+    saved.Restore();
+}
+
+// Pass 0 of the reflections over every G-buffer pixel, as a screen quad at the distance.
+void DrawReflectionQuad(GfxDevice& device, const Camera& camera, Material& material, float distance)
+{
+    SavedDeviceMatrices saved;
+    saved.Save(device);
+    LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
+    const int channels = material.SetPassWithShader(0, GetGlobalShaderContext(), material.GetShader()->GetActiveSubShaderIndex());
+    if (channels >= 0)
+    {
+        SetReflectionStencil(device, 0x80u, 0x80u, 0x00u, kDeferredStencilKeep);
+        // The quad faces away from the culling the pass may carry.
+        device.SetForceCullMode(kDeferredCullOff);
+        DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), distance);
+        device.SetForceCullMode(-1);
+    }
+    saved.Restore();
+}
+
+void BindReflectionProbe(GfxDevice& device, TextureID texture, const Vector4f& decode, const Vector3f& boxMin, const Vector3f& boxMax,
+                         const Vector3f& position, bool boxProjection, float blendDistance)
+{
+    SetDeferredBuiltinCube(device, "zelko_SpecCube0", texture);
+    SetDeferredBuiltinVector(device, "zelko_SpecCube0_HDR", decode);
+    SetDeferredBuiltinVector(device, "zelko_SpecCube0_BoxMin", Vector4f(boxMin.x, boxMin.y, boxMin.z, std::max(blendDistance, 0.001f)));
+    SetDeferredBuiltinVector(device, "zelko_SpecCube0_BoxMax", Vector4f(boxMax.x, boxMax.y, boxMax.z, 1.0f));
+    SetDeferredBuiltinVector(device, "zelko_SpecCube0_ProbePosition", Vector4f(position.x, position.y, position.z, boxProjection ? 1.0f : 0.0f));
+}
+
+// The default reflection's cube map when the probes' manager holds one of its own (not the
+// built-in fallback), else null.
+Texture* DeferredDefaultReflection(float& intensity)
+{
+    const ReflectionProbes* probes = ReflectionProbes::Get();
+    if (probes == nullptr || probes->GetDefaultReflection() == 0)
+        return nullptr;
+    intensity = probes->GetDefaultReflectionIntensity();
+    return dynamic_pptr_cast<Texture>(Object::IDToPointer(probes->GetDefaultReflection()));
+}
+
+// The reflections of the G-buffer pixels into "Deferred Reflections": the default reflection, then
+// each visible probe over its box. Null when the texture cannot be made (no reflections then).
+RenderTexture* RenderDeferredReflections(Camera& camera, CameraStackRenderingState& stack, Material& material, RenderSurfaceBase* depthSurface,
+                                         const AmbientAndLightmapState& ambient, const dynamic_array<DeferredReflectionProbe>& probes)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
+    const int format = cameraTarget != nullptr ? cameraTarget->GetColorFormat() : (camera.GetHDR() ? kRTFormatDefaultHDR : kRTFormatARGB32);
+    RenderTexture* texture = CreateTemporaryBuiltinRenderTexture(stack, kReflectionsTextureType, -1, -1, 0, format, 0, 0, 1);
+    if (texture == nullptr || !texture->Create())
+        return nullptr;
+    texture->SetName("Deferred Reflections");
+    RenderSurfaceBase* color = texture->GetColorSurface();
+    RenderTexture::SetActiveMRT(1, &color, depthSurface, texture, 0, -1, 0, 0);
+    device.Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    RunDeferredCameraEvent(camera, kBeforeReflectionsEvent);
+
+    // The default reflection over every G-buffer pixel, unbounded.
+    const float unbounded = std::numeric_limits<float>::infinity();
+    float intensity = 1.0f;
+    static const char* const kSHNames[SphericalHarmonicsL2::kShaderConstantCount] = {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr",
+                                                                                      "zelko_SHBg", "zelko_SHBb", "zelko_SHC"};
+    for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
+        SetDeferredBuiltinVector(device, kSHNames[i], ambient.ambientShaderConstants[i]);
+    material.SetFloat(DeferredName("_LightAsQuad"), 1.0f);
+    material.SetFloat(DeferredName("_SrcBlend"), 1.0f);
+    material.SetFloat(DeferredName("_DstBlend"), 0.0f);
+    if (Texture* defaultReflection = DeferredDefaultReflection(intensity))
+    {
+        BindReflectionProbe(device, defaultReflection->GetTextureID(), Vector4f(intensity, 1.0f, 0.0f, 0.0f), Vector3f(-unbounded, -unbounded, -unbounded),
+                            Vector3f(unbounded, unbounded, unbounded), Vector3f(0.0f, 0.0f, 0.0f), false, 1.0f);
+        DrawReflectionQuad(device, camera, material, camera.GetProjectionNear() * 1.001f);
+    }
+
+    // The visible probes blend over it by their weights.
+    material.SetFloat(DeferredName("_SrcBlend"), 5.0f);
+    material.SetFloat(DeferredName("_DstBlend"), 10.0f);
+    const float nearPlane = camera.GetProjectionNear() * 1.001f, farPlane = camera.GetProjectionFar() * 0.999f;
+    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    for (const DeferredReflectionProbe& probe : probes)
+    {
+        if (probe.texture == nullptr)
+            continue;
+        const Vector3f blend(probe.blendDistance, probe.blendDistance, probe.blendDistance);
+        const Vector3f boxMin = probe.bounds.GetMin() - blend, boxMax = probe.bounds.GetMax() + blend;
+        const Vector3f centre = (boxMin + boxMax) * 0.5f, halfSize = (boxMax - boxMin) * 0.5f;
+        BindReflectionProbe(device, probe.texture->GetTextureID(), probe.decode, boxMin, boxMax, probe.bounds.m_Center, probe.boxProjection,
+                            probe.blendDistance);
+        const float centreDepth = -worldToCamera.MultiplyPoint3(centre).z;
+        const DeferredProbeVolume volume = ChooseDeferredProbeVolume(nearPlane, farPlane, centreDepth, Magnitude(halfSize));
+        Mesh* cube = DeferredReflectionCubeMesh();
+        if (volume == kDeferredProbeAsQuad || cube == nullptr)
+        {
+            material.SetFloat(DeferredName("_LightAsQuad"), 1.0f);
+            DrawReflectionQuad(device, camera, material, nearPlane);
+            continue;
+        }
+        Matrix4x4f place, scale;
+        place.SetTranslate(centre);
+        scale.SetScale(halfSize * 2.0f);
+        Matrix4x4f matrix;
+        MultiplyMatrices4x4(place, scale, matrix);
+        bool marked = false;
+        if (volume == kDeferredProbeMarkedCube)
+        {
+            const int32_t channels = MarkVolumeInStencil(device, GetGlobalShaderContext(), 0u, 0x80u);
+            if (channels >= 0)
+            {
+                DrawMeshWithMatrix(uint32_t(channels), *cube, matrix, 0);
+                marked = true;
+            }
+        }
+        material.SetFloat(DeferredName("_LightAsQuad"), 0.0f);
+        const int channels = material.SetPassWithShader(0, GetGlobalShaderContext(), material.GetShader()->GetActiveSubShaderIndex());
+        if (channels < 0)
+            continue;
+        if (marked)
+            SetReflectionStencil(device, 0x90u, 0x90u, 0x10u, kDeferredStencilZero);
+        else
+            SetReflectionStencil(device, 0x80u, 0x80u, 0x00u, kDeferredStencilKeep);
+        // The camera inside the box sees its back faces.
+        const Vector3f eye = camera.GetCameraToWorldMatrix().GetPosition();
+        const bool inside = !marked && eye.x > boxMin.x && eye.y > boxMin.y && eye.z > boxMin.z && eye.x < boxMax.x && eye.y < boxMax.y && eye.z < boxMax.z;
+        GfxDepthState depth;
+        depth.depthWrite = 0;
+        depth.depthFunc = inside ? kDeferredCompareGreater : kDeferredCompareLessEqual;
+        device.SetDepthState(device.CreateDepthState(depth));
+        GfxRasterState raster;
+        raster.cullMode = inside ? kDeferredCullFront : kDeferredCullBack;
+        device.SetRasterState(device.CreateRasterState(raster));
+        DrawMeshWithMatrix(uint32_t(channels), *cube, matrix, 0);
+    }
+    device.SetStencilState(nullptr, 0);
+    RunDeferredCameraEvent(camera, kAfterReflectionsEvent);
+    return texture;
+}
+
+// The reflections added into the light buffer with the second pass (a one-pass shader's
+// reflections stay uncomposited).
+void CompositeDeferredReflections(Camera& camera, Material& material, RenderTexture* reflections, RenderTexture* lightBuffer,
+                                  RenderSurfaceBase* lightBufferColor, RenderSurfaceBase* depthSurface, bool hdr)
+{
+    if (DeferredActivePassCount(material) <= 1)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    material.SetFloat(DeferredName("_SrcBlend"), hdr ? 1.0f : 2.0f);
+    material.SetFloat(DeferredName("_DstBlend"), hdr ? 1.0f : 0.0f);
+    SetDeferredGlobalTexture("_CameraReflectionsTexture", reflections);
+    material.SetFloat(DeferredName("_LightAsQuad"), 1.0f);
+    RenderSurfaceBase* color = lightBufferColor;
+    RenderTexture::SetActiveMRT(1, &color, depthSurface, lightBuffer, 0, -1, 0, 0);
+    device.SetRenderSurfaceHint(depthSurface);
+    DrawDeferredScreenQuad(device, camera, material, 1);
+}
+}
+
+const Tessik::SubShader* DeferredSubShaderOf(const Shader* shader, int index)
+{
+    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return model != nullptr && index >= 0 ? model->GetSubShader(index) : nullptr;
+}
+
+SharedMaterialData* DeferredObjectMaterial(const RenderNode& node, const RenderLoopObject& object)
+{
+    const int slot = object.GetMaterialIndex();
+    return slot >= 0 && slot < node.materialCount ? node.materials[slot].sharedData : nullptr;
+}
+
+// The lightmaps of the snapshot as the bindings read them (tables filled into the scratch's own
+// storage, which outlives the job's draws).
+LightmapBindingData DeferredLightmapBindings(const SharedLightmapSettingsData* settings, dynamic_array<LightmapTextures>& tables)
+{
+    LightmapBindingData data;
+    if (settings == nullptr)
+        return data;
+    tables.clear();
+    auto add = [&](const LightmapTextureIDs& ids) {
+        LightmapTextures entry;
+        entry.color = TextureID(ids.lightmap);
+        entry.direction = TextureID(ids.directionalLightmap);
+        entry.shadowMask = TextureID(ids.shadowMask);
+        tables.push_back(entry);
+    };
+    for (int32_t i = 0; i < settings->m_BakedLightmapCount; ++i)
+        add(settings->m_BakedLightmaps[i]);
+    for (int32_t i = 0; i < settings->m_RealtimeLightmapCount; ++i)
+        add(settings->m_RealtimeLightmaps[i]);
+    data.lightmaps = tables.data();
+    data.lightmapCount = settings->m_BakedLightmapCount;
+    data.dynamicLightmaps = tables.data() + settings->m_BakedLightmapCount;
+    data.dynamicLightmapCount = settings->m_RealtimeLightmapCount;
+    data.lightmapsMode = settings->m_LightmapsMode;
+    data.directional = settings->m_LightmapsMode != 0;
+    return data;
 }
 
 // The linear form of a colour channel in linear colour space.
@@ -221,13 +524,6 @@ RenderSurfaceBase* DeferredCameraDepthSurface(const Camera& camera)
     return GetGfxDevice().GetBackBufferDepthSurface();
 }
 
-RenderSurfaceBase* DeferredCameraColorSurface(const Camera& camera)
-{
-    if (const RenderTexture* current = camera.GetCurrentTargetTexture())
-        return current->GetColorSurface();
-    return GetGfxDevice().GetBackBufferColorSurface();
-}
-
 void BindDeferredCameraTarget(const Camera& camera)
 {
     RenderSurfaceBase* color = DeferredCameraColorSurface(camera);
@@ -245,44 +541,14 @@ void RunDeferredCameraEvent(Camera& camera, int event)
     camera.RunEvent(event, GetGlobalShaderContext(), &queue);
 }
 
-// Pass 1 of the lighting material over the camera's target: the light buffer decoded.
-void RenderDeferredFinalPass(Camera& camera, Material& lighting, RenderTexture* lightBuffer)
-{
-    GfxDevice& device = GetGfxDevice();
-    BindDeferredCameraTarget(camera);
-    const bool wireframe = device.GetWireframe();
-    device.SetWireframe(false);
-    lighting.SetFloat(DeferredName("_StencilNonBackground"), 128.0f);
-    camera.ClearTarget(true);
-    SetDeferredGlobalTexture("_LightBuffer", lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : static_cast<Texture*>(BuiltinTextures::White()));
-    RunDeferredCameraEvent(camera, 8);
-    {
-        SavedDeviceMatrices saved;
-        saved.Save(device);
-        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
-        const int channels = lighting.SetPassWithShader(1, GetGlobalShaderContext(), lighting.GetShader()->GetActiveSubShaderIndex());
-        if (channels >= 0)
-            DrawLightQuad(device, camera, uint32_t(channels), Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetProjectionNear() * 1.001f);
-        saved.Restore();
-    }
-    RunDeferredCameraEvent(camera, 9);
-    device.SetWireframe(wireframe);
-}
-
 // The depth-normals texture from the G-buffer through "Hidden/Internal-CombineDepthNormals".
 RenderTexture* RenderDeferredDepthNormals(Camera& camera, CameraStackRenderingState& stack)
 {
-    Material* material = s_CombineDepthNormalsMaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(s_CombineDepthNormalsMaterialID)) : nullptr;
+    // The shader is looked up at each render: the material made once outlives a shader a scene
+    // change unloads, and is given the one found now.
+    Material* material = CachedHiddenMaterial("Hidden/Internal-CombineDepthNormals", s_CombineDepthNormalsMaterialID);
     if (material == nullptr)
-    {
-        Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-CombineDepthNormals");
-        if (shader == nullptr)
-            return nullptr;
-        material = Material::CreateFromShader(shader, kDeferredMaterialHideFlags);
-        if (material == nullptr)
-            return nullptr;
-        s_CombineDepthNormalsMaterialID = material->GetInstanceID();
-    }
+        return nullptr;
     RenderTexture* texture = CreateTemporaryBuiltinRenderTexture(stack, kDepthNormalsTextureType, -1, -1, 0, kRTFormatARGB32, 1, 0, 1);
     if (texture == nullptr || !RenderTexture::SetActive(texture))
         return nullptr;
@@ -302,6 +568,67 @@ RenderTexture* RenderDeferredDepthNormals(Camera& camera, CameraStackRenderingSt
     SetDeferredGlobalTexture("_LastCameraDepthNormalsTexture", texture);
     return texture;
 }
+
+bool ReceivesDeferredShadows(const RenderNode& node, float viewDepth, float shadowDistance, const Vector3f& viewDirection)
+{
+    const Vector3f& e = node.worldAABB.m_Extent;
+    const Vector3f& d = viewDirection;
+    const float projectedExtent = std::abs(e.x * d.x) + std::abs(e.y * d.y) + std::abs(e.z * d.z);
+    const bool beyondShadows = viewDepth > shadowDistance && viewDepth - projectedExtent > shadowDistance;
+    return !beyondShadows && ((node.rendererFlags >> BaseRenderer::kReceiveShadowsShift) & 1u) != 0;
+}
+
+void SetDeferredObjectHarmonics(SHCache& sh, const AmbientAndLightmapState& state, const RenderNode& node, int32_t probeMode,
+                                BlendedLightProbes& blended)
+{
+    if (probeMode >= kProbeModeProbes2 && probeMode <= kProbeModeProbes)
+    {
+        Vector4f vectors[SphericalHarmonicsL2::kShaderConstantCount];
+        BlendLightProbes(state, GetRenderNodeLightProbeSample(node), probeMode, blended);
+        blended.sh.GetShaderConstants(vectors);
+        sh.Set(vectors, true);
+    }
+    else if (probeMode == kProbeModeLightmapped)
+        sh.SetDefault(1.0f);
+    else
+        sh.SetShared(state.ambientShaderConstants, false);
+}
+
+const DeviceStencilState* CreateDeferredObjectStencil(GfxDevice& device)
+{
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.readMask = 0xFF;
+    stencil.writeMask = 0xCF;
+    stencil.front.stencilFunc = stencil.back.stencilFunc = 8;
+    stencil.front.stencilPass = stencil.back.stencilPass = 2;
+    stencil.front.stencilFail = stencil.back.stencilFail = 0;
+    stencil.front.stencilZFail = stencil.back.stencilZFail = 0;
+    return device.CreateStencilState(stencil);
+}
+
+RenderTexture* ResolveDeferredDepth(CameraStackRenderingState& stack)
+{
+    GfxDevice& device = GetGfxDevice();
+    const int renderer = device.GetRenderer();
+    if (renderer != kGLESRenderers[0] && renderer != kGLESRenderers[1])
+        return nullptr;
+    RenderTexture* depth = CreateTemporaryBuiltinRenderTexture(stack, kDeferredDepthTextureType, -1, -1, 2, kRTFormatDepth, 0, 4, 1);
+    if (depth == nullptr || !depth->Create())
+        return nullptr;
+    depth->SetName("Deferred Depth");
+    device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
+    return depth;
+}
+
+DeferredProbeVolume ChooseDeferredProbeVolume(float nearPlane, float farPlane, float centreDepth, float halfDiagonal)
+{
+    const float front = centreDepth - halfDiagonal, back = centreDepth + halfDiagonal;
+    if (front < nearPlane && back > farPlane)
+        return kDeferredProbeAsQuad;
+    if (front > nearPlane && back < farPlane)
+        return kDeferredProbeMarkedCube;
+    return kDeferredProbeCube;
 }
 
 LayerStencilTable::LayerStencilTable()
@@ -364,7 +691,6 @@ void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScra
     const size_t count = loop.objects.size();
     loop.forwardMarks.resize_uninitialized(count);
     std::fill(loop.forwardMarks.begin(), loop.forwardMarks.end(), uint8_t(0));
-    const Vector3f& d = split.viewDirection;
     for (size_t i = 0; i < count; ++i)
     {
         RenderLoopObject& object = loop.objects[i];
@@ -374,10 +700,7 @@ void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScra
         if (object.subShader < 0)
             object.subShader = int16_t(model != nullptr ? model->GetDeferredSubShaderIndex() : -1);
 
-        const Vector3f& e = node.worldAABB.m_Extent;
-        const float projectedExtent = std::abs(e.x * d.x) + std::abs(e.y * d.y) + std::abs(e.z * d.z);
-        const bool beyondShadows = object.viewDepth > split.shadowDistance && object.viewDepth - projectedExtent > split.shadowDistance;
-        const bool receives = !beyondShadows && ((node.rendererFlags >> BaseRenderer::kReceiveShadowsShift) & 1u) != 0;
+        const bool receives = ReceivesDeferredShadows(node, object.viewDepth, split.shadowDistance, split.viewDirection);
         auto growReceivers = [&] {
             if (!receives)
                 return false;
@@ -419,19 +742,14 @@ void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScra
 void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack, CullResults& results,
                            RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture, bool& depthTextureIsStandalone)
 {
-    RenderLoopStep step;
-    step.kind = kRenderLoopStepDeferredShading;
-    step.opaque = true;
-    step.objects = &opaque;
-    step.handBack = &handBack;
-    NotifyRenderLoopStep(step);
+    NotifyRenderLoopStep(kRenderLoopStepDeferredShading, opaque, handBack);
 
     Camera* const camera = context.camera;
     CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
     ShaderContext& global = GetGlobalShaderContext();
     // 1. The keyword flags come back at the end; without the lighting material nothing is drawn.
     const ShaderKeywordSet savedKeywords = global.m_Keywords;
-    Material* lighting = GetBuiltinSlotMaterial(kDeferredShadingShaderType, s_LightingMaterialID, kDeferredLightingPasses);
+    Material* lighting = GetBuiltinSlotMaterial(GraphicsSettings::kDeferredShadingShader, s_LightingMaterialID, kDeferredLightingPasses);
     if (camera == nullptr || stack == nullptr || lighting == nullptr || !IsGfxDevice())
     {
         if (camera != nullptr)
@@ -477,11 +795,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
                                                          : DeferredRenderLoopScratch::kShadowmaskUnsupported;
     const ActiveLight* mainLight = visibleLights.GetMainLight();
     split->mainLightMixedMode1 = mainLight != nullptr && mainLight->lightmapState == 1 ? 1 : 0;
-    uint32_t lightMasks = 0xFFFFFFFFu;
-    for (const ActiveLight& light : visibleLights.lights)
-        if (light.cullingMask != 0)
-            lightMasks &= light.cullingMask;
-    split->excludedLayers = ~lightMasks;
+    split->excludedLayers = ExcludedLightLayers(visibleLights);
     split->objectCount = uint32_t(loop->objects.size());
     split->shadowDistance = context.shadowCullData.shadowDistance;
     split->viewDirection = context.shadowCullData.viewDirection;
@@ -501,8 +815,10 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
             ambient = ColorRGBAf(AmbientChannelToLinear(ambient.r), AmbientChannelToLinear(ambient.g), AmbientChannelToLinear(ambient.b), ambient.a);
         SetDeferredGlobalVector("zelko_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     }
-    // 5. The deferred reflections pass is not part of this loop yet: objects take their probes as
-    // the forward loop gives them.
+    // 5. The reflections pass when its shader is on.
+    Material* reflections = GetBuiltinSlotMaterial(GraphicsSettings::kDeferredReflectionsShader, s_ReflectionsMaterialID, 1);
+    if (reflections != nullptr)
+        loop->flags |= DeferredRenderLoop::kDrawsReflections;
     SetDeferredGlobalVector("zelko_LightmapFade", Vector4f(fadeValues[0], fadeValues[1], 1.0f, 1.0f));
 
     // 6. The G-buffer.
@@ -563,15 +879,7 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
     RenderTexture::SetActiveMRT(targetCount, colors, cameraDepth, targets[0], 0, -1, 0, 0);
 
     // 3. (continued) The stencil state of the G-buffer objects.
-    GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    stencil.readMask = 0xFF;
-    stencil.writeMask = 0xCF;
-    stencil.front.stencilFunc = stencil.back.stencilFunc = 8;
-    stencil.front.stencilPass = stencil.back.stencilPass = 2;
-    stencil.front.stencilFail = stencil.back.stencilFail = 0;
-    stencil.front.stencilZFail = stencil.back.stencilZFail = 0;
-    const DeviceStencilState* gbufferStencil = device.CreateStencilState(stencil);
+    const DeviceStencilState* gbufferStencil = CreateDeferredObjectStencil(device);
 
     device.SetViewMatrix(camera->GetWorldToCameraMatrix());
     RunDeferredCameraEvent(*camera, 4);
@@ -640,22 +948,10 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
         }
     }
     // 10. The depth the lights read.
-    RenderTexture* depth = nullptr;
     const int renderer = device.GetRenderer();
-    if (renderer == kGLESRenderers[0] || renderer == kGLESRenderers[1])
-    {
-        depth = CreateTemporaryBuiltinRenderTexture(*stack, kDeferredDepthTextureType, -1, -1, 2, kRTFormatDepth, 0, 4, 1);
-        if (depth != nullptr && depth->Create())
-        {
-            depth->SetName("Deferred Depth");
-            device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
-            depthTextureIsStandalone = true;
-        }
-        else
-            depth = nullptr;
-    }
-    else
-        depth = camera->GetCurrentTargetTexture();
+    const bool resolves = renderer == kGLESRenderers[0] || renderer == kGLESRenderers[1];
+    RenderTexture* depth = resolves ? ResolveDeferredDepth(*stack) : camera->GetCurrentTargetTexture();
+    depthTextureIsStandalone = depth != nullptr && resolves;
     if (caps.hasSampleableDepthBuffer && depth != nullptr)
     {
         SetDeferredGlobalTexture("_CameraDepthTexture", depth);
@@ -667,6 +963,15 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
                                                                 "_CameraGBufferTexture3", "_CameraGBufferTexture4"};
     for (int t = 0; t < targetCount; ++t)
         SetDeferredGlobalTexture(kGBufferNames[t], targets[t]);
+
+    // 12. The reflections, composited into the light buffer. The visible probes come from the
+    // probes' culling; until it hands them over, the default reflection is drawn alone.
+    if ((loop->flags & DeferredRenderLoop::kDrawsReflections) != 0)
+    {
+        const dynamic_array<DeferredReflectionProbe> visibleProbes(kMemTempAlloc);
+        if (RenderTexture* drawn = RenderDeferredReflections(*camera, *stack, *reflections, cameraDepth, loop->ambientAndLightmapState, visibleProbes))
+            CompositeDeferredReflections(*camera, *reflections, drawn, targets[3], colors[3], cameraDepth, hdr);
+    }
 
     // 13. The lights.
     SetDeferredGlobalVector("zelko_LightmapFade", Vector4f(fadeValues[0], fadeValues[1], 0.0f, 0.0f));
@@ -697,8 +1002,10 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
     if ((camera->GetDepthTextureMode() & 2u) != 0)
         depthNormalsTexture = RenderDeferredDepthNormals(*camera, *stack);
 
-    // 16. Back to the camera's target.
+    // 16. Back to the camera's target, its stencil cleared when the camera asks.
     BindDeferredCameraTarget(*camera);
+    if (camera->GetClearStencilAfterLightingPass())
+        device.Clear(kGfxClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     LoadCameraMatricesToDevice(*camera, true);
     device.SetWorldMatrix(Matrix4x4f::identity);
     ReleaseDeferredLightList(lights);

@@ -10,6 +10,8 @@
 // reference on the render loop context.
 #include <cstdint>
 #include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/LightmapBindings.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Geometry/AABB.h"
@@ -17,10 +19,24 @@
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+struct BlendedLightProbes;
+class Camera;
+class CameraStackRenderingState;
 struct DeviceStencilState;
+class GfxDevice;
+class RenderTexture;
 struct RenderLoopContext;
 struct RenderNode;
+struct RenderSurfaceBase;
+class SHCache;
+class Shader;
+class SharedMaterialData;
 struct SharedLightmapSettingsData;
+class Texture;
+namespace Tessik
+{
+class SubShader;
+}
 
 // The stencil bits of layers: the first four layers of the mask in ascending order get bits 3, 2,
 // 1 and 0, every other layer none (-1).
@@ -100,6 +116,8 @@ public:
     float shadowDistance = 0.0f;
     Vector3f viewDirection{0.0f, 0.0f, 1.0f};
     Vector3f viewPosition{0.0f, 0.0f, 0.0f};
+    // The lightmap tables of the loop's snapshot as the job binds them.
+    dynamic_array<LightmapTextures> lightmapTables{kMemTempJobAlloc};
 };
 
 // The split over the loop's sorted objects (see the header comment): chooses each object's
@@ -107,6 +125,65 @@ public:
 // builds the layer-to-stencil table from the deferred objects' layers and the excluded layers.
 void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScratch& split, const RenderNode* nodes);
 
+// A visible reflection probe as the deferred reflections draw it: its cube map with its decode
+// values, its box and blend distance, and whether it projects onto its box. The probes' culling
+// fills the list in its draw order.
+struct DeferredReflectionProbe
+{
+    Texture* texture = nullptr;
+    Vector4f decode{1.0f, 1.0f, 0.0f, 0.0f};
+    AABB bounds;
+    float blendDistance = 0.0f;
+    bool boxProjection = false;
+};
+
+// How a probe's box (grown by its blend distance) is drawn, from its centre's depth along the
+// camera's forward axis plus and minus its half-diagonal against the near and far distances: a
+// screen quad when it spans both, a cube marked in the stencil first when it lies between them,
+// else the cube alone.
+enum DeferredProbeVolume
+{
+    kDeferredProbeAsQuad,
+    kDeferredProbeMarkedCube,
+    kDeferredProbeCube
+};
+DeferredProbeVolume ChooseDeferredProbeVolume(float nearDistance, float farDistance, float centreDepth, float halfDiagonal);
+
 // The G-buffer stencil reference of an object: 128, plus 64 for an object that is not lightmapped
 // and whose probe mode is below 2, plus its layer's stencil bit.
 int32_t DeferredStencilReference(const RenderNode& node, int32_t probeMode, const LayerStencilTable& table);
+
+// ---- The steps the deferred shading loop and the light pre-pass share (main thread unless said) ----
+
+// The subshader of that index (null for none or -1); any thread.
+const Tessik::SubShader* DeferredSubShaderOf(const Shader* shader, int index);
+// The object's material (null when its slot is out of the node's range); any thread.
+SharedMaterialData* DeferredObjectMaterial(const RenderNode& node, const RenderLoopObject& object);
+// Whether the object receives shadows: its node asks for them and it is not wholly beyond the
+// shadow distance (its view depth less its bounds projected on the view direction); any thread.
+bool ReceivesDeferredShadows(const RenderNode& node, float viewDepth, float shadowDistance, const Vector3f& viewDirection);
+// The lightmaps of the snapshot as the bindings read them (tables filled into the caller's storage,
+// which outlives the draws); any thread.
+LightmapBindingData DeferredLightmapBindings(const SharedLightmapSettingsData* settings, dynamic_array<LightmapTextures>& tables);
+// The object's harmonics for a deferred target: the probes around a probe-lit object, none for a
+// lightmapped one, else the ambient set; blended is the caller's scratch.
+void SetDeferredObjectHarmonics(SHCache& sh, const AmbientAndLightmapState& state, const RenderNode& node, int32_t probeMode,
+                                BlendedLightProbes& blended);
+// The stencil state of objects marking their pixels: replace on pass, write mask 0xCF.
+const DeviceStencilState* CreateDeferredObjectStencil(GfxDevice& device);
+// The linear form of a colour channel in linear colour space.
+float AmbientChannelToLinear(float v);
+// A built-in value when the tables know the name, else a global property.
+void SetDeferredGlobalVector(const char* name, const Vector4f& value);
+void SetDeferredGlobalTexture(const char* name, Texture* texture);
+void RunDeferredCameraEvent(Camera& camera, int event);
+// The depth surface the camera draws into: its explicit buffer's, its target texture's, else the
+// back buffer's; and the camera's target made active with it.
+RenderSurfaceBase* DeferredCameraDepthSurface(const Camera& camera);
+void BindDeferredCameraTarget(const Camera& camera);
+// On the OpenGL ES devices, the target's depth copied into the stack's "Deferred Depth" (null on
+// other devices or when the texture cannot be made).
+RenderTexture* ResolveDeferredDepth(CameraStackRenderingState& stack);
+// The depth-normals texture from the depth and the normals through
+// "Hidden/Internal-CombineDepthNormals" (null without the shader).
+RenderTexture* RenderDeferredDepthNormals(Camera& camera, CameraStackRenderingState& stack);

@@ -1,5 +1,4 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 
@@ -7,20 +6,6 @@ namespace
 {
 RenderLoopStepObserver s_Observer = nullptr;
 void* s_ObserverData = nullptr;
-
-void RenderDeferredPathStandIn(RenderLoopStepKind kind, RenderLoopContext& context, const RenderLoopObjectList& opaque,
-                               RenderLoopObjectList& handBack)
-{
-    // A deferred path starts with the camera's clear as the forward one does.
-    if (context.camera != nullptr)
-        context.camera->ClearTarget(false);
-    RenderLoopStep step;
-    step.kind = kind;
-    step.opaque = true;
-    step.objects = &opaque;
-    step.handBack = &handBack;
-    NotifyRenderLoopStep(step);
-}
 }
 
 void SetRenderLoopStepObserver(RenderLoopStepObserver observer, void* userData)
@@ -43,10 +28,14 @@ void NotifyRenderLoopStep(RenderLoopStepKind kind, int32_t value)
     NotifyRenderLoopStep(step);
 }
 
-void RenderLegacyDeferredLighting(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack,
-                                  CullResults&, RenderTexture*&, RenderTexture*&, bool&)
+void NotifyRenderLoopStep(RenderLoopStepKind kind, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack)
 {
-    RenderDeferredPathStandIn(kRenderLoopStepLegacyDeferredLighting, context, opaque, handBack);
+    RenderLoopStep step;
+    step.kind = kind;
+    step.opaque = true;
+    step.objects = &opaque;
+    step.handBack = &handBack;
+    NotifyRenderLoopStep(step);
 }
 
 void RenderDepthPassInLoop(const RenderLoopObjectList& objects, SharedRendererScene* scene, Shader* replacementShader, int32_t replacementTag,

@@ -3,8 +3,7 @@
 // loop (ForwardShaderRenderLoop.cpp draws it), the deferred-shading and legacy deferred-lighting
 // paths, the motion vectors and the in-loop depth and replacement passes (DepthReplacementPasses.cpp
 // draws those; MotionVectorRenderLoop.cpp the motion vectors), deferred shading
-// (DeferredRenderLoop.cpp) and the legacy deferred-lighting path, which draws nothing yet: it
-// clears the camera's target and hands no object back. Each tells the render-loop step observer what it was called with, as do the camera
+// (DeferredRenderLoop.cpp) and the legacy deferred-lighting path (PrePassRenderLoop.cpp). Each tells the render-loop step observer what it was called with, as do the camera
 // events, the skybox step and the halo draw, so that one process-wide observer (tests install it;
 // null by default) sees the whole step order and the lists. Main thread.
 #include <cstdint>
@@ -54,6 +53,8 @@ typedef void (*RenderLoopStepObserver)(const RenderLoopStep& step, void* userDat
 void SetRenderLoopStepObserver(RenderLoopStepObserver observer, void* userData);
 void NotifyRenderLoopStep(const RenderLoopStep& step);
 void NotifyRenderLoopStep(RenderLoopStepKind kind, int32_t value);
+// A deferred path's step: its opaque list and the hand-back list it fills.
+void NotifyRenderLoopStep(RenderLoopStepKind kind, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack);
 
 // How the forward loop draws its list: the opaque queues (else the transparent ones), without
 // dynamic batching, after clearing the camera's target.

@@ -8,7 +8,13 @@
 #include <vector>
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -202,4 +208,156 @@ TEST_F(DeferredSplitTest, LightmappedObjectsGoForwardUnderTheShadowmaskAndMixedL
         EXPECT_EQ(m_Loop.forwardListHasReceivers, !c.forward.empty());
     }
 }
+}
+
+// A probe's box is drawn as a screen quad when it spans the near and far distances, as a cube
+// marked in the stencil first when it lies between them, else as the cube alone.
+TEST(DeferredReflectionProbes, ABoxSpanningBothPlanesIsAQuadOneBetweenThemIsMarked)
+{
+    const struct
+    {
+        float centreDepth;
+        float halfDiagonal;
+        DeferredProbeVolume volume;
+    } cases[] = {{50.0f, 60.0f, kDeferredProbeAsQuad},   {20.0f, 5.0f, kDeferredProbeMarkedCube}, {0.0f, 5.0f, kDeferredProbeCube},
+                 {98.0f, 5.0f, kDeferredProbeCube},      {0.2f, 0.05f, kDeferredProbeCube},       {200.0f, 5.0f, kDeferredProbeCube}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseDeferredProbeVolume(0.3f, 99.9f, c.centreDepth, c.halfDiagonal), c.volume) << c.centreDepth << " +- " << c.halfDiagonal;
+}
+
+// Directional lights and volumes crossing both clip planes are quads; a spot is its pyramid
+// scaled by (range / c, range / c, range); a point light the icosphere when its screen rectangle
+// is taller than a quarter of the viewport, else the icosahedron, at its position scaled by its
+// range.
+TEST(DeferredLightGeometry, QuadsPyramidsAndTheTwoSpheresByTheScreenRectangle)
+{
+    const Vector3f at(1.0f, 2.0f, 3.0f);
+    TestLightRecord point(2, at, Vector3f(0.0f, 0.0f, 1.0f), 4.0f), spot(0, at, Vector3f(0.0f, 0.0f, 1.0f), 6.0f),
+        sun(1, at, Vector3f(0.0f, 0.0f, 1.0f), 4.0f);
+    const struct
+    {
+        const TestLightRecord* light;
+        bool nearPlane, farPlane;
+        float rectHeight;
+        DeferredLightGeometry geometry;
+    } cases[] = {{&sun, false, false, 0.1f, kLightGeometryQuad},        {&point, true, true, 0.1f, kLightGeometryQuad},
+                 {&point, false, false, 0.5f, kLightGeometryIcosphere}, {&point, true, false, 0.1f, kLightGeometryIcosahedron},
+                 {&point, false, false, 0.25f, kLightGeometryIcosahedron}, {&spot, false, true, 0.9f, kLightGeometryPyramid}};
+    for (const auto& c : cases)
+    {
+        ActiveLight active;
+        active.crossesNearPlane = c.nearPlane;
+        active.crossesFarPlane = c.farPlane;
+        active.screenRects[0] = Vector4f(0.0f, 0.0f, 0.5f, c.rectHeight);
+        Matrix4x4f matrix;
+        EXPECT_EQ(ChooseDeferredLightGeometry(active, *c.light->Get(), matrix), c.geometry) << c.rectHeight;
+        if (c.geometry == kLightGeometryIcosphere || c.geometry == kLightGeometryIcosahedron)
+        {
+            EXPECT_EQ(matrix.MultiplyPoint3(Vector3f(1.0f, 0.0f, 0.0f)), at + Vector3f(4.0f, 0.0f, 0.0f));
+            EXPECT_EQ(matrix.GetPosition(), at);
+        }
+        if (c.geometry == kLightGeometryPyramid)
+        {
+            const SharedLightData& data = *spot.Get();
+            const float side = 6.0f / data.spotCotangent;
+            const Vector3f corner = matrix.MultiplyPoint3(Vector3f(1.0f, 1.0f, 1.0f));
+            const Vector3f expected = data.localToWorld.MultiplyPoint3(Vector3f(side, side, 6.0f));
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(corner[axis], expected[axis], 1e-4f) << axis;
+        }
+    }
+}
+
+// A light draws over G-buffer pixels (bit 7) away from the layers it leaves out; a mixed light of
+// mode 1 over unlightmapped ambient-lit objects alone (bit 6); after marking its volume it also
+// needs bit 4 and zeroes it.
+TEST(DeferredLightGeometry, TheLightsStencilTestByItsMixingExcludedLayersAndMark)
+{
+    const struct
+    {
+        uint32_t excluded;
+        bool mixedMode1, marked;
+        uint32_t reference, readMask, writeMask;
+        uint8_t op;
+    } cases[] = {{0u, false, false, 0x80u, 0x80u, 0xFFu, 0},     {0x5u, false, false, 0x80u, 0x85u, 0xFFu, 0},
+                 {0u, true, false, 0xC0u, 0xC0u, 0xFFu, 0},      {0x8u, false, true, 0x90u, 0x98u, 0x10u, 1},
+                 {0x1u, true, true, 0xD0u, 0xD1u, 0x10u, 1}};
+    for (const auto& c : cases)
+    {
+        GfxStencilState stencil;
+        EXPECT_EQ(DeferredLightStencil(c.excluded, c.mixedMode1, c.marked, stencil), c.reference);
+        EXPECT_EQ(stencil.readMask, c.readMask);
+        EXPECT_EQ(stencil.writeMask, c.writeMask);
+        EXPECT_EQ(stencil.front.stencilFunc, 3);
+        EXPECT_EQ(stencil.back.stencilFunc, 3);
+        EXPECT_EQ(stencil.front.stencilPass, c.op);
+        EXPECT_EQ(stencil.back.stencilZFail, c.op);
+    }
+}
+
+// Five lights each leaving out one layer: the first four layers get channels 3 to 0 and a light's
+// mask is its left-out layer's bit; the fifth layer gets none, so its light tests no channel and
+// lights that layer's objects too.
+TEST(LightPrePassStencil, AFifthExcludedLayerGetsNoChannelAndIsLitByEveryLight)
+{
+    ActiveLights lights;
+    for (int layer : {2, 4, 6, 8, 10})
+        lights.lights.emplace_back().cullingMask = ~(1u << layer);
+    lights.lights.emplace_back().cullingMask = 0u;
+    LayerStencilTable channels;
+    LightStencilChannels(lights, channels);
+    EXPECT_EQ(channels.count, 5);
+    const uint32_t expected[] = {8u, 4u, 2u, 1u, 0u};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(StencilBitsForExcludedLayers(lights.lights[i].cullingMask, channels), expected[i]) << i;
+    EXPECT_EQ(channels.MaskOf(0), 0u) << "a layer no light leaves out";
+}
+
+// A pre-pass object marks bit 7, bit 6 when it has no baked light, and its layer's channel.
+TEST(LightPrePassStencil, ObjectsMarkBitSevenTheirBakedLightAndTheirLayersChannel)
+{
+    LayerStencilTable channels;
+    channels.Build((1u << 3) | (1u << 9));
+    const struct
+    {
+        uint16_t lightmapIndex;
+        int32_t probeMode;
+        int32_t layer;
+        uint32_t reference;
+    } cases[] = {{0xFFFFu, 1, 3, 0xC8u}, {0xFFFEu, 0, 9, 0xC4u}, {0u, 0, 9, 0x84u}, {0xFFFFu, 4, 3, 0x88u}, {0xFFFFu, 1, 0, 0xC0u}};
+    for (const auto& c : cases)
+    {
+        RenderNode node;
+        node.lightmapIndex = c.lightmapIndex;
+        node.layer = c.layer;
+        EXPECT_EQ(PrePassStencilReference(node, c.probeMode, channels), c.reference) << c.lightmapIndex << " " << c.layer;
+    }
+}
+
+// The snapshot's baked and realtime lightmaps become the bindings' two tables, in order, with its
+// mode; no snapshot binds none.
+TEST(DeferredLightmaps, TheSnapshotsTablesBecomeTheBindingsBakedThenRealtime)
+{
+    LightmapTextureIDs baked[2] = {{11, 12, 13}, {21, 22, 23}};
+    LightmapTextureIDs realtime[1] = {{31, 32, 33}};
+    SharedLightmapSettingsData settings(kMemTempAlloc);
+    settings.m_LightmapsMode = 1;
+    settings.m_BakedLightmaps = baked;
+    settings.m_BakedLightmapCount = 2;
+    settings.m_RealtimeLightmaps = realtime;
+    settings.m_RealtimeLightmapCount = 1;
+    dynamic_array<LightmapTextures> tables(kMemTempAlloc);
+    const LightmapBindingData data = DeferredLightmapBindings(&settings, tables);
+    settings.m_BakedLightmaps = settings.m_RealtimeLightmaps = nullptr;
+    ASSERT_EQ(data.lightmapCount, 2);
+    ASSERT_EQ(data.dynamicLightmapCount, 1);
+    EXPECT_EQ(data.lightmaps[1].color, TextureID(21));
+    EXPECT_EQ(data.lightmaps[1].direction, TextureID(22));
+    EXPECT_EQ(data.lightmaps[0].shadowMask, TextureID(13));
+    EXPECT_EQ(data.dynamicLightmaps[0].color, TextureID(31));
+    EXPECT_EQ(data.lightmapsMode, 1);
+    EXPECT_TRUE(data.directional);
+    const LightmapBindingData none = DeferredLightmapBindings(nullptr, tables);
+    EXPECT_EQ(none.lightmapCount, 0);
+    EXPECT_EQ(none.lightmaps, nullptr);
 }

@@ -16,8 +16,16 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Tests/RenderLoopStepText.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
@@ -92,7 +100,8 @@ std::string SceneSource()
     {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Ball.material"]}}]},
   {"name": "Holder", "components": [{"class": "MeshRenderer", "fields": {"m_Enabled": false,
     "m_Materials": ["Materials/Lighting.material", "Materials/Collector.material", "Materials/StencilWrite.material",
-    "Materials/CombineDepthNormals.material"]}}]},
+    "Materials/CombineDepthNormals.material", "Materials/StencilProbe.material", "Materials/Reflections.material",
+    "Materials/Blit.material", "Materials/PrePassLighting.material", "Materials/OnePassReflections.material"]}}]},
   {"name": "ForwardBox", "position": [1, 0.5, 2], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Cube.mesh"}},
     {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Forward.material"]}}]}
 ]})";
@@ -116,15 +125,21 @@ public:
         WriteText(content / "Meshes/Cube.mesh", R"({"kind": "box", "size": [1, 1, 1]})");
         WriteText(content / "Meshes/Plane.mesh", R"({"kind": "plane", "size": [10, 10]})");
         WriteText(content / "Meshes/Sphere.mesh", R"({"kind": "sphere", "radius": 0.75})");
-        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardShadowCaster.glsl", "Internal-DeferredShading.shader",
+        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl", "Internal-DeferredShading.shader",
                                  "Internal-DeferredShading.glsl", "Internal-ScreenSpaceShadows.shader", "Internal-ScreenSpaceShadows.glsl",
                                  "Internal-StencilWrite.shader", "Internal-StencilWrite.glsl", "UnlitTransparent.glsl",
-                                 "Internal-CombineDepthNormals.shader", "Internal-CombineDepthNormals.glsl"})
+                                 "Internal-CombineDepthNormals.shader", "Internal-CombineDepthNormals.glsl",
+                                 "Internal-DeferredReflections.shader", "Internal-DeferredReflections.glsl", "BlitCopy.shader", "BlitCopy.glsl", "Internal-PrePassLighting.shader"})
             WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
         WriteText(content / "Shaders/ForwardOnly.shader", R"({"name": "Test/Forward Only", "properties": [{"name": "_Color", "description": "Color",
   "kind": "colour", "default": [1, 1, 1, 1]}], "subShaders": [{"tags": {"Queue": "Geometry", "RenderType": "Opaque"}, "passes": [{"name": "PLAIN",
   "tags": {"LIGHTMODE": "ALWAYS"}, "program": "UnlitTransparent.glsl"}, {"name": "SHADOWCASTER", "tags": {"LIGHTMODE": "SHADOWCASTER"},
   "program": "StandardShadowCaster.glsl"}]}]})");
+        // Paints the pixels whose stencil holds bit 7 (those the G-buffer filled), over everything.
+        WriteText(content / "Shaders/StencilProbe.shader", R"({"name": "Test/Stencil Probe", "properties": [{"name": "_Color", "description": "Color",
+  "kind": "colour", "default": [1, 0, 1, 1]}], "subShaders": [{"passes": [{"name": "PROBE", "stencil": {"ref": 128, "readMask": 128, "writeMask": 0,
+  "comp": 3}, "zTest": 8, "zWrite": 0, "cull": 0, "program": "UnlitTransparent.glsl"}]}]})");
+        WriteText(content / "Materials/StencilProbe.material", R"({"shader": "Test/Stencil Probe", "colors": {"_Color": [1, 0, 1, 1]}})");
         WriteText(content / "Materials/Plate.material", R"({"shader": "Standard", "colors": {"_Color": [0.8, 0.6, 0.4, 0.5]}, "floats": {"_Glossiness": 0}})");
         WriteText(content / "Materials/Box.material", R"({"shader": "Standard", "colors": {"_Color": [0.3, 0.7, 0.4, 1]}, "floats": {"_Glossiness": 0.5}})");
         WriteText(content / "Materials/Ball.material", R"({"shader": "Standard", "colors": {"_Color": [0.7, 0.3, 0.6, 1]}, "floats": {"_Glossiness": 0.7}})");
@@ -132,6 +147,15 @@ public:
         // The built-in shaders the slots name, brought in with the level by a hidden renderer.
         WriteText(content / "Materials/Lighting.material", R"({"shader": "Hidden/Internal-DeferredShading"})");
         WriteText(content / "Materials/Collector.material", R"({"shader": "Hidden/Internal-ScreenSpaceShadows"})");
+        WriteText(content / "Materials/PrePassLighting.material", R"({"shader": "Hidden/Internal-PrePassLighting"})");
+        WriteText(content / "Materials/Blit.material", R"({"shader": "Hidden/BlitCopy"})");
+        // The reflections without their composite pass.
+        WriteText(content / "Shaders/OnePassReflections.shader", R"({"name": "Test/One Pass Reflections", "properties": [{"name": "_LightAsQuad",
+  "description": "", "kind": "float", "default": 1}, {"name": "_SrcBlend", "description": "", "kind": "float", "default": 1}, {"name": "_DstBlend",
+  "description": "", "kind": "float", "default": 0}], "subShaders": [{"passes": [{"name": "PROBE", "blend": {"src": "_SrcBlend", "dst": "_DstBlend"},
+  "zWrite": 0, "program": "Internal-DeferredReflections.glsl", "defines": ["PROBE_PASS"]}]}]})");
+        WriteText(content / "Materials/OnePassReflections.material", R"({"shader": "Test/One Pass Reflections"})");
+        WriteText(content / "Materials/Reflections.material", R"({"shader": "Hidden/Internal-DeferredReflections"})");
         WriteText(content / "Materials/StencilWrite.material", R"({"shader": "Hidden/Internal-StencilWrite"})");
         WriteText(content / "Materials/CombineDepthNormals.material", R"({"shader": "Hidden/Internal-CombineDepthNormals"})");
         WriteText(content / "Scenes/Deferred.scene", SceneSource());
@@ -153,14 +177,15 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         GetPersistentManager().SetPathRemap(core::string(kBuiltinResources), core::string((s_Data + "/zelko default resources").c_str()));
-        if (!GraphicsCaps::Instance().hasDeferredShading)
+        if (!GraphicsCaps::Instance().hasDeferredShading || !GraphicsCaps::Instance().hasPrePassRenderLoop)
             GTEST_SKIP() << "this machine's Mesa device does not shade deferred";
         ASSERT_NE(m_Level.Find("Eye"), nullptr);
         m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
         ASSERT_NE(m_Camera, nullptr);
-        // Built-in shader types 0 (deferred shading) and 3 (the screen-space shadow collector).
-        for (const auto& [slot, name] : {std::pair<int, const char*>{0, "Hidden/Internal-DeferredShading"},
-                                         std::pair<int, const char*>{3, "Hidden/Internal-ScreenSpaceShadows"}})
+        for (const auto& [slot, name] : {std::pair<int, const char*>{GraphicsSettings::kDeferredShadingShader, "Hidden/Internal-DeferredShading"},
+                                         std::pair<int, const char*>{GraphicsSettings::kDeferredReflectionsShader, "Hidden/Internal-DeferredReflections"},
+                                         std::pair<int, const char*>{GraphicsSettings::kLegacyDeferredShader, "Hidden/Internal-PrePassLighting"},
+                                         std::pair<int, const char*>{GraphicsSettings::kScreenSpaceShadowsShader, "Hidden/Internal-ScreenSpaceShadows"}})
         {
             Shader* shader = LoadedShader(name);
             ASSERT_NE(shader, nullptr) << name;
@@ -195,9 +220,13 @@ protected:
         }
         // The loop finds the depth-normals combine by name, as the data's always-included shaders
         // let the player find it.
-        Shader* combine = LoadedShader("Hidden/Internal-CombineDepthNormals");
-        ASSERT_NE(combine, nullptr);
-        EnsureScriptMapper().GetShaders().Add(PPtr<Shader>(combine->GetInstanceID()), core::string("Hidden/Internal-CombineDepthNormals"));
+        // The camera stack copies a back-buffer camera's intermediate target with the blit shader.
+        for (const char* name : {"Hidden/Internal-CombineDepthNormals", "Hidden/BlitCopy"})
+        {
+            Shader* found = LoadedShader(name);
+            ASSERT_NE(found, nullptr) << name;
+            EnsureScriptMapper().GetShaders().Add(PPtr<Shader>(found->GetInstanceID()), core::string(name));
+        }
         const float* a = LitTestScene::kAmbient;
         (*m_RenderSettings)->SetAmbientMode(3);
         (*m_RenderSettings)->SetAmbientColors(ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f));
@@ -229,6 +258,7 @@ protected:
         for (const char* name : {"Cube.fbx", "icosphere.fbx", "icosahedron.fbx", "pyramid.fbx"})
             GetBuiltinResourceManager().UnloadResource(Mesh::GetTypeStatic(), core::string(name));
         GetPersistentManager().SetPathRemap(core::string(kBuiltinResources), core::string());
+        ImageFilters::CleanupBlitMaterials();
         BuiltSceneOnMesa::TearDown();
         if (m_OwnsLightManager)
             LightManager::Cleanup();
@@ -239,8 +269,9 @@ protected:
         const Light* light = m_Level.Find(name)->QueryComponent<Light>();
         return light->GetSharedLightData().shaderData.color;
     }
-    // One player frame on its own device frame, read back (rows bottom first).
-    std::vector<uint8_t> RenderFrame(int path)
+    // One player frame on its own device frame, read back (rows bottom first); a probe of the
+    // stencil paints the pixels whose bit 7 is set first when asked.
+    std::vector<uint8_t> RenderFrame(int path, bool probeStencil = false)
     {
         m_Camera->SetRenderingPath(path);
         GfxDeviceGLES& device = **m_Mesa;
@@ -248,13 +279,65 @@ protected:
         if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
             registry->AdvanceFrame();
         RenderManager::UpdateAllRenderers();
-        GetRenderManager().RenderOffscreenCameras();
+        RenderManager& manager = GetRenderManager();
+        manager.RenderOffscreenCameras();
+        RenderTexture* target = m_Camera->GetTargetTexture();
+        if (target == nullptr)
+        {
+            RenderTexture::SetActive(nullptr);
+            manager.RenderOnscreenCameras(0, nullptr);
+        }
+        if (target == nullptr)
+            RenderTexture::SetBackBufferActive();
+        else
+            RenderTexture::SetActive(target);
+        if (probeStencil)
+            PaintStencilBit7();
         std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
-        const bool read = RenderTexture::SetActive(m_Camera->GetTargetTexture()) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
+        const bool read = device.ReadbackImage(0, 0, kSide, kSide, rows.data());
         RenderTexture::SetBackBufferActive();
         device.EndFrame();
         EXPECT_TRUE(read);
         return rows;
+    }
+    // A screen quad of the probe material over the active target: magenta where stencil bit 7 is set.
+    void PaintStencilBit7()
+    {
+        Material* probe = nullptr;
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
+        for (Object* object : materials)
+            if (static_cast<Material*>(object)->GetShader() != nullptr && static_cast<Material*>(object)->GetShader()->GetShaderName() == "Test/Stencil Probe")
+                probe = static_cast<Material*>(object);
+        ASSERT_NE(probe, nullptr);
+        GfxDevice& device = GetGfxDevice();
+        SavedDeviceMatrices saved;
+        saved.Save(device);
+        LoadFullScreenOrthoMatrix(device, 0.0f, m_Camera->GetProjectionFar());
+        const int channels = probe->SetPassWithShader(0, GetGlobalShaderContext(), probe->GetShader()->GetActiveSubShaderIndex());
+        ASSERT_GE(channels, 0);
+        DrawFullScreenQuadAtNearPlane(*m_Camera, Rectf(0.0f, 0.0f, 1.0f, 1.0f), m_Camera->GetProjectionNear() * 1.001f, uint32_t(channels));
+        saved.Restore();
+    }
+    // The sun-only plane pixel and the one under the point light equal the colours computed from
+    // the lights, the ambient and the attenuation falloff.
+    void ExpectThePlaneLitByItsLights(const std::vector<uint8_t>& rows) const
+    {
+        const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly);
+        const std::vector<int> underPoint = PixelOfWorld(rows, kUnderPoint);
+        // The point light straight above: N.L 1, the falloff at 1 / range² over the squared range.
+        const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
+        // The lights' colours as their shaders read them (the colour space decides their form).
+        const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
+        const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
+        for (int c = 0; c < 3; ++c)
+        {
+            const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
+            const float sunTerm = LitTestScene::kAlbedo[c] * LitTestScene::SunNDotL() * sunColor[c];
+            EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm), 3.0f) << "channel " << c;
+            const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
+            EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
+        }
     }
     // The pixel of a world point, in rows that run bottom up.
     std::vector<int> PixelOfWorld(const std::vector<uint8_t>& rows, const Vector3f& world) const
@@ -275,38 +358,27 @@ TEST_F(DeferredShadingOnMesa, TheFrameLightsThePlaneAsItsLightsAndAmbientCompute
 {
     const std::vector<uint8_t> rows = RenderFrame(3);
     ASSERT_FALSE(HasFailure());
-    const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly);
-    const std::vector<int> underPoint = PixelOfWorld(rows, kUnderPoint);
-    // The point light straight above: N.L 1, the falloff at 1 / range² over the squared range.
-    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
-    // The lights' colours as their shaders read them (the colour space decides their form).
-    const ColorRGBAf sun = LightColor("Sun"), point = LightColor("Point");
-    const float sunColor[3] = {sun.r, sun.g, sun.b}, pointColor[3] = {point.r, point.g, point.b};
-    for (int c = 0; c < 3; ++c)
-    {
-        const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
-        const float sunTerm = LitTestScene::kAlbedo[c] * LitTestScene::SunNDotL() * sunColor[c];
-        EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm), 3.0f) << "channel " << c;
-        const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
-        EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
-    }
+    ExpectThePlaneLitByItsLights(rows);
     EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/DeferredShadingScene.png"));
 }
 
-// The box of the forward-only shader is drawn by the forward loop after the deferred objects: its
-// pixels are the forward path's.
+// The box of the forward-only shader is drawn by the forward loop after the deferred objects (or
+// the light pre-pass's): its pixels are the forward path's.
 TEST_F(DeferredShadingOnMesa, TheForwardOnlyBoxDrawsAsOnTheForwardPath)
 {
-    const std::vector<uint8_t> deferred = RenderFrame(3);
     const std::vector<uint8_t> forward = RenderFrame(1);
-    ASSERT_FALSE(HasFailure());
-    const Vector3f top = kForwardBox + Vector3f(0.0f, 0.5f, 0.0f);
-    for (float dx : {-0.3f, 0.0f, 0.3f})
-        for (float dz : {-0.3f, 0.0f, 0.3f})
-        {
-            const Vector3f at = top + Vector3f(dx, 0.0f, dz);
-            EXPECT_EQ(PixelOfWorld(deferred, at), PixelOfWorld(forward, at)) << dx << ", " << dz;
-        }
+    for (int path : {3, 2})
+    {
+        const std::vector<uint8_t> deferred = RenderFrame(path);
+        ASSERT_FALSE(HasFailure());
+        const Vector3f top = kForwardBox + Vector3f(0.0f, 0.5f, 0.0f);
+        for (float dx : {-0.3f, 0.0f, 0.3f})
+            for (float dz : {-0.3f, 0.0f, 0.3f})
+            {
+                const Vector3f at = top + Vector3f(dx, 0.0f, dz);
+                EXPECT_EQ(PixelOfWorld(deferred, at), PixelOfWorld(forward, at)) << "path " << path << ": " << dx << ", " << dz;
+            }
+    }
 }
 
 // A high-dynamic-range camera lights straight into its own target (the lights add) and decodes
@@ -377,4 +449,195 @@ TEST_F(DeferredShadingOnMesa, ADepthNormalsCameraPacksThePlanesNormalAndDistance
     const float distance = float(texel[2]) / 255.0f + float(texel[3]) / (255.0f * 255.0f);
     EXPECT_NEAR(distance, 10.0f / 100.0f, 1.0f / 255.0f);
     m_Camera->SetDepthTextureMode(0);
+}
+
+// Every pixel the G-buffer filled carries stencil bit 7 when the frame is done; the forward-only
+// box (with nothing deferred behind it once the plane is off) and the background do not.
+TEST_F(DeferredShadingOnMesa, GBufferPixelsCarryStencilBitSevenAndTheForwardOnlyBoxDoesNot)
+{
+    m_Level.Find("Plane")->QueryComponent<MeshRenderer>()->SetEnabled(false);
+    const std::vector<uint8_t> rows = RenderFrame(3, true);
+    m_Level.Find("Plane")->QueryComponent<MeshRenderer>()->SetEnabled(true);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<int> magenta = {255, 0, 255, 255};
+    const Vector3f ballTop(0.0f, 1.5f, -0.5f), boxTop(-1.5f, 1.0f, 1.5f);
+    EXPECT_EQ(PixelOfWorld(rows, ballTop), magenta);
+    EXPECT_EQ(PixelOfWorld(rows, boxTop), magenta);
+    for (float d : {-0.3f, 0.0f, 0.3f})
+        EXPECT_NE(PixelOfWorld(rows, kForwardBox + Vector3f(d, 0.5f, d)), magenta) << d;
+    EXPECT_NE(PixelOfWorld(rows, kSunOnly), magenta) << "the background";
+
+    // A camera that asks for it finds its stencil cleared once the lights are drawn.
+    m_Camera->SetClearStencilAfterLightingPass(true);
+    const std::vector<uint8_t> cleared = RenderFrame(3, true);
+    m_Camera->SetClearStencilAfterLightingPass(false);
+    EXPECT_NE(PixelOfWorld(cleared, ballTop), magenta);
+    EXPECT_EQ(PixelOfWorld(cleared, kUnderPoint), PixelOfWorld(RenderFrame(3), kUnderPoint));
+}
+
+// A light whose culling mask leaves out the plane's layer (the first excluded layer, stencil bit
+// 3) does not light the plane: the sun-only pixel keeps the ambient alone and the pixel under the
+// point light the ambient and the point light, while the boxes of layer 0 stay in the sun.
+TEST_F(DeferredShadingOnMesa, ALightLeavingOutTheLayerOfThePlaneDoesNotLightIt)
+{
+    constexpr uint32_t kPlaneLayer = 8;
+    const std::vector<uint8_t> lit = RenderFrame(3);
+    GameObject* plane = m_Level.Find("Plane");
+    Light* sunLight = m_Level.Find("Sun")->QueryComponent<Light>();
+    plane->SetLayer(kPlaneLayer);
+    sunLight->SetCullingMask(~(1u << kPlaneLayer));
+    const std::vector<uint8_t> rows = RenderFrame(3);
+    sunLight->SetCullingMask(0xFFFFFFFFu);
+    plane->SetLayer(0);
+    ASSERT_FALSE(HasFailure());
+    const float falloff = ComputeLightFalloff(1.0f / (kPointRange * kPointRange));
+    const ColorRGBAf point = LightColor("Point");
+    const float pointColor[3] = {point.r, point.g, point.b};
+    const std::vector<int> sunOnly = PixelOfWorld(rows, kSunOnly), underPoint = PixelOfWorld(rows, kUnderPoint);
+    for (int c = 0; c < 3; ++c)
+    {
+        const float ambient = LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c];
+        EXPECT_NEAR(float(sunOnly[size_t(c)]), LitTestScene::ExpectedByte(ambient), 3.0f) << "channel " << c;
+        const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
+        EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + pointTerm), 4.0f) << "channel " << c;
+    }
+    const Vector3f boxTop(3.5f, 1.0f, 0.5f);
+    EXPECT_EQ(PixelOfWorld(rows, boxTop), PixelOfWorld(lit, boxTop)) << "the box of layer 0 keeps its sun";
+}
+
+namespace deferred_shading_on_mesa
+{
+// The camera events a render fires, in order.
+void RecordCameraEvent(const RenderLoopStep& step, void* data)
+{
+    if (step.kind == kRenderLoopStepCameraEvent)
+        static_cast<std::vector<int>*>(data)->push_back(step.value);
+}
+}
+
+// The deferred render fires the G-buffer's events around its fill, the reflections' around theirs,
+// the lights' around the light pass, then the final pass's; a high-dynamic-range camera fires the final pass's events alone.
+TEST_F(DeferredShadingOnMesa, TheDeferredRenderFiresItsCameraEventsInOrder)
+{
+    for (bool hdr : {false, true})
+    {
+        std::vector<int> events;
+        m_Camera->SetHDR(hdr);
+        SetRenderLoopStepObserver(&RecordCameraEvent, &events);
+        RenderFrame(3);
+        SetRenderLoopStepObserver(nullptr, nullptr);
+        m_Camera->SetHDR(false);
+        std::vector<int> deferredEvents;
+        for (int event : events)
+            if ((event >= 4 && event <= 9) || event == 21 || event == 22)
+                deferredEvents.push_back(event);
+        EXPECT_EQ(deferredEvents, (std::vector<int>{4, 5, 21, 22, 6, 7, 8, 9})) << (hdr ? "HDR" : "LDR");
+    }
+}
+
+// A deferred camera without a target texture renders straight into the back buffer: its frame is
+// the one it renders into a texture.
+TEST_F(DeferredShadingOnMesa, ACameraWithoutATargetDrawsTheSameFrameIntoTheBackBuffer)
+{
+    const std::vector<uint8_t> intoTexture = RenderFrame(3);
+    RenderTexture* target = m_Camera->GetTargetTexture();
+    // The camera moves from the render manager's list of offscreen cameras to the screen's, whose
+    // back buffer takes the screen's size.
+    ZelkoRecreateSystemFramebufferGLES(kSide, kSide, false);
+    m_Camera->SetTargetTexture(nullptr);
+    GetRenderManager().AddCamera(m_Camera);
+    const std::vector<uint8_t> intoBackBuffer = RenderFrame(3);
+    m_Camera->SetTargetTexture(target);
+    GetRenderManager().AddCamera(m_Camera);
+    ZelkoRecreateSystemFramebufferGLES(kMesaScreen, kMesaScreen, false);
+    ASSERT_FALSE(HasFailure());
+    for (const Vector3f& at : {kSunOnly, kUnderPoint, kForwardBox + Vector3f(0.0f, 0.5f, 0.0f), Vector3f(0.0f, 1.5f, -0.5f)})
+    {
+        const std::vector<int> a = PixelOfWorld(intoTexture, at), b = PixelOfWorld(intoBackBuffer, at);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(a[size_t(c)], b[size_t(c)], 1) << at.x << ", " << at.z << " channel " << c;
+    }
+}
+
+// With a default reflection of its own the reflections pass lights every G-buffer pixel by its
+// highlight strength: the boxes (strength 0.5) gain half the cube's colour, the plane (strength 0)
+// nothing; without one, or with a reflections shader lacking its composite pass, the frame is the
+// one without reflections.
+TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlightStrength)
+{
+    const std::vector<uint8_t> plain = RenderFrame(3);
+    constexpr int kCubeSide = 4;
+    const ColorRGBAf cubeColor(0.4f, 0.2f, 0.1f, 1.0f);
+    Cubemap* cube = CreateObject<Cubemap>();
+    m_Owned.push_back(cube);
+    ASSERT_TRUE(cube->ValidateAndAllocate(kCubeSide, kCubeSide, kTexFormatRGBA32, 0, 6, 1));
+    const std::vector<ColorRGBAf> face(size_t(kCubeSide * kCubeSide), cubeColor);
+    for (int f = 0; f < 6; ++f)
+        cube->SetPixels(0, 0, kCubeSide, kCubeSide, face.data(), int(face.size()), 0, f);
+    cube->Apply(false, false);
+    ReflectionProbes::SetDefaultReflection(cube->GetInstanceID(), 1.0f);
+    const std::vector<uint8_t> reflected = RenderFrame(3);
+    ReflectionProbes::SetDefaultReflection(0, 1.0f);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(PixelOfWorld(reflected, kSunOnly), PixelOfWorld(plain, kSunOnly)) << "the plane reflects nothing";
+    const Vector3f boxTop(-1.5f, 1.0f, 1.5f);
+    const std::vector<int> before = PixelOfWorld(plain, boxTop), after = PixelOfWorld(reflected, boxTop);
+    const float cubeChannels[3] = {cubeColor.r, cubeColor.g, cubeColor.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float expected = std::min(255.0f, float(before[size_t(c)]) + 0.5f * cubeChannels[c] * 255.0f);
+        EXPECT_NEAR(float(after[size_t(c)]), expected, 4.0f) << "channel " << c;
+    }
+    EXPECT_EQ(RenderFrame(3), plain) << "without a default reflection of its own nothing is reflected";
+
+    // A reflections shader of one pass draws them but does not composite them.
+    Shader* onePass = LoadedShader("Test/One Pass Reflections");
+    ASSERT_NE(onePass, nullptr);
+    const BuiltinShaderSettings twoPasses = GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflectionsShader);
+    BuiltinShaderSettings settings;
+    settings.m_Mode = 1;
+    settings.m_Shader = PPtr<Shader>(onePass->GetInstanceID());
+    GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(GraphicsSettings::kDeferredReflectionsShader, settings);
+    ReflectionProbes::SetDefaultReflection(cube->GetInstanceID(), 1.0f);
+    const std::vector<uint8_t> uncomposited = RenderFrame(3);
+    ReflectionProbes::SetDefaultReflection(0, 1.0f);
+    GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(GraphicsSettings::kDeferredReflectionsShader, twoPasses);
+    EXPECT_EQ(uncomposited, plain);
+}
+
+// The light pre-pass frame: its reference, and at two plane pixels the colours the lights give
+// (the plane has no highlight, so its light is the lights' diffuse terms over the ambient).
+TEST_F(DeferredShadingOnMesa, TheLightPrePassFrameLightsThePlaneAsItsLightsComputeAndMatchesItsReference)
+{
+    const std::vector<uint8_t> rows = RenderFrame(2);
+    ASSERT_FALSE(HasFailure());
+    ExpectThePlaneLitByItsLights(rows);
+    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/PrePassScene.png"));
+}
+
+// Without a light the pre-pass clears the 16 x 16 "Fake Light Buffer" to white and the final
+// pass reads it: the plane holds the ambient light alone.
+TEST_F(DeferredShadingOnMesa, WithoutALightThePrePassReadsAWhiteFakeLightBuffer)
+{
+    std::vector<Light*> lights;
+    for (const char* name : {"Sun", "Point", "PointB", "PointC", "PointD", "Spot"})
+    {
+        lights.push_back(m_Level.Find(name)->QueryComponent<Light>());
+        lights.back()->SetEnabled(false);
+    }
+    const std::vector<uint8_t> rows = RenderFrame(2);
+    for (Light* light : lights)
+        light->SetEnabled(true);
+    ASSERT_FALSE(HasFailure());
+    const Tessik::TextureBinding* binding =
+        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_LightBuffer")));
+    ASSERT_NE(binding, nullptr);
+    RenderTexture* fake = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    ASSERT_NE(fake, nullptr);
+    EXPECT_STREQ(fake->GetName(), "Fake Light Buffer");
+    EXPECT_EQ(fake->GetWidth(), 16);
+    EXPECT_EQ(fake->GetHeight(), 16);
+    const std::vector<int> plane = PixelOfWorld(rows, kSunOnly);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(float(plane[size_t(c)]), LitTestScene::ExpectedByte(LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c]), 3.0f) << "channel " << c;
 }

@@ -570,6 +570,8 @@ void InitGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESDeviceLevel* level)
     InitBufferCaps(c, caps);
     // Deferred shading fills four colour targets at once and its lights read the depth drawn.
     caps.hasDeferredShading = caps.maxRenderTargets >= 4 && caps.hasDepthTextures && caps.gles.hasPackedDepthStencil;
+    // The light pre-pass needs no more than the depth it reads and a stencil beside it.
+    caps.hasPrePassRenderLoop = caps.hasDepthTextures && caps.gles.hasPackedDepthStencil;
     caps.clearBeforeFullScreenPass = caps.autoCameraOptionOff = true;
     gles.isMaliCopy = gles.isMali;
     gles.hasProgramBinary = gles.hasProgramBinaryHint = false;

@@ -1474,12 +1474,11 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
         EXPECT_FALSE(settings->GetTierSettings(tier).useHDR) << tier;
         EXPECT_TRUE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
     }
-    // The deferred shading (type 0), screen-space shadows (3), depth-normals (4) and motion-vector
-    // (5) slots alone are taken: each names its shader.
-    const int deferredShading = 0, screenSpaceShadows = 3, depthNormals = 4, motionVectors = 5;
+    // The deferred shading, deferred reflections, legacy deferred, screen-space shadows,
+    // depth-normals and motion-vector slots alone are taken: each names its shader.
     for (int type = 0; type < GraphicsSettings::kBuiltinShaderCount; ++type)
     {
-        const bool taken = type == deferredShading || type == screenSpaceShadows || type == depthNormals || type == motionVectors;
+        const bool taken = type != GraphicsSettings::kLightHaloShader && type != GraphicsSettings::kLensFlareShader;
         EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, taken ? 1 : 0) << type;
         if (taken)
         {
@@ -1532,9 +1531,9 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
     ASSERT_GE(motionVectors->GetActivePassCount(), 3);
     EXPECT_EQ(motionVectors->GetRuntimeShader()->GetActiveSubShader()->GetPass(0)->GetPassType(), int(kShaderPassMotionVectors));
     std::sort(registered.begin(), registered.end());
-    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-CombineDepthNormals", "Hidden/Internal-DeferredShading", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-CombineDepthNormals", "Hidden/Internal-DeferredReflections", "Hidden/Internal-DeferredShading", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
-                                                    "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-MotionVectors", "Hidden/Internal-ScreenSpaceShadows",
+                                                    "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-MotionVectors", "Hidden/Internal-PrePassLighting", "Hidden/Internal-ScreenSpaceShadows",
                                                     "Hidden/Internal-StencilWrite", "Particles/Additive", "Skybox/6 Sided", "Skybox/Procedural", "Standard",
                                                     "Unlit/Transparent Color", "Unlit/Vertex Color"}));
     SetManagerInTable(kScriptMapperSlot, previous);
@@ -2195,7 +2194,7 @@ TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
 }
 
 // "Standard" draws the forward path's base and additive passes, its casters' shadow depth, the
-// deferred path's G-buffer pass and the vertex-lit path's pass: each pass has its light mode, the additive one adds itself over the base
+// deferred path's G-buffer pass, the light pre-pass's normals and final passes and the vertex-lit path's pass: each pass has its light mode, the additive one adds itself over the base
 // pass (one-one, depth equal, no depth write), and every variant's programs read the lighting values
 // that pass is given.
 TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
@@ -2222,6 +2221,8 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
         {"VERTEX", {"zelko_LightPosition", "zelko_LightColor", "zelko_LightAtten", "zelko_VertexLightParams", "_MainTex"}, {}},
         {"SHADOWCASTER", {"zelko_LightShadowBias", "zelko_MatrixVP", "_LightPositionRange"}, {}},
         {"DEFERRED", {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC", "_MainTex", "_Color", "_Glossiness"}, {}},
+        {"PREPASSBASE", {"_Glossiness", "zelko_MatrixVP"}, {}},
+        {"PREPASSFINAL", {"_LightBuffer", "zelko_SHAr", "zelko_SHC", "_MainTex", "_Color"}, {}},
     };
     std::vector<std::string> lightModes;
     for (const SerializedSubShader& subShader : stored->GetParsedForm()->m_SubShaders)
@@ -2285,7 +2286,7 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
                 EXPECT_EQ(pass.m_State.zWrite.val, 0.0f);
             }
         }
-    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER", "DEFERRED", "VERTEX"}));
+    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER", "DEFERRED", "PREPASSBASE", "PREPASSFINAL", "VERTEX"}));
 }
 
 // ---------------------------------------------------------------- the shown objects
