@@ -148,7 +148,9 @@ TEST(ScriptableRenderContext, ReleasesWhatItHoldsAndSaysWhenTheBlitShaderIsMissi
         ScriptableRenderContext again;
     }
     if (ScriptableRenderContext::GetBlitMaterial() == nullptr)
+    {
         EXPECT_EQ(log.CountLines("Unable to use Blit. Shader is not yet initialized!"), 2) << "asked again by each context";
+    }
 }
 
 // Shadow-caster records come from the pool and go back to it emptied, so that the next taker
