@@ -143,22 +143,7 @@ protected:
         const ColorRGBAf black(0.0f, 0.0f, 0.0f, 1.0f);
         (*m_RenderSettings)->SetAmbientColors(black, black, black);
         (*m_RenderSettings)->ComputeFinalAmbientProbe();
-        // "Standard" samples its albedo texture: a white one of the test's own.
-        Texture2D* white = CreateObject<Texture2D>();
-        m_Owned.push_back(white);
-        ASSERT_TRUE(white->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1));
-        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                       ColorRGBA32(255, 255, 255, 255)};
-        white->SetPixels32(0, texels, 4);
-        white->Apply();
-        dynamic_array<Object*> materials(kMemTempAlloc);
-        Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
-        for (Object* object : materials)
-        {
-            Material* material = static_cast<Material*>(object);
-            if (material->GetShader() != nullptr && material->GetShader()->GetShaderName() == "Standard")
-                material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), white);
-        }
+        ASSERT_TRUE(GiveStandardMaterialsAWhiteAlbedo());
         RenderTexture* target = CreateSquareRenderTexture(kSide, kRTFormatARGB32, 2);
         m_Owned.push_back(target);
         m_Camera->SetTargetTexture(target);
@@ -168,23 +153,6 @@ protected:
     {
         m_Settings.reset();
         BuiltSceneOnMesa::TearDown();
-    }
-
-    // One player frame on its own device frame, read back (rows bottom first).
-    std::vector<uint8_t> RenderFrame()
-    {
-        GfxDeviceGLES& device = **m_Mesa;
-        device.BeginFrame();
-        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-            registry->AdvanceFrame();
-        RenderManager::UpdateAllRenderers();
-        GetRenderManager().RenderOffscreenCameras();
-        std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
-        const bool read = RenderTexture::SetActive(m_Camera->GetTargetTexture()) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
-        RenderTexture::SetBackBufferActive();
-        device.EndFrame();
-        EXPECT_TRUE(read);
-        return rows;
     }
 
     // The byte "Standard" draws at the pixel over the sphere's centre, from the harmonics this
@@ -233,7 +201,7 @@ using namespace light_probes_on_mesa;
 
 TEST_F(LightProbesOnMesa, EachSphereIsLitByTheBlendOfItsCellsProbesAndTheFrameMatchesItsReference)
 {
-    const std::vector<uint8_t> rows = RenderFrame();
+    const std::vector<uint8_t> rows = RenderOffscreenFrame(*m_Camera);
     ASSERT_FALSE(HasFailure());
     // The background is the camera's clear colour.
     const std::vector<int> corner = PixelAt(rows, kSide, 1, 1);

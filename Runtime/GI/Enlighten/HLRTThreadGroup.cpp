@@ -46,6 +46,9 @@ void HLRTThreadGroup::CreateThreads()
         record.thread = m_Threads[size_t(i)];
         record.startSignal.Reset();
         record.thread->SetName("EnlightenWorker");
+        // Given before the start as well: Run reads the priority after the thread began, so the
+        // worker's own call must find it set already (it then changes nothing).
+        record.thread->SetPriority(1);
         record.thread->Run(&EnlightenWorkerThreadMain, &record, 0, -1);
     }
 }
@@ -102,7 +105,8 @@ void* EnlightenWorkerThreadMain(void* argument)
 {
     WorkerThreadRecord& record = *static_cast<WorkerThreadRecord*>(argument);
     Thread& thread = *record.thread;
-    thread.SetPriority(1);
+    if (thread.GetPriority() != 1)
+        thread.SetPriority(1);
     PrintfConsole("  Thread -> id: %llx -> priority: %d \n", (unsigned long long)GetCurrentThreadID(), thread.GetPriority());
     while (!thread.IsQuitSignaled())
     {

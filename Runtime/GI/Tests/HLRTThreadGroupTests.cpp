@@ -129,7 +129,10 @@ TEST(HLRTThreadGroup, AGroupNeverStartedStopsAndRunsNothing)
         LogCapture log;
         group->CreateThreads();
         group->CreateThreads();
+        // Stopped before the capture ends: the workers print as they start.
+        group->StopThreads();
         EXPECT_EQ(log.CountLines("Setting up 1 worker threads for Enlighten."), 2);
+        EXPECT_EQ(log.CountLines(" -> priority: 1 "), 2);
     }
     group->Release();
 }
