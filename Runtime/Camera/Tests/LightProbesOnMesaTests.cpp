@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 namespace light_probes_on_mesa
 {
 constexpr int kSide = 96;
-constexpr float kOrthographicSize = 4.5f;
 constexpr float kRadius = 0.6f;
 const Vector3f kInnerCentre(-1.2f, -0.9f, 0.4f);
 // Beyond the hull's +x face (the probes span -2 to 2 on every axis).
