@@ -1,17 +1,26 @@
-// The realtime GI's hash-list comparison beside sorting and std::set_difference, and its buffered
-// file stream beside positioned reads of the same fields.
+// The realtime GI's hash-list comparison beside sorting and std::set_difference, its buffered
+// file stream beside positioned reads of the same fields, and one Execute of its thread group (an
+// empty task on each of 4 "EnlightenWorker" threads, each finding no task in its update manager)
+// beside waking the same number of plain threads with one std::condition_variable broadcast and
+// joining on a counter.
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include "Runtime/File/FileSystemEntry.h"
+#include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 #include "Runtime/GI/Enlighten/ZelkoGeoStream.h"
+#include "Runtime/GI/GIKitServices.h"
 
 namespace
 {
@@ -169,9 +178,75 @@ void BM_GeoStreamRead_Anchor(benchmark::State& state)
     close(descriptor);
 }
 // ratio-target: GeoStreamRead <= 0.5
+
+constexpr int kGroupThreads = 4;
+
+void BM_GIThreadGroupExecute_Ours(benchmark::State& state)
+{
+    InstallGIKitServices();
+    gikit::Enlighten::UpdateManagerProperties properties;
+    gikit::Enlighten::MultithreadCpuUpdateManager* manager = gikit::Enlighten::CreateMultithreadCpuUpdateManager(properties);
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(kGroupThreads);
+    group->CreateThreads();
+    std::vector<gikit::Enlighten::TaskRecord> tasks;
+    for (int i = 0; i < kGroupThreads; ++i)
+        tasks.push_back(gikit::Enlighten::TaskRecord{manager->GetWorker(), nullptr, i});
+    for (auto _ : state)
+        group->Execute(tasks.data(), "Empty");
+    group->Release();
+    manager->Release();
+}
+
+void BM_GIThreadGroupExecute_Anchor(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    uint64_t generation = 0;
+    int finished = 0;
+    bool quit = false;
+    std::atomic<int> ran{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kGroupThreads; ++i)
+        threads.emplace_back([&] {
+            uint64_t seen = 0;
+            std::unique_lock<std::mutex> lock(mutex);
+            for (;;)
+            {
+                wake.wait(lock, [&] { return quit || generation != seen; });
+                if (quit)
+                    return;
+                seen = generation;
+                lock.unlock();
+                ran.fetch_add(1, std::memory_order_relaxed);
+                lock.lock();
+                if (++finished == kGroupThreads)
+                    done.notify_one();
+            }
+        });
+    for (auto _ : state)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished = 0;
+        ++generation;
+        wake.notify_all();
+        done.wait(lock, [&] { return finished == kGroupThreads; });
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    benchmark::DoNotOptimize(ran.load());
+}
+// ratio-target: GIThreadGroupExecute <= 1.5
 } // namespace
 
 BENCHMARK(BM_HashedSetDifference_Ours);
 BENCHMARK(BM_HashedSetDifference_Anchor);
 BENCHMARK(BM_GeoStreamRead_Ours);
 BENCHMARK(BM_GeoStreamRead_Anchor);
+BENCHMARK(BM_GIThreadGroupExecute_Ours)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GIThreadGroupExecute_Anchor)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -368,6 +368,11 @@ LightmapSettings* GetLightmapSettings()
 
 // ---- Queries ----
 
+bool LightmapSettings::IsLightmapBakeTypeSupported(int32_t bakeType)
+{
+    return s_BakeTypeQuery(bakeType);
+}
+
 void LightmapSettings::SetBakeTypeQuery(BakeTypeQuery query)
 {
     s_BakeTypeQuery = query != nullptr ? query : &AskManagedBakeType;

@@ -144,6 +144,8 @@ public:
     // (null restores the default).
     typedef bool (*BakeTypeQuery)(int32_t bakeType);
     static void SetBakeTypeQuery(BakeTypeQuery query);
+    // Whether the render pipeline supports the light bake type (1 mixed, 2 baked, 4 realtime).
+    static bool IsLightmapBakeTypeSupported(int32_t bakeType);
 
     // ---- The merge of the loaded scenes' lighting into the active settings ----
     // The ranges of m_Lightmaps by loaded scene (first index, count; probe sets 0).

@@ -228,6 +228,11 @@ ZelkoScene* RuntimeSceneManager::GetActiveScene() const
     return m_IntegratingStack.empty() ? nullptr : m_IntegratingStack.back();
 }
 
+ZelkoScene* RuntimeSceneManager::GetSceneForNewRoots() const
+{
+    return m_IntegratingStack.empty() ? GetActiveScene() : m_IntegratingStack.back();
+}
+
 bool RuntimeSceneManager::SetActiveScene(ZelkoScene* scene)
 {
     if (scene == nullptr || scene->GetLoadState() != ZelkoScene::kLoaded || scene == m_ActiveScene)
@@ -512,15 +517,14 @@ bool RuntimeSceneManager::UnloadScene(ZelkoScene* scene)
     scene->SetLoadState(ZelkoScene::kUnloading);
     if (m_ActiveScene == scene)
     {
-        m_ActiveScene = nullptr;
+        // The listeners hear the scene that was active as the previous one (the lighting merge
+        // hands its merged data on from it).
+        ZelkoScene* next = nullptr;
         for (ZelkoScene* other : m_Scenes)
-        {
-            if (other != scene && other->GetLoadState() == ZelkoScene::kLoaded)
-            {
-                SetActiveScene(other);
-                break;
-            }
-        }
+            if (next == nullptr && other != scene && other->GetLoadState() == ZelkoScene::kLoaded)
+                next = other;
+        if (next == nullptr || !SetActiveScene(next))
+            m_ActiveScene = nullptr;
     }
     DestroySceneContents(*scene);
     RemoveFromScenes(scene);
@@ -572,6 +576,7 @@ namespace
 const RunBeforeMain s_TransformSceneHooksInstaller([] {
     TransformHooks& hooks = GetTransformHooks();
     hooks.getActiveScene = [] { return GetSceneManager().GetActiveScene(); };
+    hooks.getSceneForNewRoots = [] { return GetSceneManager().GetSceneForNewRoots(); };
     hooks.addRootTransform = [](ZelkoScene& scene, Transform& transform) { scene.AddRootTransform(transform); };
     hooks.removeRootTransform = &ZelkoScene::RemoveRootTransform;
     hooks.getSceneHandle = [](const ZelkoScene& scene) { return scene.GetHandle(); };

@@ -125,6 +125,9 @@ public:
     // The scene load's bookkeeping.
     void AddLoadingScene(ZelkoScene* scene);
     void PushIntegratingScene(ZelkoScene* scene);
+    // The scene a new root joins when it has no previous root: the top of the integrating stack,
+    // else the active scene (an additive load's objects belong to the loading scene).
+    ZelkoScene* GetSceneForNewRoots() const;
     void FinishSceneIntegration(ZelkoScene* scene, SceneLoadMode mode);
     void EnsureLevelManagers(ZelkoScene& scene, const LoadedObjectAwakeQueue* awakeQueue);
     void ActivateSceneManagers(ZelkoScene& scene);

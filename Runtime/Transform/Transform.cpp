@@ -185,7 +185,7 @@ void Transform::OnAfterLoad(AwakeFromLoadMode mode)
     if (!m_SceneRootNode.IsInList() && m_Father == nullptr)
     {
         const TransformHooks& hooks = GetTransformHooks();
-        ZelkoScene* scene = hooks.getActiveScene != nullptr ? hooks.getActiveScene() : nullptr;
+        ZelkoScene* scene = hooks.getSceneForNewRoots != nullptr ? hooks.getSceneForNewRoots() : nullptr;
         if (scene != nullptr && !IsPersistent())
             hooks.addRootTransform(*scene, *this);
     }
@@ -898,8 +898,8 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
     {
         Transform* oldRoot = oldFather->m_SceneRootNode.IsInList() ? oldFather : oldFather->GetRoot();
         ZelkoScene* scene = oldRoot->m_Scene;
-        if (scene == nullptr && sceneHooks.getActiveScene != nullptr)
-            scene = sceneHooks.getActiveScene();
+        if (scene == nullptr && sceneHooks.getSceneForNewRoots != nullptr)
+            scene = sceneHooks.getSceneForNewRoots();
         if (scene != nullptr && !IsPersistent())
             sceneHooks.addRootTransform(*scene, *this);
     }

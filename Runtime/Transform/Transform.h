@@ -170,8 +170,11 @@ private:
 // of the calls from scripts. Written before main, read afterwards.
 struct TransformHooks
 {
-    // The scene that new roots join, or null.
+    // The active scene, or null.
     ZelkoScene* (*getActiveScene)() = nullptr;
+    // The scene a new root without a previous root joins (the integrating scene before the active
+    // one), or null.
+    ZelkoScene* (*getSceneForNewRoots)() = nullptr;
     void (*addRootTransform)(ZelkoScene& scene, Transform& transform) = nullptr;
     // Takes the transform out of its scene's root list.
     void (*removeRootTransform)(Transform& transform) = nullptr;

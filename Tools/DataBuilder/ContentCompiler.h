@@ -21,6 +21,9 @@
 //                         a font as a dynamic Font with its glyph texture and a sound as an
 //                         AudioClip (its samples in the resource file beside the clip's data
 //                         file, SoundSource.h) where a field names it
+//   "*.lightprobes"       a grid of light probes, tetrahedralized (LightProbesSource.h), written
+//                         as a LightProbes where a field (the lightmap settings' m_LightProbes)
+//                         names it; checked at every build
 //   "*.shader"            a shader source (ShaderCompiler.h) with the GLSL ES program texts it
 //                         names beside it ("*.glsl", no assets of their own); materials find a
 //                         shader by its source path or by its name

@@ -126,7 +126,8 @@ enum class GeneratedAssetKind
     Sound,
     Mesh,
     Shader,
-    Font
+    Font,
+    LightProbes
 };
 
 // One asset made from the sources: where it lives once a scene has asked for it.

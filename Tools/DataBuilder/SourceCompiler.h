@@ -54,7 +54,7 @@ public:
 
 private:
     // The table of generated kinds, one row each (SourceCompilerAssets.cpp: it names the writers).
-    static const GeneratedAssetRow s_GeneratedAssetRows[6];
+    static const GeneratedAssetRow s_GeneratedAssetRows[7];
 
     // The row of the kind; null for None.
     static const GeneratedAssetRow* GeneratedRowOf(GeneratedAssetKind kind);
@@ -129,8 +129,9 @@ private:
     void InsertObject(OutFile& file, int64_t id, const char* className, const char* script, JSONValue& fields);
 
     bool EmitObject(SourceObject& object, OutFile& file, const core::string& path);
-    // A scene's "renderSettings": its RenderSettings object in the level file.
-    bool EmitRenderSettings(const JSONValue& given, OutFile& file, Scope* scope);
+    // A scene's "renderSettings" or "lightmapSettings" (member): its RenderSettings or
+    // LightmapSettings object (type) in the level file.
+    bool EmitSceneSettings(const JSONValue& given, const RTTI* type, const char* member, OutFile& file, Scope* scope);
 
     // The object-list loader checks the fields against the layout too; its message names the
     // field, this one the place.
@@ -190,6 +191,8 @@ private:
 
     // A mesh named after its source, stored as the engine's mesh writes it (MeshSource.h).
     bool EmitMesh(AssetRecord& asset);
+    // Light probes named after their grid source, tetrahedralized (LightProbesSource.h).
+    bool EmitLightProbes(AssetRecord& asset);
     // The usage bits the mesh colliders of every scene and prefab ask of the mesh source key; the
     // sources are walked at the first ask.
     uint32_t MeshColliderUsage(const core::string& meshKey);

@@ -27,6 +27,7 @@
 #include "Tools/DataBuilder/AvatarSource.h"
 #include "Tools/DataBuilder/ClipSource.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/LightProbesSource.h"
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/MeshSource.h"
@@ -37,7 +38,7 @@
 
 namespace ContentBuild
 {
-const GeneratedAssetRow SourceCompiler::s_GeneratedAssetRows[6] = {
+const GeneratedAssetRow SourceCompiler::s_GeneratedAssetRows[7] = {
     {GeneratedAssetKind::Skin, {".guiskin"}, "a GUI skin", {"$GUISkin", "$ScriptableObject", "MonoBehaviour", "Object"}, &SourceCompiler::EmitSkin},
     {GeneratedAssetKind::Texture, {".texture", ".png"}, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"},
      &SourceCompiler::EmitTexture},
@@ -46,6 +47,8 @@ const GeneratedAssetRow SourceCompiler::s_GeneratedAssetRows[6] = {
      &SourceCompiler::EmitSound},
     {GeneratedAssetKind::Font, {".font"}, "a Font", {"Font", "Object", "NamedObject", "EditorExtension"}, &SourceCompiler::EmitFont},
     {GeneratedAssetKind::Mesh, {".mesh"}, "a Mesh", {"Mesh", "Object", "NamedObject", "EditorExtension"}, &SourceCompiler::EmitMesh},
+    {GeneratedAssetKind::LightProbes, {".lightprobes"}, "a LightProbes", {"LightProbes", "Object", "NamedObject", "EditorExtension"},
+     &SourceCompiler::EmitLightProbes},
 };
 
 const GeneratedAssetRow* SourceCompiler::GeneratedRowOf(GeneratedAssetKind kind)
@@ -95,7 +98,7 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
         if (!text && !table && !prefab && !material && generated == GeneratedAssetKind::None)
         {
             error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
-                           "materials, animation clips, avatars, GUI skins, textures, audio clips, meshes, shaders, fonts and prefabs)",
+                           "materials, animation clips, avatars, GUI skins, textures, audio clips, meshes, shaders, fonts, light probes and prefabs)",
                            fieldPath.c_str(), path.c_str());
             return false;
         }
@@ -430,6 +433,21 @@ bool SourceCompiler::EmitMesh(AssetRecord& asset)
     if (!MakeMeshFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error, colliderUsage))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "Mesh", nullptr, fields);
+    m_MadeSources.insert(asset.key.c_str());
+    return true;
+}
+
+bool SourceCompiler::EmitLightProbes(AssetRecord& asset)
+{
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(rapidjson::kObjectType);
+    core::string error;
+    if (!MakeLightProbesFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+        return Fail(SourcePath(asset.key), error);
+    InsertObject(*asset.file, asset.id, "LightProbes", nullptr, fields);
     m_MadeSources.insert(asset.key.c_str());
     return true;
 }

@@ -25,6 +25,8 @@
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/LightProbesSource.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/MeshSource.h"
@@ -194,7 +196,7 @@ bool SourceCompiler::CheckGeneratedAssets()
     {
         const fs::path extension = it->path().extension();
         if (it->is_regular_file(error) && (extension == ".texture" || extension == ".png" || extension == ".mesh" ||
-                                           extension == ".sound" || extension == ".font"))
+                                           extension == ".sound" || extension == ".font" || extension == ".lightprobes"))
             sources.push_back(it->path());
     }
     std::sort(sources.begin(), sources.end());
@@ -203,8 +205,11 @@ bool SourceCompiler::CheckGeneratedAssets()
     {
         const fs::path extension = path.extension();
         // A source a scene used was made from the same bytes by this build already.
+        const bool probes = extension == ".lightprobes";
         if (extension != ".font" && m_MadeSources.count(path.lexically_relative(m_Folder).generic_string()) != 0)
         {
+            if (probes)
+                continue;
             ++(extension == ".mesh" ? meshes : extension == ".sound" ? sounds : images);
             continue;
         }
@@ -239,6 +244,12 @@ bool SourceCompiler::CheckGeneratedAssets()
             GeneratedMesh mesh;
             made = MakeMesh(description, mesh, message);
             meshes += made ? 1 : 0;
+        }
+        else if (probes)
+        {
+            LightProbeData data;
+            dynamic_array<SphericalHarmonicsL2> coefficients(kMemTempAlloc);
+            made = MakeLightProbes(description, data, coefficients, message);
         }
         else if (extension == ".sound")
         {

@@ -12,6 +12,7 @@
 #include "Game/Names/GameNames.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -396,11 +397,15 @@ bool SourceCompiler::CompileScene(size_t index)
     Scope* scope = NewScope();
     scope->source = SourcePath(relative);
     for (JSONValue::ConstMemberIterator m = document->MemberBegin(); m != document->MemberEnd(); ++m)
-        if (strcmp(m->name.GetString(), "objects") != 0 && strcmp(m->name.GetString(), "renderSettings") != 0)
-            return Fail(scope->source, Format("unknown member \"%s\" (a scene source holds \"objects\" and \"renderSettings\")",
+        if (strcmp(m->name.GetString(), "objects") != 0 && strcmp(m->name.GetString(), "renderSettings") != 0 &&
+            strcmp(m->name.GetString(), "lightmapSettings") != 0)
+            return Fail(scope->source, Format("unknown member \"%s\" (a scene source holds \"objects\", \"renderSettings\" and "
+                                              "\"lightmapSettings\")",
                                               m->name.GetString()));
     if (document->HasMember("renderSettings") && !(*document)["renderSettings"].IsObject())
         return Fail(scope->source, "\"renderSettings\" must be an object of the render settings' fields");
+    if (document->HasMember("lightmapSettings") && !(*document)["lightmapSettings"].IsObject())
+        return Fail(scope->source, "\"lightmapSettings\" must be an object of the lightmap settings' fields");
     if (!document->HasMember("objects") || !(*document)["objects"].IsArray())
         return Fail(scope->source, "\"objects\" must be an array of game objects");
     std::vector<SourceObject*>* roots = ZELKO_NEW(std::vector<SourceObject*>, kMemBuildRecords)();
@@ -425,7 +430,11 @@ bool SourceCompiler::CompileScene(size_t index)
     for (SourceObject* root : *roots)
         if (!EmitObject(*root, *level, root->name))
             return false;
-    if (document->HasMember("renderSettings") && !EmitRenderSettings((*document)["renderSettings"], *level, scope))
+    if (document->HasMember("renderSettings") &&
+        !EmitSceneSettings((*document)["renderSettings"], RenderSettings::GetTypeStatic(), "renderSettings", *level, scope))
+        return false;
+    if (document->HasMember("lightmapSettings") &&
+        !EmitSceneSettings((*document)["lightmapSettings"], LightmapSettings::GetTypeStatic(), "lightmapSettings", *level, scope))
         return false;
     // Assets first asked for by this scene live beside it; making one may ask for more.
     while (m_Pending < m_PendingAssets.size())
@@ -605,13 +614,14 @@ bool SourceCompiler::CheckAnimatedPaths(SourceObject& object, const JSONValue& f
     return true;
 }
 
-bool SourceCompiler::EmitRenderSettings(const JSONValue& given, OutFile& file, Scope* scope)
+bool SourceCompiler::EmitSceneSettings(const JSONValue& given, const RTTI* type, const char* member, OutFile& file, Scope* scope)
 {
-    // The scene's level manager of slot 24, its fields by their stored names; references name
-    // assets and the scene's objects as component fields do.
-    const ClassLayout* layout = m_Layouts.Of(RenderSettings::GetTypeStatic(), nullptr);
+    // A level manager of the scene (the render settings of slot 24, the lightmap settings of slot
+    // 25), its fields by their stored names; references name assets and the scene's objects as
+    // component fields do.
+    const ClassLayout* layout = m_Layouts.Of(type, nullptr);
     if (layout == nullptr)
-        return Fail(scope->source, "renderSettings: the render settings have no stored layout");
+        return Fail(scope->source, Format("%s: the %s class has no stored layout", member, type->className));
     JSONAllocator& allocator = file.document->GetAllocator();
     JSONValue fields(given, allocator);
     core::string error;
@@ -622,12 +632,12 @@ bool SourceCompiler::EmitRenderSettings(const JSONValue& given, OutFile& file, S
         return Resolve(text, className, fieldPath, fileID, pathID, message);
     };
     if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
-        return Fail(scope->source, Format("renderSettings: %s", error.c_str()));
-    InsertObject(file, file.nextID++, "RenderSettings", nullptr, fields);
+        return Fail(scope->source, Format("%s: %s", member, error.c_str()));
+    InsertObject(file, file.nextID++, type->className, nullptr, fields);
     FieldCheck check;
     check.layout = layout;
     check.object = (*file.document)["objects"].Size() - 1;
-    check.where = "renderSettings";
+    check.where = member;
     check.source = scope->source;
     file.checks.push_back(check);
     return true;

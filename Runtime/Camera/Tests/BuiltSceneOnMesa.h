@@ -10,10 +10,12 @@
 // First: it declares the GL functions the tests call by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -21,6 +23,9 @@
 #include "Runtime/Camera/Tests/CameraOnMesaScope.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -89,6 +94,62 @@ protected:
         Material::InitializeClass();
         Shader::CleanupBuiltinShaders();
         m_Mesa.reset();
+    }
+
+    // "Standard" samples its albedo texture: a white 2 x 2 one the fixture owns, given to every
+    // "Standard" material the level brought in. False when it cannot be made.
+    bool GiveStandardMaterialsAWhiteAlbedo()
+    {
+        Texture2D* white = CreateObject<Texture2D>();
+        m_Owned.push_back(white);
+        if (!white->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1))
+            return false;
+        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                       ColorRGBA32(255, 255, 255, 255)};
+        white->SetPixels32(0, texels, 4);
+        white->Apply();
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
+        for (Object* object : materials)
+        {
+            Material* material = static_cast<Material*>(object);
+            if (material->GetShader() != nullptr && material->GetShader()->GetShaderName() == "Standard")
+                material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), white);
+        }
+        return true;
+    }
+    // One player frame on its own device frame: the offscreen cameras, then, when the camera has
+    // no target texture, the onscreen ones; then the step the test asks for over the camera's
+    // target (or the back buffer) and that target read back (rows bottom first; a test failure
+    // when it cannot be read).
+    std::vector<uint8_t> RenderCameraFrame(Camera& camera, const std::function<void()>& beforeReadback = {})
+    {
+        GfxDeviceGLES& device = **m_Mesa;
+        device.BeginFrame();
+        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+            registry->AdvanceFrame();
+        RenderManager::UpdateAllRenderers();
+        RenderManager& manager = GetRenderManager();
+        manager.RenderOffscreenCameras();
+        RenderTexture* target = camera.GetTargetTexture();
+        if (target == nullptr)
+        {
+            RenderTexture::SetActive(nullptr);
+            manager.RenderOnscreenCameras(0, nullptr);
+        }
+        bool read = true;
+        if (target == nullptr)
+            RenderTexture::SetBackBufferActive();
+        else
+            read = RenderTexture::SetActive(target);
+        if (read && beforeReadback)
+            beforeReadback();
+        std::vector<uint8_t> rows(size_t(Suite::kScreenSide) * Suite::kScreenSide * 4, 0);
+        read = read && device.ReadbackImage(0, 0, Suite::kScreenSide, Suite::kScreenSide, rows.data());
+        RenderTexture::SetBackBufferActive();
+        device.EndFrame();
+        EXPECT_TRUE(read);
+        return rows;
     }
 
     // The shader of that name the level brought in, or null.

@@ -231,22 +231,7 @@ protected:
         (*m_RenderSettings)->SetAmbientMode(3);
         (*m_RenderSettings)->SetAmbientColors(ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f));
         (*m_RenderSettings)->ComputeFinalAmbientProbe();
-        // "Standard" samples its albedo texture: a white one of the test's own.
-        Texture2D* white = CreateObject<Texture2D>();
-        m_Owned.push_back(white);
-        ASSERT_TRUE(white->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1));
-        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                       ColorRGBA32(255, 255, 255, 255)};
-        white->SetPixels32(0, texels, 4);
-        white->Apply();
-        dynamic_array<Object*> materials(kMemTempAlloc);
-        Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
-        for (Object* object : materials)
-        {
-            Material* material = static_cast<Material*>(object);
-            if (material->GetShader() != nullptr && material->GetShader()->GetShaderName() == "Standard")
-                material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), white);
-        }
+        ASSERT_TRUE(GiveStandardMaterialsAWhiteAlbedo());
         RenderTexture* target = CreateSquareRenderTexture(kSide, kRTFormatARGB32, 2);
         m_Owned.push_back(target);
         m_Camera->SetTargetTexture(target);
@@ -274,31 +259,9 @@ protected:
     std::vector<uint8_t> RenderFrame(int path, bool probeStencil = false)
     {
         m_Camera->SetRenderingPath(path);
-        GfxDeviceGLES& device = **m_Mesa;
-        device.BeginFrame();
-        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-            registry->AdvanceFrame();
-        RenderManager::UpdateAllRenderers();
-        RenderManager& manager = GetRenderManager();
-        manager.RenderOffscreenCameras();
-        RenderTexture* target = m_Camera->GetTargetTexture();
-        if (target == nullptr)
-        {
-            RenderTexture::SetActive(nullptr);
-            manager.RenderOnscreenCameras(0, nullptr);
-        }
-        if (target == nullptr)
-            RenderTexture::SetBackBufferActive();
-        else
-            RenderTexture::SetActive(target);
-        if (probeStencil)
-            PaintStencilBit7();
-        std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
-        const bool read = device.ReadbackImage(0, 0, kSide, kSide, rows.data());
-        RenderTexture::SetBackBufferActive();
-        device.EndFrame();
-        EXPECT_TRUE(read);
-        return rows;
+        if (!probeStencil)
+            return RenderCameraFrame(*m_Camera);
+        return RenderCameraFrame(*m_Camera, [this] { PaintStencilBit7(); });
     }
     // A screen quad of the probe material over the active target: magenta where stencil bit 7 is set.
     void PaintStencilBit7()

@@ -1,10 +1,13 @@
 // The builder's asset sources over any bytes: the first byte picks the reader (a PNG file, or an
-// image, mesh or sound description), the rest is its input. What a reader takes is whole: an image
-// of its stated size, a mesh whose indices name its vertices, a sound of at most 30 seconds. Every
+// image, mesh, sound or light-probe description), the rest is its input. What a reader takes is
+// whole: an image of its stated size, a mesh whose indices name its vertices, a sound of at most 30
+// seconds, light probes whose cells name probes and cells that exist and one value per probe. Every
 // parsed description also passes the repeated-member check the builder runs on each source first.
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/LightProbesSource.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -17,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t reader = data[0] % 4;
+    const uint8_t reader = data[0] % 5;
     ++data;
     --size;
     core::string error;
@@ -51,6 +54,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (uint32_t index : mesh.indices)
                 if (index >= mesh.positions.size() / 3)
                     __builtin_trap();
+    }
+    else if (reader == 4)
+    {
+        LightProbeData probes;
+        dynamic_array<SphericalHarmonicsL2> values(kMemTempAlloc);
+        if (MakeLightProbes(description, probes, values, error))
+        {
+            const int32_t count = probes.GetNumProbes();
+            const int32_t cells = int32_t(probes.m_Tetrahedralization.m_Tetrahedra.size());
+            if (count > kMaxLightProbeSourceProbes || int32_t(values.size()) != count || int32_t(probes.m_Tetrahedralization.m_HullRays.size()) != count)
+                __builtin_trap();
+            for (const Tetrahedron& cell : probes.m_Tetrahedralization.m_Tetrahedra)
+                for (int k = 0; k < 4; ++k)
+                {
+                    if ((k < 3 || cell.indices[3] >= 0) && (cell.indices[k] < 0 || cell.indices[k] >= count))
+                        __builtin_trap();
+                    if (cell.neighbors[k] < 0 || cell.neighbors[k] >= cells)
+                        __builtin_trap();
+                }
+        }
     }
     else
     {
