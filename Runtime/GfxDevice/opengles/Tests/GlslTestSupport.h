@@ -173,6 +173,7 @@ public:
         return *this;
     }
     const uint8_t* Data() const { return m_Bytes.data(); }
+    uint32_t Size() const { return uint32_t(m_Bytes.size()); }
 
 private:
     void Word(uint32_t w)

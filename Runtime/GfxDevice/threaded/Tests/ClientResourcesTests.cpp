@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
@@ -165,6 +166,61 @@ TEST(ClientResources, ComputeConstantBuffersAboveSixteenACallAreRefusedInBothMod
             EXPECT_EQ(real.CountCalls("CreateComputeConstantBuffers"), 1);
             EXPECT_EQ(real.CountCalls("DestroyComputeConstantBuffers"), 1);
             EXPECT_EQ(real.CountCalls("UpdateComputeConstantBuffers"), 0);
+        });
+    }
+}
+
+namespace
+{
+struct TempBlockFill
+{
+    uint8_t* block;
+    int size;
+};
+
+void FillTempBlock(void* data)
+{
+    TempBlockFill& fill = *static_cast<TempBlockFill*>(data);
+    for (int i = 0; i < fill.size; ++i)
+        fill.block[i] = uint8_t(40 + i);
+}
+}
+
+// Temporary constant-buffer blocks, one filled by a job behind a fence and one by the caller,
+// reach their buffers with their bytes in both modes; threaded, the worker uploads and frees
+// them (an unfreed block would show as a leak under the sanitizers).
+TEST(ClientResources, TemporaryConstantBufferBlocksReachTheirBuffersAndAreFreedInBothModes)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ClientOverRecording fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        const int sizes[2] = {24, 8};
+        const int ids[2] = {31, 32};
+        void* blocks[2] = {};
+        client.AllocateTempConstantBufferMemory(blocks, sizes, 2);
+        ASSERT_NE(blocks[0], nullptr);
+        ASSERT_NE(blocks[1], nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[0]) % 16, 0u);
+        memset(blocks[1], 7, 8);
+        TempBlockFill fill{static_cast<uint8_t*>(blocks[0]), 24};
+        JobFence fence;
+        ScheduleJob(fence, &FillTempBlock, &fill);
+        client.UpdateAndFreeTempConstantBuffers(&fence, blocks, ids, sizes, 2);
+        // The fill has ended by the time the call returns: its record may go.
+        fill.block = nullptr;
+        // Without blocks: nothing reaches the device.
+        client.UpdateAndFreeTempConstantBuffers(nullptr, nullptr, nullptr, nullptr, 0);
+        fixture.AfterReplay([&](RecordingGfxDevice& real) {
+            const auto& uploads = real.GetConstantBufferUploads();
+            ASSERT_EQ(uploads.size(), 2u);
+            EXPECT_EQ(uploads[0].id, 31);
+            ASSERT_EQ(uploads[0].bytes.size(), 24u);
+            EXPECT_EQ(uploads[0].bytes[0], 40);
+            EXPECT_EQ(uploads[0].bytes[23], 63);
+            EXPECT_EQ(uploads[1].id, 32);
+            EXPECT_EQ(uploads[1].bytes, std::vector<uint8_t>(8, 7));
         });
     }
 }

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -379,6 +381,221 @@ TEST(ClientStateObjects, OneRecordAndOneRealObjectPerDistinctValueInBothModes)
         EXPECT_EQ(real->FindCalls("SetDepthState").back().args, "0");
         client.ReleaseThreadOwnership();
     }
+}
+
+namespace
+{
+// A recording device that makes recorded programs and notes whether one was made off the
+// thread that started the test.
+class ProgramThreadDevice : public OwnershipCountingDevice
+{
+public:
+    ProgramThreadDevice() { SetCreatesRecordedPrograms(true); }
+    GpuProgram* CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs) override
+    {
+        madeOffMainThread = pthread_equal(pthread_self(), mainThread) == 0;
+        return OwnershipCountingDevice::CreateGpuProgram(programType, source, sourceLength, outputs);
+    }
+    pthread_t mainThread = pthread_self();
+    std::atomic<bool> madeOffMainThread{false};
+};
+
+// What the client answers from its own records after the program calls.
+struct ProgramCallResults
+{
+    GpuProgram* program = nullptr;
+    Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f deviceProjection;
+    GfxDisplayRect viewport = {};
+    GfxDisplayRect scissor = {};
+    bool scissorEnabled = false;
+    float bias = 0.0f;
+    float slopeBias = 0.0f;
+    int cullMode = 0;
+    bool backfaceFlip = false;
+    bool invertProjection = false;
+    int eyeMask = 0;
+    int maxBufferedFrames = 0;
+};
+
+// A program's creation, binds with parameter streams, property sheets (one empty, one shared and
+// let go of at once), built-in and world matrices, and the setters whose values the client keeps.
+void MakeProgramCalls(GfxDevice& device, ProgramCallResults& results)
+{
+    GfxThreadableDevice& threadable = static_cast<GfxThreadableDevice&>(device);
+    GpuProgramCreateRecord outputs;
+    const char code[] = "vertex program";
+    results.program = device.CreateGpuProgram(1, code, sizeof(code), outputs);
+    GfxShaderSet shaders;
+    shaders.programs[kShaderVertex] = results.program;
+    // A bind without streams (the program alone), then one with its stream.
+    threadable.SetShadersThreadable(shaders, nullptr);
+    const uint8_t values[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    shaders.streamSizes[kShaderVertex] = sizeof(values);
+    const uint8_t* streams[kShaderTypeCount] = {};
+    streams[kShaderVertex] = values;
+    threadable.SetShadersThreadable(shaders, streams);
+
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName(3), 0, 2.5f);
+    sheet.SetVector(FastPropertyName(4), Vector4f(1.0f, 2.0f, 3.0f, 4.0f), 0);
+    device.SetShaderProperties(sheet);
+    ShaderPropertySheet* shared = ZELKO_NEW(ShaderPropertySheet, kMemShader)();
+    shared->SetFloat(FastPropertyName(5), 0, 7.0f);
+    device.SetShaderPropertiesShared(*shared);
+    shared->Release();
+
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    Matrix4x4f inverse;
+    inverse.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+    device.SetBuiltinMatrixParam(kShaderMatView + 1, world);
+    device.SetWorldMatrixAndType(world, 4);
+    device.SetWorldMatrixWithInverse(world, inverse, 0);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.0f, 0.0f, -5.0f));
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(world);
+    device.SetViewport(GfxDisplayRect{2, 4, 60, 40});
+    device.SetScissorRect(GfxDisplayRect{1, 1, 9, 9});
+    device.SetGlobalDepthBias(0.5f, 1.5f);
+    device.SetForceCullMode(1);
+    device.SetUserBackfaceMode(true);
+    device.SetInvertProjectionMatrix(true);
+    device.SetInvertProjectionMatrix(true);
+    device.SetStereoEyeMask(1);
+    device.SetMaxBufferedFrames(2);
+    device.SetSinglePassStereoMode(0);
+
+    results.world = device.GetWorldMatrix();
+    results.view = device.GetViewMatrix();
+    results.deviceProjection = device.GetDeviceProjectionMatrix();
+    results.viewport = device.GetViewport();
+    results.scissor = device.GetScissorRect();
+    results.scissorEnabled = device.IsScissorEnabled();
+    device.GetGlobalDepthBias(results.bias, results.slopeBias);
+    results.cullMode = device.GetForceCullMode();
+    results.backfaceFlip = device.GetUserBackfaceFlip();
+    results.invertProjection = device.GetInvertProjectionMatrix();
+    results.eyeMask = device.GetStereoEyeMask();
+    results.maxBufferedFrames = device.GetMaxBufferedFrames();
+    device.DestroyGpuProgramParameters(nullptr);
+    device.DestroyGpuProgram(results.program);
+}
+
+void ExpectSameProgramResults(const ProgramCallResults& results, const ProgramCallResults& direct)
+{
+    EXPECT_EQ(memcmp(&results.world, &direct.world, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(memcmp(&results.view, &direct.view, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(memcmp(&results.deviceProjection, &direct.deviceProjection, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(memcmp(&results.viewport, &direct.viewport, sizeof(GfxDisplayRect)), 0);
+    EXPECT_EQ(memcmp(&results.scissor, &direct.scissor, sizeof(GfxDisplayRect)), 0);
+    EXPECT_EQ(results.scissorEnabled, direct.scissorEnabled);
+    EXPECT_EQ(results.bias, direct.bias);
+    EXPECT_EQ(results.slopeBias, direct.slopeBias);
+    EXPECT_EQ(results.cullMode, direct.cullMode);
+    EXPECT_EQ(results.backfaceFlip, direct.backfaceFlip);
+    EXPECT_EQ(results.invertProjection, direct.invertProjection);
+    EXPECT_EQ(results.eyeMask, direct.eyeMask);
+    EXPECT_EQ(results.maxBufferedFrames, direct.maxBufferedFrames);
+}
+}
+
+// Programs are made by the real device (on the worker, through its queue, while recording),
+// binds carry their parameter streams, property sheets their values, and the setters whose
+// values the engine reads back are answered by the client: in every mode the real device sees
+// the same calls and the same records, and recording never hands the device over.
+TEST(ClientStateObjects, ProgramsBindsSheetsAndKeptSettersLeaveTheDirectCallsInEveryMode)
+{
+    GraphicsCapsScope caps;
+    std::string direct;
+    GfxDeviceState directState;
+    ProgramCallResults directResults;
+    {
+        RecordingGfxDevice device;
+        device.SetCreatesRecordedPrograms(true);
+        GfxDeviceScope scope(device);
+        MakeProgramCalls(device, directResults);
+        device.FinishRendering();
+        direct = device.CallsText();
+        device.SaveDeviceState(directState);
+    }
+    ASSERT_NE(direct.find("SetShadersThreadable(1:12)"), std::string::npos);
+    ASSERT_NE(direct.find("SetShaderProperties(2)"), std::string::npos);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ProgramThreadDevice* real = ZELKO_NEW(ProgramThreadDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        const int handOvers = real->acquires.load();
+        ProgramCallResults results;
+        MakeProgramCalls(client, results);
+        client.FinishRendering();
+        EXPECT_EQ(real->acquires.load(), handOvers);
+        EXPECT_NE(results.program, nullptr);
+        EXPECT_EQ(real->madeOffMainThread.load(), threaded);
+        ExpectSameProgramResults(results, directResults);
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CallsText(), direct);
+        EXPECT_EQ(real->GetDestroyedProgramCount(), 1);
+        // The stream's bytes reached the bind, and the sheets' values the property calls.
+        const std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        EXPECT_EQ(real->GetLastShaderStream(kShaderVertex), expected);
+        ASSERT_EQ(real->GetShaderPropertyCalls().size(), 2u);
+        EXPECT_EQ(real->GetShaderPropertyCalls()[0].at(3), std::vector<float>{2.5f});
+        EXPECT_EQ(real->GetShaderPropertyCalls()[1].at(5), std::vector<float>{7.0f});
+        GfxDeviceState state;
+        real->SaveDeviceState(state);
+        EXPECT_EQ(memcmp(&state.world, &directState.world, sizeof(state.world)), 0);
+        EXPECT_EQ(memcmp(&state.builtins.matrices, &directState.builtins.matrices, sizeof(state.builtins.matrices)), 0);
+        EXPECT_EQ(state.forceCullMode, directState.forceCullMode);
+        EXPECT_EQ(state.globalSlopeDepthBias, directState.globalSlopeDepthBias);
+        EXPECT_EQ(state.invertProjection, directState.invertProjection);
+        EXPECT_EQ(real->GetMaxBufferedFrames(), 2);
+        client.ReleaseThreadOwnership();
+    }
+}
+
+// While recording the client answers IsShaderActive from the last bind: a program of a stage's
+// own kind makes that stage active, a linked one (kind 6) the vertex and fragment stages. An
+// empty property sheet writes nothing and never reaches the real device.
+TEST(ClientStateObjects, RecordedBindsSetTheStagesIsShaderActiveAnswers)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    GpuProgram vertex;
+    vertex.m_Kind = kShaderVertex;
+    GpuProgram linked;
+    linked.m_Kind = 6;
+    GfxShaderSet shaders;
+    shaders.programs[kShaderVertex] = &vertex;
+    client.SetShadersThreadable(shaders, nullptr);
+    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+    EXPECT_FALSE(client.IsShaderActive(kShaderFragment));
+    shaders.programs[kShaderVertex] = &linked;
+    client.SetShadersThreadable(shaders, nullptr);
+    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+    EXPECT_TRUE(client.IsShaderActive(kShaderFragment));
+    EXPECT_FALSE(client.IsShaderActive(kShaderGeometry));
+    // Empty property sheets travel nowhere: no command, no call.
+    const uint32_t written = client.GetCommandWriter().GetStream().GetWriteTotal();
+    ShaderPropertySheet empty;
+    client.SetShaderProperties(empty);
+    client.SetShaderPropertiesShared(empty);
+    EXPECT_EQ(client.GetCommandWriter().GetStream().GetWriteTotal(), written);
+    // A program in another stage's slot leaves it inactive.
+    shaders.programs[kShaderVertex] = nullptr;
+    shaders.programs[kShaderFragment] = &vertex;
+    client.SetShadersThreadable(shaders, nullptr);
+    EXPECT_FALSE(client.IsShaderActive(kShaderFragment));
+    EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
+    client.FinishRendering();
+    client.AcquireThreadOwnership();
+    EXPECT_EQ(real->CountCalls("SetShaderProperties"), 0);
+    client.ReleaseThreadOwnership();
 }
 
 namespace

@@ -50,7 +50,10 @@ RGBAImage DrawFrame(int mode, std::string& failure)
         device.Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
         const uint8_t* streams[kShaderTypeCount] = {};
         streams[kShaderVertex] = properties.Data();
-        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(program.Set(), streams);
+        // The stream's size travels with the set: a client that records copies that many bytes.
+        GfxShaderSet shaders = program.Set();
+        shaders.streamSizes[kShaderVertex] = properties.Size();
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
         DrawGuiQuadChunks(device.GetDynamicVBO(), declaration);
         device.EndFrame();
         // The screen is read with GL: on the thread that holds the context.
