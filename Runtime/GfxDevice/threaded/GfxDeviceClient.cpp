@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -33,6 +34,7 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
     m_IsThreadable = m_RealDevice->IsThreadable();
     SetRenderer(m_RealDevice->GetRenderer());
     TakeRealTransforms();
+    TakeRealTargets();
     TakeRealFrameStats();
     if (m_Threaded)
         m_Worker->StartThread();
@@ -338,6 +340,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     m_OwnershipDepth = 0;
     // What the bracket's direct calls changed is what the client answers from now on.
     TakeRealTransforms();
+    TakeRealTargets();
     m_RealDevice->ReleaseThreadOwnership();
     m_Recording = true;
     m_Writer->WriteCommand(kGfxCmd_ReleaseThreadOwnership);
@@ -659,8 +662,44 @@ void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
 
 void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    if (m_Threaded && !MirrorRenderTargets(setup))
+        return;
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetRenderTargets);
+        m_Writer->WriteAligned(setup);
+        m_Writer->EndCommand(kGfxCmd_SetRenderTargets);
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->SetRenderTargets(setup);
+}
+
+bool GfxDeviceClient::MirrorRenderTargets(const RenderTargetSetup& setup)
+{
+    // The mirror has room for the most targets a set-up can name; any other count changes nothing.
+    if (setup.colorCount < 0 || setup.colorCount > kMaxSupportedRenderTargets)
+    {
+        ErrorString(Format("SetRenderTargets: Color target count %d is outside 0-%d", setup.colorCount, kMaxSupportedRenderTargets).c_str());
+        return false;
+    }
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : nullptr;
+    m_ActiveDepth = setup.depth;
+    m_ActiveColorCount = setup.colorCount;
+    const RenderSurfaceBase* color = m_ActiveColor[0];
+    if (setup.colorCount > 0 && color != nullptr && color->isBackBuffer == 0 && m_ActiveDepth != nullptr &&
+        (color->width != m_ActiveDepth->width || color->height != m_ActiveDepth->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
+    return true;
+}
+
+void GfxDeviceClient::TakeRealTargets()
+{
+    m_ActiveColorCount = m_RealDevice->GetActiveRenderTargetCount();
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < m_ActiveColorCount ? m_RealDevice->GetActiveRenderColorSurface(i) : nullptr;
+    m_ActiveDepth = m_RealDevice->GetActiveRenderDepthSurface();
 }
 
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
@@ -1959,42 +1998,60 @@ void GfxDeviceClient::DiscardDepthContents(RenderSurfaceBase* surface)
 
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index) const
 {
+    if (m_Recording)
+        return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderColorSurface(index);
 }
 
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface() const
 {
+    if (m_Recording)
+        return m_ActiveDepth;
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderDepthSurface();
 }
 
 int GfxDeviceClient::GetActiveRenderTargetCount() const
 {
+    if (m_Recording)
+        return m_ActiveColorCount;
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderTargetCount();
 }
 
 int GfxDeviceClient::GetActiveRenderSurfaces(RenderSurfaceBase** colorOut, RenderSurfaceBase** depthOut) const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::GetActiveRenderSurfaces(colorOut, depthOut);
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderSurfaces(colorOut, depthOut);
 }
 
 int GfxDeviceClient::GetCurrentTargetWidth() const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::GetCurrentTargetWidth();
     const DirectCall direct(*this);
     return m_RealDevice->GetCurrentTargetWidth();
 }
 
 int GfxDeviceClient::GetCurrentTargetHeight() const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::GetCurrentTargetHeight();
     const DirectCall direct(*this);
     return m_RealDevice->GetCurrentTargetHeight();
 }
 
 bool GfxDeviceClient::IsRenderingToBackBuffer() const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::IsRenderingToBackBuffer();
     const DirectCall direct(*this);
     return m_RealDevice->IsRenderingToBackBuffer();
 }
@@ -2249,26 +2306,85 @@ void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* desti
 
 GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateAsyncReadbackData();
+    if (!m_Threaded)
+        return m_RealDevice->CreateAsyncReadbackData();
+    // Threaded, every record is the client's: one made inside a bracket may be used while
+    // recording and the other way round.
+    ThreadedAsyncReadbackData* data = ZELKO_NEW(ThreadedAsyncReadbackData, kMemGfxThread)();
+    if (!m_Recording)
+    {
+        data->realData = m_RealDevice->CreateAsyncReadbackData();
+        return data;
+    }
+    m_Writer->WriteCommand(kGfxCmd_CreateAsyncReadbackData);
+    m_Writer->WritePointer(data);
+    m_Writer->EndCommand(kGfxCmd_CreateAsyncReadbackData);
+    return data;
 }
 
 void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteAsyncReadbackData(data);
+    if (!m_Threaded)
+        return m_RealDevice->DeleteAsyncReadbackData(data);
+    if (data == nullptr)
+        return;
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (!m_Recording)
+    {
+        m_RealDevice->DeleteAsyncReadbackData(record->realData);
+        ZELKO_DELETE(record, kMemGfxThread);
+        return;
+    }
+    // The worker deletes both once the commands before have run.
+    m_Writer->WriteCommand(kGfxCmd_DeleteAsyncReadbackData);
+    m_Writer->WritePointer(record);
+    m_Writer->EndCommand(kGfxCmd_DeleteAsyncReadbackData);
 }
 
 void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->RequestAsyncReadback(data, desc);
+    if (!m_Threaded)
+        return m_RealDevice->RequestAsyncReadback(data, desc);
+    ThreadedAsyncReadbackData& record = *static_cast<ThreadedAsyncReadbackData*>(data);
+    ++record.requestCount;
+    if (!m_Recording)
+    {
+        m_RealDevice->RequestAsyncReadback(record.realData, desc);
+        record.PublishRealStatus(record.requestCount);
+        record.RefreshStatus();
+        return;
+    }
+    m_Writer->WriteCommand(kGfxCmd_RequestAsyncReadback);
+    m_Writer->WritePointer(&record);
+    m_Writer->WriteAligned(desc);
+    m_Writer->Write<int32_t>(record.requestCount);
+    m_Writer->EndCommand(kGfxCmd_RequestAsyncReadback);
+    record.status = 1;
 }
 
 void GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateAsyncReadback(data, wait);
+    if (!m_Threaded)
+        return m_RealDevice->UpdateAsyncReadback(data, wait);
+    ThreadedAsyncReadbackData& record = *static_cast<ThreadedAsyncReadbackData*>(data);
+    if (!m_Recording)
+    {
+        m_RealDevice->UpdateAsyncReadback(record.realData, wait);
+        record.PublishRealStatus(record.requestCount);
+        record.RefreshStatus();
+        return;
+    }
+    record.RefreshStatus();
+    if (record.status != 1)
+        return;
+    m_Writer->WriteCommand(kGfxCmd_UpdateAsyncReadback);
+    m_Writer->WritePointer(&record);
+    m_Writer->WriteBool(wait);
+    m_Writer->Write<int32_t>(record.requestCount);
+    if (!wait)
+        return;
+    PublishAndWait();
+    record.RefreshStatus();
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)

@@ -451,6 +451,12 @@ private:
     void TakeRealRecords();
     // Those and the transforms and built-in values, at the end of an ownership bracket.
     void TakeRealTransforms();
+    // The active targets as the real device holds them (after a bracket, whose direct calls may
+    // have changed them).
+    void TakeRealTargets();
+    // The set-up's targets into the mirror the getters answer from while recording, with the
+    // size check; false (logged, nothing changed) for a colour count outside 0-8.
+    bool MirrorRenderTargets(const RenderTargetSetup& setup);
 
     GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
@@ -476,6 +482,10 @@ private:
     // More than 16 compute constant buffers in one call are refused with an error, in both modes.
     static bool RefusesComputeConstantBufferCount(int count, const char* operation);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
+    // The active targets the getters answer while recording (entries at and beyond the count null).
+    RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceBase* m_ActiveDepth = nullptr;
+    int m_ActiveColorCount = 1;
     // What the viewport and scissor getters answer while recording.
     GfxDisplayRect m_Viewport = {};
     GfxDisplayRect m_ScissorRect = {};

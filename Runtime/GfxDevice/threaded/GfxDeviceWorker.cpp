@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
+#include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -890,6 +891,48 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
                 device.SetWorldMatrixWithInverse(matrix, ReadMatrix(reader), type);
             else
                 device.SetWorldMatrixAndType(matrix, type);
+            break;
+        }
+        case kGfxCmd_SetRenderTargets:
+            // The real device's validating entry: the same checks and records as a direct call.
+            device.SetRenderTargets(reader.ReadAligned<RenderTargetSetup>());
+            break;
+        case kGfxCmd_CreateAsyncReadbackData:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            record->realData = device.CreateAsyncReadbackData();
+            break;
+        }
+        case kGfxCmd_DeleteAsyncReadbackData:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            device.DeleteAsyncReadbackData(record->realData);
+            ZELKO_DELETE(record, kMemGfxThread);
+            break;
+        }
+        case kGfxCmd_RequestAsyncReadback:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            const AsyncReadbackDesc desc = reader.ReadAligned<AsyncReadbackDesc>();
+            const int32_t sequence = reader.Read<int32_t>();
+            if (record->realData != nullptr)
+                device.RequestAsyncReadback(record->realData, desc);
+            record->PublishRealStatus(sequence);
+            break;
+        }
+        case kGfxCmd_UpdateAsyncReadback:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            const bool wait = reader.ReadBool();
+            const int32_t sequence = reader.Read<int32_t>();
+            if (record->realData != nullptr)
+                device.UpdateAsyncReadback(record->realData, wait);
+            record->PublishRealStatus(sequence);
+            if (wait)
+            {
+                reader.Release();
+                m_CompletionSemaphore.Signal();
+            }
             break;
         }
         case kGfxCmd_UpdateAndFreeTempConstantBuffers:

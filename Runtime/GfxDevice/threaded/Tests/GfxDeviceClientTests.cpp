@@ -846,3 +846,88 @@ TEST(GfxDeviceClient, HandlingAnInvalidStateEndsTheFrameRecoversTheDeviceAndBegi
         client.ReleaseThreadOwnership();
     }
 }
+
+namespace
+{
+RenderSurfaceBase MakeTargetRecord(bool color, uint32_t width, uint32_t height)
+{
+    RenderSurfaceBase surface;
+    memset(&surface, 0, sizeof(surface));
+    surface.isColor = color ? 1 : 0;
+    surface.width = width;
+    surface.height = height;
+    surface.samples = 1;
+    return surface;
+}
+}
+
+// Recording, the client answers the active-target queries from its mirror of the last set-up:
+// fewer targets clear the higher slots, an index outside 0-7 and a refused count (outside 0-8)
+// leave nothing to read and change nothing, the target size is colour target 0's, and a colour
+// target of another size than the depth target is reported; the real device sees each set-up as
+// a direct run does, without a hand-over.
+TEST(ClientRenderSurfaces, TheTargetMirrorAnswersRecordingQueriesAndRefusesWhatItCannotHold)
+{
+    GraphicsCapsScope caps;
+    RenderSurfaceBase colorA = MakeTargetRecord(true, 64, 32);
+    RenderSurfaceBase colorB = MakeTargetRecord(true, 64, 32);
+    RenderSurfaceBase depth = MakeTargetRecord(false, 64, 32);
+    RenderSurfaceBase smallDepth = MakeTargetRecord(false, 16, 16);
+    OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    ClientDeviceScope scope(client);
+    const int handOvers = real->acquires.load();
+
+    RenderTargetSetup two = OneTarget(&colorA, &depth, 0);
+    two.color[1] = &colorB;
+    two.colorCount = 2;
+    {
+        LogCapture log;
+        client.SetRenderTargets(two);
+        EXPECT_EQ(log.Text(), "");
+    }
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(1), &colorB);
+    EXPECT_EQ(client.GetActiveRenderDepthSurface(), &depth);
+    EXPECT_EQ(client.GetCurrentTargetWidth(), 64);
+    EXPECT_EQ(client.GetCurrentTargetHeight(), 32);
+    EXPECT_FALSE(client.IsRenderingToBackBuffer());
+    for (int index : {-1, 8, 9, 1000})
+        EXPECT_EQ(client.GetActiveRenderColorSurface(index), nullptr) << index;
+
+    client.SetRenderTargets(OneTarget(&colorB, &depth, 1));
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), &colorB);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(1), nullptr);
+    RenderSurfaceBase* colors[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceBase* activeDepth = nullptr;
+    EXPECT_EQ(client.GetActiveRenderSurfaces(colors, &activeDepth), 1);
+    EXPECT_EQ(colors[0], &colorB);
+    EXPECT_EQ(activeDepth, &depth);
+
+    RenderTargetSetup tooMany = two;
+    tooMany.colorCount = 9;
+    {
+        LogCapture log;
+        client.SetRenderTargets(tooMany);
+        EXPECT_EQ(log.Text(), "SetRenderTargets: Color target count 9 is outside 0-8\n");
+    }
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), &colorB);
+    {
+        LogCapture log;
+        client.SetRenderTargets(OneTarget(&colorA, &smallDepth, 0));
+        EXPECT_EQ(log.Text(), "Dimensions of color surface does not match dimensions of depth surface\n");
+    }
+    // The targets are set all the same.
+    EXPECT_EQ(client.GetActiveRenderDepthSurface(), &smallDepth);
+
+    client.FinishRendering();
+    EXPECT_EQ(real->acquires.load(), handOvers);
+    client.AcquireThreadOwnership();
+    EXPECT_EQ(real->CountCalls("SetRenderTargetsImpl"), 3);
+    EXPECT_EQ(real->GetActiveRenderDepthSurface(), &smallDepth);
+    client.ReleaseThreadOwnership();
+    // After a hand-over the mirror holds what the real device holds.
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), &colorA);
+}
