@@ -2,9 +2,11 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -602,6 +604,12 @@ void GfxDeviceClient::InvalidateState()
 
 void GfxDeviceClient::ResetFrameStats()
 {
+    // Every frame starts its statistics over: the client's record and the real device's in turn.
+    if (m_Recording)
+    {
+        GfxDevice::ResetFrameStats();
+        return WriteSimpleCommand(kGfxCmd_ResetFrameStats);
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResetFrameStats();
     TakeRealFrameStats();
@@ -1190,8 +1198,13 @@ void GfxDeviceClient::DrawProceduralIndexedIndirect(GfxBuffer* indices, int topo
 
 void GfxDeviceClient::BindPassForDraw(const GfxBoundPass& pass)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->BindPassForDraw(pass);
+    if (!m_Recording)
+        return m_RealDevice->BindPassForDraw(pass);
+    m_Writer->WriteCommand(kGfxCmd_BindPassForDraw);
+    m_Writer->WritePointer(pass.material);
+    m_Writer->WritePointer(pass.shader);
+    m_Writer->WritePointer(pass.properties);
+    m_Writer->Write<int32_t>(pass.passIndex);
 }
 
 // ---- Buffer ----
@@ -1930,6 +1943,15 @@ void GfxDeviceClient::UpdateTextureByPluginCallback(TextureID texture, void* cal
 
 void GfxDeviceClient::ProcessAsyncTextureUploads(int timeSliceMs, int arg)
 {
+    // In a bracket: the manager's uploads read its ring buffer by address, which it reuses as
+    // soon as each upload returns. With nothing pending there is nothing to hand the device over
+    // for (the ring's new size waits for the next upload).
+    if (m_Recording)
+    {
+        const AsyncUploadManager* manager = AsyncUploadManager::Get();
+        if (manager == nullptr || manager->GetPendingCount() == 0)
+            return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->ProcessAsyncTextureUploads(timeSliceMs, arg);
 }
@@ -2577,7 +2599,8 @@ void GfxDeviceClient::NewDynamicVBOFrame(uint32_t frameIndex)
 
 bool GfxDeviceClient::IsValidState() const
 {
-    const DirectCall direct(*this);
+    // Asked of the real device as it stands, without a hand-over: the engine asks several times
+    // a frame.
     return m_RealDevice->IsValidState();
 }
 
@@ -2806,7 +2829,7 @@ void GfxDeviceClient::SelectComputeQueue(int queueType)
 
 GfxPresentTiming GfxDeviceClient::GetPresentTiming() const
 {
-    const DirectCall direct(*this);
+    // A property of the device that its frames never change: asked without a hand-over.
     return m_RealDevice->GetPresentTiming();
 }
 

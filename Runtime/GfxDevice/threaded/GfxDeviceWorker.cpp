@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <cstring>
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
@@ -891,6 +892,16 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
                 device.SetWorldMatrixWithInverse(matrix, ReadMatrix(reader), type);
             else
                 device.SetWorldMatrixAndType(matrix, type);
+            break;
+        }
+        case kGfxCmd_BindPassForDraw:
+        {
+            GfxBoundPass pass;
+            pass.material = static_cast<const Material*>(reader.ReadPointer());
+            pass.shader = static_cast<const Shader*>(reader.ReadPointer());
+            pass.properties = static_cast<const ShaderPropertySheet*>(reader.ReadPointer());
+            pass.passIndex = reader.Read<int32_t>();
+            device.BindPassForDraw(pass);
             break;
         }
         case kGfxCmd_SetRenderTargets:

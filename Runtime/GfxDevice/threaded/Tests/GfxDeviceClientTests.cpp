@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -930,4 +931,47 @@ TEST(ClientRenderSurfaces, TheTargetMirrorAnswersRecordingQueriesAndRefusesWhatI
     client.ReleaseThreadOwnership();
     // After a hand-over the mirror holds what the real device holds.
     EXPECT_EQ(client.GetActiveRenderColorSurface(0), &colorA);
+}
+
+// What the engine asks and sends every frame needs no hand-over while recording: the state and
+// present-timing queries are asked of the real device as it stands, a frame's statistics start
+// over on both records, pass binds travel as commands, and with no upload pending the upload
+// step has nothing to hand the device over for.
+namespace
+{
+class PassCountingDevice : public OwnershipCountingDevice
+{
+public:
+    void BindPassForDraw(const GfxBoundPass& pass) override
+    {
+        passIndices += std::to_string(pass.passIndex);
+        OwnershipCountingDevice::BindPassForDraw(pass);
+    }
+    std::string passIndices;
+};
+}
+
+TEST(GfxDeviceClient, ThreadedPerFrameQueriesAndHooksNeedNoHandOver)
+{
+    GraphicsCapsScope caps;
+    PassCountingDevice* real = ZELKO_NEW(PassCountingDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    ClientDeviceScope scope(client);
+    const int handOvers = real->acquires.load();
+    const int resetsBefore = client.GetFrameStatsResetCount();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_TRUE(client.IsValidState());
+        EXPECT_EQ(client.GetPresentTiming(), real->GetPresentTiming());
+        client.ResetFrameStats();
+        client.BindPassForDraw(GfxBoundPass{nullptr, nullptr, frame, nullptr});
+        client.ProcessAsyncTextureUploads(2, 4);
+    }
+    EXPECT_EQ(client.GetFrameStatsResetCount(), resetsBefore + 3);
+    client.FinishRendering();
+    EXPECT_EQ(real->acquires.load(), handOvers);
+    client.AcquireThreadOwnership();
+    EXPECT_EQ(real->passIndices, "012");
+    EXPECT_EQ(real->GetFrameStatsResetCount(), client.GetFrameStatsResetCount());
+    client.ReleaseThreadOwnership();
 }
