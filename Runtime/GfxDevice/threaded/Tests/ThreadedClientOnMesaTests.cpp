@@ -17,26 +17,65 @@ namespace
 constexpr int kSide = 128;
 const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
 
+// The OpenGL ES device on a square back buffer as the engine's device in a mode (0 direct, 1 the
+// client without a worker, 2 the client with its worker), for one frame: the client's
+// destruction hands the device back from the worker and destroys it.
+class ModeDeviceScope
+{
+public:
+    ModeDeviceScope(int mode, std::string& failure) : m_Api(kZelkoApiOpenGLES3)
+    {
+        m_Real = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        if (m_Real == nullptr)
+        {
+            failure = log.Text();
+            return;
+        }
+        SetGfxDevice(m_Real);
+        ZelkoRecreateSystemFramebufferGLES(kSide, kSide, false);
+        m_Real->SetBackBufferActive();
+        m_Client = mode != 0 ? ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(m_Real, mode == 2) : nullptr;
+        SetCurrentGfxDevice(&Device());
+    }
+    ~ModeDeviceScope()
+    {
+        if (m_Client != nullptr)
+        {
+            ZELKO_DELETE(m_Client, kMemGfxDevice);
+            SetCurrentGfxDevice(nullptr);
+        }
+        else if (m_Real != nullptr)
+        {
+            SetGfxDevice(nullptr);
+            ZELKO_DELETE(m_Real, kMemGfxDevice);
+        }
+    }
+    ModeDeviceScope(const ModeDeviceScope&) = delete;
+    ModeDeviceScope& operator=(const ModeDeviceScope&) = delete;
+    bool IsMade() const { return m_Real != nullptr; }
+    GfxDevice& Device() const { return m_Client != nullptr ? static_cast<GfxDevice&>(*m_Client) : *m_Real; }
+    GfxDevice& Real() const { return *m_Real; }
+
+    GraphicsCapsScope caps;
+    LogCapture log;
+
+private:
+    SelectedAPIScope m_Api;
+    GfxDevice* m_Real = nullptr;
+    GfxDeviceClient* m_Client = nullptr;
+};
+
 // The frame of the GUI quads made in the mode (0 direct, 1 the client without a worker, 2 the
 // client with its worker), read from the screen; the log's text on failure.
 RGBAImage DrawFrame(int mode, std::string& failure)
 {
-    GraphicsCapsScope caps;
-    SelectedAPIScope api(kZelkoApiOpenGLES3);
-    LogCapture log;
-    GfxDevice* real = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (real == nullptr)
-    {
-        failure = log.Text();
-        return RGBAImage();
-    }
-    SetGfxDevice(real);
-    ZelkoRecreateSystemFramebufferGLES(kSide, kSide, false);
-    real->SetBackBufferActive();
-    GfxDeviceClient* client = mode != 0 ? ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, mode == 2) : nullptr;
-    GfxDevice& device = client != nullptr ? static_cast<GfxDevice&>(*client) : *real;
-    SetCurrentGfxDevice(&device);
     RGBAImage frame;
+    ModeDeviceScope scope(mode, failure);
+    if (!scope.IsMade())
+        return frame;
+    GfxDevice& device = scope.Device();
+    GfxDevice* real = &scope.Real();
+    LogCapture& log = scope.log;
     {
         Program program(ShaderText("GuiQuads.glsl"));
         if (program.program == nullptr || !program->IsSupported())
@@ -64,17 +103,6 @@ RGBAImage DrawFrame(int mode, std::string& failure)
             frame = RGBAImage::FromBottomUpRows(width, height, pixels.data());
         EXPECT_EQ(real->GetFrameStats().drawCalls, 2);
         device.ReleaseThreadOwnership();
-    }
-    if (client != nullptr)
-    {
-        // The worker hands the device back and the client's destruction destroys it.
-        ZELKO_DELETE(client, kMemGfxDevice);
-        SetCurrentGfxDevice(nullptr);
-    }
-    else
-    {
-        SetGfxDevice(nullptr);
-        ZELKO_DELETE(real, kMemGfxDevice);
     }
     EXPECT_EQ(log.Text().find("Gfx command not handled"), std::string::npos);
     return frame;
@@ -120,22 +148,12 @@ struct SceneFrame
 // then the device's readback of the frame and the screen.
 SceneFrame DrawRenderTextureFrame(int mode, std::string& failure)
 {
-    GraphicsCapsScope caps;
-    SelectedAPIScope api(kZelkoApiOpenGLES3);
-    LogCapture log;
     SceneFrame result;
-    GfxDevice* real = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (real == nullptr)
-    {
-        failure = log.Text();
+    ModeDeviceScope scope(mode, failure);
+    if (!scope.IsMade())
         return result;
-    }
-    SetGfxDevice(real);
-    ZelkoRecreateSystemFramebufferGLES(kSide, kSide, false);
-    real->SetBackBufferActive();
-    GfxDeviceClient* client = mode != 0 ? ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, mode == 2) : nullptr;
-    GfxDevice& device = client != nullptr ? static_cast<GfxDevice&>(*client) : *real;
-    SetCurrentGfxDevice(&device);
+    GfxDevice& device = scope.Device();
+    LogCapture& log = scope.log;
     {
         Program program(ShaderText("TwoTextures.glsl"));
         if (program.program == nullptr || !program->IsSupported())
@@ -199,16 +217,6 @@ SceneFrame DrawRenderTextureFrame(int mode, std::string& failure)
         device.DeleteBuffer(indexBuffer);
         device.DeleteTexture(maskTexture);
         device.DestroyRenderSurface(&target);
-    }
-    if (client != nullptr)
-    {
-        ZELKO_DELETE(client, kMemGfxDevice);
-        SetCurrentGfxDevice(nullptr);
-    }
-    else
-    {
-        SetGfxDevice(nullptr);
-        ZELKO_DELETE(real, kMemGfxDevice);
     }
     if (log.Text() != "")
         failure += "the run logged: " + log.Text();
