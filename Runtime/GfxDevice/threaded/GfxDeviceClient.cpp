@@ -1569,8 +1569,17 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDeviceClient::SetConstantBuffers(int count, const int* ids, const int* bindIndices)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetConstantBuffers(count, ids, bindIndices);
+    if (!m_Recording)
+        return m_RealDevice->SetConstantBuffers(count, ids, bindIndices);
+    const int n = count > 0 && ids != nullptr && bindIndices != nullptr ? count : 0;
+    m_Writer->WriteCommand(kGfxCmd_SetConstantBuffers);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(n));
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(ids[i])));
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(bindIndices[i])));
+    // The stage cell: our binds name no stage.
+    m_Writer->Write<int32_t>(0);
 }
 
 void GfxDeviceClient::AllocateTempConstantBufferMemory(void** out, const int* sizes, int count)
@@ -1625,8 +1634,16 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 
 void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetInstancingConstantBuffers(declaredKeys, replacementKeys, count, arraySize);
+    if (!m_Recording)
+        return m_RealDevice->SetInstancingConstantBuffers(declaredKeys, replacementKeys, count, arraySize);
+    const int n = count > 0 && declaredKeys != nullptr && replacementKeys != nullptr ? count : 0;
+    m_Writer->WriteCommand(kGfxCmd_SetInstancingConstantBuffers);
+    m_Writer->Write<int32_t>(n);
+    m_Writer->Write<int32_t>(arraySize);
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(declaredKeys[i]);
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(replacementKeys[i]);
 }
 
 // ---- Texture ----

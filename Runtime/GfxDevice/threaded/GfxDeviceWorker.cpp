@@ -894,6 +894,26 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
                 device.SetWorldMatrixAndType(matrix, type);
             break;
         }
+        case kGfxCmd_SetConstantBuffers:
+        {
+            const uint64_t count = reader.ReadAligned<uint64_t>();
+            m_ConstantBufferCells.resize_uninitialized(size_t(count) * 2);
+            for (int32_t& cell : m_ConstantBufferCells)
+                cell = int32_t(int64_t(reader.ReadAligned<uint64_t>()));
+            reader.Read<int32_t>();  // the stage cell
+            device.SetConstantBuffers(int(count), m_ConstantBufferCells.data(), m_ConstantBufferCells.data() + count);
+            break;
+        }
+        case kGfxCmd_SetInstancingConstantBuffers:
+        {
+            const int32_t count = reader.Read<int32_t>();
+            const int32_t arraySize = reader.Read<int32_t>();
+            m_TempBlocks.resize_uninitialized(size_t(count > 0 ? count : 0) * 2);
+            for (uint64_t& key : m_TempBlocks)
+                key = reader.ReadAligned<uint64_t>();
+            device.SetInstancingConstantBuffers(m_TempBlocks.data(), m_TempBlocks.data() + (count > 0 ? count : 0), count, arraySize);
+            break;
+        }
         case kGfxCmd_BindPassForDraw:
         {
             GfxBoundPass pass;

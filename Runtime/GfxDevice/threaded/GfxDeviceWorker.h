@@ -121,7 +121,10 @@ private:
     // A stage's parameter stream too large to travel inline, gathered here (the reader's one
     // scratch array holds only the last streamed block).
     dynamic_array<uint8_t> m_StageBytes[kShaderTypeCount];
-    // The cells of a temporary constant-buffer command: blocks, buffers, sizes.
+    // The cells of a temporary constant-buffer command (blocks, buffers, sizes) or of an
+    // instancing-buffer command (declared keys, replacements).
     dynamic_array<uint64_t> m_TempBlocks{kMemGfxThread};
+    // The buffers, then the bindings, of a constant-buffer bind.
+    dynamic_array<int32_t> m_ConstantBufferCells{kMemGfxThread};
     AtomicQueue* m_ProgramRequests;
 };

@@ -451,6 +451,11 @@ void MakeProgramCalls(GfxDevice& device, ProgramCallResults& results)
     world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
     Matrix4x4f inverse;
     inverse.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+    const int buffers[2] = {11, 12};
+    const int bindings[2] = {0, 2};
+    device.SetConstantBuffers(2, buffers, bindings);
+    const uint64_t declared[2] = {0xA1, 0xA2}, replacements[2] = {0xB1, 0xB2};
+    device.SetInstancingConstantBuffers(declared, replacements, 2, 32);
     device.SetBuiltinMatrixParam(kShaderMatView + 1, world);
     device.SetWorldMatrixAndType(world, 4);
     device.SetWorldMatrixWithInverse(world, inverse, 0);

@@ -279,6 +279,26 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              ranges[1].instanceCount = 2;
              d.DrawBuffers(nullptr, streams, 2, ranges, 2, nullptr, 5);
          }},
+        {"constant-buffer and instancing-buffer binds",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetConstantBuffers);
+             w.WriteAligned<uint64_t>(2);
+             for (uint64_t cell : {7, 9, 0, 3})
+                 w.WriteAligned<uint64_t>(cell);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_SetInstancingConstantBuffers);
+             w.Write<int32_t>(1);
+             w.Write<int32_t>(16);
+             w.WriteAligned<uint64_t>(0x1234);
+             w.WriteAligned<uint64_t>(0x5678);
+         },
+         [](GfxDevice& d) {
+             const int ids[2] = {7, 9};
+             const int bindings[2] = {0, 3};
+             d.SetConstantBuffers(2, ids, bindings);
+             const uint64_t declared = 0x1234, replacement = 0x5678;
+             d.SetInstancingConstantBuffers(&declared, &replacement, 1, 16);
+         }},
         {"kept setters",
          [](GfxCommandWriter& w) {
              w.WriteCommand(kGfxCmd_SetGlobalDepthBias);
