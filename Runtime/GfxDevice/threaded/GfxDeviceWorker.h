@@ -39,9 +39,12 @@ struct GpuProgramCreateRequest
 // immediate-mode geometry, procedural draws, compute data, targets and dispatches, plug-in events,
 // geometry-job completion, presents, fences, flush, finish, the frame-statistics commands, the
 // ownership hand-overs, GPU-program creation (through a queue the wake-up command empties) and
-// destruction, shader binds with their parameter streams, property sheets, shut-down (which
-// hands the device back) and end of stream; every other id is reported as not handled. One
-// reader thread at a time.
+// destruction, shader binds with their parameter streams, property sheets (serialised, or shared
+// with the client's reference, which is dropped here), parameter destruction, temporary constant
+// buffers (uploaded, then freed here), constant-buffer and instancing-buffer binds, pass binds,
+// render-target set-ups, asynchronous readbacks into the client's records, the kept setters,
+// shut-down (which hands the device back) and end of stream; every other id is reported as not
+// handled. One reader thread at a time.
 class GfxDeviceWorker
 {
 public:
