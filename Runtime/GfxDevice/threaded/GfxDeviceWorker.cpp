@@ -88,6 +88,9 @@ GfxDeviceWorker::~GfxDeviceWorker()
         ZELKO_DELETE(m_Thread, kMemGfxThread);
         m_Thread = nullptr;
     }
+    // No request outlives its caller's wait, and the thread is gone: nothing reads the queue now.
+    DestroyAtomicQueue(m_ProgramRequests, kMemThread);
+    m_ProgramRequests = nullptr;
     if (m_RealDevice == nullptr)
         return;
     if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
@@ -103,7 +106,6 @@ GfxDeviceWorker::~GfxDeviceWorker()
         ZELKO_DELETE(m_RealDevice, kMemGfxDevice);
     }
     m_RealDevice = nullptr;
-    DestroyAtomicQueue(m_ProgramRequests, kMemThread);
 }
 
 void GfxDeviceWorker::StartThread()
