@@ -2001,6 +2001,13 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase** surface)
 
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_ResolveColorSurface);
+        m_Writer->WritePointer(source);
+        m_Writer->WritePointer(destination);
+        return m_Writer->EndCommand(kGfxCmd_ResolveColorSurface);
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResolveColorSurface(source, destination);
 }
@@ -2013,12 +2020,30 @@ void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfa
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+        m_Writer->WritePointer(color);
+        m_Writer->WritePointer(depth);
+        return m_Writer->EndCommand(kGfxCmd_ResolveDepthIntoTexture);
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResolveDepthIntoTexture(color, depth);
 }
 
+// The surfaces named below are the real device's; they are destroyed in a bracket, after every
+// command before has run, so each stays alive until the worker has used it.
+
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase** surface)
 {
+    if (m_Recording)
+    {
+        if (surface == nullptr || *surface == nullptr)
+            return;
+        m_Writer->WriteCommand(kGfxCmd_DiscardContents);
+        m_Writer->WritePointer(*surface);
+        return m_Writer->EndCommand(kGfxCmd_DiscardContents);
+    }
     const DirectCall direct(*this);
     m_RealDevice->DiscardContents(surface);
 }
@@ -2242,12 +2267,29 @@ bool GfxDeviceClient::ReadPixels(void* image, int x, int y, int width, int heigh
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
 {
+    if (m_Recording)
+    {
+        // The depth cell of the fixed layout: our grabs take the colour surface alone.
+        m_Writer->WriteCommand(kGfxCmd_GrabIntoRenderTexture);
+        m_Writer->WritePointer(surface);
+        m_Writer->WritePointer(nullptr);
+        const int32_t rect[4] = {x, y, width, height};
+        m_Writer->WriteArray(rect, 4);
+        return m_Writer->EndCommand(kGfxCmd_GrabIntoRenderTexture);
+    }
     const DirectCall direct(*this);
     m_RealDevice->GrabIntoRenderTexture(surface, x, y, width, height);
 }
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
+    if (m_Recording && name != nullptr)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetRenderSurfaceName);
+        m_Writer->WritePointer(surface);
+        m_Writer->WriteString(name);
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->SetRenderSurfaceName(surface, name);
 }

@@ -896,6 +896,39 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
                 device.SetWorldMatrixAndType(matrix, type);
             break;
         }
+        case kGfxCmd_DiscardContents:
+        {
+            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.DiscardContents(&surface);
+            break;
+        }
+        case kGfxCmd_ResolveColorSurface:
+        {
+            RenderSurfaceBase* source = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.ResolveColorSurface(source, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_ResolveDepthIntoTexture:
+        {
+            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.ResolveDepthIntoTexture(color, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_GrabIntoRenderTexture:
+        {
+            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            reader.ReadPointer();  // the depth cell
+            int32_t rect[4];
+            reader.ReadArray(rect, 4);
+            device.GrabIntoRenderTexture(color, rect[0], rect[1], rect[2], rect[3]);
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceName:
+        {
+            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.SetRenderSurfaceName(surface, reader.ReadString());
+            break;
+        }
         case kGfxCmd_SetConstantBuffers:
         {
             const uint64_t count = reader.ReadAligned<uint64_t>();

@@ -980,3 +980,74 @@ TEST(GfxDeviceClient, ThreadedPerFrameQueriesAndHooksNeedNoHandOver)
     EXPECT_EQ(real->GetFrameStatsResetCount(), client.GetFrameStatsResetCount());
     client.ReleaseThreadOwnership();
 }
+
+namespace
+{
+// Surface operations a post effect makes on surfaces it made before: names, a discard, resolves
+// and a grab.
+struct PostEffectSurfaces
+{
+    explicit PostEffectSurfaces(GfxDevice& d) : device(d)
+    {
+        color = device.CreateRenderColorSurface(TextureID(9301), 32, 16, 1, 1, 0, 0, 0);
+        resolved = device.CreateRenderColorSurface(TextureID(9302), 32, 16, 1, 1, 0, 0, 0);
+        depth = device.CreateRenderDepthSurface(TextureID(9303), 32, 16, 1, 1, 2, 0, 0);
+    }
+    ~PostEffectSurfaces()
+    {
+        device.DestroyRenderSurface(&color);
+        device.DestroyRenderSurface(&resolved);
+        device.DestroyRenderSurface(&depth);
+    }
+    void Operate()
+    {
+        device.SetRenderSurfaceName(color, "Glow");
+        device.DiscardContents(&color);
+        device.ResolveColorSurface(color, resolved);
+        device.ResolveDepthIntoTexture(color, depth);
+        device.SetRenderTargets(OneTarget(color, depth, 0));
+        device.GrabIntoRenderTexture(resolved, 1, 2, 3, 4);
+        device.FinishRendering();
+    }
+
+    GfxDevice& device;
+    RenderSurfaceBase* color;
+    RenderSurfaceBase* resolved;
+    RenderSurfaceBase* depth;
+};
+}
+
+// Names, discards, resolves and grabs of existing surfaces travel to the worker as commands: the
+// real device sees the calls a direct run makes, and only the surfaces' creation and destruction
+// hand the device over.
+TEST(ClientRenderSurfaces, OperationsOnExistingSurfacesLeaveTheDirectCallsWithoutAHandOver)
+{
+    GraphicsCapsScope caps;
+    std::string direct;
+    {
+        RecordingGfxDevice device;
+        GfxDeviceScope scope(device);
+        {
+            PostEffectSurfaces surfaces(device);
+            surfaces.Operate();
+        }
+        direct = device.CallsText();
+    }
+    ASSERT_NE(direct.find("GrabIntoRenderTexture("), std::string::npos);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        {
+            PostEffectSurfaces surfaces(client);
+            const int handOvers = real->acquires.load();
+            surfaces.Operate();
+            EXPECT_EQ(real->acquires.load(), handOvers);
+        }
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CallsText(), direct);
+        client.ReleaseThreadOwnership();
+    }
+}
