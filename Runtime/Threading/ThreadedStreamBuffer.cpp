@@ -476,19 +476,27 @@ const void* ThreadedStreamBuffer::GetReadPointer(uint32_t size, uint32_t alignme
 
 bool ThreadedStreamBuffer::WriteBytes(const void* source, uint32_t size)
 {
-    if (m_StreamMode == kModeReadOnly)
+    uint8_t* target = static_cast<uint8_t*>(GetWriteBytes(size));
+    if (target == nullptr)
         return false;
+    if (size != 0)
+        CopyChunk(target, static_cast<const uint8_t*>(source), size);
+    return true;
+}
+
+void* ThreadedStreamBuffer::GetWriteBytes(uint32_t size)
+{
+    if (m_StreamMode == kModeReadOnly)
+        return nullptr;
     BufferRange range;
     range.position = m_Writer.position;
     range.end = range.position + ((size + 3u) & ~3u);
     if (range.end > m_Writer.limit)
         range = HandleWriteOverflow(range);
     if (range.end > m_Writer.limit)
-        return false;
+        return nullptr;
     m_Writer.position = range.end;
-    if (size != 0)
-        CopyChunk(m_Writer.buffer + range.position, static_cast<const uint8_t*>(source), size);
-    return true;
+    return m_Writer.buffer + range.position;
 }
 
 const void* ThreadedStreamBuffer::ReadBytes(uint32_t size)

@@ -89,6 +89,9 @@ public:
     // the data of a non-waiting stream); nothing is consumed then.
     bool WriteBytes(const void* source, uint32_t size);
     const void* ReadBytes(uint32_t size);
+    // The cell WriteBytes would fill, handed out for the caller to fill in place before the next
+    // publication; null when it cannot be had.
+    void* GetWriteBytes(uint32_t size);
 
     void ResetWriter();
     uint32_t GetDataSize() const;

@@ -29,6 +29,14 @@ void GfxCommandWriter::WriteDataBlock(const void* data, uint32_t size, bool byAd
     Publish();
 }
 
+void* GfxCommandWriter::ReserveDataBlock(uint32_t size)
+{
+    if (static_cast<int64_t>(size) > m_Stream.GetMaxNonStreamSize())
+        return nullptr;
+    Publish();
+    return m_Stream.GetWriteBytes(size);
+}
+
 void GfxCommandWriter::WriteStreamedBlock(const void* data, uint32_t size)
 {
     Write<uint32_t>(size);

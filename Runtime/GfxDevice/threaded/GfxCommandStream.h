@@ -34,6 +34,10 @@ public:
     // inline up to the stream's inline limit and streamed beyond it. The size itself is not
     // written: the reader knows it from the command.
     void WriteDataBlock(const void* data, uint32_t size, bool byAddress);
+    // The inline form of a data block of size bytes, for the caller to fill in place before the
+    // next publication (what is written before it is published first); null when the block is
+    // beyond the inline limit or the stream cannot hold it: write it with WriteDataBlock then.
+    void* ReserveDataBlock(uint32_t size);
     // Its length, then pieces of at most 4,096 bytes, each published as it lands.
     void WriteStreamedBlock(const void* data, uint32_t size);
     // Makes everything written so far visible and wakes a reader waiting for data.

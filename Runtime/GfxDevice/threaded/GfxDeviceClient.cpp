@@ -1,8 +1,14 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -11,6 +17,8 @@ namespace
 const uint32_t kClientRingSize = 0x800000;
 // The compute constant buffers one call handles, the same with and without the worker.
 const int kMaxComputeConstantBuffersPerCall = 16;
+// The kind of a program that links the vertex and fragment stages in one object.
+const int32_t kLinkedProgramKind = 6;
 }
 
 GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
@@ -27,7 +35,8 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
     // threadable entries, which the client forwards: it must answer as the real device does.
     m_IsThreadable = m_RealDevice->IsThreadable();
     SetRenderer(m_RealDevice->GetRenderer());
-    TakeRealRecords();
+    TakeRealTransforms();
+    TakeRealTargets();
     TakeRealFrameStats();
     if (m_Threaded)
         m_Worker->StartThread();
@@ -111,6 +120,21 @@ void GfxDeviceClient::TakeRealRecords()
     m_State.insideFrame = real.IsInsideFrame() ? 1 : 0;
     m_StencilRef = real.GetStencilRef();
     m_MaxBufferedFrames = real.GetMaxBufferedFrames();
+    m_Viewport = real.GetViewport();
+    m_ScissorRect = real.GetScissorRect();
+    m_ScissorEnabled = real.IsScissorEnabled();
+}
+
+void GfxDeviceClient::TakeRealTransforms()
+{
+    GfxDeviceState real;
+    m_RealDevice->SaveDeviceState(real);
+    m_State.builtins = real.builtins;
+    m_State.world = real.world;
+    m_State.projection = real.projection;
+    m_State.worldView = real.worldView;
+    m_State.worldViewDirty = real.worldViewDirty;
+    TakeRealRecords();
 }
 
 void GfxDeviceClient::TakeRealFrameStats()
@@ -125,6 +149,7 @@ void GfxDeviceClient::SetViewport(const GfxDisplayRect& rect)
 {
     if (!m_Recording)
         return m_RealDevice->SetViewport(rect);
+    m_Viewport = rect;
     m_Writer->WriteCommand(kGfxCmd_SetViewport);
     m_Writer->Write(rect);
 }
@@ -133,6 +158,8 @@ void GfxDeviceClient::SetScissorRect(const GfxDisplayRect& rect)
 {
     if (!m_Recording)
         return m_RealDevice->SetScissorRect(rect);
+    m_ScissorRect = rect;
+    m_ScissorEnabled = true;
     m_Writer->WriteCommand(kGfxCmd_SetScissorRect);
     m_Writer->Write(rect);
 }
@@ -141,6 +168,7 @@ void GfxDeviceClient::DisableScissor()
 {
     if (!m_Recording)
         return m_RealDevice->DisableScissor();
+    m_ScissorEnabled = false;
     WriteSimpleCommand(kGfxCmd_DisableScissor);
 }
 
@@ -160,6 +188,8 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     if (!m_Recording)
         return m_RealDevice->SetWorldMatrix(matrix);
+    // The client's record is what its getters and the parameter streams written now read.
+    GfxDevice::SetWorldMatrix(matrix);
     m_Writer->WriteCommand(kGfxCmd_SetWorldMatrix);
     m_Writer->Write(matrix);
 }
@@ -168,6 +198,7 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
     if (!m_Recording)
         return m_RealDevice->SetViewMatrix(matrix);
+    GfxDevice::SetViewMatrix(matrix);
     m_Writer->WriteCommand(kGfxCmd_SetViewMatrix);
     m_Writer->Write(matrix);
 }
@@ -176,6 +207,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     if (!m_Recording)
         return m_RealDevice->SetProjectionMatrix(matrix);
+    GfxDevice::SetProjectionMatrix(matrix);
     m_Writer->WriteCommand(kGfxCmd_SetProjectionMatrix);
     m_Writer->Write(matrix);
 }
@@ -296,6 +328,9 @@ void GfxDeviceClient::AcquireThreadOwnership()
     if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
         SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
     m_Recording = false;
+    // The built-in values the renderers wrote here while recording: the real device's direct
+    // binds in the bracket read its own.
+    m_RealDevice->GetBuiltinParamValues() = GetBuiltinParamValues();
 }
 
 void GfxDeviceClient::ReleaseThreadOwnership()
@@ -305,6 +340,9 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     if (--m_OwnershipDepth > 0)
         return;
     m_OwnershipDepth = 0;
+    // What the bracket's direct calls changed is what the client answers from now on.
+    TakeRealTransforms();
+    TakeRealTargets();
     m_RealDevice->ReleaseThreadOwnership();
     m_Recording = true;
     m_Writer->WriteCommand(kGfxCmd_ReleaseThreadOwnership);
@@ -442,48 +480,97 @@ void GfxDeviceClient::UpdateConstantBuffer(int id, const void* data, int size)
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetInvertProjectionMatrix(enable);
-    TakeRealRecords();
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->SetInvertProjectionMatrix(enable);
+        return TakeRealRecords();
+    }
+    if ((m_State.invertProjection != 0) == enable)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    m_Writer->WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
+    m_Writer->Write<uint32_t>(enable ? 1 : 0);
 }
 
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetUserBackfaceMode(enable);
-    TakeRealRecords();
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->SetUserBackfaceMode(enable);
+        return TakeRealRecords();
+    }
+    m_State.userBackfaceFlip = enable ? 1 : 0;
+    m_State.stateChanged = 1;
+    m_Writer->WriteCommand(kGfxCmd_SetUserBackfaceMode);
+    m_Writer->WriteBool(enable);
 }
 
 void GfxDeviceClient::SetForceCullMode(int cullMode)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetForceCullMode(cullMode);
-    TakeRealRecords();
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->SetForceCullMode(cullMode);
+        return TakeRealRecords();
+    }
+    m_State.forceCullMode = cullMode;
+    m_State.stateChanged = 1;
+    m_Writer->WriteCommand(kGfxCmd_SetForceCullMode);
+    m_Writer->Write<int32_t>(cullMode);
 }
 
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
-    TakeRealRecords();
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
+        return TakeRealRecords();
+    }
+    GfxDevice::SetGlobalDepthBias(bias, slopeBias);
+    m_Writer->WriteCommand(kGfxCmd_SetGlobalDepthBias);
+    m_Writer->Write<float>(bias);
+    m_Writer->Write<float>(slopeBias);
 }
 
 void GfxDeviceClient::SetSinglePassStereoMode(int mode)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetSinglePassStereoMode(mode);
-    TakeRealRecords();
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->SetSinglePassStereoMode(mode);
+        return TakeRealRecords();
+    }
+    if (mode == m_State.stereoMode)
+        return;
+    m_State.stereoMode = mode;
+    m_State.stateChanged = 1;
+    m_Writer->WriteCommand(kGfxCmd_SetSinglePassStereoMode);
+    m_Writer->Write<int32_t>(mode);
 }
 
 void GfxDeviceClient::SetStereoEyeMask(int mask)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoEyeMask(mask);
-    TakeRealRecords();
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->SetStereoEyeMask(mask);
+        return TakeRealRecords();
+    }
+    if (mask == m_State.stereoEyeMask)
+        return;
+    GfxDevice::SetStereoEyeMask(mask);
+    m_Writer->WriteCommand(kGfxCmd_SetStereoEyeMask);
+    m_Writer->Write<int32_t>(mask);
 }
 
 void GfxDeviceClient::SetStencilRef(int stencilRef)
 {
+    // The reference reaches the real device with each stencil state; recording, it stays here.
+    if (m_Recording)
+        return GfxDevice::SetStencilRef(stencilRef);
     const DirectCall direct(*this);
     m_RealDevice->SetStencilRef(stencilRef);
     TakeRealRecords();
@@ -491,13 +578,24 @@ void GfxDeviceClient::SetStencilRef(int stencilRef)
 
 void GfxDeviceClient::SetMaxBufferedFrames(int count)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetMaxBufferedFrames(count);
-    TakeRealRecords();
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->SetMaxBufferedFrames(count);
+        return TakeRealRecords();
+    }
+    GfxDevice::SetMaxBufferedFrames(count);
+    m_Writer->WriteCommand(kGfxCmd_SetMaxBufferedFrames);
+    m_Writer->Write<int32_t>(count);
 }
 
 void GfxDeviceClient::InvalidateState()
 {
+    if (m_Recording)
+    {
+        GfxDevice::InvalidateState();
+        return WriteSimpleCommand(kGfxCmd_InvalidateState);
+    }
     const DirectCall direct(*this);
     m_RealDevice->InvalidateState();
     TakeRealRecords();
@@ -506,6 +604,12 @@ void GfxDeviceClient::InvalidateState()
 
 void GfxDeviceClient::ResetFrameStats()
 {
+    // Every frame starts its statistics over: the client's record and the real device's in turn.
+    if (m_Recording)
+    {
+        GfxDevice::ResetFrameStats();
+        return WriteSimpleCommand(kGfxCmd_ResetFrameStats);
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResetFrameStats();
     TakeRealFrameStats();
@@ -566,8 +670,44 @@ void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
 
 void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    if (m_Threaded && !MirrorRenderTargets(setup))
+        return;
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetRenderTargets);
+        m_Writer->WriteAligned(setup);
+        m_Writer->EndCommand(kGfxCmd_SetRenderTargets);
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->SetRenderTargets(setup);
+}
+
+bool GfxDeviceClient::MirrorRenderTargets(const RenderTargetSetup& setup)
+{
+    // The mirror has room for the most targets a set-up can name; any other count changes nothing.
+    if (setup.colorCount < 0 || setup.colorCount > kMaxSupportedRenderTargets)
+    {
+        ErrorString(Format("SetRenderTargets: Color target count %d is outside 0-%d", setup.colorCount, kMaxSupportedRenderTargets).c_str());
+        return false;
+    }
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : nullptr;
+    m_ActiveDepth = setup.depth;
+    m_ActiveColorCount = setup.colorCount;
+    const RenderSurfaceBase* color = m_ActiveColor[0];
+    if (setup.colorCount > 0 && color != nullptr && color->isBackBuffer == 0 && m_ActiveDepth != nullptr &&
+        (color->width != m_ActiveDepth->width || color->height != m_ActiveDepth->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
+    return true;
+}
+
+void GfxDeviceClient::TakeRealTargets()
+{
+    m_ActiveColorCount = m_RealDevice->GetActiveRenderTargetCount();
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < m_ActiveColorCount ? m_RealDevice->GetActiveRenderColorSurface(i) : nullptr;
+    m_ActiveDepth = m_RealDevice->GetActiveRenderDepthSurface();
 }
 
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
@@ -599,14 +739,18 @@ void GfxDeviceClient::OnClientAttached(int arg)
 
 void GfxDeviceClient::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
 {
-    const DirectCall direct(*this);
+    if (m_Recording)
+        return WriteShaderBind(shaders, streams);
     if (GfxThreadableDevice* real = RealThreadable())
         real->SetShadersThreadable(shaders, streams);
 }
 
 uint32_t GfxDeviceClient::GetRecordedValueStages() const
 {
-    const DirectCall direct(*this);
+    // While recording every stage's values travel as streams, written now: the sheets may change
+    // before the worker binds.
+    if (m_Recording)
+        return 0;
     const GfxThreadableDevice* real = RealThreadable();
     return real != nullptr ? real->GetRecordedValueStages() : 0;
 }
@@ -614,7 +758,8 @@ uint32_t GfxDeviceClient::GetRecordedValueStages() const
 bool GfxDeviceClient::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t stages, const ShaderPropertySheet* material,
                                            const ShaderPropertySheet* global, bool besideMaterial)
 {
-    const DirectCall direct(*this);
+    if (m_Recording)
+        return false;
     GfxThreadableDevice* real = RealThreadable();
     return real != nullptr && real->SetShadersFromSheets(shaders, stages, material, global, besideMaterial);
 }
@@ -658,20 +803,35 @@ bool GfxDeviceClient::GetWireframe() const
 
 void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetWorldMatrixAndType(matrix, type);
+    if (!m_Recording)
+        return m_RealDevice->SetWorldMatrixAndType(matrix, type);
+    WriteWorldMatrixAndType(matrix, nullptr, type);
 }
 
 void GfxDeviceClient::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetWorldMatrixWithInverse(matrix, inverse, type);
+    if (!m_Recording)
+        return m_RealDevice->SetWorldMatrixWithInverse(matrix, inverse, type);
+    WriteWorldMatrixAndType(matrix, &inverse, type);
+}
+
+void GfxDeviceClient::WriteWorldMatrixAndType(const Matrix4x4f& matrix, const Matrix4x4f* inverse, int type)
+{
+    // The client's record as the base keeps it; the front-face flag travels inside the command.
+    GfxDevice::SetWorldMatrix(matrix);
+    m_Writer->WriteCommand(kGfxCmd_SetWorldMatrixWithInverse);
+    m_Writer->WriteBool(inverse != nullptr);
+    m_Writer->Write<int32_t>(type);
+    m_Writer->Write(matrix);
+    if (inverse != nullptr)
+        m_Writer->Write(*inverse);
 }
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     if (!m_Recording)
         return m_RealDevice->UpdateViewProjectionMatrix();
+    GfxDevice::UpdateViewProjectionMatrix();
     WriteSimpleCommand(kGfxCmd_UpdateViewProjectionMatrix);
 }
 
@@ -739,37 +899,47 @@ void GfxDeviceClient::RestoreStereoConstants()
 
 const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix() const
 {
+    if (m_Recording)
+        return GfxDevice::GetWorldViewMatrix();
     const DirectCall direct(*this);
     return m_RealDevice->GetWorldViewMatrix();
 }
 
 const Matrix4x4f& GfxDeviceClient::GetWorldMatrix() const
 {
+    if (m_Recording)
+        return GfxDevice::GetWorldMatrix();
     const DirectCall direct(*this);
     return m_RealDevice->GetWorldMatrix();
 }
 
 const Matrix4x4f& GfxDeviceClient::GetViewMatrix() const
 {
+    if (m_Recording)
+        return GfxDevice::GetViewMatrix();
     const DirectCall direct(*this);
     return m_RealDevice->GetViewMatrix();
 }
 
 const Matrix4x4f& GfxDeviceClient::GetProjectionMatrix() const
 {
+    if (m_Recording)
+        return GfxDevice::GetProjectionMatrix();
     const DirectCall direct(*this);
     return m_RealDevice->GetProjectionMatrix();
 }
 
 const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
 {
+    if (m_Recording)
+        return GfxDevice::GetDeviceProjectionMatrix();
     const DirectCall direct(*this);
     return m_RealDevice->GetDeviceProjectionMatrix();
 }
 
 void GfxDeviceClient::CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invert) const
 {
-    const DirectCall direct(*this);
+    // A computation from the capabilities: asked of the real device as it stands.
     m_RealDevice->CalculateDeviceProjection(matrix, clipDepthMinusOneToOne, invert);
 }
 
@@ -783,36 +953,54 @@ void GfxDeviceClient::SetInvertFrontFace(bool invert)
 
 GfxDisplayRect GfxDeviceClient::GetViewport() const
 {
+    if (m_Recording)
+        return m_Viewport;
     const DirectCall direct(*this);
     return m_RealDevice->GetViewport();
 }
 
 GfxDisplayRect GfxDeviceClient::GetViewportCopy() const
 {
+    if (m_Recording)
+        return m_Viewport;
     const DirectCall direct(*this);
     return m_RealDevice->GetViewportCopy();
 }
 
 bool GfxDeviceClient::IsScissorEnabled() const
 {
+    if (m_Recording)
+        return m_ScissorEnabled;
     const DirectCall direct(*this);
     return m_RealDevice->IsScissorEnabled();
 }
 
 GfxDisplayRect GfxDeviceClient::GetScissorRect() const
 {
+    if (m_Recording)
+        return m_ScissorRect;
     const DirectCall direct(*this);
     return m_RealDevice->GetScissorRect();
 }
 
 void GfxDeviceClient::GetGlobalDepthBias(float& bias, float& slopeBias) const
 {
+    if (m_Recording)
+        return GfxDevice::GetGlobalDepthBias(bias, slopeBias);
     const DirectCall direct(*this);
     m_RealDevice->GetGlobalDepthBias(bias, slopeBias);
 }
 
 void GfxDeviceClient::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
 {
+    if (m_Recording)
+    {
+        GfxDevice::SetBuiltinMatrixParam(index, matrix);
+        m_Writer->WriteCommand(kGfxCmd_SetBuiltinMatrixParam);
+        m_Writer->Write<int32_t>(index);
+        m_Writer->Write(matrix);
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->SetBuiltinMatrixParam(index, matrix);
 }
@@ -1010,8 +1198,13 @@ void GfxDeviceClient::DrawProceduralIndexedIndirect(GfxBuffer* indices, int topo
 
 void GfxDeviceClient::BindPassForDraw(const GfxBoundPass& pass)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->BindPassForDraw(pass);
+    if (!m_Recording)
+        return m_RealDevice->BindPassForDraw(pass);
+    m_Writer->WriteCommand(kGfxCmd_BindPassForDraw);
+    m_Writer->WritePointer(pass.material);
+    m_Writer->WritePointer(pass.shader);
+    m_Writer->WritePointer(pass.properties);
+    m_Writer->Write<int32_t>(pass.passIndex);
 }
 
 // ---- Buffer ----
@@ -1235,62 +1428,196 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 
 void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet& properties)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetShaderProperties(properties);
+    // Without a worker the real device hears every call, as it does without the client.
+    if (!m_Recording)
+        return m_RealDevice->SetShaderProperties(properties);
+    if (properties.GetPropertyCount() == 0)
+        return;
+    const size_t size = properties.GetSerializedSize();
+    // The serialised form cannot exceed a sheet's 1 MiB of values by much: always inline.
+    m_Writer->WriteCommand(kGfxCmd_SetShaderProperties);
+    m_Writer->WriteAligned<uint64_t>(size);
+    if (void* bytes = m_Writer->ReserveDataBlock(uint32_t(size)))
+        properties.SerializeTo(bytes);
 }
 
 void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetShaderPropertiesShared(properties);
+    if (!m_Recording)
+        return m_RealDevice->SetShaderPropertiesShared(properties);
+    if (properties.GetPropertyCount() == 0)
+        return;
+    // The worker drops this reference once the real device has read the sheet.
+    const_cast<ShaderPropertySheet&>(properties).AddRef();
+    m_Writer->WriteCommand(kGfxCmd_SetShaderPropertiesShared);
+    m_Writer->WritePointer(&properties);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateGpuProgram(programType, source, sourceLength, outputs);
+    // The calling thread holds the real device: nothing to hand over.
+    if (!m_Recording)
+        return m_RealDevice->CreateGpuProgram(programType, source, sourceLength, outputs);
+    GpuProgram* result = nullptr;
+    GpuProgramCreateRequest* request = ZELKO_NEW(GpuProgramCreateRequest, kMemTempJobAlloc)();
+    request->programType = programType;
+    if (source != nullptr)
+        request->source.assign(source, source + sourceLength);
+    request->outputs = &outputs;
+    request->result = &result;
+    request->done.Create();
+    m_Worker->EnqueueProgramRequest(*request);
+    // The wake-up goes into the main ring, whatever stream is being recorded, so that the worker
+    // hears of the request at once.
+    m_Writer->WriteCommand(kGfxCmd_CreateGpuProgramWakeUp);
+    m_Writer->Publish();
+    request->done.WaitForSignal();
+    ZELKO_DELETE(request, kMemTempJobAlloc);
+    return result;
+}
+
+void GfxDeviceClient::NoteActiveStages(const GfxShaderSet& shaders)
+{
+    // A stage counts as active when its slot holds a program of its own kind; a linked program
+    // (kind 6) stands for the vertex and fragment stages.
+    uint32_t stages = 0;
+    for (int s = 0; s < kShaderTypeCount; ++s)
+    {
+        const GpuProgram* program = shaders.programs[s];
+        if (program == nullptr)
+            continue;
+        if (program->m_Kind == s)
+            stages |= 1u << s;
+        else if (program->m_Kind == kLinkedProgramKind)
+            stages |= (1u << kShaderVertex) | (1u << kShaderFragment);
+    }
+    m_ActiveStages = stages;
+}
+
+void GfxDeviceClient::WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams)
+{
+    NoteActiveStages(shaders);
+    m_Writer->WriteCommand(kGfxCmd_SetShadersMainThread);
+    for (const GpuProgram* program : shaders.programs)
+        m_Writer->WritePointer(program);
+    for (const GpuProgramParameters* parameters : shaders.params)
+        m_Writer->WritePointer(parameters);
+    for (int s = 0; s < kShaderTypeCount; ++s)
+    {
+        if (shaders.programs[s] == nullptr)
+            continue;
+        const uint32_t size = streams != nullptr && streams[s] != nullptr ? shaders.streamSizes[s] : 0;
+        m_Writer->Write<uint32_t>(size);
+        if (size != 0)
+            m_Writer->WriteDataBlock(streams[s], size, false);
+    }
+    m_Writer->EndCommand(kGfxCmd_SetShadersMainThread);
 }
 
 void GfxDeviceClient::SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetShadersMainThread(shaders, material, global);
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->SetShadersMainThread(shaders, material, global);
+    }
+    // The values of every stage with a program, from its parameters and the two sheets, one
+    // stage after the other in the client's scratch; then sent as a threadable bind.
+    GfxShaderSet withStreams = shaders;
+    size_t offsets[kShaderTypeCount] = {};
+    m_StageValues.clear();
+    for (int s = 0; s < kShaderTypeCount; ++s)
+    {
+        withStreams.streamSizes[s] = 0;
+        if (shaders.programs[s] == nullptr || shaders.params[s] == nullptr)
+            continue;
+        offsets[s] = m_StageValues.size();
+        shaders.params[s]->WriteShaderState(material, global, m_StageValues, 0, nullptr, nullptr);
+        withStreams.streamSizes[s] = uint32_t(m_StageValues.size() - offsets[s]);
+    }
+    const uint8_t* streams[kShaderTypeCount] = {};
+    for (int s = 0; s < kShaderTypeCount; ++s)
+        if (withStreams.streamSizes[s] != 0)
+            streams[s] = m_StageValues.data() + offsets[s];
+    WriteShaderBind(withStreams, streams);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
 {
-    const DirectCall direct(*this);
+    if (m_Recording)
+        return stage >= 0 && stage < kShaderTypeCount && (m_ActiveStages & (1u << stage)) != 0;
     return m_RealDevice->IsShaderActive(stage);
 }
 
 void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyGpuProgramParameters(parameters);
+    if (!m_Recording)
+        return m_RealDevice->DestroyGpuProgramParameters(parameters);
+    m_Writer->WriteCommand(kGfxCmd_DestroyGpuProgramParameters);
+    m_Writer->WritePointer(parameters);
+    m_Writer->EndCommand(kGfxCmd_DestroyGpuProgramParameters);
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyGpuProgram(program);
+    if (!m_Recording)
+        return m_RealDevice->DestroyGpuProgram(program);
+    m_Writer->WriteCommand(kGfxCmd_DestroyGpuProgram);
+    m_Writer->WritePointer(program);
+    m_Writer->EndCommand(kGfxCmd_DestroyGpuProgram);
 }
 
 void GfxDeviceClient::SetConstantBuffers(int count, const int* ids, const int* bindIndices)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetConstantBuffers(count, ids, bindIndices);
+    if (!m_Recording)
+        return m_RealDevice->SetConstantBuffers(count, ids, bindIndices);
+    const int n = count > 0 && ids != nullptr && bindIndices != nullptr ? count : 0;
+    m_Writer->WriteCommand(kGfxCmd_SetConstantBuffers);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(n));
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(ids[i])));
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(bindIndices[i])));
+    // The stage cell: our binds name no stage.
+    m_Writer->Write<int32_t>(0);
 }
 
 void GfxDeviceClient::AllocateTempConstantBufferMemory(void** out, const int* sizes, int count)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->AllocateTempConstantBufferMemory(out, sizes, count);
+    if (!m_Threaded)
+        return m_RealDevice->AllocateTempConstantBufferMemory(out, sizes, count);
+    // Threaded, the blocks are the client's in every state: the worker frees them on its own
+    // thread, which only a job label allows.
+    for (int i = 0; i < count; ++i)
+        out[i] = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, size_t(sizes[i] > 0 ? sizes[i] : 0), 16);
 }
 
 void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateAndFreeTempConstantBuffers(fence, data, ids, sizes, count);
+    if (!m_Threaded)
+        return m_RealDevice->UpdateAndFreeTempConstantBuffers(fence, data, ids, sizes, count);
+    // The jobs that fill the blocks read what their callers free once this returns: they end
+    // here, and the stream's fence is empty.
+    if (fence != nullptr && !fence->IsEmpty())
+        SyncFence(*fence);
+    if (!m_Recording)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_RealDevice->UpdateConstantBuffer(ids[i], data[i], sizes[i]);
+            ZELKO_FREE(kMemTempJobAlloc, data[i]);
+        }
+        return;
+    }
+    m_Writer->WriteCommand(kGfxCmd_UpdateAndFreeTempConstantBuffers);
+    m_Writer->WriteAligned(JobFence());
+    m_Writer->Write<uint64_t>(uint64_t(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i)
+        m_Writer->WritePointer(data[i]);
+    for (int i = 0; i < count; ++i)
+        m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(ids[i])));
+    for (int i = 0; i < count; ++i)
+        m_Writer->WriteAligned<uint64_t>(uint64_t(sizes[i] > 0 ? sizes[i] : 0));
 }
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
@@ -1307,8 +1634,16 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 
 void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetInstancingConstantBuffers(declaredKeys, replacementKeys, count, arraySize);
+    if (!m_Recording)
+        return m_RealDevice->SetInstancingConstantBuffers(declaredKeys, replacementKeys, count, arraySize);
+    const int n = count > 0 && declaredKeys != nullptr && replacementKeys != nullptr ? count : 0;
+    m_Writer->WriteCommand(kGfxCmd_SetInstancingConstantBuffers);
+    m_Writer->Write<int32_t>(n);
+    m_Writer->Write<int32_t>(arraySize);
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(declaredKeys[i]);
+    for (int i = 0; i < n; ++i)
+        m_Writer->WriteAligned<uint64_t>(replacementKeys[i]);
 }
 
 // ---- Texture ----
@@ -1625,6 +1960,15 @@ void GfxDeviceClient::UpdateTextureByPluginCallback(TextureID texture, void* cal
 
 void GfxDeviceClient::ProcessAsyncTextureUploads(int timeSliceMs, int arg)
 {
+    // In a bracket: the manager's uploads read its ring buffer by address, which it reuses as
+    // soon as each upload returns. With nothing pending there is nothing to hand the device over
+    // for (the ring's new size waits for the next upload).
+    if (m_Recording)
+    {
+        const AsyncUploadManager* manager = AsyncUploadManager::Get();
+        if (manager == nullptr || manager->GetPendingCount() == 0)
+            return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->ProcessAsyncTextureUploads(timeSliceMs, arg);
 }
@@ -1657,6 +2001,13 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase** surface)
 
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_ResolveColorSurface);
+        m_Writer->WritePointer(source);
+        m_Writer->WritePointer(destination);
+        return m_Writer->EndCommand(kGfxCmd_ResolveColorSurface);
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResolveColorSurface(source, destination);
 }
@@ -1669,12 +2020,30 @@ void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfa
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+        m_Writer->WritePointer(color);
+        m_Writer->WritePointer(depth);
+        return m_Writer->EndCommand(kGfxCmd_ResolveDepthIntoTexture);
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResolveDepthIntoTexture(color, depth);
 }
 
+// The surfaces named below are the real device's; they are destroyed in a bracket, after every
+// command before has run, so each stays alive until the worker has used it.
+
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase** surface)
 {
+    if (m_Recording)
+    {
+        if (surface == nullptr || *surface == nullptr)
+            return;
+        m_Writer->WriteCommand(kGfxCmd_DiscardContents);
+        m_Writer->WritePointer(*surface);
+        return m_Writer->EndCommand(kGfxCmd_DiscardContents);
+    }
     const DirectCall direct(*this);
     m_RealDevice->DiscardContents(surface);
 }
@@ -1693,42 +2062,60 @@ void GfxDeviceClient::DiscardDepthContents(RenderSurfaceBase* surface)
 
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index) const
 {
+    if (m_Recording)
+        return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderColorSurface(index);
 }
 
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface() const
 {
+    if (m_Recording)
+        return m_ActiveDepth;
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderDepthSurface();
 }
 
 int GfxDeviceClient::GetActiveRenderTargetCount() const
 {
+    if (m_Recording)
+        return m_ActiveColorCount;
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderTargetCount();
 }
 
 int GfxDeviceClient::GetActiveRenderSurfaces(RenderSurfaceBase** colorOut, RenderSurfaceBase** depthOut) const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::GetActiveRenderSurfaces(colorOut, depthOut);
     const DirectCall direct(*this);
     return m_RealDevice->GetActiveRenderSurfaces(colorOut, depthOut);
 }
 
 int GfxDeviceClient::GetCurrentTargetWidth() const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::GetCurrentTargetWidth();
     const DirectCall direct(*this);
     return m_RealDevice->GetCurrentTargetWidth();
 }
 
 int GfxDeviceClient::GetCurrentTargetHeight() const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::GetCurrentTargetHeight();
     const DirectCall direct(*this);
     return m_RealDevice->GetCurrentTargetHeight();
 }
 
 bool GfxDeviceClient::IsRenderingToBackBuffer() const
 {
+    // From the mirror through the base's reading of the active targets.
+    if (m_Recording)
+        return GfxDevice::IsRenderingToBackBuffer();
     const DirectCall direct(*this);
     return m_RealDevice->IsRenderingToBackBuffer();
 }
@@ -1880,12 +2267,29 @@ bool GfxDeviceClient::ReadPixels(void* image, int x, int y, int width, int heigh
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
 {
+    if (m_Recording)
+    {
+        // The depth cell of the fixed layout: our grabs take the colour surface alone.
+        m_Writer->WriteCommand(kGfxCmd_GrabIntoRenderTexture);
+        m_Writer->WritePointer(surface);
+        m_Writer->WritePointer(nullptr);
+        const int32_t rect[4] = {x, y, width, height};
+        m_Writer->WriteArray(rect, 4);
+        return m_Writer->EndCommand(kGfxCmd_GrabIntoRenderTexture);
+    }
     const DirectCall direct(*this);
     m_RealDevice->GrabIntoRenderTexture(surface, x, y, width, height);
 }
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
+    if (m_Recording && name != nullptr)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetRenderSurfaceName);
+        m_Writer->WritePointer(surface);
+        m_Writer->WriteString(name);
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->SetRenderSurfaceName(surface, name);
 }
@@ -1983,26 +2387,85 @@ void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* desti
 
 GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateAsyncReadbackData();
+    if (!m_Threaded)
+        return m_RealDevice->CreateAsyncReadbackData();
+    // Threaded, every record is the client's: one made inside a bracket may be used while
+    // recording and the other way round.
+    ThreadedAsyncReadbackData* data = ZELKO_NEW(ThreadedAsyncReadbackData, kMemGfxThread)();
+    if (!m_Recording)
+    {
+        data->realData = m_RealDevice->CreateAsyncReadbackData();
+        return data;
+    }
+    m_Writer->WriteCommand(kGfxCmd_CreateAsyncReadbackData);
+    m_Writer->WritePointer(data);
+    m_Writer->EndCommand(kGfxCmd_CreateAsyncReadbackData);
+    return data;
 }
 
 void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteAsyncReadbackData(data);
+    if (!m_Threaded)
+        return m_RealDevice->DeleteAsyncReadbackData(data);
+    if (data == nullptr)
+        return;
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (!m_Recording)
+    {
+        m_RealDevice->DeleteAsyncReadbackData(record->realData);
+        ZELKO_DELETE(record, kMemGfxThread);
+        return;
+    }
+    // The worker deletes both once the commands before have run.
+    m_Writer->WriteCommand(kGfxCmd_DeleteAsyncReadbackData);
+    m_Writer->WritePointer(record);
+    m_Writer->EndCommand(kGfxCmd_DeleteAsyncReadbackData);
 }
 
 void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->RequestAsyncReadback(data, desc);
+    if (!m_Threaded)
+        return m_RealDevice->RequestAsyncReadback(data, desc);
+    ThreadedAsyncReadbackData& record = *static_cast<ThreadedAsyncReadbackData*>(data);
+    ++record.requestCount;
+    if (!m_Recording)
+    {
+        m_RealDevice->RequestAsyncReadback(record.realData, desc);
+        record.PublishRealStatus(record.requestCount);
+        record.RefreshStatus();
+        return;
+    }
+    m_Writer->WriteCommand(kGfxCmd_RequestAsyncReadback);
+    m_Writer->WritePointer(&record);
+    m_Writer->WriteAligned(desc);
+    m_Writer->Write<int32_t>(record.requestCount);
+    m_Writer->EndCommand(kGfxCmd_RequestAsyncReadback);
+    record.status = 1;
 }
 
 void GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateAsyncReadback(data, wait);
+    if (!m_Threaded)
+        return m_RealDevice->UpdateAsyncReadback(data, wait);
+    ThreadedAsyncReadbackData& record = *static_cast<ThreadedAsyncReadbackData*>(data);
+    if (!m_Recording)
+    {
+        m_RealDevice->UpdateAsyncReadback(record.realData, wait);
+        record.PublishRealStatus(record.requestCount);
+        record.RefreshStatus();
+        return;
+    }
+    record.RefreshStatus();
+    if (record.status != 1)
+        return;
+    m_Writer->WriteCommand(kGfxCmd_UpdateAsyncReadback);
+    m_Writer->WritePointer(&record);
+    m_Writer->WriteBool(wait);
+    m_Writer->Write<int32_t>(record.requestCount);
+    if (!wait)
+        return;
+    PublishAndWait();
+    record.RefreshStatus();
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
@@ -2195,7 +2658,8 @@ void GfxDeviceClient::NewDynamicVBOFrame(uint32_t frameIndex)
 
 bool GfxDeviceClient::IsValidState() const
 {
-    const DirectCall direct(*this);
+    // Asked of the real device as it stands, without a hand-over: the engine asks several times
+    // a frame.
     return m_RealDevice->IsValidState();
 }
 
@@ -2424,7 +2888,7 @@ void GfxDeviceClient::SelectComputeQueue(int queueType)
 
 GfxPresentTiming GfxDeviceClient::GetPresentTiming() const
 {
-    const DirectCall direct(*this);
+    // A property of the device that its frames never change: asked without a hand-over.
     return m_RealDevice->GetPresentTiming();
 }
 

@@ -16,7 +16,11 @@ class GfxDeviceWorker;
 // transforms, stereo and raster setters, frames, presents, flush, finish, fences, texture
 // uploads, copies and names, sparse tiles, buffer updates and staged writes, dynamic-geometry
 // chunks, immediate-mode geometry, procedural draws, compute data, targets and dispatches,
-// plug-in events) are written into the main ring while recording, and every other operation
+// plug-in events, shader binds with their parameter streams, property sheets, program
+// destruction, temporary constant buffers, the kept setters) are written into the main ring while
+// recording; a GPU program is made by the worker through its queue while the caller waits; the
+// values the engine reads back (transforms, built-in values, viewport, scissor, cull, bias,
+// stereo, bound stages) are the client's own while recording; and every other operation
 // calls the real device inside an ownership bracket, with the worker idle; so in both forms a
 // frame through the client leaves the same calls on the real device as one made on it directly.
 // The main thread waits for the worker only at the commands it waits for, at a frame begun with a
@@ -430,6 +434,13 @@ private:
         if (size != 0)
             m_Writer->WriteDataBlock(data, uint32_t(size), (uploadFlags & 1u) != 0);
     }
+    // The stages a bind makes active, as IsShaderActive answers them while recording.
+    void NoteActiveStages(const GfxShaderSet& shaders);
+    // A bind as one command: the programs, their parameter objects, then each programmed stage's
+    // parameter stream (its length and bytes), for the worker's threadable bind.
+    void WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams);
+    // A world matrix with its type (and its inverse when given) as one command.
+    void WriteWorldMatrixAndType(const Matrix4x4f& matrix, const Matrix4x4f* inverse, int type);
     // Publishes a command the client waits for and waits until the worker has run it.
     void PublishAndWait();
     // The real device seen as threadable; null when it is not.
@@ -438,6 +449,14 @@ private:
     void TakeRealFrameStats();
     // The base-record fields the engine reads on the current device, copied from the real one.
     void TakeRealRecords();
+    // Those and the transforms and built-in values, at the end of an ownership bracket.
+    void TakeRealTransforms();
+    // The active targets as the real device holds them (after a bracket, whose direct calls may
+    // have changed them).
+    void TakeRealTargets();
+    // The set-up's targets into the mirror the getters answer from while recording, with the
+    // size check; false (logged, nothing changed) for a colour count outside 0-8.
+    bool MirrorRenderTargets(const RenderTargetSetup& setup);
 
     GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
@@ -463,6 +482,18 @@ private:
     // More than 16 compute constant buffers in one call are refused with an error, in both modes.
     static bool RefusesComputeConstantBufferCount(int count, const char* operation);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
+    // The active targets the getters answer while recording (entries at and beyond the count null).
+    RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceBase* m_ActiveDepth = nullptr;
+    int m_ActiveColorCount = 1;
+    // What the viewport and scissor getters answer while recording.
+    GfxDisplayRect m_Viewport = {};
+    GfxDisplayRect m_ScissorRect = {};
+    bool m_ScissorEnabled = false;
+    // Bit per stage: those the last bind recorded made active.
+    uint32_t m_ActiveStages = 0;
+    // The parameter values of a main-thread bind, gathered stage after stage.
+    dynamic_array<uint8_t> m_StageValues{kMemGfxThread};
     // The main ring and its writer, in threaded mode only.
     ThreadedStreamBuffer* m_Ring = nullptr;
     GfxCommandWriter* m_Writer = nullptr;

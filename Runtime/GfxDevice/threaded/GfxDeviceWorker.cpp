@@ -1,10 +1,15 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <cstring>
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
+#include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threading/AtomicQueue.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -66,7 +71,8 @@ auto RealState(GfxCommandReader& reader) -> decltype(Record::realState)
 }
 }
 
-GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream) : m_CommandStream(commandStream)
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream)
+    : m_CommandStream(commandStream), m_ProgramRequests(CreateAtomicQueue(kMemThread))
 {
     m_PresentSemaphore.Create();
     m_FenceSemaphore.Create();
@@ -82,6 +88,9 @@ GfxDeviceWorker::~GfxDeviceWorker()
         ZELKO_DELETE(m_Thread, kMemGfxThread);
         m_Thread = nullptr;
     }
+    // No request outlives its caller's wait, and the thread is gone: nothing reads the queue now.
+    DestroyAtomicQueue(m_ProgramRequests, kMemThread);
+    m_ProgramRequests = nullptr;
     if (m_RealDevice == nullptr)
         return;
     if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
@@ -128,6 +137,74 @@ GfxDeviceStats GfxDeviceWorker::GetFrameStatsSnapshot()
 {
     Mutex::AutoLock lock(m_StatsMutex);
     return m_StatsSnapshot;
+}
+
+void GfxDeviceWorker::EnqueueProgramRequest(GpuProgramCreateRequest& request)
+{
+    AtomicNode* node = ZELKO_NEW(AtomicNode, kMemThread)();
+    node->SetData(0, &request);
+    m_ProgramRequests->Enqueue(node);
+}
+
+void GfxDeviceWorker::RunProgramRequests()
+{
+    while (AtomicNode* node = m_ProgramRequests->Dequeue())
+    {
+        GpuProgramCreateRequest& request = *static_cast<GpuProgramCreateRequest*>(node->data[0]);
+        ZELKO_DELETE(node, kMemThread);
+        *request.result = m_RealDevice->CreateGpuProgram(request.programType, request.source.data(), request.source.size(), *request.outputs);
+        // The caller frees the request once it hears this: nothing here reads it afterwards.
+        request.done.Signal();
+    }
+}
+
+void GfxDeviceWorker::ReplayShaderBind(GfxCommandReader& reader)
+{
+    GfxShaderSet shaders;
+    for (GpuProgram*& program : shaders.programs)
+        program = static_cast<GpuProgram*>(reader.ReadPointer());
+    for (const GpuProgramParameters*& parameters : shaders.params)
+        parameters = static_cast<const GpuProgramParameters*>(reader.ReadPointer());
+    const uint8_t* streams[kShaderTypeCount] = {};
+    for (int s = 0; s < kShaderTypeCount; ++s)
+    {
+        if (shaders.programs[s] == nullptr)
+            continue;
+        const uint32_t size = reader.Read<uint32_t>();
+        if (size == 0)
+            continue;
+        const uint8_t* bytes = static_cast<const uint8_t*>(reader.ReadDataBlock(size, false));
+        if (bytes != nullptr && int64_t(size) > reader.GetStream().GetMaxNonStreamSize())
+        {
+            m_StageBytes[s].assign(bytes, bytes + size);
+            bytes = m_StageBytes[s].data();
+        }
+        streams[s] = bytes;
+        shaders.streamSizes[s] = bytes != nullptr ? size : 0;
+    }
+    if (m_RealDevice->IsThreadable())
+        static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(shaders, streams);
+    // As the engine does after a bind on the device it calls.
+    m_RealDevice->SetBuiltinTransformResendMask(0);
+    reader.Release();
+}
+
+void GfxDeviceWorker::ReplayTempConstantBuffers(GfxCommandReader& reader)
+{
+    JobFence fence = reader.ReadAligned<JobFence>();
+    const uint64_t count = reader.Read<uint64_t>();
+    // The blocks, the buffers and the sizes, each as a run of count cells.
+    m_TempBlocks.resize_uninitialized(size_t(count) * 3);
+    for (uint64_t i = 0; i < count * 3; ++i)
+        m_TempBlocks[size_t(i)] = reader.ReadAligned<uint64_t>();
+    if (!fence.IsEmpty())
+        SyncFence(fence);
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        void* block = reinterpret_cast<void*>(uintptr_t(m_TempBlocks[size_t(i)]));
+        m_RealDevice->UpdateConstantBuffer(int(int64_t(m_TempBlocks[size_t(count + i)])), block, int(m_TempBlocks[size_t(2 * count + i)]));
+        ZELKO_FREE(kMemTempJobAlloc, block);
+    }
 }
 
 void GfxDeviceWorker::AdvanceCpuFence()
@@ -792,6 +869,174 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             reader.Release();
             m_CompletionSemaphore.Signal();
             stop = true;
+            break;
+        case kGfxCmd_SetGlobalDepthBias:
+        {
+            const float bias = reader.Read<float>();
+            device.SetGlobalDepthBias(bias, reader.Read<float>());
+            break;
+        }
+        case kGfxCmd_SetSinglePassStereoMode:
+            device.SetSinglePassStereoMode(reader.Read<int32_t>());
+            break;
+        case kGfxCmd_SetBuiltinMatrixParam:
+        {
+            const int32_t index = reader.Read<int32_t>();
+            device.SetBuiltinMatrixParam(index, ReadMatrix(reader));
+            break;
+        }
+        case kGfxCmd_SetWorldMatrixWithInverse:
+        {
+            const bool hasInverse = reader.ReadBool();
+            const int32_t type = reader.Read<int32_t>();
+            const Matrix4x4f matrix = ReadMatrix(reader);
+            if (hasInverse)
+                device.SetWorldMatrixWithInverse(matrix, ReadMatrix(reader), type);
+            else
+                device.SetWorldMatrixAndType(matrix, type);
+            break;
+        }
+        case kGfxCmd_DiscardContents:
+        {
+            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.DiscardContents(&surface);
+            break;
+        }
+        case kGfxCmd_ResolveColorSurface:
+        {
+            RenderSurfaceBase* source = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.ResolveColorSurface(source, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_ResolveDepthIntoTexture:
+        {
+            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.ResolveDepthIntoTexture(color, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_GrabIntoRenderTexture:
+        {
+            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            reader.ReadPointer();  // the depth cell
+            int32_t rect[4];
+            reader.ReadArray(rect, 4);
+            device.GrabIntoRenderTexture(color, rect[0], rect[1], rect[2], rect[3]);
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceName:
+        {
+            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            device.SetRenderSurfaceName(surface, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_SetConstantBuffers:
+        {
+            const uint64_t count = reader.ReadAligned<uint64_t>();
+            m_ConstantBufferCells.resize_uninitialized(size_t(count) * 2);
+            for (int32_t& cell : m_ConstantBufferCells)
+                cell = int32_t(int64_t(reader.ReadAligned<uint64_t>()));
+            reader.Read<int32_t>();  // the stage cell
+            device.SetConstantBuffers(int(count), m_ConstantBufferCells.data(), m_ConstantBufferCells.data() + count);
+            break;
+        }
+        case kGfxCmd_SetInstancingConstantBuffers:
+        {
+            const int32_t count = reader.Read<int32_t>();
+            const int32_t arraySize = reader.Read<int32_t>();
+            m_TempBlocks.resize_uninitialized(size_t(count > 0 ? count : 0) * 2);
+            for (uint64_t& key : m_TempBlocks)
+                key = reader.ReadAligned<uint64_t>();
+            device.SetInstancingConstantBuffers(m_TempBlocks.data(), m_TempBlocks.data() + (count > 0 ? count : 0), count, arraySize);
+            break;
+        }
+        case kGfxCmd_BindPassForDraw:
+        {
+            GfxBoundPass pass;
+            pass.material = static_cast<const Material*>(reader.ReadPointer());
+            pass.shader = static_cast<const Shader*>(reader.ReadPointer());
+            pass.properties = static_cast<const ShaderPropertySheet*>(reader.ReadPointer());
+            pass.passIndex = reader.Read<int32_t>();
+            device.BindPassForDraw(pass);
+            break;
+        }
+        case kGfxCmd_SetRenderTargets:
+            // The real device's validating entry: the same checks and records as a direct call.
+            device.SetRenderTargets(reader.ReadAligned<RenderTargetSetup>());
+            break;
+        case kGfxCmd_CreateAsyncReadbackData:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            record->realData = device.CreateAsyncReadbackData();
+            break;
+        }
+        case kGfxCmd_DeleteAsyncReadbackData:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            device.DeleteAsyncReadbackData(record->realData);
+            ZELKO_DELETE(record, kMemGfxThread);
+            break;
+        }
+        case kGfxCmd_RequestAsyncReadback:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            const AsyncReadbackDesc desc = reader.ReadAligned<AsyncReadbackDesc>();
+            const int32_t sequence = reader.Read<int32_t>();
+            if (record->realData != nullptr)
+                device.RequestAsyncReadback(record->realData, desc);
+            record->PublishRealStatus(sequence);
+            break;
+        }
+        case kGfxCmd_UpdateAsyncReadback:
+        {
+            ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
+            const bool wait = reader.ReadBool();
+            const int32_t sequence = reader.Read<int32_t>();
+            if (record->realData != nullptr)
+                device.UpdateAsyncReadback(record->realData, wait);
+            record->PublishRealStatus(sequence);
+            if (wait)
+            {
+                reader.Release();
+                m_CompletionSemaphore.Signal();
+            }
+            break;
+        }
+        case kGfxCmd_UpdateAndFreeTempConstantBuffers:
+            ReplayTempConstantBuffers(reader);
+            break;
+        case kGfxCmd_CreateGpuProgramWakeUp:
+            RunProgramRequests();
+            break;
+        case kGfxCmd_DestroyGpuProgram:
+            device.DestroyGpuProgram(static_cast<GpuProgram*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_SetShadersMainThread:
+            ReplayShaderBind(reader);
+            break;
+        case kGfxCmd_SetShaderProperties:
+        {
+            const uint64_t size = reader.ReadAligned<uint64_t>();
+            const void* bytes = size != 0 ? reader.ReadDataBlock(uint32_t(size), false) : nullptr;
+            // A sheet over the stream's bytes, read in place; a damaged copy reads as no sheet.
+            ShaderPropertySheet sheet(kMemTempAlloc);
+            if (bytes != nullptr && sheet.InitFromSerialized(bytes, size_t(size)))
+                device.SetShaderProperties(sheet);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetShaderPropertiesShared:
+        {
+            ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(reader.ReadPointer());
+            if (sheet != nullptr)
+            {
+                device.SetShaderPropertiesShared(*sheet);
+                // The reference the client took before it wrote the sheet.
+                sheet->Release();
+            }
+            break;
+        }
+        case kGfxCmd_DestroyGpuProgramParameters:
+            device.DestroyGpuProgramParameters(static_cast<GpuProgramParameters*>(reader.ReadPointer()));
             break;
         case kGfxCmd_EndDisplayList:
             reader.Release();

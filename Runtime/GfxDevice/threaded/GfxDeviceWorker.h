@@ -7,8 +7,24 @@
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
 
+class AtomicQueue;
 class GfxDevice;
+class GpuProgram;
+class GpuProgramCreateRecord;
 class Thread;
+
+// A GPU program the client has the worker make, for the length of one creation call: the program
+// type, a copy of the source, the caller's output record, where the result goes, and the
+// semaphore the caller waits on. The worker signals it once the result is stored, and touches the
+// request no more.
+struct GpuProgramCreateRequest
+{
+    int32_t programType = 0;
+    dynamic_array<char> source{kMemDynamicArray};
+    GpuProgramCreateRecord* outputs = nullptr;
+    GpuProgram** result = nullptr;
+    PlatformSemaphore done;
+};
 
 // The other end of the device client's command stream: it owns the real device (and destroys
 // it), reads commands one by one and replays each on the real device with the payload's values.
@@ -22,8 +38,13 @@ class Thread;
 // textures, buffer updates, ended writes and deletions, dynamic-geometry chunks and their draws,
 // immediate-mode geometry, procedural draws, compute data, targets and dispatches, plug-in events,
 // geometry-job completion, presents, fences, flush, finish, the frame-statistics commands, the
-// ownership hand-overs, shut-down (which hands the device back) and end of stream; every other id
-// is reported as not handled. One reader thread at a time.
+// ownership hand-overs, GPU-program creation (through a queue the wake-up command empties) and
+// destruction, shader binds with their parameter streams, property sheets (serialised, or shared
+// with the client's reference, which is dropped here), parameter destruction, temporary constant
+// buffers (uploaded, then freed here), constant-buffer and instancing-buffer binds, pass binds,
+// render-target set-ups, asynchronous readbacks into the client's records, the kept setters,
+// shut-down (which hands the device back) and end of stream; every other id is reported as not
+// handled. One reader thread at a time.
 class GfxDeviceWorker
 {
 public:
@@ -66,6 +87,9 @@ public:
     PlatformSemaphore& GetFenceSemaphore() { return m_FenceSemaphore; }
     // The real device's statistics as the last synchronisation copied them.
     GfxDeviceStats GetFrameStatsSnapshot();
+    // Queues a program to make; the worker makes every queued one when it reads the wake-up
+    // command, which the caller writes into the main ring after this. Any thread.
+    void EnqueueProgramRequest(GpuProgramCreateRequest& request);
 
 protected:
     // Starts the fence counter elsewhere (tests of the wrap).
@@ -74,6 +98,11 @@ protected:
 private:
     static void* ThreadEntry(void* worker);
     void AdvanceCpuFence();
+    void RunProgramRequests();
+    // Uploads each temporary constant-buffer block into its buffer and frees the block.
+    void ReplayTempConstantBuffers(GfxCommandReader& reader);
+    // The programs and parameter streams of a shader bind, passed to the real device.
+    void ReplayShaderBind(GfxCommandReader& reader);
 
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
@@ -92,4 +121,13 @@ private:
     dynamic_array<DrawBuffersRange> m_Ranges{kMemGfxThread};
     dynamic_array<GfxBufferRange> m_BufferRanges{kMemGfxThread};
     ThreadedDynamicVBOReplay m_DynamicChunks;
+    // A stage's parameter stream too large to travel inline, gathered here (the reader's one
+    // scratch array holds only the last streamed block).
+    dynamic_array<uint8_t> m_StageBytes[kShaderTypeCount];
+    // The cells of a temporary constant-buffer command (blocks, buffers, sizes) or of an
+    // instancing-buffer command (declared keys, replacements).
+    dynamic_array<uint64_t> m_TempBlocks{kMemGfxThread};
+    // The buffers, then the bindings, of a constant-buffer bind.
+    dynamic_array<int32_t> m_ConstantBufferCells{kMemGfxThread};
+    AtomicQueue* m_ProgramRequests;
 };

@@ -40,26 +40,6 @@ constexpr uint8_t kFormatFloat = 0;
 constexpr uint8_t kFormatUNorm8 = 2;
 const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
 
-// A device buffer of the bytes (target 1 vertex, 2 index).
-GfxBuffer* MakeBuffer(GfxDevice& device, uint32_t target, const void* data, size_t size, uint32_t stride)
-{
-    GfxBufferDesc desc;
-    desc.size = uint32_t(size);
-    desc.stride = stride;
-    desc.target = target;
-    GfxBuffer* buffer = device.CreateBuffer(desc);
-    device.UpdateBuffer(buffer, data, 0);
-    return buffer;
-}
-
-VertexChannelsInfo Layout(std::initializer_list<std::pair<int, VertexChannelsInfo::Channel>> channels)
-{
-    VertexChannelsInfo info;
-    for (const auto& [channel, description] : channels)
-        info.channels[channel] = description;
-    return info;
-}
-
 // A 2D texture of RGBA8 texels (rows bottom-up, as GL takes them) sampled nearest, known to the
 // device under the id.
 struct SceneTexture

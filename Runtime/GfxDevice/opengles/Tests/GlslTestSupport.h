@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -173,6 +174,7 @@ public:
         return *this;
     }
     const uint8_t* Data() const { return m_Bytes.data(); }
+    uint32_t Size() const { return uint32_t(m_Bytes.size()); }
 
 private:
     void Word(uint32_t w)
@@ -295,6 +297,26 @@ inline void DrawGuiQuadChunks(DynamicVBO& vbo, VertexDeclaration* declaration)
         vbo.CommitChunk(handle, 8, 12);
         vbo.SubmitChunk(handle, declaration, nullptr, 0);
     }
+}
+
+// A device buffer of the bytes (target 1 vertex, 2 index).
+inline GfxBuffer* MakeBuffer(GfxDevice& device, uint32_t target, const void* data, size_t size, uint32_t stride)
+{
+    GfxBufferDesc desc;
+    desc.size = uint32_t(size);
+    desc.stride = stride;
+    desc.target = target;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    device.UpdateBuffer(buffer, data, 0);
+    return buffer;
+}
+
+inline VertexChannelsInfo Layout(std::initializer_list<std::pair<int, VertexChannelsInfo::Channel>> channels)
+{
+    VertexChannelsInfo info;
+    for (const auto& [channel, description] : channels)
+        info.channels[channel] = description;
+    return info;
 }
 
 // Binds the program with the buffer as its properties, as a material pass does.

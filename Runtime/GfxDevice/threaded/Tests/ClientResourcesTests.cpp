@@ -2,8 +2,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/Tests/ReadbackGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
@@ -166,5 +168,165 @@ TEST(ClientResources, ComputeConstantBuffersAboveSixteenACallAreRefusedInBothMod
             EXPECT_EQ(real.CountCalls("DestroyComputeConstantBuffers"), 1);
             EXPECT_EQ(real.CountCalls("UpdateComputeConstantBuffers"), 0);
         });
+    }
+}
+
+namespace
+{
+struct TempBlockFill
+{
+    uint8_t* block;
+    int size;
+};
+
+void FillTempBlock(void* data)
+{
+    TempBlockFill& fill = *static_cast<TempBlockFill*>(data);
+    for (int i = 0; i < fill.size; ++i)
+        fill.block[i] = uint8_t(40 + i);
+}
+}
+
+// Temporary constant-buffer blocks, one filled by a job behind a fence and one by the caller,
+// reach their buffers with their bytes in both modes; threaded, the worker uploads and frees
+// them (an unfreed block would show as a leak under the sanitizers).
+TEST(ClientResources, TemporaryConstantBufferBlocksReachTheirBuffersAndAreFreedInBothModes)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ClientOverRecording fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        const int sizes[2] = {24, 8};
+        const int ids[2] = {31, 32};
+        void* blocks[2] = {};
+        client.AllocateTempConstantBufferMemory(blocks, sizes, 2);
+        ASSERT_NE(blocks[0], nullptr);
+        ASSERT_NE(blocks[1], nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[0]) % 16, 0u);
+        memset(blocks[1], 7, 8);
+        TempBlockFill fill{static_cast<uint8_t*>(blocks[0]), 24};
+        JobFence fence;
+        ScheduleJob(fence, &FillTempBlock, &fill);
+        client.UpdateAndFreeTempConstantBuffers(&fence, blocks, ids, sizes, 2);
+        // The fill has ended by the time the call returns: its record may go.
+        fill.block = nullptr;
+        // Without blocks: nothing reaches the device.
+        client.UpdateAndFreeTempConstantBuffers(nullptr, nullptr, nullptr, nullptr, 0);
+        fixture.AfterReplay([&](RecordingGfxDevice& real) {
+            const auto& uploads = real.GetConstantBufferUploads();
+            ASSERT_EQ(uploads.size(), 2u);
+            EXPECT_EQ(uploads[0].id, 31);
+            ASSERT_EQ(uploads[0].bytes.size(), 24u);
+            EXPECT_EQ(uploads[0].bytes[0], 40);
+            EXPECT_EQ(uploads[0].bytes[23], 63);
+            EXPECT_EQ(uploads[1].id, 32);
+            EXPECT_EQ(uploads[1].bytes, std::vector<uint8_t>(8, 7));
+        });
+    }
+}
+
+namespace
+{
+struct ReadbackResults
+{
+    int32_t afterRequest = 0;
+    int32_t afterPoll = 0;
+    int32_t afterWait = 0;
+    int32_t failed = 0;
+    uint8_t bytes[8] = {};
+};
+
+// A buffer read back through one record (requested, polled while the device holds it back, then
+// waited for), and a request for nothing through a second record, which fails.
+void MakeReadbackCalls(GfxDevice& device, ReadbackResults& results)
+{
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.target = 0x10;
+    desc.stride = 4;
+    desc.id = 77;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = uint8_t(100 + i);
+    device.UpdateBuffer(buffer, bytes, 0);
+    GfxAsyncReadbackData* data = device.CreateAsyncReadbackData();
+    GfxAsyncReadbackData* other = device.CreateAsyncReadbackData();
+    AsyncReadbackDesc request;
+    request.source = 77;
+    request.destination = results.bytes;
+    request.x = 4;
+    request.width = 8;
+    request.height = request.depth = 1;
+    device.RequestAsyncReadback(data, request);
+    results.afterRequest = data->status;
+    device.UpdateAsyncReadback(data, false);
+    results.afterPoll = data->status;
+    device.UpdateAsyncReadback(data, true);
+    results.afterWait = data->status;
+    AsyncReadbackDesc nothing = request;
+    nothing.source = 5;
+    device.RequestAsyncReadback(other, nothing);
+    device.UpdateAsyncReadback(other, true);
+    results.failed = other->status;
+    device.DeleteAsyncReadbackData(data);
+    device.DeleteAsyncReadbackData(other);
+    device.DeleteBuffer(buffer);
+}
+}
+
+namespace
+{
+// The calls without the update of the refused request: a worker that has answered the request
+// before the update leaves nothing to ask, and the client then sends nothing.
+std::string WithoutRefusedUpdate(std::string calls)
+{
+    const size_t refused = calls.find("RequestAsyncReadback(5,");
+    const size_t update = refused != std::string::npos ? calls.find("UpdateAsyncReadback(wait)\n", refused) : std::string::npos;
+    if (update != std::string::npos)
+        calls.erase(update, strlen("UpdateAsyncReadback(wait)\n"));
+    return calls;
+}
+}
+
+// Asynchronous readbacks give the engine the client's own records while a worker runs: the
+// request is pending at once, a poll the device cannot answer leaves it pending, a wait brings
+// the bytes and the real record's status, a request the device refuses fails; the real device
+// sees the calls a direct run makes and keeps no record after the deletions.
+TEST(ClientResources, AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode)
+{
+    GraphicsCapsScope caps;
+    ReadbackResults direct;
+    std::string directCalls;
+    {
+        ReadbackGfxDevice device;
+        GfxDeviceScope scope(device);
+        MakeReadbackCalls(device, direct);
+        directCalls = device.CallsText();
+    }
+    EXPECT_EQ(direct.afterRequest, 1);
+    EXPECT_EQ(direct.afterPoll, 1);
+    EXPECT_EQ(direct.afterWait, 0);
+    EXPECT_EQ(direct.failed, kAsyncReadbackError);
+    EXPECT_EQ(direct.bytes[0], 104);
+    EXPECT_EQ(direct.bytes[7], 111);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ReadbackGfxDevice* real = ZELKO_NEW(ReadbackGfxDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ReadbackResults results;
+        MakeReadbackCalls(client, results);
+        client.FinishRendering();
+        EXPECT_EQ(results.afterRequest, direct.afterRequest);
+        EXPECT_EQ(results.afterPoll, direct.afterPoll);
+        EXPECT_EQ(results.afterWait, direct.afterWait);
+        EXPECT_EQ(results.failed, direct.failed);
+        EXPECT_EQ(memcmp(results.bytes, direct.bytes, sizeof(results.bytes)), 0);
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(WithoutRefusedUpdate(real->CallsText()), WithoutRefusedUpdate(directCalls) + "FinishRendering()\n");
+        EXPECT_EQ(real->GetLiveReadbackData(), 0);
+        client.ReleaseThreadOwnership();
     }
 }

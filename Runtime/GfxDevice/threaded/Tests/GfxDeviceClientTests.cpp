@@ -5,11 +5,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -383,6 +386,226 @@ TEST(ClientStateObjects, OneRecordAndOneRealObjectPerDistinctValueInBothModes)
 
 namespace
 {
+// A recording device that makes recorded programs and notes whether one was made off the
+// thread that started the test.
+class ProgramThreadDevice : public OwnershipCountingDevice
+{
+public:
+    ProgramThreadDevice() { SetCreatesRecordedPrograms(true); }
+    GpuProgram* CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs) override
+    {
+        madeOffMainThread = pthread_equal(pthread_self(), mainThread) == 0;
+        return OwnershipCountingDevice::CreateGpuProgram(programType, source, sourceLength, outputs);
+    }
+    pthread_t mainThread = pthread_self();
+    std::atomic<bool> madeOffMainThread{false};
+};
+
+// What the client answers from its own records after the program calls.
+struct ProgramCallResults
+{
+    GpuProgram* program = nullptr;
+    Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f deviceProjection;
+    GfxDisplayRect viewport = {};
+    GfxDisplayRect scissor = {};
+    bool scissorEnabled = false;
+    float bias = 0.0f;
+    float slopeBias = 0.0f;
+    int cullMode = 0;
+    bool backfaceFlip = false;
+    bool invertProjection = false;
+    int eyeMask = 0;
+    int maxBufferedFrames = 0;
+};
+
+// A program's creation, binds with parameter streams, property sheets (one empty, one shared and
+// let go of at once), built-in and world matrices, and the setters whose values the client keeps.
+void MakeProgramCalls(GfxDevice& device, ProgramCallResults& results)
+{
+    GfxThreadableDevice& threadable = static_cast<GfxThreadableDevice&>(device);
+    GpuProgramCreateRecord outputs;
+    const char code[] = "vertex program";
+    results.program = device.CreateGpuProgram(1, code, sizeof(code), outputs);
+    GfxShaderSet shaders;
+    shaders.programs[kShaderVertex] = results.program;
+    // A bind without streams (the program alone), then one with its stream.
+    threadable.SetShadersThreadable(shaders, nullptr);
+    const uint8_t values[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    shaders.streamSizes[kShaderVertex] = sizeof(values);
+    const uint8_t* streams[kShaderTypeCount] = {};
+    streams[kShaderVertex] = values;
+    threadable.SetShadersThreadable(shaders, streams);
+
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName(3), 0, 2.5f);
+    sheet.SetVector(FastPropertyName(4), Vector4f(1.0f, 2.0f, 3.0f, 4.0f), 0);
+    device.SetShaderProperties(sheet);
+    ShaderPropertySheet* shared = ZELKO_NEW(ShaderPropertySheet, kMemShader)();
+    shared->SetFloat(FastPropertyName(5), 0, 7.0f);
+    device.SetShaderPropertiesShared(*shared);
+    shared->Release();
+
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    Matrix4x4f inverse;
+    inverse.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+    const int buffers[2] = {11, 12};
+    const int bindings[2] = {0, 2};
+    device.SetConstantBuffers(2, buffers, bindings);
+    const uint64_t declared[2] = {0xA1, 0xA2}, replacements[2] = {0xB1, 0xB2};
+    device.SetInstancingConstantBuffers(declared, replacements, 2, 32);
+    device.SetBuiltinMatrixParam(kShaderMatView + 1, world);
+    device.SetWorldMatrixAndType(world, 4);
+    device.SetWorldMatrixWithInverse(world, inverse, 0);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.0f, 0.0f, -5.0f));
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(world);
+    device.SetViewport(GfxDisplayRect{2, 4, 60, 40});
+    device.SetScissorRect(GfxDisplayRect{1, 1, 9, 9});
+    device.SetGlobalDepthBias(0.5f, 1.5f);
+    device.SetForceCullMode(1);
+    device.SetUserBackfaceMode(true);
+    device.SetInvertProjectionMatrix(true);
+    device.SetInvertProjectionMatrix(true);
+    device.SetStereoEyeMask(1);
+    device.SetMaxBufferedFrames(2);
+    device.SetSinglePassStereoMode(0);
+
+    results.world = device.GetWorldMatrix();
+    results.view = device.GetViewMatrix();
+    results.deviceProjection = device.GetDeviceProjectionMatrix();
+    results.viewport = device.GetViewport();
+    results.scissor = device.GetScissorRect();
+    results.scissorEnabled = device.IsScissorEnabled();
+    device.GetGlobalDepthBias(results.bias, results.slopeBias);
+    results.cullMode = device.GetForceCullMode();
+    results.backfaceFlip = device.GetUserBackfaceFlip();
+    results.invertProjection = device.GetInvertProjectionMatrix();
+    results.eyeMask = device.GetStereoEyeMask();
+    results.maxBufferedFrames = device.GetMaxBufferedFrames();
+    device.DestroyGpuProgramParameters(nullptr);
+    device.DestroyGpuProgram(results.program);
+}
+
+void ExpectSameProgramResults(const ProgramCallResults& results, const ProgramCallResults& direct)
+{
+    EXPECT_EQ(memcmp(&results.world, &direct.world, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(memcmp(&results.view, &direct.view, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(memcmp(&results.deviceProjection, &direct.deviceProjection, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(memcmp(&results.viewport, &direct.viewport, sizeof(GfxDisplayRect)), 0);
+    EXPECT_EQ(memcmp(&results.scissor, &direct.scissor, sizeof(GfxDisplayRect)), 0);
+    EXPECT_EQ(results.scissorEnabled, direct.scissorEnabled);
+    EXPECT_EQ(results.bias, direct.bias);
+    EXPECT_EQ(results.slopeBias, direct.slopeBias);
+    EXPECT_EQ(results.cullMode, direct.cullMode);
+    EXPECT_EQ(results.backfaceFlip, direct.backfaceFlip);
+    EXPECT_EQ(results.invertProjection, direct.invertProjection);
+    EXPECT_EQ(results.eyeMask, direct.eyeMask);
+    EXPECT_EQ(results.maxBufferedFrames, direct.maxBufferedFrames);
+}
+}
+
+// Programs are made by the real device (on the worker, through its queue, while recording),
+// binds carry their parameter streams, property sheets their values, and the setters whose
+// values the engine reads back are answered by the client: in every mode the real device sees
+// the same calls and the same records, and recording never hands the device over.
+TEST(ClientStateObjects, ProgramsBindsSheetsAndKeptSettersLeaveTheDirectCallsInEveryMode)
+{
+    GraphicsCapsScope caps;
+    std::string direct;
+    GfxDeviceState directState;
+    ProgramCallResults directResults;
+    {
+        RecordingGfxDevice device;
+        device.SetCreatesRecordedPrograms(true);
+        GfxDeviceScope scope(device);
+        MakeProgramCalls(device, directResults);
+        device.FinishRendering();
+        direct = device.CallsText();
+        device.SaveDeviceState(directState);
+    }
+    ASSERT_NE(direct.find("SetShadersThreadable(1:12)"), std::string::npos);
+    ASSERT_NE(direct.find("SetShaderProperties(2)"), std::string::npos);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ProgramThreadDevice* real = ZELKO_NEW(ProgramThreadDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        const int handOvers = real->acquires.load();
+        ProgramCallResults results;
+        MakeProgramCalls(client, results);
+        client.FinishRendering();
+        EXPECT_EQ(real->acquires.load(), handOvers);
+        EXPECT_NE(results.program, nullptr);
+        EXPECT_EQ(real->madeOffMainThread.load(), threaded);
+        ExpectSameProgramResults(results, directResults);
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CallsText(), direct);
+        EXPECT_EQ(real->GetDestroyedProgramCount(), 1);
+        // The stream's bytes reached the bind, and the sheets' values the property calls.
+        const std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        EXPECT_EQ(real->GetLastShaderStream(kShaderVertex), expected);
+        ASSERT_EQ(real->GetShaderPropertyCalls().size(), 2u);
+        EXPECT_EQ(real->GetShaderPropertyCalls()[0].at(3), std::vector<float>{2.5f});
+        EXPECT_EQ(real->GetShaderPropertyCalls()[1].at(5), std::vector<float>{7.0f});
+        GfxDeviceState state;
+        real->SaveDeviceState(state);
+        EXPECT_EQ(memcmp(&state.world, &directState.world, sizeof(state.world)), 0);
+        EXPECT_EQ(memcmp(&state.builtins.matrices, &directState.builtins.matrices, sizeof(state.builtins.matrices)), 0);
+        EXPECT_EQ(state.forceCullMode, directState.forceCullMode);
+        EXPECT_EQ(state.globalSlopeDepthBias, directState.globalSlopeDepthBias);
+        EXPECT_EQ(state.invertProjection, directState.invertProjection);
+        EXPECT_EQ(real->GetMaxBufferedFrames(), 2);
+        client.ReleaseThreadOwnership();
+    }
+}
+
+// While recording the client answers IsShaderActive from the last bind: a program of a stage's
+// own kind makes that stage active, a linked one (kind 6) the vertex and fragment stages. An
+// empty property sheet writes nothing and never reaches the real device.
+TEST(ClientStateObjects, RecordedBindsSetTheStagesIsShaderActiveAnswers)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    GpuProgram vertex;
+    vertex.m_Kind = kShaderVertex;
+    GpuProgram linked;
+    linked.m_Kind = 6;
+    GfxShaderSet shaders;
+    shaders.programs[kShaderVertex] = &vertex;
+    client.SetShadersThreadable(shaders, nullptr);
+    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+    EXPECT_FALSE(client.IsShaderActive(kShaderFragment));
+    shaders.programs[kShaderVertex] = &linked;
+    client.SetShadersThreadable(shaders, nullptr);
+    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+    EXPECT_TRUE(client.IsShaderActive(kShaderFragment));
+    EXPECT_FALSE(client.IsShaderActive(kShaderGeometry));
+    // Empty property sheets travel nowhere: no command, no call.
+    const uint32_t written = client.GetCommandWriter().GetStream().GetWriteTotal();
+    ShaderPropertySheet empty;
+    client.SetShaderProperties(empty);
+    client.SetShaderPropertiesShared(empty);
+    EXPECT_EQ(client.GetCommandWriter().GetStream().GetWriteTotal(), written);
+    // A program in another stage's slot leaves it inactive.
+    shaders.programs[kShaderVertex] = nullptr;
+    shaders.programs[kShaderFragment] = &vertex;
+    client.SetShadersThreadable(shaders, nullptr);
+    EXPECT_FALSE(client.IsShaderActive(kShaderFragment));
+    EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
+    client.FinishRendering();
+    client.AcquireThreadOwnership();
+    EXPECT_EQ(real->CountCalls("SetShaderProperties"), 0);
+    client.ReleaseThreadOwnership();
+}
+
+namespace
+{
 std::atomic<int> s_PluginEvents{0};
 std::atomic<bool> s_PluginEventOffMainThread{false};
 pthread_t s_TestMainThread;
@@ -626,6 +849,205 @@ TEST(GfxDeviceClient, HandlingAnInvalidStateEndsTheFrameRecoversTheDeviceAndBegi
         EXPECT_TRUE(client.HandleInvalidState());
         client.AcquireThreadOwnership();
         EXPECT_EQ(real->CallsText(), "BeginFrame()\nEndFrame()\nHandleInvalidState()\nBeginFrame()\n");
+        client.ReleaseThreadOwnership();
+    }
+}
+
+namespace
+{
+RenderSurfaceBase MakeTargetRecord(bool color, uint32_t width, uint32_t height)
+{
+    RenderSurfaceBase surface;
+    memset(&surface, 0, sizeof(surface));
+    surface.isColor = color ? 1 : 0;
+    surface.width = width;
+    surface.height = height;
+    surface.samples = 1;
+    return surface;
+}
+}
+
+// Recording, the client answers the active-target queries from its mirror of the last set-up:
+// fewer targets clear the higher slots, an index outside 0-7 and a refused count (outside 0-8)
+// leave nothing to read and change nothing, the target size is colour target 0's, and a colour
+// target of another size than the depth target is reported; the real device sees each set-up as
+// a direct run does, without a hand-over.
+TEST(ClientRenderSurfaces, TheTargetMirrorAnswersRecordingQueriesAndRefusesWhatItCannotHold)
+{
+    GraphicsCapsScope caps;
+    RenderSurfaceBase colorA = MakeTargetRecord(true, 64, 32);
+    RenderSurfaceBase colorB = MakeTargetRecord(true, 64, 32);
+    RenderSurfaceBase depth = MakeTargetRecord(false, 64, 32);
+    RenderSurfaceBase smallDepth = MakeTargetRecord(false, 16, 16);
+    OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    ClientDeviceScope scope(client);
+    const int handOvers = real->acquires.load();
+
+    RenderTargetSetup two = OneTarget(&colorA, &depth, 0);
+    two.color[1] = &colorB;
+    two.colorCount = 2;
+    {
+        LogCapture log;
+        client.SetRenderTargets(two);
+        EXPECT_EQ(log.Text(), "");
+    }
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(1), &colorB);
+    EXPECT_EQ(client.GetActiveRenderDepthSurface(), &depth);
+    EXPECT_EQ(client.GetCurrentTargetWidth(), 64);
+    EXPECT_EQ(client.GetCurrentTargetHeight(), 32);
+    EXPECT_FALSE(client.IsRenderingToBackBuffer());
+    for (int index : {-1, 8, 9, 1000})
+        EXPECT_EQ(client.GetActiveRenderColorSurface(index), nullptr) << index;
+
+    client.SetRenderTargets(OneTarget(&colorB, &depth, 1));
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), &colorB);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(1), nullptr);
+    RenderSurfaceBase* colors[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceBase* activeDepth = nullptr;
+    EXPECT_EQ(client.GetActiveRenderSurfaces(colors, &activeDepth), 1);
+    EXPECT_EQ(colors[0], &colorB);
+    EXPECT_EQ(activeDepth, &depth);
+
+    RenderTargetSetup tooMany = two;
+    tooMany.colorCount = 9;
+    {
+        LogCapture log;
+        client.SetRenderTargets(tooMany);
+        EXPECT_EQ(log.Text(), "SetRenderTargets: Color target count 9 is outside 0-8\n");
+    }
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), &colorB);
+    {
+        LogCapture log;
+        client.SetRenderTargets(OneTarget(&colorA, &smallDepth, 0));
+        EXPECT_EQ(log.Text(), "Dimensions of color surface does not match dimensions of depth surface\n");
+    }
+    // The targets are set all the same.
+    EXPECT_EQ(client.GetActiveRenderDepthSurface(), &smallDepth);
+
+    client.FinishRendering();
+    EXPECT_EQ(real->acquires.load(), handOvers);
+    client.AcquireThreadOwnership();
+    EXPECT_EQ(real->CountCalls("SetRenderTargetsImpl"), 3);
+    EXPECT_EQ(real->GetActiveRenderDepthSurface(), &smallDepth);
+    client.ReleaseThreadOwnership();
+    // After a hand-over the mirror holds what the real device holds.
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), &colorA);
+}
+
+// What the engine asks and sends every frame needs no hand-over while recording: the state and
+// present-timing queries are asked of the real device as it stands, a frame's statistics start
+// over on both records, pass binds travel as commands, and with no upload pending the upload
+// step has nothing to hand the device over for.
+namespace
+{
+class PassCountingDevice : public OwnershipCountingDevice
+{
+public:
+    void BindPassForDraw(const GfxBoundPass& pass) override
+    {
+        passIndices += std::to_string(pass.passIndex);
+        OwnershipCountingDevice::BindPassForDraw(pass);
+    }
+    std::string passIndices;
+};
+}
+
+TEST(GfxDeviceClient, ThreadedPerFrameQueriesAndHooksNeedNoHandOver)
+{
+    GraphicsCapsScope caps;
+    PassCountingDevice* real = ZELKO_NEW(PassCountingDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    ClientDeviceScope scope(client);
+    const int handOvers = real->acquires.load();
+    const int resetsBefore = client.GetFrameStatsResetCount();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_TRUE(client.IsValidState());
+        EXPECT_EQ(client.GetPresentTiming(), real->GetPresentTiming());
+        client.ResetFrameStats();
+        client.BindPassForDraw(GfxBoundPass{nullptr, nullptr, frame, nullptr});
+        client.ProcessAsyncTextureUploads(2, 4);
+    }
+    EXPECT_EQ(client.GetFrameStatsResetCount(), resetsBefore + 3);
+    client.FinishRendering();
+    EXPECT_EQ(real->acquires.load(), handOvers);
+    client.AcquireThreadOwnership();
+    EXPECT_EQ(real->passIndices, "012");
+    EXPECT_EQ(real->GetFrameStatsResetCount(), client.GetFrameStatsResetCount());
+    client.ReleaseThreadOwnership();
+}
+
+namespace
+{
+// Surface operations a post effect makes on surfaces it made before: names, a discard, resolves
+// and a grab.
+struct PostEffectSurfaces
+{
+    explicit PostEffectSurfaces(GfxDevice& d) : device(d)
+    {
+        color = device.CreateRenderColorSurface(TextureID(9301), 32, 16, 1, 1, 0, 0, 0);
+        resolved = device.CreateRenderColorSurface(TextureID(9302), 32, 16, 1, 1, 0, 0, 0);
+        depth = device.CreateRenderDepthSurface(TextureID(9303), 32, 16, 1, 1, 2, 0, 0);
+    }
+    ~PostEffectSurfaces()
+    {
+        device.DestroyRenderSurface(&color);
+        device.DestroyRenderSurface(&resolved);
+        device.DestroyRenderSurface(&depth);
+    }
+    void Operate()
+    {
+        device.SetRenderSurfaceName(color, "Glow");
+        device.DiscardContents(&color);
+        device.ResolveColorSurface(color, resolved);
+        device.ResolveDepthIntoTexture(color, depth);
+        device.SetRenderTargets(OneTarget(color, depth, 0));
+        device.GrabIntoRenderTexture(resolved, 1, 2, 3, 4);
+        device.FinishRendering();
+    }
+
+    GfxDevice& device;
+    RenderSurfaceBase* color;
+    RenderSurfaceBase* resolved;
+    RenderSurfaceBase* depth;
+};
+}
+
+// Names, discards, resolves and grabs of existing surfaces travel to the worker as commands: the
+// real device sees the calls a direct run makes, and only the surfaces' creation and destruction
+// hand the device over.
+TEST(ClientRenderSurfaces, OperationsOnExistingSurfacesLeaveTheDirectCallsWithoutAHandOver)
+{
+    GraphicsCapsScope caps;
+    std::string direct;
+    {
+        RecordingGfxDevice device;
+        GfxDeviceScope scope(device);
+        {
+            PostEffectSurfaces surfaces(device);
+            surfaces.Operate();
+        }
+        direct = device.CallsText();
+    }
+    ASSERT_NE(direct.find("GrabIntoRenderTexture("), std::string::npos);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        {
+            PostEffectSurfaces surfaces(client);
+            const int handOvers = real->acquires.load();
+            surfaces.Operate();
+            EXPECT_EQ(real->acquires.load(), handOvers);
+        }
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CallsText(), direct);
         client.ReleaseThreadOwnership();
     }
 }

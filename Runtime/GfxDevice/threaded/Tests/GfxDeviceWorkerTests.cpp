@@ -6,7 +6,9 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -277,6 +279,91 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              ranges[1].instanceCount = 2;
              d.DrawBuffers(nullptr, streams, 2, ranges, 2, nullptr, 5);
          }},
+        {"constant-buffer and instancing-buffer binds",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetConstantBuffers);
+             w.WriteAligned<uint64_t>(2);
+             for (uint64_t cell : {7, 9, 0, 3})
+                 w.WriteAligned<uint64_t>(cell);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_SetInstancingConstantBuffers);
+             w.Write<int32_t>(1);
+             w.Write<int32_t>(16);
+             w.WriteAligned<uint64_t>(0x1234);
+             w.WriteAligned<uint64_t>(0x5678);
+         },
+         [](GfxDevice& d) {
+             const int ids[2] = {7, 9};
+             const int bindings[2] = {0, 3};
+             d.SetConstantBuffers(2, ids, bindings);
+             const uint64_t declared = 0x1234, replacement = 0x5678;
+             d.SetInstancingConstantBuffers(&declared, &replacement, 1, 16);
+         }},
+        {"kept setters",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetGlobalDepthBias);
+             w.Write<float>(0.5f);
+             w.Write<float>(1.5f);
+             w.WriteCommand(kGfxCmd_SetSinglePassStereoMode);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_SetBuiltinMatrixParam);
+             w.Write<int32_t>(kShaderMatView);
+             WriteMatrix(w, SampleMatrix(3.0f));
+         },
+         [](GfxDevice& d) {
+             d.SetGlobalDepthBias(0.5f, 1.5f);
+             d.SetSinglePassStereoMode(0);
+             d.SetBuiltinMatrixParam(kShaderMatView, SampleMatrix(3.0f));
+         }},
+        {"world matrix with its type and with its inverse",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetWorldMatrixWithInverse);
+             w.WriteBool(false);
+             w.Write<int32_t>(4);
+             WriteMatrix(w, SampleMatrix(2.0f));
+             w.WriteCommand(kGfxCmd_SetWorldMatrixWithInverse);
+             w.WriteBool(true);
+             w.Write<int32_t>(0);
+             WriteMatrix(w, SampleMatrix(6.0f));
+             WriteMatrix(w, SampleMatrix(-6.0f));
+         },
+         [](GfxDevice& d) {
+             d.SetWorldMatrixAndType(SampleMatrix(2.0f), 4);
+             d.SetWorldMatrixWithInverse(SampleMatrix(6.0f), SampleMatrix(-6.0f), 0);
+         }},
+        {"shader bind with a stream, property sheet, parameters",
+         [](GfxCommandWriter& w) {
+             static GpuProgram program;
+             w.WriteCommand(kGfxCmd_SetShadersMainThread);
+             for (int s = 0; s < kShaderTypeCount; ++s)
+                 w.WritePointer(s == kShaderFragment ? &program : nullptr);
+             for (int s = 0; s < kShaderTypeCount; ++s)
+                 w.WritePointer(nullptr);
+             const uint8_t values[6] = {9, 8, 7, 6, 5, 4};
+             w.Write<uint32_t>(sizeof(values));
+             w.WriteDataBlock(values, sizeof(values), false);
+             ShaderPropertySheet sheet;
+             sheet.SetFloat(FastPropertyName(8), 0, 0.25f);
+             w.WriteCommand(kGfxCmd_SetShaderProperties);
+             w.WriteAligned<uint64_t>(sheet.GetSerializedSize());
+             sheet.SerializeTo(w.ReserveDataBlock(uint32_t(sheet.GetSerializedSize())));
+             w.WriteCommand(kGfxCmd_DestroyGpuProgramParameters);
+             w.WritePointer(nullptr);
+         },
+         [](GfxDevice& d) {
+             static GpuProgram program;
+             GfxShaderSet shaders;
+             shaders.programs[kShaderFragment] = &program;
+             shaders.streamSizes[kShaderFragment] = 6;
+             const uint8_t values[6] = {9, 8, 7, 6, 5, 4};
+             const uint8_t* streams[kShaderTypeCount] = {};
+             streams[kShaderFragment] = values;
+             static_cast<GfxThreadableDevice&>(d).SetShadersThreadable(shaders, streams);
+             ShaderPropertySheet sheet;
+             sheet.SetFloat(FastPropertyName(8), 0, 0.25f);
+             d.SetShaderProperties(sheet);
+             d.DestroyGpuProgramParameters(nullptr);
+         }},
         {"frame",
          [](GfxCommandWriter& w) {
              w.WriteCommand(kGfxCmd_BeginFrame);
@@ -325,6 +412,9 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
             EXPECT_EQ(memcmp(&replayedMatrix, &directMatrix, sizeof(Matrix4x4f)), 0);
         }
         EXPECT_EQ(replayed.m_Device->GetFrameStats().batches, direct.GetFrameStats().batches);
+        EXPECT_EQ(actual.globalSlopeDepthBias, expected.globalSlopeDepthBias);
+        EXPECT_EQ(replayed.m_Device->GetLastShaderStream(kShaderFragment), direct.GetLastShaderStream(kShaderFragment));
+        EXPECT_EQ(replayed.m_Device->GetShaderPropertyCalls(), direct.GetShaderPropertyCalls());
         ASSERT_EQ(replayed.m_Device->GetBufferDraws().size(), direct.GetBufferDraws().size());
         for (size_t i = 0; i < direct.GetBufferDraws().size(); ++i)
         {
