@@ -73,7 +73,7 @@ const NativeClass kNativeClasses[] = {
     {143, nullptr, "", 0, "Physics", 0, false},
     {111, nullptr, "", 0, "Animation", 0, false},
     {221, "AnimatorOverrideController", "", 93, "Animation", 0, false},
-    {93, "RuntimeAnimatorController", "", 130, "Animation", A, false},
+    {93, nullptr, "", 0, "Animation", 0, false},
     {96, nullptr, "", 0, "Core", 0, false},
     {78, nullptr, "", 0, "Core", 0, false},
     {30, nullptr, "", 0, "Core", 0, false},
@@ -117,9 +117,11 @@ const NativeClass kNativeClasses[] = {
     {1103, nullptr, "", 0, "Animation", 0, false},
     {1104, nullptr, "", 0, "Animation", 0, false},
     {1105, nullptr, "", 0, "Animation", 0, false},
+    // The project's animator controller asset (1106, held by no other class).
+    {1106, nullptr, "", 0, "Animation", 0, false},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassCount == 89);
+static_assert(kNativeClassCount == 90);
 // The type table numbers at most this many types and does not check it itself.
 static_assert(1 + kSimpleTypeCount + kNativeClassCount <= size_t(RuntimeTypeTable::kMaxTypes));
 RTTI s_PendingClassRecords[kNativeClassCount];
