@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationSetBuilder.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/AnimatorBindingRecord.h"
 #include "Runtime/Animation/Director/AnimationBlendTreePlayable.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
@@ -699,6 +700,57 @@ bool AnimatorControllerPlayable::GetAnimatorStateInfo(int32_t layer, int32_t whi
     info.tag = state->m_TagID;
     info.loop = state->m_Loop ? 1 : 0;
     return true;
+}
+
+void AnimatorControllerPlayable::CompactMemory(RuntimeBaseAllocator& allocator)
+{
+    if (m_Memory.memory == nullptr || m_Memory.blockSize != 0)
+        return;
+    uint32_t size = 0;
+    anim::ControllerMemory* block = AvatarPlayback::CopyControllerMemory(*m_Memory.memory, allocator, size);
+    if (block == nullptr)
+        return;
+    anim::DestroyControllerMemory(m_Memory.memory, m_Allocator);
+    m_Memory.memory = block;
+    m_Memory.blockSize = size;
+}
+
+void AnimatorControllerPlayable::RestoreMemory(const anim::ControllerMemory& recorded, RuntimeBaseAllocator& allocator)
+{
+    uint32_t size = 0;
+    anim::ControllerMemory* restored = nullptr;
+    if (m_Memory.memory != nullptr && m_Memory.blockSize != 0)
+    {
+        Morvane::memory::InPlaceAllocator inPlace(m_Memory.memory, m_Memory.blockSize);
+        restored = AvatarPlayback::CopyControllerMemory(recorded, inPlace, size);
+    }
+    if (restored == nullptr)
+    {
+        // It does not fit (or there is no block yet): the current memory goes in the form it has.
+        if (m_Memory.blockSize != 0)
+            Morvane::memory::DeallocateIfAny(m_Allocator, m_Memory.memory);
+        else
+            anim::DestroyControllerMemory(m_Memory.memory, m_Allocator);
+        m_Memory.memory = nullptr;
+        m_Memory.blockSize = 0;
+        restored = AvatarPlayback::CopyControllerMemory(recorded, allocator, size);
+        if (restored == nullptr)
+            return;
+    }
+    m_Memory.memory = restored;
+    m_Memory.blockSize = size;
+    restored->m_InPlayback = true;
+    // The mixers follow the restored interruptions: only entries that exist on every side.
+    if (m_StateMachineMixers == nullptr || m_StateMachineCount == 0 || m_Memory.workspace == nullptr)
+        return;
+    for (uint32_t i = 0; i < m_StateMachineMixers[0].count; ++i)
+    {
+        const anim::StateMachineMemory* machine = MachineMemoryOf(*restored, i);
+        if (machine == nullptr || i >= m_Memory.workspace->m_StateMachineCount || m_Memory.workspace->m_StateMachineOutput[i] == nullptr)
+            continue;
+        if (AnimationStateMachineMixerPlayable* mixer = m_StateMachineMixers[0].mixers[i])
+            mixer->UpdateInterruption(machine->m_InInterruptedTransition, m_Memory.workspace->m_StateMachineOutput[i]->clipFlag);
+    }
 }
 
 void DestroyRuntimeControllerConstant(anim::ControllerConstant* constant, RuntimeBaseAllocator& allocator)

@@ -105,6 +105,12 @@ public:
     // which: 0 current, 1 next (only in a transition), 2 exit, 3 interrupted.
     bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
 
+    // The recorder's snapshot support: the memory as one block of the allocator (which must free
+    // as the playable's own does), and a recorded memory put back in its place, after which
+    // frames leave the state machines alone until a new memory is made.
+    void CompactMemory(RuntimeBaseAllocator& allocator);
+    void RestoreMemory(const Morvane::animation::ControllerMemory& recorded, RuntimeBaseAllocator& allocator);
+
     const Memory& GetMemory() const { return m_Memory; }
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
     AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t synchronizedLayer) const;
