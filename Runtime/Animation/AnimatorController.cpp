@@ -839,9 +839,9 @@ void AnimatorController::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_Records.parameters, "m_AnimatorParameters");
     transfer.Transfer(m_Records.layers, "m_AnimatorLayers");
-    transfer.Transfer(m_Records.machines, "m_Records.machines");
-    transfer.Transfer(m_Records.trees, "m_Records.trees");
-    transfer.Transfer(m_Records.clips, "m_Records.clips");
+    transfer.Transfer(m_Records.machines, "m_StateMachines");
+    transfer.Transfer(m_Records.trees, "m_BlendTrees");
+    transfer.Transfer(m_Records.clips, "m_AnimationClips");
     transfer.Transfer(m_Records.behaviours, "m_StateMachineBehaviours");
     if constexpr (TransferFunction::kIsReading)
         ReleaseAssembly();
