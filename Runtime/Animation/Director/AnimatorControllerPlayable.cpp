@@ -167,13 +167,14 @@ void AnimatorControllerPlayable::ReleaseMemory()
 
 void AnimatorControllerPlayable::DestroySubGraph()
 {
-    if (m_LayerMixer != nullptr)
+    if (Playable* mixer = m_LayerMixerHandle.Resolve())
     {
-        PlayableGraph* graph = m_LayerMixer->GetGraph();
-        if (graph != nullptr && !m_LayerMixer->HasFlag(kPlayableDestroyed))
-            graph->DestroySubgraph(m_LayerMixer->GetHandle());
-        m_LayerMixer = nullptr;
+        PlayableGraph* graph = mixer->GetGraph();
+        if (graph != nullptr && !mixer->HasFlag(kPlayableDestroyed))
+            graph->DestroySubgraph(m_LayerMixerHandle);
     }
+    m_LayerMixer = nullptr;
+    m_LayerMixerHandle = kNullPlayableHandle;
     if (m_StateMachineMixers != nullptr)
     {
         for (uint32_t s = 0; s < m_StateMachineCount; ++s)
@@ -192,6 +193,7 @@ void AnimatorControllerPlayable::BuildSubGraph()
         return;
     const anim::ControllerConstant& constant = *m_Memory.constant;
     m_LayerMixer = NewSubGraphPlayable<AnimationLayerMixerPlayable>(graph);
+    m_LayerMixerHandle = m_LayerMixer->GetHandle();
     AnimationPlayable::ConnectQuiet(m_LayerMixer, this, -1, GetInputCount() == 0 ? -1 : 0);
 
     m_StateMachineCount = constant.m_StateMachineCount;

@@ -137,6 +137,9 @@ private:
     dynamic_array<InstanceID> m_Behaviours;
     StateMachineMessageContext m_Context;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    // The graph may free the sub-graph before this playable when it goes as a whole: the handle
+    // tells whether the layer mixer still stands.
+    HPlayable m_LayerMixerHandle;
     MixerArray* m_StateMachineMixers = nullptr;
     uint32_t m_StateMachineCount = 0;
     uint8_t m_EvaluatesOffMainThread = 1;

@@ -16,7 +16,7 @@ namespace
 {
 namespace anim = Morvane::animation;
 
-uint32_t Hash(const char* name)
+uint32_t ControllerNameHash(const char* name)
 {
     return ComputeCRC32(name, strlen(name));
 }
@@ -146,10 +146,10 @@ TEST_F(AnimatorControllerAsset, AssemblesItsConstantFromTheRecords)
     } parameters[] = {{"Speed", anim::kFloatType, 0}, {"Jump", anim::kTriggerType, 0}, {"Grounded", anim::kBoolType, 1}, {"Count", anim::kIntType, 0}};
     for (uint32_t i = 0; i < 4; ++i)
     {
-        EXPECT_EQ(values.m_ValueArray.Get()[i].m_ID, Hash(parameters[i].name)) << parameters[i].name;
+        EXPECT_EQ(values.m_ValueArray.Get()[i].m_ID, ControllerNameHash(parameters[i].name)) << parameters[i].name;
         EXPECT_EQ(values.m_ValueArray.Get()[i].m_Type, parameters[i].type) << parameters[i].name;
         EXPECT_EQ(values.m_ValueArray.Get()[i].m_Index, parameters[i].index) << parameters[i].name;
-        EXPECT_EQ(controller->StringFromID(Hash(parameters[i].name)), parameters[i].name);
+        EXPECT_EQ(controller->StringFromID(ControllerNameHash(parameters[i].name)), parameters[i].name);
     }
     const anim::ValueArray& defaults = *constant->m_DefaultValues.Get();
     EXPECT_EQ(defaults.m_FloatValues.Get()[0], 0.5f);
@@ -174,10 +174,10 @@ TEST_F(AnimatorControllerAsset, AssemblesItsConstantFromTheRecords)
 
     // "Move": a one-dimensional tree over clips 0 and 1 by Speed; clip 2 on the upper layer.
     const anim::StateConstant& move = StateOf(machine, 0);
-    EXPECT_EQ(move.m_StateIdentifiers[0], Hash("Move"));
-    EXPECT_EQ(move.m_StateIdentifiers[2], Hash("Base.Move"));
-    EXPECT_EQ(anim::FindStateByID(machine, Hash("Base.Idle")), 1);
-    EXPECT_EQ(move.m_SpeedParameterID, Hash("Speed"));
+    EXPECT_EQ(move.m_StateIdentifiers[0], ControllerNameHash("Move"));
+    EXPECT_EQ(move.m_StateIdentifiers[2], ControllerNameHash("Base.Move"));
+    EXPECT_EQ(anim::FindStateByID(machine, ControllerNameHash("Base.Idle")), 1);
+    EXPECT_EQ(move.m_SpeedParameterID, ControllerNameHash("Speed"));
     EXPECT_TRUE(move.m_Loop);
     ASSERT_EQ(move.m_BlendTreeIndexCount, 2u);
     const anim::BlendTreeConstant* tree = anim::GetStateBlendTree(move, 0);
@@ -185,7 +185,7 @@ TEST_F(AnimatorControllerAsset, AssemblesItsConstantFromTheRecords)
     ASSERT_EQ(tree->nodeCount, 3u);
     const anim::BlendTreeNodeConstant& root = *tree->nodes.Get()[0].Get();
     EXPECT_EQ(root.blendType, uint32_t(anim::kBlendTree1d));
-    EXPECT_EQ(root.blendEventID, Hash("Speed"));
+    EXPECT_EQ(root.blendEventID, ControllerNameHash("Speed"));
     ASSERT_EQ(root.childCount, 2u);
     EXPECT_EQ(root.childIndices.Get()[1], 2u);
     EXPECT_EQ(root.blend1dData.Get()->thresholds.Get()[1], 1.0f);
@@ -208,7 +208,7 @@ TEST_F(AnimatorControllerAsset, AssemblesItsConstantFromTheRecords)
     EXPECT_EQ(jump.m_Destination, 2u);
     EXPECT_EQ(jump.m_InterruptionSource, uint32_t(anim::kInterruptionSource));
     ASSERT_EQ(jump.m_ConditionCount, 1u);
-    EXPECT_EQ(jump.m_ConditionArray.Get()[0].Get()->m_ParameterID, Hash("Jump"));
+    EXPECT_EQ(jump.m_ConditionArray.Get()[0].Get()->m_ParameterID, ControllerNameHash("Jump"));
     // The any-state transition on Count 3 leads to the entry selector of "Sub", whose pair ends in
     // Idle when grounded and in Move through the exit selector otherwise.
     ASSERT_EQ(machine.m_AnyStateTransitionCount, 1u);
@@ -216,7 +216,7 @@ TEST_F(AnimatorControllerAsset, AssemblesItsConstantFromTheRecords)
     ASSERT_EQ(machine.m_SelectorStateCount, 2u);
     const anim::SelectorStateConstant& entry = *machine.m_SelectorStateArray.Get()[0].Get();
     EXPECT_TRUE(entry.m_IsEntry);
-    EXPECT_EQ(entry.m_StateMachineID, Hash("Sub"));
+    EXPECT_EQ(entry.m_StateMachineID, ControllerNameHash("Sub"));
     ASSERT_EQ(entry.m_TransitionCount, 2u);
     EXPECT_EQ(entry.m_TransitionArray.Get()[1].Get()->m_Destination, anim::kSelectorStateEncoding + 1);
 
@@ -224,9 +224,9 @@ TEST_F(AnimatorControllerAsset, AssemblesItsConstantFromTheRecords)
     const StateMachineBehaviourTable* table = controller->GetBehaviourTable();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->entries.size(), 1u);
-    const StateMachineBehaviourRange range = FindBehaviourRange(*table, Hash("Base.Idle"), 0);
+    const StateMachineBehaviourRange range = FindBehaviourRange(*table, ControllerNameHash("Base.Idle"), 0);
     EXPECT_EQ(range.count, 1u);
-    EXPECT_EQ(FindBehaviourRange(*table, Hash("Base.Idle"), 1).count, 0u);
+    EXPECT_EQ(FindBehaviourRange(*table, ControllerNameHash("Base.Idle"), 1).count, 0u);
     EXPECT_FALSE(controller->CanEvaluateOffMainThread()) << "it has a behaviour";
     EXPECT_EQ(controller->GetClipConstantCount(), 3u);
     EXPECT_NE(controller->GetAnimationSetBindings(), nullptr);
@@ -282,7 +282,7 @@ TEST_F(AnimatorControllerAsset, TheStoredFormReadsBackToTheSameConstant)
     ASSERT_NE(constant, nullptr);
     const anim::StateMachineConstant& machine = *constant->m_StateMachineArray.Get()[0].Get();
     EXPECT_EQ(machine.m_StateCount, 3u);
-    EXPECT_EQ(StateOf(machine, 2).m_StateIdentifiers[2], Hash("Base.Jump"));
-    EXPECT_EQ(read->StringFromID(Hash("Base.Jump")), "Base.Jump");
+    EXPECT_EQ(StateOf(machine, 2).m_StateIdentifiers[2], ControllerNameHash("Base.Jump"));
+    EXPECT_EQ(read->StringFromID(ControllerNameHash("Base.Jump")), "Base.Jump");
 }
 } // namespace

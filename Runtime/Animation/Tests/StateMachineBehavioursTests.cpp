@@ -96,7 +96,7 @@ ZELKO_END_MANAGED_CLASS()
 
 namespace
 {
-uint32_t Hash(const char* name)
+uint32_t BehaviourOwnerHash(const char* name)
 {
     return ComputeCRC32(name, strlen(name));
 }
@@ -323,11 +323,11 @@ TEST_F(StateMachineBehaviours, ASelectorSendsItsMachineMessageDuringTheFrame)
     playable->SetAnimatorController(controller);
     ASSERT_TRUE(playable->IsValid());
     s_Calls.clear();
-    EXPECT_EQ(playable->SetInteger(Hash("Count"), 3), kParameterSuccess);
+    EXPECT_EQ(playable->SetInteger(BehaviourOwnerHash("Count"), 3), kParameterSuccess);
     FrameData frame{};
     frame.deltaTime = 0.1;
     VisitContext visit{};
     playable->PrepareFrame(frame, visit);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Recorder.OnStateMachineEnter " + std::to_string(Hash("Sub"))}));
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Recorder.OnStateMachineEnter " + std::to_string(BehaviourOwnerHash("Sub"))}));
 }
 } // namespace
