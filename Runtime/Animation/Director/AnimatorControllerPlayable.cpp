@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
@@ -473,6 +474,59 @@ void AnimatorControllerPlayable::PropagateBinding(const AnimatorBindingRecord& b
             layer->PropagateBinding(bindings, const_cast<anim::AnimationNodeOutput*>(m_LayerMixer->GetLayerOutput(i)));
     }
     SetNeedsBindingPropagation(false);
+}
+
+void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)
+{
+    if (!IsValid() || m_LayerMixer == nullptr)
+        return;
+    const anim::ControllerConstant& constant = *m_Memory.constant;
+    for (uint32_t i = 0; i < constant.m_LayerCount && int(i) < m_LayerMixer->GetInputCount(); ++i)
+    {
+        const float layerWeight = m_LayerMixer->GetInputWeight(int(i));
+        const anim::LayerConstant* layer = LayerOf(constant, i);
+        if (layerWeight == 0.0f || layer == nullptr)
+            continue;
+        const uint32_t s = layer->m_StateMachineIndex;
+        AnimationStateMachineMixerPlayable* mixer = GetStateMachineMixer(s, layer->m_StateMachineSynchronizedLayerIndex);
+        const anim::StateMachineOutput* output = s < m_Memory.workspace->m_StateMachineCount ? m_Memory.workspace->m_StateMachineOutput[s] : nullptr;
+        if (mixer == nullptr || output == nullptr)
+            continue;
+        const float d = layerWeight * weight;
+        for (int side = 0; side < 2; ++side)
+        {
+            if (side == 0)
+            {
+                // The current side stands at input 0 only while no interrupted pose holds it.
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                const int mixerState = mixer->GetMixerState();
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                if (mixerState == 0)
+                    continue;
+            }
+            AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(side));
+            if (tree == nullptr || tree->GetInputCount() <= 1)
+                continue;
+            const float w = mixer->GetInputWeight(side);
+            const int32_t code = side == 0 ? output->stateCode : output->transitionCode;
+            for (int k = 0; k + 1 < tree->GetInputCount(); ++k)
+            {
+                AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(tree->GetInput(k));
+                if (clip == nullptr)
+                    continue;
+                const float u = tree->GetInputWeight(k);
+                if (u == 0.0f)
+                {
+                    if (d * w > 0.0f)
+                        clip->SetPreviousEventWeight(d * w);
+                }
+                else if ((code & 3) != 0 || d * w * u != 0.0f)
+                {
+                    clip->CollectAnimationEvents(events, (code & 2) != 0 ? 0.0f : d * w * u);
+                }
+            }
+        }
+    }
 }
 
 void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)

@@ -66,6 +66,7 @@ public:
     void OnDestroy() override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void PropagateBinding(const AnimatorBindingRecord& bindings, Morvane::animation::AnimationNodeOutput* context) override;
+    void CollectAnimationEvents(dynamic_array<AnimationClipEventRecord>& events, float weight) override;
     void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables) override;
     void RegisterAssetUsers(UserList& users) override;
     void Bind(const AnimatorBindingRecord& bindings) override;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimationClipEventRecord.h"
 #include "Runtime/Animation/Director/AnimationBlendTreePlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
@@ -204,6 +206,42 @@ TEST_F(AnimatorControllerPlayableTest, FramesRunTheTransitionsAndConsumedTrigger
     EXPECT_TRUE(Output(*playable).transitionEnded) << "a transition of no duration";
     EXPECT_EQ(playable->GetLayerStateMachineMemory(0)->m_CurrentStateIndex, 0u) << "through the exit selector to Move";
     EXPECT_NE(playable->GetLayerStateMachineMemory(0)->m_TransitionType & anim::kTransitionThroughExit, 0u);
+}
+
+TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedFromTheWeightedLeavesOfThePlayingState)
+{
+    // The clip holds its event before the controller takes its constant.
+    m_Clips.push_back(m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    AnimationEvent event;
+    event.time = 0.02f;
+    event.functionName = "Step";
+    m_Clips[0]->AddEvent(event);
+    m_Clips[0]->EnsureClipConstant();
+    for (int i = 1; i < 3; ++i)
+        m_Clips.push_back(m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(float(i + 1), 0, 0)));
+    m_Bindings.Build();
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    dynamic_array<AnimationClipPlayable*> clips(kMemTempAlloc);
+    playable->CollectClipPlayables(clips);
+    for (AnimationClipPlayable* clip : clips)
+        clip->Bind(Record());
+    Frame(*playable, 0.1f);
+    playable->AcknowledgeFirstEvaluation();
+    Frame(*playable, 0.1f);
+    dynamic_array<AnimationClipEventRecord> events(kMemTempAlloc);
+    playable->CollectAnimationEvents(events, 1.0f);
+    // Move blends clips 0 and 1 by half each; only clip 0 holds an event.
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].clip, m_Clips[0]);
+    EXPECT_FLOAT_EQ(events[0].weight, 0.5f);
+    EXPECT_EQ(events[0].stateInfo.stateIdentifiers[2], ParameterID("Base.Move"));
+    EXPECT_GT(events[0].time, events[0].previousTime);
+    events.clear();
+    // A plain update (code 28) of no weight visits no leaf.
+    playable->CollectAnimationEvents(events, 0.0f);
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(AnimatorControllerPlayableTest, AnInvalidControllerWarnsAndASecondControllerReplacesTheFirst)
