@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBuilder.h"
 #include "Runtime/Animation/Morvane/BlendTree.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Animation/Morvane/ControllerConstant.h"
 #include "Runtime/Animation/Morvane/StateMachine.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
@@ -784,6 +785,8 @@ bool AnimatorController::Assemble()
         m_ClipConstants.push_back(clip != nullptr ? clip->GetClipConstant() : nullptr);
     }
     m_SetBindings = BuildAnimationSetFromClipReferences(m_Records.clips, m_Allocator);
+    // The clip constants above stay valid only while the clips do not change: hear of it.
+    RegisterClipDependencies();
     return true;
 }
 
@@ -848,7 +851,24 @@ void AnimatorController::Transfer(TransferFunction& transfer)
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(AnimatorController)
 
+namespace
+{
+void OnControllerClipChanged(Object* receiver, int32_t, MessageData*)
+{
+    if (AnimatorController* controller = dynamic_pptr_cast<AnimatorController>(receiver))
+        controller->OnClipChanged();
+}
+} // namespace
+
+void AnimatorController::InitializeClass()
+{
+    GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kDidModifyMotion, &OnControllerClipChanged, kDidModifyMotion.parameterType);
+    GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kDidDeleteMotion, &OnControllerClipChanged, kDidDeleteMotion.parameterType);
+}
+
 void AnimatorController::RegisterClass()
 {
-    RegisterObjectClassOf<AnimatorController>("AnimatorController", "", "Animation", kClassID, kClassFlagNone);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &AnimatorController::InitializeClass;
+    RegisterObjectClassOf<AnimatorController>("AnimatorController", "", "Animation", kClassID, kClassFlagNone, callbacks);
 }

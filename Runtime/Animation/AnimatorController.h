@@ -5,8 +5,9 @@
 // the names), its string table, behaviour table, clip constants and animation set, and frees them
 // with the runtime's destroy functions when it changes or goes. Indices in the records are checked
 // while assembling: a record that names a state, selector, clip, tree, machine, layer or parameter
-// that does not exist leaves the controller without a constant (not usable), with one error.
-// Main thread.
+// that does not exist leaves the controller without a constant (not usable), with one error. It
+// links itself to its clips while assembled: a clip that changes or goes drops the assembly (its
+// clip constants may have moved) and the users hear of it. Main thread.
 #include <cstdint>
 #include <map>
 #include "Runtime/Animation/Morvane/Memory.h"
@@ -237,8 +238,11 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // A clip of the list changed or went: what was assembled from it is dropped.
+    void OnClipChanged() { Changed(); }
+    static void InitializeClass();
+
 private:
-    class Assembly;
     // Builds the constant and the tables; false, with one error, when the records do not hold.
     bool Assemble();
     void ReleaseAssembly();

@@ -232,6 +232,21 @@ TEST_F(AnimatorControllerAsset, AssemblesItsConstantFromTheRecords)
     EXPECT_NE(controller->GetAnimationSetBindings(), nullptr);
 }
 
+TEST_F(AnimatorControllerAsset, AClipThatChangesDropsTheAssemblyAndTellsTheUsers)
+{
+    AnimatorController* controller = MakeTestController();
+    ASSERT_NE(controller->GetControllerConstant(), nullptr);
+    EXPECT_EQ(controller->GetClipDependencies().size(), 3u) << "linked to its clips while assembled";
+    Avatar* user = m_Objects.Make<Avatar>();
+    controller->AddUser(user->GetUserList());
+    AvatarsHearControllerChanges hear;
+    m_Clips[1]->SetName("Renamed");
+    ASSERT_EQ(s_Heard.size(), 1u);
+    EXPECT_EQ(s_Heard[0].first, user);
+    EXPECT_EQ(controller->GetBehaviourTable(), nullptr) << "dropped";
+    EXPECT_NE(controller->GetControllerConstant(), nullptr) << "assembled again on use";
+}
+
 TEST_F(AnimatorControllerAsset, RecordsThatDoNotHoldLeaveItWithoutAConstant)
 {
     const struct
