@@ -68,6 +68,12 @@ void GiveDefaultPointees(anim::ClipMuscleConstant& constant, RuntimeBaseAllocato
 }
 } // namespace
 
+void Motion::NotifyUsers(const MessageDefinition& message)
+{
+    MessageData none;
+    m_UserList.SendMessage(message, none);
+}
+
 void Motion::CleanupBeforeDestroy()
 {
     m_UserList.Clear();
@@ -118,15 +124,13 @@ void AnimationClip::CleanupBeforeDestroy()
     }
     m_ClipUsers.previous = &m_ClipUsers;
     m_ClipUsers.next = &m_ClipUsers;
-    MessageData none;
-    m_UserList.SendMessage(kDidDeleteMotion, none);
+    NotifyUsers(kDidDeleteMotion);
     Super::CleanupBeforeDestroy();
 }
 
 void AnimationClip::NotifyChanged()
 {
-    MessageData none;
-    m_UserList.SendMessage(kDidModifyMotion, none);
+    NotifyUsers(kDidModifyMotion);
     ForgetRange();
     if (s_ClipChanged != nullptr)
         s_ClipChanged(this, m_ClipUsers);
@@ -143,10 +147,7 @@ void AnimationClip::SetName(const char* name)
     const core::string previous(GetName());
     Super::SetName(name);
     if (previous != GetName())
-    {
-        MessageData none;
-        m_UserList.SendMessage(kDidModifyMotion, none);
-    }
+        NotifyUsers(kDidModifyMotion);
 }
 
 float AnimationClip::GetDuration()

@@ -40,6 +40,8 @@ public:
     void AddUser(UserList& user) { m_UserList.AddUser(user); }
     void AddUser(UserListLink& user) { m_UserList.AddUser(user); }
     UserList& GetUserList() { return m_UserList; }
+    // Sends the message to every user.
+    void NotifyUsers(const MessageDefinition& message);
 
 protected:
     UserList m_UserList;

@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Constraints/AimConstraint.h"
@@ -21,12 +22,14 @@ const NativeClassEntry kAnimationClasses[] = {
     ZELKO_NATIVE_CLASS(207, Motion),
     ZELKO_NATIVE_CLASS(74, AnimationClip),
     ZELKO_NATIVE_CLASS(90, Avatar),
+    ZELKO_NATIVE_CLASS(93, RuntimeAnimatorController),
     ZELKO_NATIVE_CLASS(1100, AimConstraint),
     ZELKO_NATIVE_CLASS(1101, LookAtConstraint),
     ZELKO_NATIVE_CLASS(1102, ParentConstraint),
     ZELKO_NATIVE_CLASS(1103, PositionConstraint),
     ZELKO_NATIVE_CLASS(1104, RotationConstraint),
     ZELKO_NATIVE_CLASS(1105, ScaleConstraint),
+    ZELKO_NATIVE_CLASS(1106, AnimatorController),
 };
 const NativeClassTable s_AnimationClassTable(kAnimationClasses);
 }

@@ -117,9 +117,11 @@ const NativeClass kNativeClasses[] = {
     {1103, nullptr, "", 0, "Animation", 0, false},
     {1104, nullptr, "", 0, "Animation", 0, false},
     {1105, nullptr, "", 0, "Animation", 0, false},
+    // The project's animator controller asset (1106, held by no other class).
+    {1106, nullptr, "", 0, "Animation", 0, false},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassCount == 89);
+static_assert(kNativeClassCount == 90);
 // The type table numbers at most this many types and does not check it itself.
 static_assert(1 + kSimpleTypeCount + kNativeClassCount <= size_t(RuntimeTypeTable::kMaxTypes));
 RTTI s_PendingClassRecords[kNativeClassCount];

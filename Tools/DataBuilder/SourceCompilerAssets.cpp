@@ -26,6 +26,7 @@
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/AvatarSource.h"
 #include "Tools/DataBuilder/ClipSource.h"
+#include "Tools/DataBuilder/ControllerSource.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/LightProbesSource.h"
 #include "Tools/DataBuilder/SoundSource.h"
@@ -98,7 +99,7 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
         if (!text && !table && !prefab && !material && generated == GeneratedAssetKind::None)
         {
             error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
-                           "materials, animation clips, avatars, GUI skins, textures, audio clips, meshes, shaders, fonts, light probes and prefabs)",
+                           "materials, animation clips, avatars, animator controllers, GUI skins, textures, audio clips, meshes, shaders, fonts, light probes and prefabs)",
                            fieldPath.c_str(), path.c_str());
             return false;
         }
@@ -207,6 +208,26 @@ bool SourceCompiler::EmitAsset(AssetRecord& asset)
     }
     else if (EndsWith(asset.key, ".avatar"))
         ok = EmitAvatar(asset);
+    else if (EndsWith(asset.key, ".controller"))
+    {
+        // A readable controller source, compiled through a live controller; its clips by source path.
+        const JSONDocument* source = ParseDocument(asset.key);
+        ok = source != nullptr;
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(rapidjson::kObjectType);
+        core::string error;
+        const ClassLayout* layout = m_Layouts.Of(FindTypeByName("AnimatorController"));
+        const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                       int32_t& fileID, int64_t& pathID, core::string& message) {
+            return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+        };
+        if (ok && !MakeControllerFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+            ok = Fail(SourcePath(asset.key), error);
+        else if (ok && (layout == nullptr || !ResolveNamedReferences(layout->tree, fields, allocator, resolve, error)))
+            ok = Fail(SourcePath(asset.key), error);
+        else if (ok)
+            InsertObject(*asset.file, asset.id, "AnimatorController", nullptr, fields);
+    }
     else if (const char* assetClass = FieldAssetClass(asset.key))
     {
         // {"<field>": value, ...}: the asset's stored fields by their names.

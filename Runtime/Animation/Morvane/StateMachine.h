@@ -6,17 +6,23 @@
 // allocator and goes back through the matching destroy, which ignores null and frees nested
 // storage first. The constants have no stored form of their own; a controller assembled at run time
 // frees its state and state-machine records through the destroy functions here (the records their
-// arrays point to belong to their owner). One evaluation per state machine at a time.
+// arrays point to belong to their owner). The evaluation advances the current state, tests the
+// transition lists in their priority order, follows selector states, runs and ends transitions and
+// steers the state-machine mixers the caller hands it; indices read from a constant are checked
+// before they are followed. One evaluation per state machine at a time.
 #include <cstdint>
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Serialization/OffsetPtr.h"
 
 class AnimationStateMachineMixerPlayable;
+struct StateMachineMessageContext;
 
 namespace Morvane::animation
 {
+struct AnimationSet;
 struct BlendTreeConstant;
 struct BlendTreeInput;
+struct ClipMuscleConstant;
 struct BlendTreeOutput;
 struct BlendTreeWorkspace;
 struct ValueArray;
@@ -216,7 +222,7 @@ struct StateMachineInput
 {
     float deltaTime = 0;
     // The controller's clip list, used when blend trees are assigned.
-    const void* animationSet = nullptr;
+    const AnimationSet* animationSet = nullptr;
     float speed = 1;
     ValueArray* values = nullptr;
     // One weight per synchronized layer.
@@ -224,8 +230,11 @@ struct StateMachineInput
     GotoStateRequest* gotoRequest = nullptr;
     int32_t firstEval = 0;
     // The behaviour message context, or null.
-    void* messageContext = nullptr;
+    StateMachineMessageContext* messageContext = nullptr;
     int32_t layerIndex = 0;
+    // The runtime constants of the set's clips, by clip index, for the blend-tree durations.
+    const ClipMuscleConstant* const* clips = nullptr;
+    uint32_t clipCount = 0;
 };
 
 struct StateMachineOutput
@@ -257,6 +266,23 @@ struct StateMachineWorkspace
     const ValueArrayConstant* valueConstant = nullptr;
     uint8_t* consumedTriggers = nullptr;
     int32_t maxLeaves = 0;
+    // Entries of consumedTriggers; a trigger's index at or beyond it is not marked.
+    uint32_t consumedTriggerCount = 0;
+};
+
+// What one transition test reads, and its result.
+struct TransitionTestInput
+{
+    const ValueArray* values = nullptr;
+    float currentTime = 0;
+    float previousTime = 0;
+    float speed = 1;
+};
+
+struct TransitionTestResult
+{
+    bool passed = false;
+    float overshoot = 0;
 };
 
 // The largest node count of any blend tree that a state of the constant uses for a synchronized
@@ -276,6 +302,37 @@ void DestroyStateMachineOutput(StateMachineOutput* output, RuntimeBaseAllocator&
 // For constants assembled at run time: the record's pointer arrays, then the record.
 void DestroyStateConstant(StateConstant* state, RuntimeBaseAllocator& allocator);
 void DestroyStateMachineConstant(StateMachineConstant* constant, RuntimeBaseAllocator& allocator);
+
+// ---- Queries ----
+// The first state whose third, second or first identifier (in that order) is id; -1 when none.
+int32_t FindStateByID(const StateMachineConstant& constant, uint32_t id);
+// The running transition of the any-state list or of its source state's list; null when none.
+const TransitionConstant* GetCurrentTransition(const StateMachineConstant& constant, const StateMachineMemory& memory);
+// Null when the state plays nothing for the synchronized layer (or the index leaves its arrays).
+const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t synchronizedLayer);
+// True when a behaviour message made the input's message context invalid.
+bool IsStateMachineAborted(const StateMachineInput& input);
+
+// ---- Evaluation steps ----
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* valueConstant, const ValueArray* values);
+void TestTransition(const TransitionConstant& transition, const ValueArrayConstant* valueConstant, const TransitionTestInput& input,
+                    TransitionTestResult& result);
+bool TestConditions(const SelectorTransitionConstant& transition, const ValueArrayConstant* valueConstant, const ValueArray* values);
+// Marks the triggers that the if-conditions of a firing transition read, for the caller to reset.
+void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, StateMachineWorkspace& workspace);
+// The state index a destination leads to through selector states; 0 for none, for an index that
+// leaves the constant, for selectors that lead back to each other, and after an abort.
+uint32_t ResolveDestination(const StateMachineConstant& constant, uint32_t destination, const StateMachineInput& input, StateMachineMemory& memory,
+                            StateMachineWorkspace& workspace);
+// Where the running transition's own list stands among the lists it may be interrupted from.
+int32_t InterruptionListPosition(uint32_t source, int32_t listKind);
+
+// The first evaluation (a zero time step): the default state's trees assigned and evaluated.
+void InitializeStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                            StateMachineWorkspace& workspace);
+// One frame.
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                          StateMachineWorkspace& workspace);
 
 template<class TransferFunction>
 void StateMachineMemory::Transfer(TransferFunction& transfer)

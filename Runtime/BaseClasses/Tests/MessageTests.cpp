@@ -21,7 +21,6 @@ RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
-MessageDefinition kDidModifyOverrideClip("OnDidModifyOverrideClip", 0);
 MessageDefinition kSetPolygon2D("OnSetPolygon2D", 0, &Simple(kSimpleTypePolygon2D));
 MessageDefinition kSpriteTilingPropertyChange("OnSpriteTilingPropertyChange", 0, &s_UnregisteredType);
 

@@ -21,16 +21,16 @@ struct NumberingCase
 TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
 {
     const NumberingCase cases[] = {
-        {"Object", 0, 90}, {"EditorExtension", 1, 67}, {"Component", 2, 38}, {"Behaviour", 3, 21},
+        {"Object", 0, 91}, {"EditorExtension", 1, 68}, {"Component", 2, 38}, {"Behaviour", 3, 21},
         {"AimConstraint", 4, 1}, {"Animation", 5, 1}, {"Animator", 6, 1}, {"AudioBehaviour", 7, 3},
         {"AudioListener", 8, 1}, {"AudioSource", 9, 1}, {"Camera", 10, 1}, {"FlareLayer", 11, 1},
         {"GUIElement", 12, 3}, {"GUIText", 13, 1}, {"GUITexture", 14, 1}, {"GUILayer", 15, 1},
         {"Light", 16, 1}, {"LookAtConstraint", 17, 1}, {"MonoBehaviour", 18, 1}, {"ParentConstraint", 19, 1},
         {"PositionConstraint", 20, 1}, {"ReflectionProbe", 21, 1}, {"RotationConstraint", 22, 1}, {"ScaleConstraint", 23, 1},
         {"Collider", 24, 6}, {"Transform", 38, 2}, {"RectTransform", 39, 1}, {"GameObject", 40, 1},
-        {"NamedObject", 41, 27}, {"ComputeShader", 43, 1}, {"ShaderVariantCollection", 57, 1}, {"Texture", 61, 7},
-        {"LowerResBlitTexture", 62, 1}, {"GameManager", 68, 22}, {"GlobalGameManager", 69, 18}, {"LevelGameManager", 87, 3},
-        {"LightmapSettings", 88, 1}, {"RenderSettings", 89, 1},
+        {"NamedObject", 41, 28}, {"ComputeShader", 43, 1}, {"ShaderVariantCollection", 58, 1}, {"Texture", 62, 7},
+        {"LowerResBlitTexture", 63, 1}, {"GameManager", 69, 22}, {"GlobalGameManager", 70, 18}, {"LevelGameManager", 88, 3},
+        {"LightmapSettings", 89, 1}, {"RenderSettings", 90, 1},
     };
     for (const NumberingCase& c : cases)
     {
@@ -38,12 +38,12 @@ TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
         EXPECT_EQ(type.typeIndex, c.typeIndex) << c.name;
         EXPECT_EQ(type.subtreeCount, c.subtreeCount) << c.name;
     }
-    EXPECT_EQ(GetRuntimeTypeTable().count, 102);
+    EXPECT_EQ(GetRuntimeTypeTable().count, 103);
     for (int kind = 0; kind < kSimpleTypeCount; ++kind)
     {
         const RTTI& simple = GetSimpleTypeRecord(SimpleTypeKind(kind));
-        EXPECT_GE(simple.typeIndex, 90u) << simple.className;
-        EXPECT_LT(simple.typeIndex, 102u) << simple.className;
+        EXPECT_GE(simple.typeIndex, 91u) << simple.className;
+        EXPECT_LT(simple.typeIndex, 103u) << simple.className;
         EXPECT_FALSE(simple.IsDerivedFrom(*Object::GetTypeStatic())) << simple.className;
     }
 }

@@ -94,9 +94,9 @@ TEST(GeneratedRegistration, ModulesRegisterInTheirFixedOrderOnce)
 
 // Read from the registry the engine start built: rebuilding it here would unregister every live
 // object of the program's running engine.
-TEST(GeneratedRegistration, RegistersObjectAnd89ClassesWithModulesAndTwelveNonObjectTypes)
+TEST(GeneratedRegistration, RegistersObjectAnd90ClassesWithModulesAndTwelveNonObjectTypes)
 {
-    EXPECT_EQ(GetRuntimeTypeTable().count, 102) << "Object, the 89 native classes and the 12 non-object types";
+    EXPECT_EQ(GetRuntimeTypeTable().count, 103) << "Object, the 90 native classes and the 12 non-object types";
     // The cube array class is the engine's own and has no entry: its class ID finds nothing.
     EXPECT_EQ(FindTypeByPersistentTypeID(188), nullptr);
     EXPECT_EQ(FindTypeByName("CubemapArray"), nullptr);

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimationClipEventRecord.h"
+#include "Runtime/Animation/Director/AnimationBlendTreePlayable.h"
+#include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/Director/AnimationPosePlayable.h"
+#include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Director/Tests/AnimationPlayableTestSupport.h"
+#include "Runtime/Animation/Morvane/ControllerMemory.h"
+#include "Runtime/Animation/Morvane/StateMachine.h"
+#include "Runtime/Animation/Tests/Support/TestControllerRecords.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Utilities/CRC32.h"
+
+namespace
+{
+namespace anim = Morvane::animation;
+
+uint32_t ParameterID(const char* name)
+{
+    return ComputeCRC32(name, strlen(name));
+}
+
+// A controller playable in the fixture's graph over the shared test controller.
+class ControllerPlayableFixture : public AnimationPlayableFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (AnimatorController* controller : m_Controllers)
+            DeleteObject(controller);
+        AnimationPlayableFixture::TearDown();
+    }
+    AnimatorController* Controller(bool oneLayer = false)
+    {
+        if (m_Clips.empty())
+        {
+            for (int i = 0; i < 3; ++i)
+                m_Clips.push_back(m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(float(i + 1), 0, 0)));
+            m_Bindings.Build();
+        }
+        AnimatorController* controller = CreateObject<AnimatorController>();
+        m_Controllers.push_back(controller);
+        AnimatorController::Records records = TestControllerRecords::Make(m_Clips);
+        records.behaviours.clear();
+        if (oneLayer)
+        {
+            records.layers.resize_initialized(1);
+            for (AnimatorStateRecord& state : records.machines[0].m_States)
+                state.m_Motions.resize_initialized(1);
+        }
+        controller->SetRecords(std::move(records));
+        return controller;
+    }
+    AnimatorControllerPlayable* Playable()
+    {
+        AnimatorControllerPlayable* playable = Add<AnimatorControllerPlayable>();
+        return playable;
+    }
+    void Frame(AnimatorControllerPlayable& playable, float deltaTime)
+    {
+        FrameData frame{};
+        frame.deltaTime = deltaTime;
+        VisitContext context{};
+        context.frameData = &frame;
+        playable.PrepareFrame(frame, context);
+    }
+    static const anim::StateMachineOutput& Output(const AnimatorControllerPlayable& playable, uint32_t machine = 0)
+    {
+        return *playable.GetMemory().workspace->m_StateMachineOutput[machine];
+    }
+
+    std::vector<AnimationClip*> m_Clips;
+    std::vector<AnimatorController*> m_Controllers;
+};
+
+using AnimatorControllerPlayableTest = ControllerPlayableFixture;
+using ControllerParameters = ControllerPlayableFixture;
+
+TEST_F(AnimatorControllerPlayableTest, AOneLayerControllerBuildsTheFixedSubGraph)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    EXPECT_FALSE(playable->IsValid());
+    EXPECT_EQ(playable->GetCreationTag(), AnimatorControllerPlayable::kCreationTag);
+    const int before = m_Graph->GetPlayableCount();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    ASSERT_EQ(playable->GetInputCount(), 1);
+    AnimationLayerMixerPlayable* layers = dynamic_cast<AnimationLayerMixerPlayable*>(playable->GetInput(0));
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->GetCreationTag(), AnimatorControllerPlayable::kSubGraphCreationTag);
+    ASSERT_EQ(layers->GetInputCount(), 1);
+    AnimationStateMachineMixerPlayable* mixer = dynamic_cast<AnimationStateMachineMixerPlayable*>(layers->GetInput(0));
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(playable->GetStateMachineMixer(0, 0), mixer);
+    ASSERT_EQ(mixer->GetInputCount(), 3);
+    EXPECT_EQ(mixer->GetMixerState(), 2);
+    EXPECT_NE(dynamic_cast<AnimationPosePlayable*>(mixer->GetInput(2)), nullptr);
+    // The machine's largest tree has three nodes: three clip inputs and a pose per side.
+    const int clipInputs = 3;
+    for (int side = 0; side < 2; ++side)
+    {
+        AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(side));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->GetInputCount(), clipInputs + 1);
+        for (int i = 0; i < clipInputs; ++i)
+            EXPECT_NE(dynamic_cast<AnimationClipPlayable*>(tree->GetInput(i)), nullptr);
+        EXPECT_NE(dynamic_cast<AnimationPosePlayable*>(tree->GetInput(clipInputs)), nullptr);
+    }
+    EXPECT_EQ(m_Graph->GetPlayableCount() - before, 1 + 1 + 2 * (1 + clipInputs + 1) + 1);
+    EXPECT_EQ(mixer->GetInputWeight(0), 1.0f);
+    // The default state plays: the current tree weighs its leaves by Speed 0.5 between clips 0 and 1.
+    AnimationBlendTreePlayable* current = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(0));
+    EXPECT_FLOAT_EQ(current->GetInputWeight(0), 0.5f);
+    EXPECT_FLOAT_EQ(current->GetInputWeight(1), 0.5f);
+    EXPECT_EQ(dynamic_cast<AnimationClipPlayable*>(current->GetInput(1))->GetClip(), m_Clips[1]);
+
+    // The same controller again changes nothing.
+    playable->SetAnimatorController(playable->GetAnimatorController());
+    EXPECT_EQ(playable->GetInput(0), layers);
+    EXPECT_EQ(m_Graph->GetPlayableCount() - before, 1 + 1 + 2 * (1 + clipInputs + 1) + 1);
+}
+
+TEST_F(AnimatorControllerPlayableTest, LayerWeightsFollowTheStoredWeightsButLayerZeroIsAlwaysOne)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller());
+    ASSERT_TRUE(playable->IsValid());
+    AnimationLayerMixerPlayable* layers = playable->GetLayerMixer();
+    ASSERT_EQ(layers->GetInputCount(), 2);
+    EXPECT_EQ(layers->GetInputWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(layers->GetInputWeight(1), 0.5f) << "weight 0.5 x the synchronized layer's auto weight 1";
+    float* weights = playable->GetMemory().memory->m_LayerWeights.Get();
+    weights[0] = 0.3f;
+    weights[1] = 0.2f;
+    Frame(*playable, 0.1f);
+    EXPECT_EQ(layers->GetInputWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(layers->GetInputWeight(1), 0.2f);
+    EXPECT_EQ(playable->GetMemory().memory->m_FirstEval, 1) << "a first frame with time";
+    // The synchronized layer's tree of Move plays clip 2.
+    AnimationStateMachineMixerPlayable* upper = playable->GetStateMachineMixer(0, 1);
+    ASSERT_NE(upper, nullptr);
+    AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(upper->GetInput(0));
+    EXPECT_EQ(dynamic_cast<AnimationClipPlayable*>(tree->GetInput(0))->GetClip(), m_Clips[2]);
+}
+
+TEST_F(AnimatorControllerPlayableTest, FramesRunTheTransitionsAndConsumedTriggersReadFalseAfterwards)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    // Move lasts 1 s at speed 0.5: 2 s, leaving at 0.75 (1.5 s).
+    int frame = 0;
+    while (!playable->IsInTransition(0) && frame < 40)
+    {
+        Frame(*playable, 0.1f);
+        // The Animator acknowledges the first evaluation; later frames report updates.
+        playable->AcknowledgeFirstEvaluation();
+        ++frame;
+    }
+    // 0.05 a frame reaches 0.75 in the fifteenth (or, rounded below, the sixteenth).
+    EXPECT_TRUE(frame == 15 || frame == 16) << frame;
+    EXPECT_EQ(playable->GetMemory().memory->m_FirstEval, 2);
+    EXPECT_EQ(Output(*playable).transitionCode, anim::kStateMachineEntered);
+    EXPECT_EQ(Output(*playable).stateCode, anim::kStateMachineUpdated);
+    AnimatorStateInfo next;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 1, next));
+    EXPECT_EQ(next.stateIdentifiers[2], ParameterID("Base.Idle"));
+    while (playable->IsInTransition(0) && frame < 60)
+    {
+        Frame(*playable, 0.1f);
+        ++frame;
+    }
+    EXPECT_EQ(Output(*playable).stateCode, anim::kStateMachineEnded);
+    AnimatorStateInfo current, exit;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, current));
+    EXPECT_EQ(current.stateIdentifiers[2], ParameterID("Base.Idle"));
+    EXPECT_FALSE(playable->GetAnimatorStateInfo(0, 1, next)) << "no next state outside a transition";
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 2, exit));
+    EXPECT_EQ(exit.stateIdentifiers[2], ParameterID("Base.Move"));
+
+    // The trigger fires Idle's transition and reads false after the frame.
+    EXPECT_EQ(playable->SetTrigger(ParameterID("Jump")), kParameterSuccess);
+    Frame(*playable, 0.1f);
+    EXPECT_TRUE(playable->IsInTransition(0));
+    bool jump = true;
+    EXPECT_EQ(playable->GetBool(ParameterID("Jump"), jump), kParameterSuccess);
+    EXPECT_FALSE(jump);
+    // Jump's landing interrupts nothing (Idle's transition is interruptible from Idle only) and ends.
+    while (playable->IsInTransition(0) && frame < 100)
+    {
+        Frame(*playable, 0.1f);
+        ++frame;
+    }
+    AnimatorStateInfo landed;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, landed));
+    EXPECT_EQ(landed.stateIdentifiers[2], ParameterID("Base.Jump"));
+
+    // Count 3 goes through the entry selector to Idle (Grounded holds).
+    EXPECT_EQ(playable->SetBool(ParameterID("Grounded"), false), kParameterSuccess);
+    EXPECT_EQ(playable->SetInteger(ParameterID("Count"), 3), kParameterSuccess);
+    Frame(*playable, 0.1f);
+    EXPECT_TRUE(Output(*playable).transitionEnded) << "a transition of no duration";
+    EXPECT_EQ(playable->GetLayerStateMachineMemory(0)->m_CurrentStateIndex, 0u) << "through the exit selector to Move";
+    EXPECT_NE(playable->GetLayerStateMachineMemory(0)->m_TransitionType & anim::kTransitionThroughExit, 0u);
+}
+
+TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedFromTheWeightedLeavesOfThePlayingState)
+{
+    // The clip holds its event before the controller takes its constant.
+    m_Clips.push_back(m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    AnimationEvent event;
+    event.time = 0.02f;
+    event.functionName = "Step";
+    m_Clips[0]->AddEvent(event);
+    m_Clips[0]->EnsureClipConstant();
+    for (int i = 1; i < 3; ++i)
+        m_Clips.push_back(m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(float(i + 1), 0, 0)));
+    m_Bindings.Build();
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    dynamic_array<AnimationClipPlayable*> clips(kMemTempAlloc);
+    playable->CollectClipPlayables(clips);
+    for (AnimationClipPlayable* clip : clips)
+        clip->Bind(Record());
+    Frame(*playable, 0.1f);
+    playable->AcknowledgeFirstEvaluation();
+    Frame(*playable, 0.1f);
+    dynamic_array<AnimationClipEventRecord> events(kMemTempAlloc);
+    playable->CollectAnimationEvents(events, 1.0f);
+    // Move blends clips 0 and 1 by half each; only clip 0 holds an event.
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].clip, m_Clips[0]);
+    EXPECT_FLOAT_EQ(events[0].weight, 0.5f);
+    EXPECT_EQ(events[0].stateInfo.stateIdentifiers[2], ParameterID("Base.Move"));
+    EXPECT_GT(events[0].time, events[0].previousTime);
+    events.clear();
+    // A plain update (code 28) of no weight visits no leaf.
+    playable->CollectAnimationEvents(events, 0.0f);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(AnimatorControllerPlayableTest, AnInvalidControllerWarnsAndASecondControllerReplacesTheFirst)
+{
+    AnimatorController* broken = Controller(true);
+    AnimatorController::Records records = broken->GetRecords();
+    records.machines[0].m_States[0].m_Transitions[0].m_Destination = 9;
+    broken->SetRecords(std::move(records));
+    AnimatorControllerPlayable* playable = Playable();
+    {
+        LogCapture log;
+        playable->SetAnimatorController(broken);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("The Animator Controller () you have used is not valid. Animations will not play"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(playable->IsValid());
+    EXPECT_EQ(playable->GetInputCount(), 0) << "no sub-graph";
+    float value = 1.0f;
+    EXPECT_EQ(playable->GetFloat(ParameterID("Speed"), value), kParameterControllerInvalid);
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(playable->GetLayerCount(), 0);
+
+    AnimatorController* first = Controller(true);
+    AnimatorController* second = Controller();
+    playable->SetAnimatorController(first);
+    ASSERT_TRUE(playable->IsValid());
+    EXPECT_EQ(playable->GetLayerCount(), 1);
+    playable->SetAnimatorController(second);
+    ASSERT_TRUE(playable->IsValid());
+    EXPECT_EQ(playable->GetLayerCount(), 2);
+    EXPECT_EQ(playable->GetLayerMixer()->GetInputCount(), 2);
+    EXPECT_EQ(playable->GetInputCount(), 1) << "the new layer mixer took input 0";
+    EXPECT_TRUE(playable->CanEvaluateInJob()) << "no behaviours";
+}
+
+TEST_F(ControllerParameters, ResultCodesByKindAndPresence)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    float f = 0;
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 1.0f), kParameterControllerInvalid) << "before a controller";
+    playable->SetAnimatorController(Controller(true));
+    const struct
+    {
+        const char* what;
+        int32_t result, expected;
+    } cases[] = {
+        {"float on a float", playable->SetFloat(ParameterID("Speed"), 0.75f), kParameterSuccess},
+        {"float on an int", playable->SetFloat(ParameterID("Count"), 1.0f), kParameterTypeMismatch},
+        {"float on nothing", playable->SetFloat(ParameterID("Nothing"), 1.0f), kParameterNotFound},
+        {"int on an int", playable->SetInteger(ParameterID("Count"), 2), kParameterSuccess},
+        {"int on a bool", playable->SetInteger(ParameterID("Grounded"), 2), kParameterTypeMismatch},
+        {"reset trigger on a float", playable->ResetTrigger(ParameterID("Speed")), kParameterTypeMismatch},
+        {"trigger on a bool", playable->SetTrigger(ParameterID("Grounded")), kParameterSuccess},
+        {"bool on a trigger", playable->SetBool(ParameterID("Jump"), true), kParameterSuccess},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
+    EXPECT_EQ(playable->GetFloat(ParameterID("Speed"), f), kParameterSuccess);
+    EXPECT_EQ(f, 0.75f);
+    int32_t i = 5;
+    EXPECT_EQ(playable->GetInteger(ParameterID("Speed"), i), kParameterTypeMismatch);
+    EXPECT_EQ(i, 0) << "a failed getter writes 0";
+    EXPECT_EQ(playable->GetInteger(ParameterID("Count"), i), kParameterSuccess);
+    EXPECT_EQ(i, 2);
+
+    AnimatorStateInfo info;
+    EXPECT_FALSE(playable->GetAnimatorStateInfo(0, 4, info));
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_EQ(info.stateIdentifiers[0], ParameterID("Move"));
+    EXPECT_EQ(info.loop, 1);
+    EXPECT_FLOAT_EQ(info.speedModifier, 0.5f) << "Move's speed parameter as the last evaluation read it";
+    LogCapture log;
+    EXPECT_FALSE(playable->ValidateLayerIndex(-1));
+    EXPECT_FALSE(playable->GetAnimatorStateInfo(1, 0, info));
+    ASSERT_EQ(log.Entries().size(), 2u) << log.Text();
+    EXPECT_EQ(log.Entries()[0].message, "Invalid Layer Index '-1'");
+    EXPECT_EQ(log.Entries()[1].message, "Invalid Layer Index '1'");
+}
+} // namespace
