@@ -203,13 +203,9 @@ std::vector<AVAssetTrack> AVURLAsset::tracks() const
     return found != m_KeyStatus.end() && found->second == AVKeyValueStatusLoaded ? m_Tracks : std::vector<AVAssetTrack>();
 }
 
-std::vector<AVAssetTrack> AVURLAsset::tracksWithMediaType(const char* mediaType) const
+std::shared_ptr<AVURLAsset> AVURLAsset::SourceAsset() const
 {
-    std::vector<AVAssetTrack> matching;
-    for (const AVAssetTrack& track : tracks())
-        if (track.mediaType == mediaType)
-            matching.push_back(track);
-    return matching;
+    return std::const_pointer_cast<AVURLAsset>(shared_from_this());
 }
 
 void AVURLAsset::Probe()

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "Platform/Media/AVAsset.h"
 #include "Platform/Media/AVAssetTrack.h"
 #include "Platform/Media/CMTime.h"
 #include "Platform/Media/NSError.h"
@@ -32,7 +33,7 @@ extern const char* const AVURLAssetPreferPreciseDurationAndTimingKey;
 // and plain paths; http and https are left to loopback addresses only ("web-loopback-only");
 // other schemes are refused. Any thread: the state is under the asset's lock and the completion
 // runs on the loading queue.
-class AVURLAsset : public std::enable_shared_from_this<AVURLAsset>
+class AVURLAsset : public AVAsset, public std::enable_shared_from_this<AVURLAsset>
 {
 public:
     typedef std::map<std::string, bool> Options;
@@ -48,10 +49,10 @@ public:
     // The key's status now; the error of a failed key through error when given.
     AVKeyValueStatus statusOfValueForKey(const std::string& key, std::shared_ptr<NSError>* error) const;
 
-    bool isPlayable() const;
-    CMTime duration() const;
-    std::vector<AVAssetTrack> tracks() const;
-    std::vector<AVAssetTrack> tracksWithMediaType(const char* mediaType) const;
+    bool isPlayable() const override;
+    CMTime duration() const override;
+    std::vector<AVAssetTrack> tracks() const override;
+    std::shared_ptr<AVURLAsset> SourceAsset() const override;
 
     // The demuxer's name for the clip's source (a path or an http address), empty when the URL
     // cannot be opened by the layer.

@@ -41,6 +41,12 @@ MediaDispatchQueue& MediaDispatchQueue::LoadingQueue()
     return queue;
 }
 
+MediaDispatchQueue& MediaDispatchQueue::NotificationQueue()
+{
+    static MediaDispatchQueue queue("MediaNotify");
+    return queue;
+}
+
 void MediaDispatchQueue::Run()
 {
     // Thread names are at most 15 characters.

@@ -25,6 +25,8 @@ public:
 
     // The layer's queue for loading keys of assets (process-wide, made on first use).
     static MediaDispatchQueue& LoadingQueue();
+    // The layer's queue for key-value observations, notifications and seek completions.
+    static MediaDispatchQueue& NotificationQueue();
 
 private:
     void Run();

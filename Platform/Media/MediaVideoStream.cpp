@@ -1,0 +1,124 @@
+#include "Platform/Media/MediaVideoStream.h"
+#include <algorithm>
+#include <cmath>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace mediasw
+{
+MediaVideoStream::MediaVideoStream() = default;
+
+MediaVideoStream::~MediaVideoStream()
+{
+    sws_freeContext(m_Scale);
+    av_frame_free(&m_Frame);
+    av_packet_free(&m_Packet);
+    avcodec_free_context(&m_Codec);
+    avformat_close_input(&m_Format);
+}
+
+std::string MediaVideoStream::Open(const std::string& source, int streamIndex)
+{
+    if (avformat_open_input(&m_Format, source.c_str(), nullptr, nullptr) < 0)
+        return "the clip cannot be opened";
+    if (avformat_find_stream_info(m_Format, nullptr) < 0)
+        return "the clip's streams cannot be read";
+    if (streamIndex < 0 || unsigned(streamIndex) >= m_Format->nb_streams || m_Format->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return "the clip has no such video track";
+    m_StreamIndex = streamIndex;
+    const AVCodec* decoder = avcodec_find_decoder(m_Format->streams[streamIndex]->codecpar->codec_id);
+    if (decoder == nullptr)
+        return "no decoder for the video track";
+    m_Codec = avcodec_alloc_context3(decoder);
+    m_Packet = av_packet_alloc();
+    m_Frame = av_frame_alloc();
+    if (m_Codec == nullptr || m_Packet == nullptr || m_Frame == nullptr)
+        return "out of memory";
+    if (avcodec_parameters_to_context(m_Codec, m_Format->streams[streamIndex]->codecpar) < 0 || avcodec_open2(m_Codec, decoder, nullptr) < 0)
+        return "the video decoder refused the track";
+    return std::string();
+}
+
+int MediaVideoStream::Decode()
+{
+    for (;;)
+    {
+        const int received = avcodec_receive_frame(m_Codec, m_Frame);
+        if (received >= 0)
+            return 1;
+        if (received == AVERROR_EOF)
+            return 0;
+        if (received != AVERROR(EAGAIN))
+            return received;
+        if (m_Draining)
+            return 0;
+        const int read = av_read_frame(m_Format, m_Packet);
+        if (read < 0)
+        {
+            m_Draining = true;
+            avcodec_send_packet(m_Codec, nullptr);
+            continue;
+        }
+        int sent = 0;
+        if (m_Packet->stream_index == m_StreamIndex)
+            sent = avcodec_send_packet(m_Codec, m_Packet);
+        av_packet_unref(m_Packet);
+        // A damaged packet is dropped as the decoder asks; the next one may decode.
+        if (sent < 0 && sent != AVERROR_INVALIDDATA)
+            return sent;
+    }
+}
+
+int MediaVideoStream::Next(CVPixelBufferRef* pixels, double* seconds)
+{
+    if (m_Codec == nullptr)
+        return -1;
+    const int got = Decode();
+    if (got <= 0)
+        return got;
+    AVFrame& frame = *m_Frame;
+    CVPixelBufferRef converted = CVPixelBuffer::Create(uint32_t(std::max(0, frame.width)), uint32_t(std::max(0, frame.height)));
+    if (converted)
+        m_Scale = sws_getCachedContext(m_Scale, frame.width, frame.height, AVPixelFormat(frame.format), frame.width, frame.height, AV_PIX_FMT_BGRA,
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!converted || m_Scale == nullptr)
+    {
+        av_frame_unref(m_Frame);
+        return AVERROR(EINVAL);
+    }
+    uint8_t* planes[1] = { converted->baseAddress() };
+    const int strides[1] = { int(converted->bytesPerRow()) };
+    sws_scale(m_Scale, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    const AVRational base = m_Format->streams[m_StreamIndex]->time_base;
+    const int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+    *seconds = pts != AV_NOPTS_VALUE ? double(pts) * av_q2d(base) : std::nan("");
+    *pixels = std::move(converted);
+    av_frame_unref(m_Frame);
+    return 1;
+}
+
+bool MediaVideoStream::SeekBefore(double seconds)
+{
+    if (m_Codec == nullptr)
+        return false;
+    const AVRational base = m_Format->streams[m_StreamIndex]->time_base;
+    const int64_t target = int64_t(std::floor(std::max(0.0, seconds) / av_q2d(base)));
+    if (av_seek_frame(m_Format, m_StreamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 && av_seek_frame(m_Format, m_StreamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_Codec);
+    m_Draining = false;
+    return true;
+}
+
+double MediaVideoStream::FrameSeconds() const
+{
+    if (m_Format == nullptr || m_StreamIndex < 0)
+        return 0.0;
+    const AVStream& stream = *m_Format->streams[m_StreamIndex];
+    const AVRational rate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    return rate.num > 0 && rate.den > 0 ? 1.0 / av_q2d(rate) : 0.0;
+}
+}
