@@ -2,11 +2,17 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <thread>
 #include "Classes/Zelko/AVFoundationMediaLoader.h"
 #include "Classes/Zelko/AVFoundationVideoPlayback.h"
+#include "Classes/Zelko/VideoReadBufferPool.h"
+#include "Platform/Media/AVAssetResourceLoadingRequest.h"
+#include "Platform/Media/MediaDemuxer.h"
+#include "Runtime/Utilities/TextFormatting.h"
 #include "Platform/Media/AVMutableComposition.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
@@ -383,4 +389,190 @@ TEST_F(MediaLoaderTiming, TheEndCallsBackAndALoopStartsAgainWhileSetLoopBeforeRe
     EXPECT_NEAR(CMTimeGetSeconds(Loader().GetCurrentTime()), 0.0, 1e-9) << "sought back to the start";
     m_Clock->Advance(0.25);
     EXPECT_NEAR(CMTimeGetSeconds(Loader().GetCurrentTime()), 0.25, 1e-6);
+}
+
+namespace
+{
+// A trim timer that never ticks: the pool's classes hold what the test gave back.
+void PoolTimerHoldsStill()
+{
+}
+const VideoReadBufferPool::TrimTimer kPoolTimerStill = { &PoolTimerHoldsStill, &PoolTimerHoldsStill };
+
+// Clips stored inside larger files, served through the private scheme.
+class MediaLoaderPrivateScheme : public MediaLoaderTest
+{
+protected:
+    // The data file: junk, the clip, junk; the clip's offset and size through the arguments.
+    static std::string StoreInside(const TestClipDescription& clip, const std::string& name, uint64_t* offset, uint64_t* size)
+    {
+        std::string error;
+        const std::string clipPath = s_Folder->PathOf(name + ".mp4");
+        EXPECT_TRUE(WriteTestClip(clip, clipPath, &error)) << error;
+        std::ifstream in(clipPath, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        *offset = 1000;
+        *size = bytes.size();
+        return s_Folder->Write(name + ".data", std::string(1000, 'j') + bytes + std::string(500, 'k'));
+    }
+
+    static std::shared_ptr<AVAssetResourceLoadingRequest> Ask(const char* url, bool information, int64_t offset, int64_t length)
+    {
+        return AVAssetResourceLoadingRequest::Make(NSURL::URLWithString(url), information, offset, length);
+    }
+};
+}
+
+TEST_F(MediaLoaderPrivateScheme, AClipStoredInsideALargerFileOpensThroughTheSchemeAndShowsItsPictures)
+{
+    TestClipDescription clip;
+    clip.container = TestClipDescription::kMP4;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    const std::string data = StoreInside(clip, "inside", &offset, &size);
+    std::vector<std::vector<uint8_t>> decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeTestClipPictures(s_Folder->PathOf("inside.mp4"), &decoded, &error)) << error;
+
+    EXPECT_FALSE(Loader().OpenWithFile(core::string(), 0, 0));
+    ASSERT_TRUE(Loader().OpenWithFile(core::string(data.c_str()), offset, size));
+    EXPECT_FALSE(Loader().OpenWithFile(core::string(data.c_str()), offset, size)) << "a provider is held";
+    ASSERT_TRUE(PumpUntil([this] { return m_Events.ready > 0 || !m_Events.errors.empty(); }));
+    ASSERT_TRUE(m_Events.errors.empty()) << m_Events.errors[0];
+    const std::shared_ptr<AVURLAsset> asset = std::static_pointer_cast<AVURLAsset>(Loader().GetComposition()->SourceAsset());
+    EXPECT_EQ(asset->URL()->scheme(), "zelkovideo");
+    EXPECT_EQ(asset->URL()->absoluteString().find("zelkovideo://"), 0u);
+    EXPECT_EQ(Loader().GetWidth(), 64u);
+    EXPECT_NEAR(Loader().GetDuration(), 1.0, 0.005);
+    EXPECT_GE(Loader().GetReadChunkSize(), AVFoundationMediaLoader::kMinimumReadChunk);
+
+    Loader().SeekTo(CMTimeMake(6, 10));
+    ASSERT_TRUE(Settle());
+    CMTime time = CMTimeMake(6, 10);
+    const CVPixelBufferRef pixels = Loader().CopyPixelBufferForItemTime(&time);
+    ASSERT_TRUE(pixels);
+    int largest = 0;
+    for (uint32_t y = 0; y < pixels->height(); ++y)
+        for (uint32_t x = 0; x < pixels->width() * 4; ++x)
+            largest = std::max(largest, std::abs(int(pixels->baseAddress()[y * pixels->bytesPerRow() + x]) - int(decoded[6][(y * pixels->width()) * 4 + x])));
+    EXPECT_LE(largest, 2);
+    Loader().Close();
+    EXPECT_EQ(Loader().GetStatus(), 0);
+    EXPECT_FALSE(Loader().IsReady());
+}
+
+TEST_F(MediaLoaderPrivateScheme, RequestsAreAnsweredInChunksUpToEightAndTheProbeReusesItsBuffer)
+{
+    const std::string data = s_Folder->PathOf("large.data");
+    {
+        std::ofstream out(data, std::ios::binary);
+    }
+    std::filesystem::resize_file(data, 24u << 20);
+    VideoReadBufferPool::Destroy();
+    VideoReadBufferPool::SetTrimTimer(&kPoolTimerStill);
+    ASSERT_TRUE(Loader().OpenWithFile(core::string(data.c_str()), 0, 0));
+
+    // The two-byte probe with the content information: a class-0 buffer, reused for 100000 bytes.
+    const std::shared_ptr<AVAssetResourceLoadingRequest> probe = Ask("zelkovideo:///clip", true, 0, 2);
+    AVAssetResourceLoader resourceLoader;
+    ASSERT_TRUE(Loader().shouldWaitForLoadingOfRequestedResource(resourceLoader, probe));
+    EXPECT_TRUE(probe->WaitUntilFinished());
+    EXPECT_EQ(probe->GetContentInformation().contentType, "public.mpeg-4");
+    EXPECT_EQ(probe->GetContentInformation().contentLength, int64_t(24u << 20));
+    EXPECT_TRUE(probe->GetContentInformation().byteRangeAccessSupported);
+    std::vector<std::shared_ptr<NSData>> answers = probe->TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->length(), 2u);
+    const uint8_t* probeBuffer = answers[0]->bytes();
+    const size_t pooledBefore = VideoReadBufferPool::GetPooledCountOfClass(0);
+    answers.clear();
+    EXPECT_EQ(VideoReadBufferPool::GetPooledCountOfClass(0), pooledBefore + 1) << "back in class 0";
+    const std::shared_ptr<AVAssetResourceLoadingRequest> next = Ask("zelkovideo:///clip", false, 10, 100000);
+    ASSERT_TRUE(Loader().shouldWaitForLoadingOfRequestedResource(resourceLoader, next));
+    answers = next->TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->bytes(), probeBuffer);
+    answers.clear();
+
+    struct Case
+    {
+        uint64_t chunk;
+        int64_t length;
+        size_t answers;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        { 2097152, 20 << 20, 8, 16 << 20 }, // eight reads of 2 MiB, then finished
+        { 0, 20 << 20, 2, 8 << 20 },        // before measuring: 4 MiB reads, 8 MiB in all
+        { 2097152, 3 << 20, 2, 3 << 20 },   // the rest after one whole chunk
+    };
+    for (const Case& c : cases)
+    {
+        Loader().SetReadChunkSize(c.chunk);
+        const std::shared_ptr<AVAssetResourceLoadingRequest> request = Ask("zelkovideo:///clip", false, 0, c.length);
+        ASSERT_TRUE(Loader().shouldWaitForLoadingOfRequestedResource(resourceLoader, request));
+        EXPECT_TRUE(request->WaitUntilFinished());
+        EXPECT_EQ(request->TakeAnswers().size(), c.answers) << c.chunk << " " << c.length;
+        EXPECT_EQ(request->AnsweredBytes(), c.bytes) << c.chunk << " " << c.length;
+    }
+
+    // No bytes: finished without a read or a buffer; the scheme in capitals and reads past the end
+    // are refused.
+    const int32_t pooled = VideoReadBufferPool::GetPooledCount();
+    const std::shared_ptr<AVAssetResourceLoadingRequest> empty = Ask("zelkovideo:///clip", false, 0, 0);
+    ASSERT_TRUE(Loader().shouldWaitForLoadingOfRequestedResource(resourceLoader, empty));
+    EXPECT_TRUE(empty->WaitUntilFinished());
+    EXPECT_EQ(empty->AnsweredBytes(), 0u);
+    EXPECT_EQ(VideoReadBufferPool::GetPooledCount(), pooled);
+    EXPECT_TRUE(AVFoundationMediaLoader::SchemeSupported("zelkovideo"));
+    EXPECT_FALSE(AVFoundationMediaLoader::SchemeSupported("ZELKOVIDEO"));
+    EXPECT_FALSE(Loader().shouldWaitForLoadingOfRequestedResource(resourceLoader, Ask("ZELKOVIDEO:///clip", false, 0, 10)));
+    EXPECT_FALSE(Loader().shouldWaitForLoadingOfRequestedResource(resourceLoader, Ask("zelkovideo:///clip", false, int64_t(24u << 20), 10)));
+    Loader().Close();
+    VideoReadBufferPool::Destroy();
+    VideoReadBufferPool::SetTrimTimer(nullptr);
+}
+
+TEST_F(MediaLoaderPrivateScheme, AClipWhoseReadsAreHeldBackStallsAndIsSoughtAgain)
+{
+    TestClipDescription clip;
+    clip.container = TestClipDescription::kMP4;
+    clip.width = 640;
+    clip.height = 480;
+    clip.frameCount = 30;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    const std::string data = StoreInside(clip, "stall", &offset, &size);
+    ASSERT_GT(size, uint64_t(4 * MediaDemuxer::kRequestBytes)) << "the clip needs several reads";
+    ASSERT_TRUE(Loader().OpenWithFile(core::string(data.c_str()), offset, size));
+    ASSERT_TRUE(PumpUntil([this] { return m_Events.ready > 0 || !m_Events.errors.empty(); }));
+    ASSERT_TRUE(m_Events.errors.empty()) << m_Events.errors[0];
+    Loader().Play();
+    ASSERT_TRUE(Settle());
+
+    LogCapture log;
+    const std::string stalled = "Video playback stalled at ";
+    const auto stallPosted = [&log, &stalled] { return log.Text().find(stalled) != std::string::npos; };
+    Loader().GetDataProviderLock().Lock();
+    // The clock moves past what is decoded; the decoder, waiting for bytes, falls behind it.
+    m_Clock->Advance(1.5);
+    PumpUntil(stallPosted);
+    const bool stalledOnce = stallPosted();
+    const CMTime soughtTo = Loader().GetPendingSeekTime();
+    Loader().GetDataProviderLock().Unlock();
+    ASSERT_TRUE(stalledOnce);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    const double at = CMTimeGetSeconds(soughtTo);
+    EXPECT_EQ(log.Entries()[0].message, Format("Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain real-time playback of clip.", at).c_str());
+    EXPECT_EQ(log.Entries()[0].mode & 0x200, 0x200);
+    EXPECT_GT(at, 0.0);
+    EXPECT_LT(at, Loader().GetDuration());
+
+    // Released, the seek lands and the clip plays on from where it stalled.
+    ASSERT_TRUE(Settle());
+    EXPECT_NEAR(CMTimeGetSeconds(Loader().GetCurrentTime()), at, 1e-6);
+    m_Clock->Advance(0.2);
+    EXPECT_NEAR(CMTimeGetSeconds(Loader().GetCurrentTime()), at + 0.2, 1e-6);
+    CMTime time = Loader().GetCurrentTime();
+    EXPECT_TRUE(Loader().CopyPixelBufferForItemTime(&time));
 }

@@ -2,16 +2,21 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include "Classes/Zelko/AVFoundationVideoPlayback.h"
 #include "Classes/Zelko/PlayerPriv.h"
 #include "Modules/Video/VideoDataProvider.h"
+#include "Classes/Zelko/VideoReadBufferPool.h"
+#include "Platform/Media/AVAssetResourceLoadingRequest.h"
 #include "Platform/Media/AVMutableComposition.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
 #include "Platform/Media/AVPlayerItemVideoOutput.h"
 #include "Platform/Media/AVURLAsset.h"
+#include "Platform/Media/MediaDispatchQueue.h"
+#include "Platform/Media/NSData.h"
 #include "Platform/Media/NSURL.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -50,6 +55,27 @@ bool IsWebScheme(const std::string& scheme)
     return EqualsIgnoringCase(scheme, "http") || EqualsIgnoringCase(scheme, "https");
 }
 
+// "%@://%@" escaped as a URL: bytes outside the unreserved set and the URL's own delimiters become
+// %XX escapes of their UTF-8 bytes.
+std::string PercentEscaped(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const unsigned char c : text)
+    {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr;
+        if (plain && c != 0)
+            escaped += char(c);
+        else
+        {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 15];
+        }
+    }
+    return escaped;
+}
+
 // The blocks of one flush, shared by every loader: flushes run on the main thread only.
 std::vector<AVFoundationMediaLoader::Block>& FlushScratch()
 {
@@ -80,6 +106,8 @@ bool AVFoundationMediaLoader::Open(const std::shared_ptr<NSURL>& url)
     m_Asset = AVURLAsset::initWithURL(url, { { AVURLAssetPreferPreciseDurationAndTimingKey, true } });
     if (!m_Asset)
         return false;
+    if (m_DataProvider != nullptr)
+        m_Asset->resourceLoader()->setDelegate(this, &MediaDispatchQueue::HighPriorityQueue());
     m_PlayerReady = false;
     m_PlayerItemReady = false;
     m_AssetTracksReady = false;
@@ -424,6 +452,9 @@ void AVFoundationMediaLoader::Close()
     if (m_Player)
         m_Player->pause();
     RemoveObservers();
+    // Waits for an answer that is running, so the provider may go below.
+    if (m_Asset)
+        m_Asset->resourceLoader()->setDelegate(nullptr, nullptr);
     if (m_PlayerItem && m_VideoOutput)
         m_PlayerItem->removeOutput(m_VideoOutput);
     if (m_Player)
@@ -488,6 +519,86 @@ void AVFoundationMediaLoader::HandleStallNotification()
     const CMTime now = GetCurrentTime();
     WarningString(Format("Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain real-time playback of clip.", CMTimeGetSeconds(now)).c_str());
     SeekTo(now);
+}
+
+// ---- The private scheme -------------------------------------------------------------------------
+
+const char* const AVFoundationMediaLoader::kPrivateScheme = "zelkovideo";
+
+bool AVFoundationMediaLoader::SchemeSupported(const std::string& scheme)
+{
+    return scheme == kPrivateScheme;
+}
+
+bool AVFoundationMediaLoader::OpenWithFile(const core::string& path, uint64_t offset, uint64_t size)
+{
+    if (m_DataProvider != nullptr || path.empty())
+        return false;
+    void* memory = MallocWithLabel(sizeof(VideoDataFileProvider), alignof(VideoDataFileProvider), kMemVideo, 0, __FILE__, __LINE__);
+    m_DataProvider = new (memory) VideoDataFileProvider();
+    bool opened = m_DataProvider->Init(path.c_str(), offset, size);
+    if (opened)
+    {
+        const std::string text = std::string(kPrivateScheme) + "://" + std::string(path.c_str(), path.size());
+        const std::shared_ptr<NSURL> url = NSURL::URLWithString(PercentEscaped(text));
+        opened = url && Open(url);
+    }
+    if (!opened)
+    {
+        Close();
+        m_Status = 2;
+        return false;
+    }
+    return true;
+}
+
+bool AVFoundationMediaLoader::shouldWaitForLoadingOfRequestedResource(AVAssetResourceLoader&, const std::shared_ptr<AVAssetResourceLoadingRequest>& request)
+{
+    if (!SchemeSupported(request->URL()->scheme()) || m_DataProvider == nullptr)
+        return false;
+    if (request->hasContentInformationRequest())
+    {
+        request->setContentType("public.mpeg-4");
+        request->setContentLength(int64_t(m_DataProvider->GetSize()));
+        request->setByteRangeAccessSupported(true);
+    }
+    if (!request->hasDataRequest())
+        return true;
+    // A request for no bytes has nothing to read and no buffer class: finished as it is.
+    if (request->requestedLength() <= 0)
+    {
+        request->finishLoading();
+        return true;
+    }
+    uint64_t remaining = uint64_t(request->requestedLength());
+    uint64_t offset = uint64_t(request->requestedOffset());
+    const uint64_t chunk = m_ReadChunkSize != 0 ? m_ReadChunkSize : 4194304;
+    const uint64_t limit = m_ReadChunkSize != 0 ? 8 * m_ReadChunkSize : 8388608;
+    for (;;)
+    {
+        const uint64_t n = std::min(chunk, remaining);
+        void* buffer = VideoReadBufferPool::Allocate(size_t(n));
+        if (buffer == nullptr)
+            return false;
+        uint64_t got = 0;
+        {
+            SimpleLockScope lock(m_DataProviderLock);
+            got = m_DataProvider->ReadAt(offset, n, buffer);
+        }
+        const std::shared_ptr<NSData> data =
+            NSData::initWithBytesNoCopy(buffer, size_t(got), [n](void* bytes, size_t) { VideoReadBufferPool::Release(bytes, size_t(n)); });
+        if (got == 0)
+            return false;
+        request->respondWithData(data);
+        if (got == remaining || request->isCancelled())
+            break;
+        remaining -= got;
+        offset += got;
+        if (uint64_t(request->requestedLength()) - remaining >= limit)
+            break;
+    }
+    request->finishLoading();
+    return true;
 }
 
 // ---- Playback control and timing ---------------------------------------------------------------

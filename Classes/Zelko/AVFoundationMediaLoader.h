@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Platform/Media/AVAssetResourceLoader.h"
 #include "Platform/Media/AVAssetTrack.h"
 #include "Platform/Media/CMTime.h"
 #include "Platform/Media/CVPixelBuffer.h"
@@ -33,7 +34,7 @@ struct PlayerPriv;
 // touches the item, the outputs or the owner runs on the main thread, from UpdateQueueFlush: the
 // layer's completions, observations and notifications arrive on its threads and only queue their
 // work. The owner calls every other message on the main thread.
-class AVFoundationMediaLoader
+class AVFoundationMediaLoader : public mediasw::AVAssetResourceLoaderDelegate
 {
 public:
     typedef void (*ErrorCallback)(void* target, const core::string& message);
@@ -51,7 +52,7 @@ public:
     static constexpr uint64_t kMaximumReadChunk = 16777216;
 
     AVFoundationMediaLoader(PlayerPriv* playerPriv, bool hasSplitAlpha);
-    ~AVFoundationMediaLoader();
+    ~AVFoundationMediaLoader() override;
     AVFoundationMediaLoader(const AVFoundationMediaLoader&) = delete;
     AVFoundationMediaLoader& operator=(const AVFoundationMediaLoader&) = delete;
 
@@ -59,6 +60,16 @@ public:
     bool Open(const std::shared_ptr<mediasw::NSURL>& url);
     bool OpenWithURL(const core::string& url);
     void Close();
+
+    // The private scheme: a byte range of a file (size 0: to its end) served to the layer through
+    // the resource loader.
+    static const char* const kPrivateScheme;
+    bool OpenWithFile(const core::string& path, uint64_t offset, uint64_t size);
+    static bool SchemeSupported(const std::string& scheme);
+    bool shouldWaitForLoadingOfRequestedResource(mediasw::AVAssetResourceLoader& loader,
+                                                 const std::shared_ptr<mediasw::AVAssetResourceLoadingRequest>& request) override;
+    // Serialises reads of the data provider; tests hold it to hold reads back.
+    SimpleLock& GetDataProviderLock() { return m_DataProviderLock; }
     bool IsReady() const;
     bool IsPlaying() const { return m_PlayState != 2; }
     bool IsTerminated() const { return m_PlayerPriv == nullptr; }
@@ -112,6 +123,8 @@ public:
     bool IsChangingCompositionRateMultiplier() const { return m_ChangingCompositionRateMultiplier; }
     const mediasw::CMTime& GetPendingSeekTime() const { return m_PendingSeekTime; }
     uint64_t GetReadChunkSize() const { return m_ReadChunkSize; }
+    // The measured read size, set by the owner's tests to answer requests as a measured clip would.
+    void SetReadChunkSize(uint64_t size) { m_ReadChunkSize = size; }
     int32_t GetFailedLoadTracksAttempts() const { return m_FailedLoadTracksAttempts; }
     const std::shared_ptr<mediasw::AVPlayer>& GetPlayer() const { return m_Player; }
     const std::shared_ptr<mediasw::AVPlayerItem>& GetPlayerItem() const { return m_PlayerItem; }

@@ -99,7 +99,7 @@ bool AVAssetReader::startReading()
         return false;
     }
     std::unique_ptr<AVAssetReaderTrackOutput::Decoder> decoder(new AVAssetReaderTrackOutput::Decoder());
-    const std::string failure = decoder->stream.Open(m_Asset->DemuxerSourceName(), m_Output->m_Track.streamIndex);
+    const std::string failure = decoder->stream.Open(*m_Asset, m_Output->m_Track.streamIndex);
     if (!failure.empty())
     {
         Fail("The reader cannot start: " + failure + ".");

@@ -63,9 +63,15 @@ void AVPlayerItem::Start()
         if (item)
             item->Opened(ok, error);
     };
+    // The clock may have passed what is decoded already: a stall shows at once, not at its next tick.
+    callbacks.starving = [self]() {
+        const std::shared_ptr<AVPlayerItem> item = self.lock();
+        if (item)
+            item->CheckStall(MediaTimeNow());
+    };
     const float rate = video[0].nominalFrameRate;
     m_FrameSeconds = rate > 0.0f ? 1.0 / rate : 0.0;
-    m_Decoder.reset(new MediaItemDecoder(source->DemuxerSourceName(), video[0].streamIndex, std::move(callbacks)));
+    m_Decoder.reset(new MediaItemDecoder(source, video[0].streamIndex, std::move(callbacks)));
 }
 
 void AVPlayerItem::Opened(bool ok, const std::shared_ptr<NSError>& error)
@@ -263,7 +269,6 @@ bool AVPlayerItem::FrameAtItemTime(const CMTime& itemTime, MediaDecodedFrame* fr
 void AVPlayerItem::ClockTick(double now)
 {
     bool postEnd = false;
-    bool postStall = false;
     double seconds = 0.0;
     std::shared_ptr<AVPlayer> player;
     {
@@ -278,18 +283,8 @@ void AVPlayerItem::ClockTick(double now)
         }
     }
     if (m_Decoder)
-    {
-        const double source = seconds * m_Asset->SourceSecondsPerSecond();
-        m_Decoder->SetWantedTime(source);
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        // A decoder that waits for data the clock has passed holds the item where it is.
-        if (m_Rate != 0.0f && !m_Stalled && m_Decoder->IsStarved() && source > m_Decoder->DecodedUntil())
-        {
-            Reanchor(now);
-            m_Stalled = true;
-            postStall = true;
-        }
-    }
+        m_Decoder->SetWantedTime(seconds * m_Asset->SourceSecondsPerSecond());
+    CheckStall(now);
     if (postEnd)
     {
         MediaChange change;
@@ -298,11 +293,23 @@ void AVPlayerItem::ClockTick(double now)
         if (player)
             player->ItemReachedEnd(*this);
     }
-    if (postStall)
+}
+
+void AVPlayerItem::CheckStall(double now)
+{
+    if (!m_Decoder)
+        return;
     {
-        MediaChange change;
-        change.name = AVPlayerItemPlaybackStalledNotification;
-        m_Observers.Post(weak_from_this(), change);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        // A decoder that waits for bytes the clock has passed holds the item where it is.
+        const double source = SecondsAt(now) * m_Asset->SourceSecondsPerSecond();
+        if (m_Rate == 0.0f || m_Stalled || !m_Decoder->IsStarved() || source <= m_Decoder->DecodedUntil())
+            return;
+        Reanchor(now);
+        m_Stalled = true;
     }
+    MediaChange change;
+    change.name = AVPlayerItemPlaybackStalledNotification;
+    m_Observers.Post(weak_from_this(), change);
 }
 }

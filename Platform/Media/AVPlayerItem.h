@@ -80,6 +80,9 @@ public:
     // The picture shown at the item time; false when none is.
     bool FrameAtItemTime(const CMTime& itemTime, MediaDecodedFrame* frame);
     void ClockTick(double now);
+    // Posts a stall when the decoder waits for bytes the item's time has passed; the item then
+    // holds still until it is sought.
+    void CheckStall(double now);
 
 private:
     explicit AVPlayerItem(const std::shared_ptr<AVAsset>& asset);

@@ -1,5 +1,7 @@
 #include "Platform/Media/AVURLAsset.h"
 #include <algorithm>
+#include "Platform/Media/AVAssetResourceLoader.h"
+#include "Platform/Media/MediaDemuxer.h"
 #include "Platform/Media/MediaDispatchQueue.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,13 +30,6 @@ bool IsKnownKey(const std::string& key)
 bool IsLoopbackHost(const std::string& host)
 {
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]" || host == "::1";
-}
-
-std::string AvErrorDescription(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
-    return text;
 }
 
 FourCharCode SubTypeOf(const AVCodecParameters& codec)
@@ -119,7 +114,8 @@ std::shared_ptr<AVURLAsset> AVURLAsset::initWithURL(const std::shared_ptr<NSURL>
     return std::shared_ptr<AVURLAsset>(new AVURLAsset(url, precise != options.end() && precise->second));
 }
 
-AVURLAsset::AVURLAsset(const std::shared_ptr<NSURL>& url, bool preferPrecise) : m_URL(url), m_PreferPrecise(preferPrecise)
+AVURLAsset::AVURLAsset(const std::shared_ptr<NSURL>& url, bool preferPrecise)
+    : m_URL(url), m_PreferPrecise(preferPrecise), m_ResourceLoader(std::make_shared<AVAssetResourceLoader>())
 {
 }
 
@@ -219,12 +215,11 @@ void AVURLAsset::Probe()
         if (m_Probed)
             return;
     }
-    const std::string source = DemuxerSourceName();
     std::shared_ptr<NSError> error;
     std::vector<AVAssetTrack> tracks;
     bool playable = false;
     CMTime duration = kCMTimeInvalid;
-    if (source.empty())
+    if (DemuxerSourceName().empty() && !m_ResourceLoader->HasDelegate())
     {
         const bool web = EqualsIgnoringCase(m_URL->scheme(), "http") || EqualsIgnoringCase(m_URL->scheme(), "https");
         error = NSError::Make(AVFoundationErrorDomain, AVErrorUnsupportedURL,
@@ -232,19 +227,13 @@ void AVURLAsset::Probe()
     }
     else
     {
-        AVFormatContext* format = nullptr;
-        AVDictionary* options = nullptr;
-        // A local peer that stops answering must not hold the loading queue for ever.
-        av_dict_set(&options, "rw_timeout", "5000000", 0);
-        int result = avformat_open_input(&format, source.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (result >= 0)
-            result = avformat_find_stream_info(format, nullptr);
-        if (result < 0)
-            error = NSError::Make(AVFoundationErrorDomain, AVErrorFileFormatNotRecognized,
-                                  "Cannot open " + m_URL->absoluteString() + ": " + AvErrorDescription(result));
+        MediaDemuxer demuxer;
+        const std::string failure = demuxer.Open(*this);
+        if (!failure.empty())
+            error = NSError::Make(AVFoundationErrorDomain, AVErrorFileFormatNotRecognized, "Cannot open " + m_URL->absoluteString() + ": " + failure);
         else
         {
+            const AVFormatContext* format = demuxer.Format();
             for (unsigned i = 0; i < format->nb_streams; ++i)
             {
                 AVAssetTrack track = MeasureTrack(*format, *format->streams[i]);
@@ -265,7 +254,6 @@ void AVURLAsset::Probe()
                         duration = track.timeRange.duration;
             }
         }
-        avformat_close_input(&format);
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Probed = true;

@@ -13,6 +13,8 @@
 
 namespace mediasw
 {
+class AVAssetResourceLoader;
+
 enum AVKeyValueStatus
 {
     AVKeyValueStatusUnknown = 0,
@@ -31,7 +33,7 @@ extern const char* const AVURLAssetPreferPreciseDurationAndTimingKey;
 // then reads loaded, or failed with the probe's error; an unknown key fails alone. Until a key has
 // loaded its property reads as empty (no tracks, not playable, invalid duration). Opens file URLs
 // and plain paths; http and https are left to loopback addresses only ("web-loopback-only");
-// other schemes are refused. Any thread: the state is under the asset's lock and the completion
+// other schemes are read through the resource loader's delegate, and refused without one. Any thread: the state is under the asset's lock and the completion
 // runs on the loading queue.
 class AVURLAsset : public AVAsset, public std::enable_shared_from_this<AVURLAsset>
 {
@@ -43,6 +45,8 @@ public:
     ~AVURLAsset();
 
     const std::shared_ptr<NSURL>& URL() const { return m_URL; }
+    // Serves the bytes of a URL the layer cannot open itself, through its delegate.
+    const std::shared_ptr<AVAssetResourceLoader>& resourceLoader() const { return m_ResourceLoader; }
     bool prefersPreciseDuration() const { return m_PreferPrecise; }
 
     void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion);
@@ -55,7 +59,7 @@ public:
     std::shared_ptr<AVURLAsset> SourceAsset() const override;
 
     // The demuxer's name for the clip's source (a path or an http address), empty when the URL
-    // cannot be opened by the layer.
+    // cannot be opened by the layer (its bytes then come through the resource loader).
     std::string DemuxerSourceName() const;
 
 private:
@@ -65,6 +69,7 @@ private:
 
     const std::shared_ptr<NSURL> m_URL;
     const bool m_PreferPrecise;
+    const std::shared_ptr<AVAssetResourceLoader> m_ResourceLoader;
     mutable std::mutex m_Mutex;
     bool m_Probed = false;
     std::shared_ptr<NSError> m_ProbeError;

@@ -47,6 +47,12 @@ MediaDispatchQueue& MediaDispatchQueue::NotificationQueue()
     return queue;
 }
 
+MediaDispatchQueue& MediaDispatchQueue::HighPriorityQueue()
+{
+    static MediaDispatchQueue queue("MediaResource");
+    return queue;
+}
+
 void MediaDispatchQueue::Run()
 {
     // Thread names are at most 15 characters.

@@ -27,6 +27,8 @@ public:
     static MediaDispatchQueue& LoadingQueue();
     // The layer's queue for key-value observations, notifications and seek completions.
     static MediaDispatchQueue& NotificationQueue();
+    // The high-priority queue that resource-loader delegates answer on.
+    static MediaDispatchQueue& HighPriorityQueue();
 
 private:
     void Run();

@@ -21,7 +21,7 @@ struct MediaItemDecoder::Context
     MediaVideoStream stream;
 };
 
-MediaItemDecoder::MediaItemDecoder(const std::string& source, int videoStream, Callbacks callbacks)
+MediaItemDecoder::MediaItemDecoder(const std::shared_ptr<AVURLAsset>& source, int videoStream, Callbacks callbacks)
     : m_Source(source), m_VideoStream(videoStream), m_Callbacks(std::move(callbacks)), m_Context(new Context())
 {
     m_Worker = std::thread(&MediaItemDecoder::Run, this);
@@ -37,6 +37,7 @@ MediaItemDecoder::~MediaItemDecoder()
     }
     m_Wake.notify_all();
     m_Progress.notify_all();
+    m_Context->stream.Cancel();
     m_Worker.join();
     if (interrupted)
         interrupted(false);
@@ -66,7 +67,6 @@ void MediaItemDecoder::Seek(double sourceSeconds, std::function<void(bool)> comp
         m_SeekAsked = true;
         m_SeekTarget = sourceSeconds;
         m_Wanted = sourceSeconds;
-        m_Starved = false;
     }
     m_Wake.notify_all();
     if (interrupted)
@@ -85,13 +85,16 @@ bool MediaItemDecoder::FrameAt(double sourceSeconds, MediaDecodedFrame* frame)
     // Known once a seek in flight has landed and a later picture is decoded, or nothing more will
     // come.
     const auto known = [this, sourceSeconds] {
-        if (m_Stopping || m_Failed || m_Starved)
+        if (m_Stopping || m_Failed || m_Context->stream.IsStarved())
             return true;
         if (m_SeekAsked || m_Seeking)
             return false;
         return m_Ended || (!m_Frames.empty() && m_Frames.back().sourceSeconds > sourceSeconds);
     };
-    m_Progress.wait_for(lock, kLongestWait, known);
+    // In short slices: a read that starts waiting for its bytes does not tell.
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kLongestWait;
+    while (!known() && std::chrono::steady_clock::now() < deadline)
+        m_Progress.wait_for(lock, std::chrono::milliseconds(5));
     if (m_Seeking || m_SeekAsked)
         return false;
     const MediaDecodedFrame* shown = nullptr;
@@ -106,8 +109,7 @@ bool MediaItemDecoder::FrameAt(double sourceSeconds, MediaDecodedFrame* frame)
 
 bool MediaItemDecoder::IsStarved() const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Starved;
+    return m_Context->stream.IsStarved();
 }
 
 double MediaItemDecoder::DecodedUntil() const
@@ -157,7 +159,8 @@ int MediaItemDecoder::DecodeOne()
 void MediaItemDecoder::Run()
 {
     pthread_setname_np(pthread_self(), "MediaDecode");
-    const std::string failure = m_Context->stream.Open(m_Source, m_VideoStream);
+    m_Context->stream.SetWaitHook(m_Callbacks.starving);
+    const std::string failure = m_Context->stream.Open(*m_Source, m_VideoStream);
     bool opened = failure.empty();
     int first = opened ? DecodeOne() : -1;
     {

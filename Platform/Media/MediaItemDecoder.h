@@ -12,6 +12,8 @@
 
 namespace mediasw
 {
+class AVURLAsset;
+
 // One decoded picture of an item, at its time in the source clip, numbered in decoding order.
 struct MediaDecodedFrame
 {
@@ -34,9 +36,11 @@ public:
     {
         // Once: the clip opened and its first picture decoded (true), or it failed (false, error).
         std::function<void(bool, const std::shared_ptr<NSError>&)> opened;
+        // Each time decoding starts waiting for the clip's bytes.
+        std::function<void()> starving;
     };
 
-    MediaItemDecoder(const std::string& source, int videoStream, Callbacks callbacks);
+    MediaItemDecoder(const std::shared_ptr<AVURLAsset>& source, int videoStream, Callbacks callbacks);
     ~MediaItemDecoder();
     MediaItemDecoder(const MediaItemDecoder&) = delete;
     MediaItemDecoder& operator=(const MediaItemDecoder&) = delete;
@@ -64,7 +68,7 @@ private:
     bool NeedsMore() const;
     void DropPassed();
 
-    const std::string m_Source;
+    const std::shared_ptr<AVURLAsset> m_Source;
     const int m_VideoStream;
     Callbacks m_Callbacks;
     std::unique_ptr<Context> m_Context;
@@ -78,7 +82,6 @@ private:
     bool m_Opened = false;
     bool m_Failed = false;
     bool m_Ended = false;
-    bool m_Starved = false;
     bool m_Stopping = false;
     bool m_SeekAsked = false;
     bool m_Seeking = false;

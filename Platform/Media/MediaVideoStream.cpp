@@ -17,15 +17,14 @@ MediaVideoStream::~MediaVideoStream()
     av_frame_free(&m_Frame);
     av_packet_free(&m_Packet);
     avcodec_free_context(&m_Codec);
-    avformat_close_input(&m_Format);
 }
 
-std::string MediaVideoStream::Open(const std::string& source, int streamIndex)
+std::string MediaVideoStream::Open(const AVURLAsset& asset, int streamIndex)
 {
-    if (avformat_open_input(&m_Format, source.c_str(), nullptr, nullptr) < 0)
-        return "the clip cannot be opened";
-    if (avformat_find_stream_info(m_Format, nullptr) < 0)
-        return "the clip's streams cannot be read";
+    const std::string failure = m_Demuxer.Open(asset);
+    if (!failure.empty())
+        return failure;
+    m_Format = m_Demuxer.Format();
     if (streamIndex < 0 || unsigned(streamIndex) >= m_Format->nb_streams || m_Format->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
         return "the clip has no such video track";
     m_StreamIndex = streamIndex;
