@@ -13,6 +13,7 @@
 #include "Platform/Media/AVAssetResourceLoadingRequest.h"
 #include "Platform/Media/MediaDemuxer.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Platform/Media/AVMutableAudioMix.h"
 #include "Platform/Media/AVMutableComposition.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
@@ -575,4 +576,118 @@ TEST_F(MediaLoaderPrivateScheme, AClipWhoseReadsAreHeldBackStallsAndIsSoughtAgai
     EXPECT_NEAR(CMTimeGetSeconds(Loader().GetCurrentTime()), at + 0.2, 1e-6);
     CMTime time = Loader().GetCurrentTime();
     EXPECT_TRUE(Loader().CopyPixelBufferForItemTime(&time));
+}
+
+namespace
+{
+// The clip's one audio track routed as the test asks: through the engine into a provider of its
+// own (provider only), or left to the system (direct), or disabled.
+class MediaLoaderAudio : public MediaLoaderTest
+{
+protected:
+    enum Route { kRouted, kDirect, kDisabled };
+
+    void SetRoute(Route route)
+    {
+        VideoTrackOutput track;
+        track.enabled = route != kDisabled;
+        track.directOutput = route == kRouted;
+        m_Playback->GetTrackOutputs().push_back(track);
+    }
+    AudioSampleProvider* Provider() { return m_Playback->GetTrackSampleProvider(0).Get(); }
+    // Moves the clock and waits until the clock thread has handed the passed slices to the taps.
+    void Advance(double seconds)
+    {
+        m_Clock->Advance(seconds);
+        MediaPlayerClock::Get().Sync();
+    }
+};
+}
+
+TEST_F(MediaLoaderAudio, AClipWithoutAudioSetsNoMix)
+{
+    TestClipDescription silent;
+    silent.withAudio = false;
+    std::string error;
+    ASSERT_TRUE(WriteTestClip(silent, s_Folder->PathOf("silent.mkv"), &error)) << error;
+    SetRoute(kRouted);
+    ASSERT_TRUE(OpenReady(s_Folder->PathOf("silent.mkv")));
+    EXPECT_EQ(Loader().GetNumAudioTracks(), 0);
+    EXPECT_FALSE(Loader().GetPlayerItem()->audioMix());
+    EXPECT_EQ(Loader().GetNumAudioChannels(0), 0);
+    EXPECT_EQ(std::string(Loader().GetAudioLanguageCode(0).c_str()), "");
+}
+
+TEST_F(MediaLoaderAudio, ADisabledTrackGetsNoTapAndIsSwitchedOff)
+{
+    SetRoute(kDisabled);
+    ASSERT_TRUE(OpenReady(ClipPath()));
+    EXPECT_EQ(Loader().GetNumAudioTracks(), 1);
+    EXPECT_FALSE(Loader().GetAudioTaps()[0]);
+    EXPECT_EQ(Loader().GetDirectAudioInfos().size(), 0u);
+    for (const std::shared_ptr<AVPlayerItemTrack>& track : Loader().GetPlayerItem()->tracks())
+        if (track->assetTrack.mediaType == AVMediaTypeAudio)
+            EXPECT_FALSE(track->enabled);
+    EXPECT_EQ(Loader().GetNumAudioChannels(0), 1);
+}
+
+TEST_F(MediaLoaderAudio, ADirectTrackKeepsItsVolumeWhileMutedAndGetsItBackUnmuted)
+{
+    SetRoute(kDirect);
+    ASSERT_TRUE(OpenReady(ClipPath()));
+    EXPECT_FALSE(Loader().GetAudioTaps()[0]);
+    ASSERT_EQ(Loader().GetDirectAudioInfos().size(), 1u);
+    EXPECT_EQ(Loader().GetDirectAudioVolume(0), 1.0f);
+    EXPECT_FALSE(Loader().GetDirectAudioMute(0));
+    EXPECT_EQ(Loader().GetDirectAudioVolume(3), 0.0f) << "no such track";
+
+    Loader().SetDirectAudioMute(true, 0);
+    std::shared_ptr<AVMutableAudioMix> mix = Loader().GetPlayerItem()->audioMix();
+    ASSERT_TRUE(mix);
+    ASSERT_EQ(mix->inputParameters().size(), 1u);
+    EXPECT_EQ(mix->inputParameters()[0]->volume(), 0.0f);
+    Loader().SetDirectAudioVolume(0.25f, 0);
+    EXPECT_EQ(Loader().GetPlayerItem()->audioMix(), mix) << "muted: the mix is not touched";
+    EXPECT_EQ(Loader().GetDirectAudioVolume(0), 0.25f);
+    Loader().SetDirectAudioMute(false, 0);
+    ASSERT_NE(Loader().GetPlayerItem()->audioMix(), mix);
+    EXPECT_EQ(Loader().GetPlayerItem()->audioMix()->inputParameters()[0]->volume(), 0.25f);
+    Loader().SetDirectAudioVolume(0.5f, 7);
+    Loader().SetDirectAudioMute(true, 7);
+    EXPECT_FALSE(Loader().GetDirectAudioMute(7));
+}
+
+TEST_F(MediaLoaderAudio, ARoutedTrackQueuesTheDeliveredSlicesAndASeekDiscardsTheBacklog)
+{
+    SetRoute(kRouted);
+    ASSERT_TRUE(OpenReady(ClipPath()));
+    ASSERT_TRUE(Loader().GetAudioTaps()[0]);
+    ASSERT_TRUE(Provider());
+    EXPECT_EQ(Provider()->GetChannelCount(), 1);
+    EXPECT_EQ(Provider()->GetSampleRate(), 48000u);
+    Loader().Play();
+    ASSERT_TRUE(Settle());
+
+    // Half a second passes 23 whole slices of 1024 frames.
+    Advance(0.5);
+    EXPECT_EQ(Provider()->GetBufferedFrames(), 23u * 1024u);
+    std::vector<float> played(4096);
+    Provider()->ConsumeSampleFrames(played.data(), played.size());
+    float loudest = 0.0f;
+    for (float sample : played)
+        loudest = std::max(loudest, std::fabs(sample));
+    EXPECT_NEAR(loudest, 0.5f, 0.05f) << "the tone's amplitude";
+
+    const uint32_t buffered = Provider()->GetBufferedFrames();
+    Loader().SeekTo(CMTimeMake(2, 10));
+    ASSERT_TRUE(Settle());
+    Advance(0.05);
+    EXPECT_EQ(uint32_t(Provider()->GetPendingSkipFrames()), buffered) << "the slice after the seek drops what was queued";
+
+    // Stopped: slices still come but queue nothing.
+    const uint32_t before = Provider()->GetBufferedFrames();
+    Loader().StopOutput();
+    EXPECT_TRUE(Loader().IsTerminated());
+    Advance(0.2);
+    EXPECT_EQ(Provider()->GetBufferedFrames(), before);
 }

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <new>
 #include <limits>
 #include <mutex>
 #include "Classes/Zelko/AVFoundationVideoPlayback.h"
@@ -10,6 +12,7 @@
 #include "Modules/Video/VideoDataProvider.h"
 #include "Classes/Zelko/VideoReadBufferPool.h"
 #include "Platform/Media/AVAssetResourceLoadingRequest.h"
+#include "Platform/Media/AVMutableAudioMix.h"
 #include "Platform/Media/AVMutableComposition.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
@@ -19,6 +22,7 @@
 #include "Platform/Media/NSData.h"
 #include "Platform/Media/NSURL.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -459,6 +463,11 @@ void AVFoundationMediaLoader::Close()
         m_PlayerItem->removeOutput(m_VideoOutput);
     if (m_Player)
         m_Player->replaceCurrentItemWithPlayerItem(nullptr);
+    // Waits for a slice in process: no tap runs once the loader is closed.
+    if (m_PlayerItem)
+        m_PlayerItem->setAudioMix(nullptr);
+    for (MTAudioProcessingTapRef& tap : m_AudioTaps)
+        tap.reset();
     m_VideoOutput.reset();
     m_Asset.reset();
     m_PlayerItem.reset();
@@ -796,18 +805,242 @@ CVPixelBufferRef AVFoundationMediaLoader::CopyPixelBufferForItemTime(CMTime* ite
 
 // ---- Audio tracks ------------------------------------------------------------------------------
 
+namespace
+{
+// The storage of one tap: what its callbacks need on the audio thread.
+struct AudioTapStorage
+{
+    explicit AudioTapStorage(PlayerPriv* ownerRecord) : owner(ownerRecord), samples(kMemVideo) {}
+
+    PlayerPriv* owner;
+    dynamic_array<float> samples;
+    uint16_t trackIndex = 0;
+    // Set on the main thread by StopOutput, read by the tap's thread.
+    std::atomic<bool> stopped{ false };
+    uint32_t channels = 0;
+    AudioSampleProviderRef provider;
+};
+
+AudioTapStorage* StorageOf(MTAudioProcessingTap* tap)
+{
+    return static_cast<AudioTapStorage*>(MTAudioProcessingTapGetStorage(tap));
+}
+
+bool IsValidSourceRange(const CMTimeRange& range)
+{
+    return CMTimeIsValid(range.start) && CMTimeIsValid(range.duration) && range.duration.epoch == 0 && range.duration.value >= 0;
+}
+}
+
+void AVFoundationMediaLoader::AudioTapInit(MTAudioProcessingTap*, void* clientInfo, void** tapStorageOut)
+{
+    void* memory = MallocWithLabel(sizeof(AudioTapStorage), 16, kMemVideo, 0, __FILE__, __LINE__);
+    *tapStorageOut = new (memory) AudioTapStorage(static_cast<PlayerPriv*>(clientInfo));
+}
+
+void AVFoundationMediaLoader::AudioTapPrepare(MTAudioProcessingTap* tap, int64_t maxFrames, const AudioStreamBasicDescription* processingFormat)
+{
+    AudioTapStorage* storage = StorageOf(tap);
+    if (storage == nullptr || processingFormat == nullptr || maxFrames <= 0)
+        return;
+    storage->channels = processingFormat->mChannelsPerFrame;
+    const size_t count = size_t(maxFrames) * processingFormat->mChannelsPerFrame;
+    if (storage->samples.capacity() < count)
+        storage->samples.reserve(count);
+    storage->samples.resize_uninitialized(count);
+}
+
+void AVFoundationMediaLoader::AudioTapProcess(MTAudioProcessingTap* tap, int64_t numberFrames, MTAudioProcessingTapFlags, AudioBufferList* bufferListInOut,
+                                              int64_t* numberFramesOut, MTAudioProcessingTapFlags* flagsOut)
+{
+    *numberFramesOut = 0;
+    AudioTapStorage* storage = StorageOf(tap);
+    if (storage == nullptr)
+        return;
+    CMTimeRange range = kCMTimeRangeInvalid;
+    int64_t delivered = 0;
+    if (MTAudioProcessingTapGetSourceAudio(tap, numberFrames, bufferListInOut, flagsOut, &range, &delivered) != 0)
+        return;
+    const size_t c = bufferListInOut->mBuffers.size();
+    if (c == 0)
+        return;
+    if (storage->samples.size() < c * size_t(delivered))
+        delivered = int64_t(storage->samples.size() / c);
+    for (size_t b = 0; b < c; ++b)
+    {
+        AudioBuffer& buffer = bufferListInOut->mBuffers[b];
+        const size_t available = std::min<size_t>(size_t(delivered), buffer.mDataByteSize / sizeof(float));
+        for (size_t i = 0; i < available; ++i)
+            storage->samples[b + i * c] = buffer.mData[i];
+        // The tap passes nothing on: the system plays nothing of this track.
+        buffer.mDataByteSize = 0;
+    }
+    AVFoundationVideoPlayback* playback = storage->owner != nullptr ? storage->owner->playback : nullptr;
+    if (storage->stopped.load() || playback == nullptr || !playback->IsTrackEnabled(storage->trackIndex))
+        return;
+    if (IsValidSourceRange(range) && range.duration.value != 0)
+    {
+        if (storage->provider)
+        {
+            // The frames delivered, never more than the array holds for the provider's channels.
+            const size_t providerChannels = std::max<size_t>(1, storage->provider->GetChannelCount());
+            const uint32_t frames = uint32_t(std::min<size_t>(size_t(delivered), storage->samples.size() / providerChannels));
+            storage->provider->QueueSampleFrames(storage->samples.data(), frames);
+        }
+    }
+    else
+        playback->DiscardTrackBacklogs();
+}
+
+void AVFoundationMediaLoader::AudioTapFinalize(MTAudioProcessingTap* tap)
+{
+    AudioTapStorage* storage = StorageOf(tap);
+    if (storage == nullptr)
+        return;
+    storage->~AudioTapStorage();
+    FreeWithLabel(storage, kMemVideo);
+}
+
 bool AVFoundationMediaLoader::ConfigureAudioOutput()
 {
-    if (!m_Asset)
+    if (!m_PlayerItem)
         return true;
-    const std::vector<AVAssetTrack> audio = m_Asset->tracksWithMediaType(AVMediaTypeAudio);
-    m_AudioTapCount = audio.size();
+    const std::vector<AVAssetTrack> audio = m_PlayerItem->asset()->tracksWithMediaType(AVMediaTypeAudio);
+    const size_t n = audio.size();
+    if (n < 1)
+        return true;
+    AVFoundationVideoPlayback* playback = m_PlayerPriv != nullptr ? m_PlayerPriv->playback : nullptr;
+    if (playback == nullptr)
+        return false;
+    m_AudioTaps.resize(n);
+    m_AudioTaps.shrink_to_fit();
+    std::vector<std::shared_ptr<AVMutableAudioMixInputParameters>> parameters;
+    bool direct = false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint16_t index = uint16_t(i);
+        const bool enabled = playback->IsTrackEnabled(index);
+        for (const std::shared_ptr<AVPlayerItemTrack>& itemTrack : m_PlayerItem->tracks())
+            if (itemTrack->assetTrack.trackID == audio[i].trackID)
+            {
+                if (itemTrack->assetTrack.mediaType == AVMediaTypeAudio)
+                    itemTrack->setEnabled(enabled);
+                break;
+            }
+        if (!enabled)
+            continue;
+        if (!playback->TrackHasAudioOutput(index))
+        {
+            direct = true;
+            continue;
+        }
+        const uint16_t channels = audio[i].formatDescriptions.empty() ? 0 : uint16_t(audio[i].formatDescriptions[0].channelCount);
+        const uint32_t rate = audio[i].formatDescriptions.empty() ? 0 : uint32_t(audio[i].formatDescriptions[0].sampleRate);
+        if (!playback->SetupTrackAudio(index, channels, rate))
+            return false;
+        MTAudioProcessingTapCallbacks callbacks;
+        callbacks.version = kMTAudioProcessingTapCallbacksVersion_0;
+        callbacks.clientInfo = m_PlayerPriv;
+        callbacks.init = &AudioTapInit;
+        callbacks.finalize = &AudioTapFinalize;
+        callbacks.prepare = &AudioTapPrepare;
+        callbacks.process = &AudioTapProcess;
+        MTAudioProcessingTapRef tap;
+        if (MTAudioProcessingTapCreate(nullptr, &callbacks, kMTAudioProcessingTapCreationFlag_PostEffects, &tap) != 0 || !tap)
+            return false;
+        m_AudioTaps[i] = tap;
+        AudioTapStorage* storage = StorageOf(tap.get());
+        storage->trackIndex = index;
+        AcquireAudioSampleProvider(playback->TrackSampleProviderId(index), storage->provider);
+        const std::shared_ptr<AVMutableAudioMixInputParameters> input = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(audio[i]);
+        input->setAudioTapProcessor(tap);
+        parameters.push_back(input);
+    }
+    if (direct)
+    {
+        const size_t previous = m_DirectAudioInfos.size();
+        m_DirectAudioInfos.resize_uninitialized(n);
+        for (size_t i = previous; i < n; ++i)
+            m_DirectAudioInfos[i] = DirectAudioInfo();
+        m_DirectAudioInfos.shrink_to_fit();
+    }
+    const std::shared_ptr<AVMutableAudioMix> mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters(parameters);
+    m_PlayerItem->setAudioMix(mix);
     return true;
 }
 
 void AVFoundationMediaLoader::StopOutput()
 {
     m_PlayerPriv = nullptr;
+    if (m_PlayerItem)
+        if (const std::shared_ptr<AVMutableAudioMix> mix = m_PlayerItem->audioMix())
+            for (const std::shared_ptr<AVMutableAudioMixInputParameters>& input : mix->inputParameters())
+                if (input->audioTapProcessor())
+                    if (AudioTapStorage* storage = StorageOf(input->audioTapProcessor().get()))
+                        storage->stopped.store(true);
     WriteSpinLockScope lock(m_UpdateQueueLock);
     m_UpdateQueue.clear();
+}
+
+void AVFoundationMediaLoader::ApplyDirectAudio(uint64_t track, float volume)
+{
+    if (!m_PlayerItem)
+        return;
+    const std::vector<AVAssetTrack> audio = m_PlayerItem->asset()->tracksWithMediaType(AVMediaTypeAudio);
+    if (track >= audio.size())
+        return;
+    const std::shared_ptr<AVMutableAudioMixInputParameters> input = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(audio[track]);
+    input->setVolume(volume, kCMTimeZero);
+    const std::shared_ptr<AVMutableAudioMix> mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters({ input });
+    m_PlayerItem->setAudioMix(mix);
+}
+
+void AVFoundationMediaLoader::SetDirectAudioVolume(float volume, uint64_t track)
+{
+    if (track >= m_DirectAudioInfos.size() || m_DirectAudioInfos[track].volume == volume)
+        return;
+    m_DirectAudioInfos[track].volume = volume;
+    if (m_DirectAudioInfos[track].mute == 0.0f)
+        ApplyDirectAudio(track, volume);
+}
+
+float AVFoundationMediaLoader::GetDirectAudioVolume(uint64_t track) const
+{
+    return track < m_DirectAudioInfos.size() ? m_DirectAudioInfos[track].volume : 0.0f;
+}
+
+void AVFoundationMediaLoader::SetDirectAudioMute(bool mute, uint64_t track)
+{
+    const float value = mute ? 1.0f : 0.0f;
+    if (track >= m_DirectAudioInfos.size() || m_DirectAudioInfos[track].mute == value)
+        return;
+    m_DirectAudioInfos[track].mute = value;
+    ApplyDirectAudio(track, mute ? 0.0f : m_DirectAudioInfos[track].volume);
+}
+
+bool AVFoundationMediaLoader::GetDirectAudioMute(uint64_t track) const
+{
+    return track < m_DirectAudioInfos.size() && m_DirectAudioInfos[track].mute != 0.0f;
+}
+
+core::string AVFoundationMediaLoader::GetAudioLanguageCode(uint64_t track) const
+{
+    if (!m_PlayerItem)
+        return core::string(kMemVideo);
+    const std::vector<AVAssetTrack> audio = m_PlayerItem->asset()->tracksWithMediaType(AVMediaTypeAudio);
+    if (track >= audio.size())
+        return core::string(kMemVideo);
+    return core::string(audio[track].languageCode.c_str(), audio[track].languageCode.size(), kMemVideo);
+}
+
+uint16_t AVFoundationMediaLoader::GetNumAudioChannels(uint64_t track) const
+{
+    if (!m_PlayerItem)
+        return 0;
+    const std::vector<AVAssetTrack> audio = m_PlayerItem->asset()->tracksWithMediaType(AVMediaTypeAudio);
+    if (track >= audio.size() || audio[track].formatDescriptions.empty())
+        return 0;
+    return uint16_t(audio[track].formatDescriptions[0].channelCount);
 }

@@ -8,6 +8,7 @@
 #include "Platform/Media/AVAssetTrack.h"
 #include "Platform/Media/CMTime.h"
 #include "Platform/Media/CVPixelBuffer.h"
+#include "Platform/Media/MTAudioProcessingTap.h"
 #include "Runtime/Threading/ReadWriteSpinLock.h"
 #include "Runtime/Threading/SimpleLock.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -116,7 +117,22 @@ public:
     // Audio tracks.
     bool ConfigureAudioOutput();
     void StopOutput();
-    uint16_t GetNumAudioTracks() const { return uint16_t(m_AudioTapCount); }
+    void SetDirectAudioVolume(float volume, uint64_t track);
+    float GetDirectAudioVolume(uint64_t track) const;
+    void SetDirectAudioMute(bool mute, uint64_t track);
+    bool GetDirectAudioMute(uint64_t track) const;
+    uint16_t GetNumAudioTracks() const { return uint16_t(m_AudioTaps.size()); }
+    core::string GetAudioLanguageCode(uint64_t track) const;
+    uint16_t GetNumAudioChannels(uint64_t track) const;
+    const std::vector<mediasw::MTAudioProcessingTapRef>& GetAudioTaps() const { return m_AudioTaps; }
+    const dynamic_array<DirectAudioInfo>& GetDirectAudioInfos() const { return m_DirectAudioInfos; }
+
+    // The processing tap's callbacks.
+    static void AudioTapInit(mediasw::MTAudioProcessingTap* tap, void* clientInfo, void** tapStorageOut);
+    static void AudioTapPrepare(mediasw::MTAudioProcessingTap* tap, int64_t maxFrames, const mediasw::AudioStreamBasicDescription* processingFormat);
+    static void AudioTapProcess(mediasw::MTAudioProcessingTap* tap, int64_t numberFrames, mediasw::MTAudioProcessingTapFlags flags,
+                                mediasw::AudioBufferList* bufferListInOut, int64_t* numberFramesOut, mediasw::MTAudioProcessingTapFlags* flagsOut);
+    static void AudioTapFinalize(mediasw::MTAudioProcessingTap* tap);
 
     // What the playback's owner and the tests read.
     int32_t GetCompositionRateMultiplier() const { return m_CompositionRateMultiplier; }
@@ -140,6 +156,7 @@ public:
 private:
     void ResetState();
     void RemoveObservers();
+    void ApplyDirectAudio(uint64_t track, float volume);
 
     std::shared_ptr<mediasw::AVURLAsset> m_Asset;
     std::shared_ptr<mediasw::AVPlayerItem> m_PlayerItem;
@@ -151,7 +168,8 @@ private:
     std::shared_ptr<mediasw::AVPlayerItemVideoOutput> m_VideoOutput;
     VideoDataFileProvider* m_DataProvider = nullptr;
     SimpleLock m_DataProviderLock;
-    size_t m_AudioTapCount = 0;
+    // One tap or none a track; a standard vector, since taps are counted references.
+    std::vector<mediasw::MTAudioProcessingTapRef> m_AudioTaps;
     dynamic_array<DirectAudioInfo> m_DirectAudioInfos;
     bool m_Initialized = false;
     bool m_PlayerReady = false;

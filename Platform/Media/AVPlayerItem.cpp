@@ -1,10 +1,12 @@
 #include "Platform/Media/AVPlayerItem.h"
 #include <algorithm>
 #include <cmath>
+#include "Platform/Media/AVMutableAudioMix.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItemVideoOutput.h"
 #include "Platform/Media/AVURLAsset.h"
 #include "Platform/Media/MediaDispatchQueue.h"
+#include "Platform/Media/MediaItemAudio.h"
 #include "Platform/Media/MediaItemDecoder.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
@@ -43,6 +45,31 @@ AVPlayerItem::~AVPlayerItem()
 {
     // Joins the decode thread before the state its callbacks use goes.
     m_Decoder.reset();
+    m_Audio.reset();
+}
+
+void AVPlayerItem::setAudioMix(const std::shared_ptr<AVMutableAudioMix>& mix)
+{
+    std::unique_ptr<MediaItemAudio> audio(mix ? new MediaItemAudio(m_Asset->SourceAsset(), mix) : nullptr);
+    if (audio)
+    {
+        const double now = MediaTimeNow();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        audio->Seek(SecondsAt(now) * m_Asset->SourceSecondsPerSecond());
+    }
+    std::unique_ptr<MediaItemAudio> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_AudioMutex);
+        previous = std::move(m_Audio);
+        m_Audio = std::move(audio);
+        m_AudioMix = mix;
+    }
+}
+
+std::shared_ptr<AVMutableAudioMix> AVPlayerItem::audioMix() const
+{
+    std::lock_guard<std::mutex> lock(m_AudioMutex);
+    return m_AudioMix;
 }
 
 void AVPlayerItem::Start()
@@ -253,6 +280,11 @@ void AVPlayerItem::SeekTo(const CMTime& itemTime, std::function<void(bool)> comp
         posted = [completion](bool finished) {
             MediaDispatchQueue::NotificationQueue().Async([completion, finished]() { completion(finished); });
         };
+    {
+        std::lock_guard<std::mutex> lock(m_AudioMutex);
+        if (m_Audio)
+            m_Audio->Seek(seconds * m_Asset->SourceSecondsPerSecond());
+    }
     if (m_Decoder)
         m_Decoder->Seek(seconds * m_Asset->SourceSecondsPerSecond(), std::move(posted));
     else if (posted)
@@ -285,6 +317,11 @@ void AVPlayerItem::ClockTick(double now)
     if (m_Decoder)
         m_Decoder->SetWantedTime(seconds * m_Asset->SourceSecondsPerSecond());
     CheckStall(now);
+    {
+        std::lock_guard<std::mutex> lock(m_AudioMutex);
+        if (m_Audio)
+            m_Audio->Advance(seconds * m_Asset->SourceSecondsPerSecond());
+    }
     if (postEnd)
     {
         MediaChange change;

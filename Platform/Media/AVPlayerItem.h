@@ -11,8 +11,10 @@
 
 namespace mediasw
 {
+class AVMutableAudioMix;
 class AVPlayer;
 class AVPlayerItemVideoOutput;
+class MediaItemAudio;
 class MediaItemDecoder;
 struct MediaDecodedFrame;
 
@@ -62,6 +64,11 @@ public:
     void removeOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output);
     std::vector<std::shared_ptr<AVPlayerItemVideoOutput>> outputs() const;
 
+    // The mix's taps get the tapped tracks' samples as the clock passes them (see
+    // MTAudioProcessingTap); null removes the mix.
+    void setAudioMix(const std::shared_ptr<AVMutableAudioMix>& mix);
+    std::shared_ptr<AVMutableAudioMix> audioMix() const;
+
     void setAudioTimePitchAlgorithm(const std::string& algorithm);
     std::string audioTimePitchAlgorithm() const;
 
@@ -95,6 +102,10 @@ private:
     std::vector<std::shared_ptr<AVPlayerItemTrack>> m_Tracks;
     std::unique_ptr<MediaItemDecoder> m_Decoder;
     MediaObservers m_Observers;
+    // Held while the tapped audio advances or is replaced.
+    mutable std::mutex m_AudioMutex;
+    std::shared_ptr<AVMutableAudioMix> m_AudioMix;
+    std::unique_ptr<MediaItemAudio> m_Audio;
 
     mutable std::mutex m_Mutex;
     AVPlayerItemStatus m_Status = AVPlayerItemStatusUnknown;

@@ -78,6 +78,8 @@ AVAssetTrack MeasureTrack(const AVFormatContext& format, const AVStream& stream)
         start = kCMTimeZero;
     track.timeRange = CMTimeRangeMake(start, CMTimeIsNumeric(duration) ? duration : kCMTimeZero);
     track.estimatedDataRate = float(codec.bit_rate > 0 ? codec.bit_rate : 0);
+    if (const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0))
+        track.languageCode = language->value;
 
     CMFormatDescription description;
     description.mediaSubType = SubTypeOf(codec);
