@@ -626,8 +626,12 @@ TEST_F(MediaLoaderAudio, ADisabledTrackGetsNoTapAndIsSwitchedOff)
     EXPECT_FALSE(Loader().GetAudioTaps()[0]);
     EXPECT_EQ(Loader().GetDirectAudioInfos().size(), 0u);
     for (const std::shared_ptr<AVPlayerItemTrack>& track : Loader().GetPlayerItem()->tracks())
+    {
         if (track->assetTrack.mediaType == AVMediaTypeAudio)
+        {
             EXPECT_FALSE(track->enabled);
+        }
+    }
     EXPECT_EQ(Loader().GetNumAudioChannels(0), 1);
 }
 

@@ -1,6 +1,9 @@
 #include "Platform/Media/CVPixelBuffer.h"
 #include <limits>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace mediasw
 {
@@ -9,6 +12,57 @@ namespace
 const size_t kRowAlignment = 64;
 // Beyond this a picture is not a video frame but a malformed size.
 const uint64_t kLargestPictureBytes = uint64_t(1) << 31;
+// What released pictures' storage the pool keeps for the next ones of their size: a playing clip
+// makes a picture a frame, and fresh storage of that size costs its page faults each time.
+const size_t kPooledBytes = size_t(64) << 20;
+
+struct StoragePool
+{
+    std::mutex mutex;
+    std::vector<std::pair<size_t, uint8_t*>> free;
+    size_t bytes = 0;
+};
+
+// Never destroyed: pictures may go after the statics at exit.
+StoragePool& Pool()
+{
+    static StoragePool* pool = new StoragePool();
+    return *pool;
+}
+
+uint8_t* TakeStorage(size_t size)
+{
+    StoragePool& pool = Pool();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        for (size_t i = pool.free.size(); i-- > 0;)
+            if (pool.free[i].first == size)
+            {
+                uint8_t* storage = pool.free[i].second;
+                pool.free.erase(pool.free.begin() + std::ptrdiff_t(i));
+                pool.bytes -= size;
+                return storage;
+            }
+    }
+    return new uint8_t[size];
+}
+
+void GiveStorage(uint8_t* storage, size_t size)
+{
+    if (storage == nullptr)
+        return;
+    StoragePool& pool = Pool();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.bytes + size <= kPooledBytes)
+        {
+            pool.free.emplace_back(size, storage);
+            pool.bytes += size;
+            return;
+        }
+    }
+    delete[] storage;
+}
 }
 
 std::shared_ptr<CVPixelBuffer> CVPixelBuffer::Create(uint32_t width, uint32_t height)
@@ -29,7 +83,12 @@ std::shared_ptr<CVPixelBuffer> CVPixelBuffer::Create(uint32_t width, uint32_t he
 }
 
 CVPixelBuffer::CVPixelBuffer(uint32_t width, uint32_t height, size_t bytesPerRow)
-    : m_Width(width), m_Height(height), m_BytesPerRow(bytesPerRow), m_Pixels(bytesPerRow * height)
+    : m_Width(width), m_Height(height), m_BytesPerRow(bytesPerRow), m_Pixels(TakeStorage(bytesPerRow * height))
 {
+}
+
+CVPixelBuffer::~CVPixelBuffer()
+{
+    GiveStorage(m_Pixels, dataSize());
 }
 }
