@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <future>
 #include <limits>
 #include <thread>
 #include "Classes/Zelko/AVFoundationMediaLoader.h"
@@ -18,10 +19,12 @@
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
 #include "Platform/Media/AVURLAsset.h"
+#include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Threading/Thread.h"
 
@@ -73,6 +76,15 @@ protected:
     {
         m_Playback.reset();
         SetMediaTimeSource(nullptr);
+        // The layer's threads stay for the process; waiting on each of them once here orders what
+        // they freed before the runtime's own clean-up at the end.
+        for (MediaDispatchQueue* queue : { &MediaDispatchQueue::LoadingQueue(), &MediaDispatchQueue::NotificationQueue(), &MediaDispatchQueue::HighPriorityQueue() })
+        {
+            std::promise<void> drained;
+            queue->Async([&drained] { drained.set_value(); });
+            drained.get_future().wait();
+        }
+        MediaPlayerClock::Get().Sync();
     }
 
     void MakePlayback(bool splitAlpha)
@@ -184,6 +196,26 @@ TEST_F(MediaLoaderOpening, AFileClipBecomesReadyOnceWithItsTrackMeasurements)
     EXPECT_EQ(m_Events.ready, 1);
     EXPECT_EQ(Loader().GetVideoOutput(), output);
     EXPECT_TRUE(m_Events.errors.empty());
+}
+
+TEST_F(MediaLoaderOpening, AClipServedOverLoopbackHttpBecomesReadyWithTwoKeysAndPlays)
+{
+    LoopbackPeer server;
+    ASSERT_TRUE(server.Start({ "/usr/bin/python3", ZELKO_MEDIA_CLIP_SERVER, s_Folder->Path() }, s_Folder->Path(), s_Folder->PathOf("server.log")));
+    const int port = server.ReadAcceptPort(10.0);
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(OpenReady("http://127.0.0.1:" + std::to_string(port) + "/clip.mkv")) << (m_Events.errors.empty() ? "" : m_Events.errors[0]);
+    const std::shared_ptr<AVURLAsset> asset = std::static_pointer_cast<AVURLAsset>(Loader().GetComposition()->SourceAsset());
+    EXPECT_EQ(asset->statusOfValueForKey("duration", nullptr), AVKeyValueStatusUnknown) << "a web URL loads two keys";
+    EXPECT_EQ(Loader().GetWidth(), 64u);
+    EXPECT_DOUBLE_EQ(Loader().GetFrameRate(), 10.0);
+    Loader().SeekTo(CMTimeMake(4, 10));
+    ASSERT_TRUE(Settle());
+    CMTime time = CMTimeMake(4, 10);
+    const CVPixelBufferRef pixels = Loader().CopyPixelBufferForItemTime(&time);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(PictureIndex(*pixels), 4);
+    Loader().Close();
 }
 
 TEST_F(MediaLoaderOpening, AWebURLLoadsTwoKeysAndFailingTracksAreRetriedFourTimes)
@@ -472,6 +504,9 @@ TEST_F(MediaLoaderPrivateScheme, RequestsAreAnsweredInChunksUpToEightAndTheProbe
     VideoReadBufferPool::Destroy();
     VideoReadBufferPool::SetTrimTimer(&kPoolTimerStill);
     ASSERT_TRUE(Loader().OpenWithFile(core::string(data.c_str()), 0, 0));
+    // Zeros are no clip: once the layer has given up on them (after its retries) nothing else asks
+    // the provider for bytes, and the requests below are the pool's only users.
+    ASSERT_TRUE(PumpUntil([this] { return !m_Events.errors.empty(); }));
 
     // The two-byte probe with the content information: a class-0 buffer, reused for 100000 bytes.
     const std::shared_ptr<AVAssetResourceLoadingRequest> probe = Ask("zelkovideo:///clip", true, 0, 2);

@@ -581,8 +581,9 @@ bool AVFoundationMediaLoader::shouldWaitForLoadingOfRequestedResource(AVAssetRes
     }
     uint64_t remaining = uint64_t(request->requestedLength());
     uint64_t offset = uint64_t(request->requestedOffset());
-    const uint64_t chunk = m_ReadChunkSize != 0 ? m_ReadChunkSize : 4194304;
-    const uint64_t limit = m_ReadChunkSize != 0 ? 8 * m_ReadChunkSize : 8388608;
+    const uint64_t measured = m_ReadChunkSize.load();
+    const uint64_t chunk = measured != 0 ? measured : 4194304;
+    const uint64_t limit = measured != 0 ? 8 * measured : 8388608;
     for (;;)
     {
         const uint64_t n = std::min(chunk, remaining);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,9 +139,9 @@ public:
     int32_t GetCompositionRateMultiplier() const { return m_CompositionRateMultiplier; }
     bool IsChangingCompositionRateMultiplier() const { return m_ChangingCompositionRateMultiplier; }
     const mediasw::CMTime& GetPendingSeekTime() const { return m_PendingSeekTime; }
-    uint64_t GetReadChunkSize() const { return m_ReadChunkSize; }
+    uint64_t GetReadChunkSize() const { return m_ReadChunkSize.load(); }
     // The measured read size, set by the owner's tests to answer requests as a measured clip would.
-    void SetReadChunkSize(uint64_t size) { m_ReadChunkSize = size; }
+    void SetReadChunkSize(uint64_t size) { m_ReadChunkSize.store(size); }
     int32_t GetFailedLoadTracksAttempts() const { return m_FailedLoadTracksAttempts; }
     const std::shared_ptr<mediasw::AVPlayer>& GetPlayer() const { return m_Player; }
     const std::shared_ptr<mediasw::AVPlayerItem>& GetPlayerItem() const { return m_PlayerItem; }
@@ -175,7 +176,8 @@ private:
     bool m_PlayerReady = false;
     bool m_PlayerItemReady = false;
     bool m_AssetTracksReady = false;
-    uint64_t m_ReadChunkSize = 0;
+    // Measured on the main thread, read by the resource loader's answers.
+    std::atomic<uint64_t> m_ReadChunkSize{ 0 };
     int32_t m_FailedLoadTracksAttempts = 0;
     int32_t m_PlayState = 2;
     mediasw::CGSize m_TrackSize;

@@ -99,6 +99,7 @@ void AVPlayerItem::Start()
     const float rate = video[0].nominalFrameRate;
     m_FrameSeconds = rate > 0.0f ? 1.0 / rate : 0.0;
     m_Decoder.reset(new MediaItemDecoder(source, video[0].streamIndex, std::move(callbacks)));
+    m_Decoder->Start();
 }
 
 void AVPlayerItem::Opened(bool ok, const std::shared_ptr<NSError>& error)

@@ -189,9 +189,10 @@ bool AVURLAsset::isPlayable() const
 
 CMTime AVURLAsset::duration() const
 {
+    // Known once the clip has been probed for any key (a property read after its key has not
+    // been loaded is answered as a synchronous load would).
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const std::map<std::string, AVKeyValueStatus>::const_iterator found = m_KeyStatus.find("duration");
-    return found != m_KeyStatus.end() && found->second == AVKeyValueStatusLoaded ? m_Duration : kCMTimeInvalid;
+    return m_Probed && !m_ProbeError ? m_Duration : kCMTimeInvalid;
 }
 
 std::vector<AVAssetTrack> AVURLAsset::tracks() const

@@ -31,10 +31,11 @@ extern const char* const AVURLAssetPreferPreciseDurationAndTimingKey;
 // A clip at a URL whose properties load on request. Keys ("tracks", "playable", "duration") load
 // asynchronously on the layer's loading queue by probing the clip with libavformat once; each key
 // then reads loaded, or failed with the probe's error; an unknown key fails alone. Until a key has
-// loaded its property reads as empty (no tracks, not playable, invalid duration). Opens file URLs
-// and plain paths; http and https are left to loopback addresses only ("web-loopback-only");
-// other schemes are read through the resource loader's delegate, and refused without one. Any thread: the state is under the asset's lock and the completion
-// runs on the loading queue.
+// loaded its property reads as empty (no tracks, not playable), but for the duration, which any
+// probe knows (a read of it answers as a synchronous load would). Opens file URLs and plain
+// paths; http and https are left to loopback addresses only ("web-loopback-only"); other schemes
+// are read through the resource loader's delegate, and refused without one. Any thread: the
+// state is under the asset's lock and the completion runs on the loading queue.
 class AVURLAsset : public AVAsset, public std::enable_shared_from_this<AVURLAsset>
 {
 public:

@@ -24,7 +24,12 @@ struct MediaItemDecoder::Context
 MediaItemDecoder::MediaItemDecoder(const std::shared_ptr<AVURLAsset>& source, int videoStream, Callbacks callbacks)
     : m_Source(source), m_VideoStream(videoStream), m_Callbacks(std::move(callbacks)), m_Context(new Context())
 {
-    m_Worker = std::thread(&MediaItemDecoder::Run, this);
+}
+
+void MediaItemDecoder::Start()
+{
+    if (!m_Worker.joinable())
+        m_Worker = std::thread(&MediaItemDecoder::Run, this);
 }
 
 MediaItemDecoder::~MediaItemDecoder()
@@ -38,7 +43,8 @@ MediaItemDecoder::~MediaItemDecoder()
     m_Wake.notify_all();
     m_Progress.notify_all();
     m_Context->stream.Cancel();
-    m_Worker.join();
+    if (m_Worker.joinable())
+        m_Worker.join();
     if (interrupted)
         interrupted(false);
 }

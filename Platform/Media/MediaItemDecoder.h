@@ -45,6 +45,9 @@ public:
     MediaItemDecoder(const MediaItemDecoder&) = delete;
     MediaItemDecoder& operator=(const MediaItemDecoder&) = delete;
 
+    // Starts the decode thread; its callbacks may run from then on.
+    void Start();
+
     // Keeps pictures ahead of this time and drops those before the one shown at it; a time before
     // the one wanted so far changes nothing (only a seek goes back).
     void SetWantedTime(double sourceSeconds);
