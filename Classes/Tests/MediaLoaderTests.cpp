@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
-#include <future>
 #include <limits>
 #include <thread>
 #include "Classes/Zelko/AVFoundationMediaLoader.h"
@@ -19,7 +18,6 @@
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
 #include "Platform/Media/AVURLAsset.h"
-#include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
@@ -76,15 +74,6 @@ protected:
     {
         m_Playback.reset();
         SetMediaTimeSource(nullptr);
-        // The layer's threads stay for the process; waiting on each of them once here orders what
-        // they freed before the runtime's own clean-up at the end.
-        for (MediaDispatchQueue* queue : { &MediaDispatchQueue::LoadingQueue(), &MediaDispatchQueue::NotificationQueue(), &MediaDispatchQueue::HighPriorityQueue() })
-        {
-            std::promise<void> drained;
-            queue->Async([&drained] { drained.set_value(); });
-            drained.get_future().wait();
-        }
-        MediaPlayerClock::Get().Sync();
     }
 
     void MakePlayback(bool splitAlpha)
@@ -128,19 +117,7 @@ protected:
     }
 
     // The index of the decoded picture that the buffer equals within 2, -1 for none.
-    static int PictureIndex(const CVPixelBuffer& pixels)
-    {
-        for (size_t i = 0; i < s_Decoded->size(); ++i)
-        {
-            int largest = 0;
-            for (uint32_t y = 0; y < pixels.height() && largest <= 2; ++y)
-                for (uint32_t x = 0; x < pixels.width() * 4; ++x)
-                    largest = std::max(largest, std::abs(int(pixels.baseAddress()[y * pixels.bytesPerRow() + x]) - int((*s_Decoded)[i][(y * pixels.width()) * 4 + x])));
-            if (largest <= 2)
-                return int(i);
-        }
-        return -1;
-    }
+    static int PictureIndex(const CVPixelBuffer& pixels) { return MatchingPictureIndex(pixels, *s_Decoded, 2); }
 
     static TemporaryFolder* s_Folder;
     static std::vector<std::vector<uint8_t>>* s_Decoded;
@@ -484,11 +461,7 @@ TEST_F(MediaLoaderPrivateScheme, AClipStoredInsideALargerFileOpensThroughTheSche
     CMTime time = CMTimeMake(6, 10);
     const CVPixelBufferRef pixels = Loader().CopyPixelBufferForItemTime(&time);
     ASSERT_TRUE(pixels);
-    int largest = 0;
-    for (uint32_t y = 0; y < pixels->height(); ++y)
-        for (uint32_t x = 0; x < pixels->width() * 4; ++x)
-            largest = std::max(largest, std::abs(int(pixels->baseAddress()[y * pixels->bytesPerRow() + x]) - int(decoded[6][(y * pixels->width()) * 4 + x])));
-    EXPECT_LE(largest, 2);
+    EXPECT_LE(LargestPictureDifference(*pixels, decoded[6]), 2);
     Loader().Close();
     EXPECT_EQ(Loader().GetStatus(), 0);
     EXPECT_FALSE(Loader().IsReady());

@@ -21,6 +21,7 @@
 #include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/NSData.h"
 #include "Platform/Media/NSURL.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -79,6 +80,16 @@ std::string PercentEscaped(const std::string& text)
     }
     return escaped;
 }
+
+// The media layer's threads stop with the engine: nothing of theirs frees memory after the
+// engine's memory is gone.
+void StopMediaLayerFromRegistry(void*)
+{
+    MediaLayerStopThreads();
+}
+
+InitCleanupRegistry::Node s_MediaLayerNode;
+RegisterInitCleanup s_MediaLayerRegistration(s_MediaLayerNode, nullptr, &StopMediaLayerFromRegistry, 0);
 
 // The blocks of one flush, shared by every loader: flushes run on the main thread only.
 std::vector<AVFoundationMediaLoader::Block>& FlushScratch()

@@ -23,20 +23,10 @@ std::string MediaAudioStream::Open(const AVURLAsset& asset, int streamIndex)
     const std::string failure = m_Demuxer.Open(asset);
     if (!failure.empty())
         return failure;
-    AVFormatContext* format = m_Demuxer.Format();
-    if (streamIndex < 0 || unsigned(streamIndex) >= format->nb_streams || format->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
-        return "the clip has no such audio track";
+    const std::string opened = m_Demuxer.OpenDecoder(streamIndex, AVMEDIA_TYPE_AUDIO, &m_Codec, &m_Packet, &m_Frame);
+    if (!opened.empty())
+        return opened;
     m_StreamIndex = streamIndex;
-    const AVCodec* decoder = avcodec_find_decoder(format->streams[streamIndex]->codecpar->codec_id);
-    if (decoder == nullptr)
-        return "no decoder for the audio track";
-    m_Codec = avcodec_alloc_context3(decoder);
-    m_Packet = av_packet_alloc();
-    m_Frame = av_frame_alloc();
-    if (m_Codec == nullptr || m_Packet == nullptr || m_Frame == nullptr)
-        return "out of memory";
-    if (avcodec_parameters_to_context(m_Codec, format->streams[streamIndex]->codecpar) < 0 || avcodec_open2(m_Codec, decoder, nullptr) < 0)
-        return "the audio decoder refused the track";
     if (m_Codec->sample_rate <= 0 || m_Codec->ch_layout.nb_channels <= 0)
         return "the audio track has no format";
     m_Rate = uint32_t(m_Codec->sample_rate);
@@ -52,51 +42,28 @@ int MediaAudioStream::Next(std::vector<std::vector<float>>* channels, int64_t* f
 {
     if (m_Codec == nullptr)
         return -1;
-    AVFormatContext* format = m_Demuxer.Format();
-    for (;;)
+    const int got = m_Demuxer.ReceiveFrame(m_StreamIndex, m_Codec, m_Packet, m_Frame, &m_Draining);
+    if (got <= 0)
+        return got;
+    const AVRational base = m_Demuxer.Format()->streams[m_StreamIndex]->time_base;
+    const int64_t pts = m_Frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_Frame->best_effort_timestamp : m_Frame->pts;
+    *firstFrame = pts != AV_NOPTS_VALUE ? int64_t(std::llround(double(pts) * av_q2d(base) * m_Rate)) : m_NextFrame;
+    const int count = m_Frame->nb_samples;
+    channels->resize(m_Channels);
+    std::vector<uint8_t*> planes(m_Channels);
+    for (uint32_t c = 0; c < m_Channels; ++c)
     {
-        const int received = avcodec_receive_frame(m_Codec, m_Frame);
-        if (received >= 0)
-        {
-            const AVRational base = format->streams[m_StreamIndex]->time_base;
-            const int64_t pts = m_Frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_Frame->best_effort_timestamp : m_Frame->pts;
-            *firstFrame = pts != AV_NOPTS_VALUE ? int64_t(std::llround(double(pts) * av_q2d(base) * m_Rate)) : m_NextFrame;
-            const int count = m_Frame->nb_samples;
-            channels->resize(m_Channels);
-            std::vector<uint8_t*> planes(m_Channels);
-            for (uint32_t c = 0; c < m_Channels; ++c)
-            {
-                (*channels)[c].resize(size_t(count));
-                planes[c] = reinterpret_cast<uint8_t*>((*channels)[c].data());
-            }
-            const int converted = swr_convert(m_Resample, planes.data(), count, const_cast<const uint8_t**>(m_Frame->extended_data), count);
-            av_frame_unref(m_Frame);
-            if (converted < 0)
-                return converted;
-            for (uint32_t c = 0; c < m_Channels; ++c)
-                (*channels)[c].resize(size_t(converted));
-            m_NextFrame = *firstFrame + converted;
-            return 1;
-        }
-        if (received == AVERROR_EOF)
-            return 0;
-        if (received != AVERROR(EAGAIN))
-            return received;
-        if (m_Draining)
-            return 0;
-        if (av_read_frame(format, m_Packet) < 0)
-        {
-            m_Draining = true;
-            avcodec_send_packet(m_Codec, nullptr);
-            continue;
-        }
-        int sent = 0;
-        if (m_Packet->stream_index == m_StreamIndex)
-            sent = avcodec_send_packet(m_Codec, m_Packet);
-        av_packet_unref(m_Packet);
-        if (sent < 0 && sent != AVERROR_INVALIDDATA)
-            return sent;
+        (*channels)[c].resize(size_t(count));
+        planes[c] = reinterpret_cast<uint8_t*>((*channels)[c].data());
     }
+    const int converted = swr_convert(m_Resample, planes.data(), count, const_cast<const uint8_t**>(m_Frame->extended_data), count);
+    av_frame_unref(m_Frame);
+    if (converted < 0)
+        return converted;
+    for (uint32_t c = 0; c < m_Channels; ++c)
+        (*channels)[c].resize(size_t(converted));
+    m_NextFrame = *firstFrame + converted;
+    return 1;
 }
 
 bool MediaAudioStream::SeekBefore(double seconds)

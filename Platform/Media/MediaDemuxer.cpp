@@ -5,6 +5,7 @@
 #include "Platform/Media/AVAssetResourceLoadingRequest.h"
 #include "Platform/Media/AVURLAsset.h"
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -85,6 +86,52 @@ std::string MediaDemuxer::Open(const AVURLAsset& asset)
     if (avformat_find_stream_info(m_Format, nullptr) < 0)
         return "the clip's streams cannot be read";
     return std::string();
+}
+
+std::string MediaDemuxer::OpenDecoder(int streamIndex, int mediaType, AVCodecContext** codec, AVPacket** packet, AVFrame** frame) const
+{
+    const char* kind = mediaType == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
+    if (m_Format == nullptr || streamIndex < 0 || unsigned(streamIndex) >= m_Format->nb_streams || m_Format->streams[streamIndex]->codecpar->codec_type != mediaType)
+        return std::string("the clip has no such ") + kind + " track";
+    const AVCodec* decoder = avcodec_find_decoder(m_Format->streams[streamIndex]->codecpar->codec_id);
+    if (decoder == nullptr)
+        return std::string("no decoder for the ") + kind + " track";
+    *codec = avcodec_alloc_context3(decoder);
+    *packet = av_packet_alloc();
+    *frame = av_frame_alloc();
+    if (*codec == nullptr || *packet == nullptr || *frame == nullptr)
+        return "out of memory";
+    if (avcodec_parameters_to_context(*codec, m_Format->streams[streamIndex]->codecpar) < 0 || avcodec_open2(*codec, decoder, nullptr) < 0)
+        return std::string("the ") + kind + " decoder refused the track";
+    return std::string();
+}
+
+int MediaDemuxer::ReceiveFrame(int streamIndex, AVCodecContext* codec, AVPacket* packet, AVFrame* frame, bool* draining)
+{
+    for (;;)
+    {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received >= 0)
+            return 1;
+        if (received == AVERROR_EOF)
+            return 0;
+        if (received != AVERROR(EAGAIN))
+            return received;
+        if (*draining)
+            return 0;
+        if (av_read_frame(m_Format, packet) < 0)
+        {
+            *draining = true;
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        int sent = 0;
+        if (packet->stream_index == streamIndex)
+            sent = avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+        if (sent < 0 && sent != AVERROR_INVALIDDATA)
+            return sent;
+    }
 }
 
 bool MediaDemuxer::Request(bool contentInformation, int64_t offset, int64_t length, std::vector<uint8_t>* bytes)

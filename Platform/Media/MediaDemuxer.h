@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+struct AVCodecContext;
 struct AVFormatContext;
+struct AVFrame;
 struct AVIOContext;
+struct AVPacket;
 
 namespace mediasw
 {
@@ -36,6 +39,13 @@ public:
     // An empty text on success, else what failed.
     std::string Open(const AVURLAsset& asset);
     AVFormatContext* Format() const { return m_Format; }
+    // Opens libavcodec's decoder for a stream of the media type (an AVMediaType), with a packet and
+    // a frame for it; an empty text on success, else what failed (what was made is the caller's
+    // to free either way).
+    std::string OpenDecoder(int streamIndex, int mediaType, AVCodecContext** codec, AVPacket** packet, AVFrame** frame) const;
+    // The stream's next decoded frame into frame, reading packets as the decoder asks: 1, 0 at
+    // the end, negative on a failure. Damaged packets are dropped as the decoder asks.
+    int ReceiveFrame(int streamIndex, AVCodecContext* codec, AVPacket* packet, AVFrame* frame, bool* draining);
     bool IsStarved() const { return m_Waiting.load(); }
     void Cancel();
     // Called on the reading thread each time a read starts waiting for its answer. Set before

@@ -1,4 +1,5 @@
 #include "Platform/Media/MediaDispatchQueue.h"
+#include "Platform/Media/MediaPlayerClock.h"
 #include <pthread.h>
 #include <string>
 
@@ -10,13 +11,22 @@ MediaDispatchQueue::MediaDispatchQueue(const char* name) : m_Name(name)
 
 MediaDispatchQueue::~MediaDispatchQueue()
 {
+    Stop();
+}
+
+void MediaDispatchQueue::Stop()
+{
+    std::thread worker;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Stopping = true;
+        worker = std::move(m_Worker);
     }
     m_Wake.notify_all();
-    if (m_Worker.joinable())
-        m_Worker.join();
+    if (worker.joinable())
+        worker.join();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Stopping = false;
 }
 
 void MediaDispatchQueue::Async(std::function<void()> block)
@@ -28,6 +38,14 @@ void MediaDispatchQueue::Async(std::function<void()> block)
             m_Worker = std::thread(&MediaDispatchQueue::Run, this);
     }
     m_Wake.notify_one();
+}
+
+void MediaLayerStopThreads()
+{
+    MediaPlayerClock::Get().Stop();
+    MediaDispatchQueue::HighPriorityQueue().Stop();
+    MediaDispatchQueue::LoadingQueue().Stop();
+    MediaDispatchQueue::NotificationQueue().Stop();
 }
 
 bool MediaDispatchQueue::IsCurrent() const

@@ -20,6 +20,8 @@ public:
     MediaDispatchQueue& operator=(const MediaDispatchQueue&) = delete;
 
     void Async(std::function<void()> block);
+    // Runs what is queued and joins the worker; the next block starts it again.
+    void Stop();
     // Whether the calling thread is this queue's worker.
     bool IsCurrent() const;
 
@@ -40,4 +42,9 @@ private:
     bool m_Stopping = false;
     std::thread m_Worker;
 };
+
+// Stops the layer's own threads (its queues' and the players' clock), which start again when next
+// needed: the engine calls it at its end, so that nothing of the layer runs or frees memory after
+// the engine's memory is torn down. Call it with no player playing.
+void MediaLayerStopThreads();
 }

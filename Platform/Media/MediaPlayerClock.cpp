@@ -20,13 +20,25 @@ MediaPlayerClock& MediaPlayerClock::Get()
 
 MediaPlayerClock::~MediaPlayerClock()
 {
+    Stop();
+}
+
+void MediaPlayerClock::Stop()
+{
+    std::thread worker;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Stopping = true;
+        worker = std::move(m_Worker);
     }
     m_Wake.notify_all();
-    if (m_Worker.joinable())
-        m_Worker.join();
+    m_Done.notify_all();
+    if (worker.joinable())
+        worker.join();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Items.clear();
+    m_Stopping = false;
+    m_Handled = m_Requested;
 }
 
 void MediaPlayerClock::Register(const std::shared_ptr<AVPlayerItem>& item)

@@ -26,6 +26,8 @@ public:
     // Returns once the clock thread has shown every registered item the time as it is now, so a
     // test or a frame pump that moved the time knows the ends and stalls it causes are posted.
     void Sync();
+    // Joins the clock thread and forgets the items; the next registration starts it again.
+    void Stop();
 
 private:
     MediaPlayerClock() = default;

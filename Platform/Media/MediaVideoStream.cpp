@@ -25,57 +25,18 @@ std::string MediaVideoStream::Open(const AVURLAsset& asset, int streamIndex)
     if (!failure.empty())
         return failure;
     m_Format = m_Demuxer.Format();
-    if (streamIndex < 0 || unsigned(streamIndex) >= m_Format->nb_streams || m_Format->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
-        return "the clip has no such video track";
+    const std::string opened = m_Demuxer.OpenDecoder(streamIndex, AVMEDIA_TYPE_VIDEO, &m_Codec, &m_Packet, &m_Frame);
+    if (!opened.empty())
+        return opened;
     m_StreamIndex = streamIndex;
-    const AVCodec* decoder = avcodec_find_decoder(m_Format->streams[streamIndex]->codecpar->codec_id);
-    if (decoder == nullptr)
-        return "no decoder for the video track";
-    m_Codec = avcodec_alloc_context3(decoder);
-    m_Packet = av_packet_alloc();
-    m_Frame = av_frame_alloc();
-    if (m_Codec == nullptr || m_Packet == nullptr || m_Frame == nullptr)
-        return "out of memory";
-    if (avcodec_parameters_to_context(m_Codec, m_Format->streams[streamIndex]->codecpar) < 0 || avcodec_open2(m_Codec, decoder, nullptr) < 0)
-        return "the video decoder refused the track";
     return std::string();
-}
-
-int MediaVideoStream::Decode()
-{
-    for (;;)
-    {
-        const int received = avcodec_receive_frame(m_Codec, m_Frame);
-        if (received >= 0)
-            return 1;
-        if (received == AVERROR_EOF)
-            return 0;
-        if (received != AVERROR(EAGAIN))
-            return received;
-        if (m_Draining)
-            return 0;
-        const int read = av_read_frame(m_Format, m_Packet);
-        if (read < 0)
-        {
-            m_Draining = true;
-            avcodec_send_packet(m_Codec, nullptr);
-            continue;
-        }
-        int sent = 0;
-        if (m_Packet->stream_index == m_StreamIndex)
-            sent = avcodec_send_packet(m_Codec, m_Packet);
-        av_packet_unref(m_Packet);
-        // A damaged packet is dropped as the decoder asks; the next one may decode.
-        if (sent < 0 && sent != AVERROR_INVALIDDATA)
-            return sent;
-    }
 }
 
 int MediaVideoStream::Next(CVPixelBufferRef* pixels, double* seconds)
 {
     if (m_Codec == nullptr)
         return -1;
-    const int got = Decode();
+    const int got = m_Demuxer.ReceiveFrame(m_StreamIndex, m_Codec, m_Packet, m_Frame, &m_Draining);
     if (got <= 0)
         return got;
     AVFrame& frame = *m_Frame;

@@ -41,7 +41,6 @@ public:
     void SetWaitHook(std::function<void()> hook) { m_Demuxer.SetWaitHook(std::move(hook)); }
 
 private:
-    int Decode();
 
     MediaDemuxer m_Demuxer;
     AVFormatContext* m_Format = nullptr;

@@ -88,20 +88,8 @@ protected:
         m_Item->addOutput(m_Output);
     }
 
-    // The index of the decoded picture the buffer equals (within 2), -1 for none.
-    static int PictureIndex(const CVPixelBuffer& pixels)
-    {
-        for (size_t i = 0; i < s_Decoded->size(); ++i)
-        {
-            int largest = 0;
-            for (uint32_t y = 0; y < pixels.height() && largest <= 2; ++y)
-                for (uint32_t x = 0; x < pixels.width() * 4; ++x)
-                    largest = std::max(largest, std::abs(int(pixels.baseAddress()[y * pixels.bytesPerRow() + x]) - int((*s_Decoded)[i][(y * pixels.width()) * 4 + x])));
-            if (largest <= 2)
-                return int(i);
-        }
-        return -1;
-    }
+    // The index of the decoded picture that the buffer equals within 2, -1 for none.
+    static int PictureIndex(const CVPixelBuffer& pixels) { return MatchingPictureIndex(pixels, *s_Decoded, 2); }
 
     int ShownAt(double itemSeconds)
     {
