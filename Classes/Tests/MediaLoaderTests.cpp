@@ -325,6 +325,32 @@ TEST_F(MediaLoaderTiming, RatesChooseTheMultiplierAndThePlayerRate)
     EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 8);
 }
 
+TEST_F(MediaLoaderTiming, ABackwardRateSeeksWithTheToleranceBeforeAndAForwardOneWithTheToleranceAfter)
+{
+    ASSERT_TRUE(OpenReady(ClipPath()));
+    Loader().Play();
+    ASSERT_TRUE(Settle());
+    const CMTime half = CMTimeMakeWithSeconds(0.5, Loader().GetTimeScale());
+    struct Case
+    {
+        float rate;
+        CMTime before;
+        CMTime after;
+    };
+    const Case cases[] = { { -1.0f, half, kCMTimeZero }, { 1.0f, kCMTimeZero, half } };
+    for (const Case& c : cases)
+    {
+        Loader().SetPlaybackRate(c.rate);
+        CMTime before = kCMTimeInvalid;
+        CMTime after = kCMTimeInvalid;
+        Loader().GetPlayer()->LastSeekTolerances(&before, &after);
+        EXPECT_EQ(CMTimeCompare(before, c.before), 0) << c.rate;
+        EXPECT_EQ(CMTimeCompare(after, c.after), 0) << c.rate;
+        EXPECT_EQ(Loader().GetPlayer()->rate(), c.rate);
+        ASSERT_TRUE(Settle());
+    }
+}
+
 TEST_F(MediaLoaderTiming, SeeksAtMultiplierFourAskForAQuarterAndTheTimeComesBackInClipTime)
 {
     ASSERT_TRUE(OpenReady(ClipPath()));

@@ -96,8 +96,11 @@ void AVPlayer::setActionAtItemEnd(AVPlayerActionAtItemEnd action)
 void AVPlayer::seekToTime(const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter, std::function<void(bool)> completion)
 {
     // The layer lands exactly on the target, which lies within every tolerance.
-    static_cast<void>(toleranceBefore);
-    static_cast<void>(toleranceAfter);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_LastToleranceBefore = toleranceBefore;
+        m_LastToleranceAfter = toleranceAfter;
+    }
     const std::shared_ptr<AVPlayerItem> item = currentItem();
     if (item)
         item->SeekTo(time, std::move(completion));
@@ -124,6 +127,13 @@ void AVPlayer::addObserver(const std::string& keyPath, uint32_t options, void* c
 void AVPlayer::removeObserver(const std::string& keyPath, void* context)
 {
     m_Observers.Remove(keyPath, context);
+}
+
+void AVPlayer::LastSeekTolerances(CMTime* before, CMTime* after) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    *before = m_LastToleranceBefore;
+    *after = m_LastToleranceAfter;
 }
 
 void AVPlayer::ItemReachedEnd(const AVPlayerItem& item)

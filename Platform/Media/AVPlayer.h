@@ -40,6 +40,10 @@ public:
     void addObserver(const std::string& keyPath, uint32_t options, void* context, MediaObservers::Callback callback);
     void removeObserver(const std::string& keyPath, void* context);
 
+    // The tolerances of the last seek asked for (the layer lands exactly on every target, so they
+    // change nothing; kept for the asker's checks).
+    void LastSeekTolerances(CMTime* before, CMTime* after) const;
+
     // The current item reached its end (the clock thread).
     void ItemReachedEnd(const AVPlayerItem& item);
 
@@ -51,5 +55,7 @@ private:
     std::shared_ptr<AVPlayerItem> m_Item;
     float m_Rate = 0.0f;
     AVPlayerActionAtItemEnd m_ActionAtItemEnd = AVPlayerActionAtItemEndPause;
+    CMTime m_LastToleranceBefore = kCMTimeInvalid;
+    CMTime m_LastToleranceAfter = kCMTimeInvalid;
 };
 }

@@ -16,18 +16,22 @@ const uint64_t kLargestPictureBytes = uint64_t(1) << 31;
 // makes a picture a frame, and fresh storage of that size costs its page faults each time.
 const size_t kPooledBytes = size_t(64) << 20;
 
+// At most this many sizes' storage waits, in a fixed table: the pool itself needs no memory.
+const size_t kPooledCount = 16;
+
 struct StoragePool
 {
     std::mutex mutex;
-    std::vector<std::pair<size_t, uint8_t*>> free;
+    std::pair<size_t, uint8_t*> free[kPooledCount] = {};
+    size_t count = 0;
     size_t bytes = 0;
 };
 
 // Never destroyed: pictures may go after the statics at exit.
 StoragePool& Pool()
 {
-    static StoragePool* pool = new StoragePool();
-    return *pool;
+    static StoragePool pool;
+    return pool;
 }
 
 uint8_t* TakeStorage(size_t size)
@@ -35,11 +39,11 @@ uint8_t* TakeStorage(size_t size)
     StoragePool& pool = Pool();
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        for (size_t i = pool.free.size(); i-- > 0;)
+        for (size_t i = pool.count; i-- > 0;)
             if (pool.free[i].first == size)
             {
                 uint8_t* storage = pool.free[i].second;
-                pool.free.erase(pool.free.begin() + std::ptrdiff_t(i));
+                pool.free[i] = pool.free[--pool.count];
                 pool.bytes -= size;
                 return storage;
             }
@@ -54,9 +58,9 @@ void GiveStorage(uint8_t* storage, size_t size)
     StoragePool& pool = Pool();
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        if (pool.bytes + size <= kPooledBytes)
+        if (pool.bytes + size <= kPooledBytes && pool.count < kPooledCount)
         {
-            pool.free.emplace_back(size, storage);
+            pool.free[pool.count++] = std::make_pair(size, storage);
             pool.bytes += size;
             return;
         }
@@ -80,6 +84,16 @@ std::shared_ptr<CVPixelBuffer> CVPixelBuffer::Create(uint32_t width, uint32_t he
     {
         return nullptr;
     }
+}
+
+void CVPixelBuffer::ReleasePooledStorage()
+{
+    StoragePool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    for (size_t i = 0; i < pool.count; ++i)
+        delete[] pool.free[i].second;
+    pool.count = 0;
+    pool.bytes = 0;
 }
 
 CVPixelBuffer::CVPixelBuffer(uint32_t width, uint32_t height, size_t bytesPerRow)

@@ -17,6 +17,8 @@ class CVPixelBuffer
 public:
     // Null for a width or height of 0 or bytes that would not fit in memory.
     static std::shared_ptr<CVPixelBuffer> Create(uint32_t width, uint32_t height);
+    // Frees the storage that released pictures left for the next ones.
+    static void ReleasePooledStorage();
 
     uint32_t width() const { return m_Width; }
     uint32_t height() const { return m_Height; }

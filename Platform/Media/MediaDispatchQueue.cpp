@@ -1,5 +1,7 @@
 #include "Platform/Media/MediaDispatchQueue.h"
+#include "Platform/Media/CVPixelBuffer.h"
 #include "Platform/Media/MediaPlayerClock.h"
+#include "Platform/Media/MediaTimeSource.h"
 #include <pthread.h>
 #include <string>
 
@@ -40,35 +42,58 @@ void MediaDispatchQueue::Async(std::function<void()> block)
     m_Wake.notify_one();
 }
 
-void MediaLayerStopThreads()
-{
-    MediaPlayerClock::Get().Stop();
-    MediaDispatchQueue::HighPriorityQueue().Stop();
-    MediaDispatchQueue::LoadingQueue().Stop();
-    MediaDispatchQueue::NotificationQueue().Stop();
-}
-
 bool MediaDispatchQueue::IsCurrent() const
 {
     return m_Worker.get_id() == std::this_thread::get_id();
 }
 
+namespace
+{
+// The layer's shared queues: made on first use, destroyed by MediaLayerStopThreads (so that what
+// they hold goes while the engine's memory is still there).
+std::mutex& SharedQueuesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+MediaDispatchQueue* s_LoadingQueue = nullptr;
+MediaDispatchQueue* s_NotificationQueue = nullptr;
+MediaDispatchQueue* s_HighPriorityQueue = nullptr;
+
+MediaDispatchQueue& SharedQueue(MediaDispatchQueue*& slot, const char* name)
+{
+    std::lock_guard<std::mutex> lock(SharedQueuesMutex());
+    if (slot == nullptr)
+        slot = new MediaDispatchQueue(name);
+    return *slot;
+}
+
+void DestroySharedQueue(MediaDispatchQueue*& slot)
+{
+    MediaDispatchQueue* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(SharedQueuesMutex());
+        queue = slot;
+        slot = nullptr;
+    }
+    // Runs what is queued and joins the worker.
+    delete queue;
+}
+}
+
 MediaDispatchQueue& MediaDispatchQueue::LoadingQueue()
 {
-    static MediaDispatchQueue queue("MediaLoading");
-    return queue;
+    return SharedQueue(s_LoadingQueue, "MediaLoading");
 }
 
 MediaDispatchQueue& MediaDispatchQueue::NotificationQueue()
 {
-    static MediaDispatchQueue queue("MediaNotify");
-    return queue;
+    return SharedQueue(s_NotificationQueue, "MediaNotify");
 }
 
 MediaDispatchQueue& MediaDispatchQueue::HighPriorityQueue()
 {
-    static MediaDispatchQueue queue("MediaResource");
-    return queue;
+    return SharedQueue(s_HighPriorityQueue, "MediaResource");
 }
 
 void MediaDispatchQueue::Run()
@@ -87,5 +112,17 @@ void MediaDispatchQueue::Run()
         block();
         lock.lock();
     }
+}
+
+void MediaLayerStopThreads()
+{
+    // The clock posts to the notification queue and resource answers may finish loads: the
+    // notification queue goes last.
+    MediaPlayerClock::Destroy();
+    DestroySharedQueue(s_HighPriorityQueue);
+    DestroySharedQueue(s_LoadingQueue);
+    DestroySharedQueue(s_NotificationQueue);
+    SetMediaTimeSource(nullptr);
+    CVPixelBuffer::ReleasePooledStorage();
 }
 }

@@ -12,10 +12,39 @@ namespace
 const std::chrono::milliseconds kSteadyClockPeriod(4);
 }
 
+namespace
+{
+std::mutex& ClockSlotMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+MediaPlayerClock* s_Clock = nullptr;
+}
+
 MediaPlayerClock& MediaPlayerClock::Get()
 {
-    static MediaPlayerClock clock;
-    return clock;
+    std::lock_guard<std::mutex> lock(ClockSlotMutex());
+    if (s_Clock == nullptr)
+        s_Clock = new MediaPlayerClock();
+    return *s_Clock;
+}
+
+MediaPlayerClock* MediaPlayerClock::Existing()
+{
+    std::lock_guard<std::mutex> lock(ClockSlotMutex());
+    return s_Clock;
+}
+
+void MediaPlayerClock::Destroy()
+{
+    MediaPlayerClock* clock = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ClockSlotMutex());
+        clock = s_Clock;
+        s_Clock = nullptr;
+    }
+    delete clock;
 }
 
 MediaPlayerClock::~MediaPlayerClock()

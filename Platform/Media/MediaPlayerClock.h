@@ -17,7 +17,11 @@ class AVPlayerItem;
 class MediaPlayerClock
 {
 public:
+    // Made on first use; Destroy joins the thread and frees it (made again when next used).
     static MediaPlayerClock& Get();
+    static void Destroy();
+    // Null while none exists (what moving a time source tells nothing to).
+    static MediaPlayerClock* Existing();
 
     void Register(const std::shared_ptr<AVPlayerItem>& item);
     // The installed source moved, or another was installed.

@@ -23,9 +23,17 @@ std::mutex& TimeSourceMutex()
     return mutex;
 }
 
+// The steady clock is a static object held without ownership, so that the default needs no
+// memory (nothing is left to free at the process's end).
+std::shared_ptr<MediaTimeSource> SteadySource()
+{
+    static SteadyMediaTimeSource steady;
+    return std::shared_ptr<MediaTimeSource>(std::shared_ptr<MediaTimeSource>(), &steady);
+}
+
 std::shared_ptr<MediaTimeSource>& InstalledTimeSource()
 {
-    static std::shared_ptr<MediaTimeSource> source = std::make_shared<SteadyMediaTimeSource>();
+    static std::shared_ptr<MediaTimeSource> source = SteadySource();
     return source;
 }
 }
@@ -52,9 +60,10 @@ void SetMediaTimeSource(const std::shared_ptr<MediaTimeSource>& source)
 {
     {
         std::lock_guard<std::mutex> lock(TimeSourceMutex());
-        InstalledTimeSource() = source ? source : std::make_shared<SteadyMediaTimeSource>();
+        InstalledTimeSource() = source ? source : SteadySource();
     }
-    MediaPlayerClock::Get().SourceChanged();
+    if (MediaPlayerClock* clock = MediaPlayerClock::Existing())
+        clock->SourceChanged();
 }
 
 std::shared_ptr<MediaTimeSource> GetMediaTimeSource()
@@ -70,6 +79,7 @@ double MediaTimeNow()
 
 void MediaTimeSourceMoved()
 {
-    MediaPlayerClock::Get().Moved();
+    if (MediaPlayerClock* clock = MediaPlayerClock::Existing())
+        clock->Moved();
 }
 }
