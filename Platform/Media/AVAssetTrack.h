@@ -47,6 +47,7 @@ struct AVAssetTrack
     float nominalFrameRate = 0.0f;
     float estimatedDataRate = 0.0f; // bits per second, 0 when unknown
     bool enabled = true;
+    std::string languageCode; // the stream's language tag, empty when it has none
     std::vector<CMFormatDescription> formatDescriptions;
     int streamIndex = -1; // the demuxer's stream
 };

@@ -1,5 +1,7 @@
 #include "Platform/Media/AVURLAsset.h"
 #include <algorithm>
+#include "Platform/Media/AVAssetResourceLoader.h"
+#include "Platform/Media/MediaDemuxer.h"
 #include "Platform/Media/MediaDispatchQueue.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,13 +30,6 @@ bool IsKnownKey(const std::string& key)
 bool IsLoopbackHost(const std::string& host)
 {
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]" || host == "::1";
-}
-
-std::string AvErrorDescription(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
-    return text;
 }
 
 FourCharCode SubTypeOf(const AVCodecParameters& codec)
@@ -83,6 +78,8 @@ AVAssetTrack MeasureTrack(const AVFormatContext& format, const AVStream& stream)
         start = kCMTimeZero;
     track.timeRange = CMTimeRangeMake(start, CMTimeIsNumeric(duration) ? duration : kCMTimeZero);
     track.estimatedDataRate = float(codec.bit_rate > 0 ? codec.bit_rate : 0);
+    if (const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0))
+        track.languageCode = language->value;
 
     CMFormatDescription description;
     description.mediaSubType = SubTypeOf(codec);
@@ -119,7 +116,8 @@ std::shared_ptr<AVURLAsset> AVURLAsset::initWithURL(const std::shared_ptr<NSURL>
     return std::shared_ptr<AVURLAsset>(new AVURLAsset(url, precise != options.end() && precise->second));
 }
 
-AVURLAsset::AVURLAsset(const std::shared_ptr<NSURL>& url, bool preferPrecise) : m_URL(url), m_PreferPrecise(preferPrecise)
+AVURLAsset::AVURLAsset(const std::shared_ptr<NSURL>& url, bool preferPrecise)
+    : m_URL(url), m_PreferPrecise(preferPrecise), m_ResourceLoader(std::make_shared<AVAssetResourceLoader>())
 {
 }
 
@@ -191,9 +189,10 @@ bool AVURLAsset::isPlayable() const
 
 CMTime AVURLAsset::duration() const
 {
+    // Known once the clip has been probed for any key (a property read after its key has not
+    // been loaded is answered as a synchronous load would).
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const std::map<std::string, AVKeyValueStatus>::const_iterator found = m_KeyStatus.find("duration");
-    return found != m_KeyStatus.end() && found->second == AVKeyValueStatusLoaded ? m_Duration : kCMTimeInvalid;
+    return m_Probed && !m_ProbeError ? m_Duration : kCMTimeInvalid;
 }
 
 std::vector<AVAssetTrack> AVURLAsset::tracks() const
@@ -203,13 +202,9 @@ std::vector<AVAssetTrack> AVURLAsset::tracks() const
     return found != m_KeyStatus.end() && found->second == AVKeyValueStatusLoaded ? m_Tracks : std::vector<AVAssetTrack>();
 }
 
-std::vector<AVAssetTrack> AVURLAsset::tracksWithMediaType(const char* mediaType) const
+std::shared_ptr<AVURLAsset> AVURLAsset::SourceAsset() const
 {
-    std::vector<AVAssetTrack> matching;
-    for (const AVAssetTrack& track : tracks())
-        if (track.mediaType == mediaType)
-            matching.push_back(track);
-    return matching;
+    return std::const_pointer_cast<AVURLAsset>(shared_from_this());
 }
 
 void AVURLAsset::Probe()
@@ -223,12 +218,11 @@ void AVURLAsset::Probe()
         if (m_Probed)
             return;
     }
-    const std::string source = DemuxerSourceName();
     std::shared_ptr<NSError> error;
     std::vector<AVAssetTrack> tracks;
     bool playable = false;
     CMTime duration = kCMTimeInvalid;
-    if (source.empty())
+    if (DemuxerSourceName().empty() && !m_ResourceLoader->HasDelegate())
     {
         const bool web = EqualsIgnoringCase(m_URL->scheme(), "http") || EqualsIgnoringCase(m_URL->scheme(), "https");
         error = NSError::Make(AVFoundationErrorDomain, AVErrorUnsupportedURL,
@@ -236,19 +230,13 @@ void AVURLAsset::Probe()
     }
     else
     {
-        AVFormatContext* format = nullptr;
-        AVDictionary* options = nullptr;
-        // A local peer that stops answering must not hold the loading queue for ever.
-        av_dict_set(&options, "rw_timeout", "5000000", 0);
-        int result = avformat_open_input(&format, source.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (result >= 0)
-            result = avformat_find_stream_info(format, nullptr);
-        if (result < 0)
-            error = NSError::Make(AVFoundationErrorDomain, AVErrorFileFormatNotRecognized,
-                                  "Cannot open " + m_URL->absoluteString() + ": " + AvErrorDescription(result));
+        MediaDemuxer demuxer;
+        const std::string failure = demuxer.Open(*this);
+        if (!failure.empty())
+            error = NSError::Make(AVFoundationErrorDomain, AVErrorFileFormatNotRecognized, "Cannot open " + m_URL->absoluteString() + ": " + failure);
         else
         {
+            const AVFormatContext* format = demuxer.Format();
             for (unsigned i = 0; i < format->nb_streams; ++i)
             {
                 AVAssetTrack track = MeasureTrack(*format, *format->streams[i]);
@@ -269,7 +257,6 @@ void AVURLAsset::Probe()
                         duration = track.timeRange.duration;
             }
         }
-        avformat_close_input(&format);
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Probed = true;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "Platform/Media/AVAsset.h"
 #include "Platform/Media/AVAssetTrack.h"
 #include "Platform/Media/CMTime.h"
 #include "Platform/Media/NSError.h"
@@ -12,6 +13,8 @@
 
 namespace mediasw
 {
+class AVAssetResourceLoader;
+
 enum AVKeyValueStatus
 {
     AVKeyValueStatusUnknown = 0,
@@ -28,11 +31,12 @@ extern const char* const AVURLAssetPreferPreciseDurationAndTimingKey;
 // A clip at a URL whose properties load on request. Keys ("tracks", "playable", "duration") load
 // asynchronously on the layer's loading queue by probing the clip with libavformat once; each key
 // then reads loaded, or failed with the probe's error; an unknown key fails alone. Until a key has
-// loaded its property reads as empty (no tracks, not playable, invalid duration). Opens file URLs
-// and plain paths; http and https are left to loopback addresses only ("web-loopback-only");
-// other schemes are refused. Any thread: the state is under the asset's lock and the completion
-// runs on the loading queue.
-class AVURLAsset : public std::enable_shared_from_this<AVURLAsset>
+// loaded its property reads as empty (no tracks, not playable), but for the duration, which any
+// probe knows (a read of it answers as a synchronous load would). Opens file URLs and plain
+// paths; http and https are left to loopback addresses only ("web-loopback-only"); other schemes
+// are read through the resource loader's delegate, and refused without one. Any thread: the
+// state is under the asset's lock and the completion runs on the loading queue.
+class AVURLAsset : public AVAsset, public std::enable_shared_from_this<AVURLAsset>
 {
 public:
     typedef std::map<std::string, bool> Options;
@@ -42,19 +46,21 @@ public:
     ~AVURLAsset();
 
     const std::shared_ptr<NSURL>& URL() const { return m_URL; }
+    // Serves the bytes of a URL the layer cannot open itself, through its delegate.
+    const std::shared_ptr<AVAssetResourceLoader>& resourceLoader() const { return m_ResourceLoader; }
     bool prefersPreciseDuration() const { return m_PreferPrecise; }
 
     void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion);
     // The key's status now; the error of a failed key through error when given.
     AVKeyValueStatus statusOfValueForKey(const std::string& key, std::shared_ptr<NSError>* error) const;
 
-    bool isPlayable() const;
-    CMTime duration() const;
-    std::vector<AVAssetTrack> tracks() const;
-    std::vector<AVAssetTrack> tracksWithMediaType(const char* mediaType) const;
+    bool isPlayable() const override;
+    CMTime duration() const override;
+    std::vector<AVAssetTrack> tracks() const override;
+    std::shared_ptr<AVURLAsset> SourceAsset() const override;
 
     // The demuxer's name for the clip's source (a path or an http address), empty when the URL
-    // cannot be opened by the layer.
+    // cannot be opened by the layer (its bytes then come through the resource loader).
     std::string DemuxerSourceName() const;
 
 private:
@@ -64,6 +70,7 @@ private:
 
     const std::shared_ptr<NSURL> m_URL;
     const bool m_PreferPrecise;
+    const std::shared_ptr<AVAssetResourceLoader> m_ResourceLoader;
     mutable std::mutex m_Mutex;
     bool m_Probed = false;
     std::shared_ptr<NSError> m_ProbeError;

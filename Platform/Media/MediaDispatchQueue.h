@@ -20,11 +20,18 @@ public:
     MediaDispatchQueue& operator=(const MediaDispatchQueue&) = delete;
 
     void Async(std::function<void()> block);
+    // Runs what is queued and joins the worker; the next block starts it again.
+    void Stop();
     // Whether the calling thread is this queue's worker.
     bool IsCurrent() const;
 
-    // The layer's queue for loading keys of assets (process-wide, made on first use).
+    // The layer's queue for loading keys of assets (process-wide, made on first use until
+    // MediaLayerStopThreads).
     static MediaDispatchQueue& LoadingQueue();
+    // The layer's queue for key-value observations, notifications and seek completions.
+    static MediaDispatchQueue& NotificationQueue();
+    // The high-priority queue that resource-loader delegates answer on.
+    static MediaDispatchQueue& HighPriorityQueue();
 
 private:
     void Run();
@@ -36,4 +43,10 @@ private:
     bool m_Stopping = false;
     std::thread m_Worker;
 };
+
+// Stops the layer's own threads and frees what its process-wide state holds (the shared queues,
+// the players' clock, the installed time source, pooled picture storage), all made again when next
+// needed: the engine calls it at its end, so that nothing of the layer runs or frees memory after
+// the engine's memory is torn down. Call it with no asset loading and no player playing.
+void MediaLayerStopThreads();
 }

@@ -170,9 +170,10 @@ TEST_F(MediaLayerAsset, AnUnknownKeyFailsAloneAndLoadedKeysStayLoaded)
 {
     const std::string path = Clip("clip.mkv", TestClipDescription());
     const std::shared_ptr<AVURLAsset> asset = AVURLAsset::initWithURL(NSURL::fileURLWithPath(path), {});
+    EXPECT_FALSE(CMTimeIsValid(asset->duration())) << "nothing probed yet";
     LoadKeys(*asset, { "tracks", "playable" });
     EXPECT_EQ(asset->statusOfValueForKey("duration", nullptr), AVKeyValueStatusUnknown);
-    EXPECT_FALSE(CMTimeIsValid(asset->duration())) << "duration was not asked for";
+    EXPECT_TRUE(CMTimeIsNumeric(asset->duration())) << "not asked for, but read as a synchronous load would";
     LoadKeys(*asset, { "duration", "lyrics" });
     std::shared_ptr<NSError> error;
     EXPECT_EQ(asset->statusOfValueForKey("lyrics", &error), AVKeyValueStatusFailed);

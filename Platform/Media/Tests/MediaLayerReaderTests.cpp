@@ -34,15 +34,6 @@ protected:
     std::filesystem::path m_Folder;
 };
 
-// The largest channel difference between a pixel buffer and a tightly packed BGRA picture.
-int LargestDifference(const CVPixelBuffer& pixels, const std::vector<uint8_t>& picture)
-{
-    int largest = 0;
-    for (uint32_t y = 0; y < pixels.height(); ++y)
-        for (uint32_t x = 0; x < pixels.width() * 4; ++x)
-            largest = std::max(largest, std::abs(int(pixels.baseAddress()[y * pixels.bytesPerRow() + x]) - int(picture[(y * pixels.width()) * 4 + x])));
-    return largest;
-}
 }
 
 TEST(MediaLayerPixelBuffer, BuffersAreBGRAWithAlignedRowsAndRefuseNoSize)
@@ -89,8 +80,8 @@ TEST_F(MediaLayerReader, AReaderHandsOutEachFrameAsLibavcodecDecodesItAtItsTime)
         ASSERT_TRUE(sample->imageBuffer);
         EXPECT_EQ(sample->imageBuffer->width(), 64u);
         EXPECT_EQ(sample->imageBuffer->height(), 48u);
-        EXPECT_LE(LargestDifference(*sample->imageBuffer, decoded[i]), 2) << i;
-        EXPECT_LT(LargestDifference(*sample->imageBuffer, TestClipPicture(clip, i)), 40) << i;
+        EXPECT_LE(LargestPictureDifference(*sample->imageBuffer, decoded[i]), 2) << i;
+        EXPECT_LT(LargestPictureDifference(*sample->imageBuffer, TestClipPicture(clip, i)), 40) << i;
         EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTimeStamp), i / 10.0, 1e-6) << i;
     }
     EXPECT_FALSE(output->copyNextSampleBuffer());

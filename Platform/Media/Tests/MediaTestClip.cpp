@@ -1,4 +1,5 @@
 #include "Platform/Media/Tests/MediaTestClip.h"
+#include "Platform/Media/CVPixelBuffer.h"
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -306,5 +307,24 @@ bool DecodeTestClipPictures(const std::string& path, std::vector<std::vector<uin
     if ((result = receive()) < 0)
         return Fail(error, "decoding failed", result);
     return true;
+}
+
+int LargestPictureDifference(const CVPixelBuffer& pixels, const std::vector<uint8_t>& picture)
+{
+    if (picture.size() < size_t(pixels.width()) * pixels.height() * 4)
+        return 256;
+    int largest = 0;
+    for (uint32_t y = 0; y < pixels.height(); ++y)
+        for (uint32_t x = 0; x < pixels.width() * 4; ++x)
+            largest = std::max(largest, std::abs(int(pixels.baseAddress()[y * pixels.bytesPerRow() + x]) - int(picture[(size_t(y) * pixels.width()) * 4 + x])));
+    return largest;
+}
+
+int MatchingPictureIndex(const CVPixelBuffer& pixels, const std::vector<std::vector<uint8_t>>& pictures, int tolerance)
+{
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (LargestPictureDifference(pixels, pictures[i]) <= tolerance)
+            return int(i);
+    return -1;
 }
 }

@@ -5,6 +5,8 @@
 
 namespace mediasw
 {
+class CVPixelBuffer;
+
 // Short clips the tests make at test time with FFmpeg's own encoders: a generated picture per
 // frame (colour blocks that move with the frame and the frame number in bits along the top) in
 // MPEG-4 part 2, with an optional sine tone that starts at a given time, in PCM for Matroska or
@@ -35,4 +37,8 @@ bool WriteTestClip(const TestClipDescription& clip, const std::string& path, std
 // libavcodec's own decode of the clip's video frames to BGRA in presentation order, for tests'
 // tolerances; false with a message when the file does not decode.
 bool DecodeTestClipPictures(const std::string& path, std::vector<std::vector<uint8_t>>* pictures, std::string* error);
+// The largest channel difference between a pixel buffer and a tightly packed BGRA picture of its
+// size, and the index of the first of the pictures it equals within the tolerance (-1 for none).
+int LargestPictureDifference(const CVPixelBuffer& pixels, const std::vector<uint8_t>& picture);
+int MatchingPictureIndex(const CVPixelBuffer& pixels, const std::vector<std::vector<uint8_t>>& pictures, int tolerance);
 }

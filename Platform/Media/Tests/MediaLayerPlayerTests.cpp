@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+#include <unistd.h>
+#include "Platform/Media/AVMutableComposition.h"
+#include "Platform/Media/AVPlayer.h"
+#include "Platform/Media/AVPlayerItem.h"
+#include "Platform/Media/AVPlayerItemVideoOutput.h"
+#include "Platform/Media/AVURLAsset.h"
+#include "Platform/Media/MediaDispatchQueue.h"
+#include "Platform/Media/MediaPlayerClock.h"
+#include "Platform/Media/MediaTimeSource.h"
+#include "Platform/Media/Tests/MediaTestClip.h"
+
+using namespace mediasw;
+
+namespace
+{
+const std::chrono::seconds kPatience(20);
+
+// Returns once everything queued for observers so far has been delivered.
+void DrainNotifications()
+{
+    std::promise<void> drained;
+    MediaDispatchQueue::NotificationQueue().Async([&drained] { drained.set_value(); });
+    drained.get_future().wait();
+}
+
+// A one-second clip of ten pictures, its libavcodec decode, and a manual clock installed for the
+// test; each test opens the clip afresh.
+class MediaLayerPlayer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Folder = new std::filesystem::path(std::filesystem::temp_directory_path() / ("media-player-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*s_Folder);
+        s_Path = new std::string((*s_Folder / "clip.mkv").string());
+        std::string error;
+        ASSERT_TRUE(WriteTestClip(TestClipDescription(), *s_Path, &error)) << error;
+        s_Decoded = new std::vector<std::vector<uint8_t>>();
+        ASSERT_TRUE(DecodeTestClipPictures(*s_Path, s_Decoded, &error)) << error;
+        ASSERT_EQ(s_Decoded->size(), 10u);
+    }
+    static void TearDownTestSuite()
+    {
+        std::filesystem::remove_all(*s_Folder);
+        delete s_Folder;
+        delete s_Path;
+        delete s_Decoded;
+    }
+    void SetUp() override
+    {
+        m_Clock = std::make_shared<ManualMediaTimeSource>();
+        m_Clock->Set(100.0);
+        SetMediaTimeSource(m_Clock);
+    }
+    void TearDown() override { SetMediaTimeSource(nullptr); }
+
+    static std::shared_ptr<AVURLAsset> LoadedAsset()
+    {
+        const std::shared_ptr<AVURLAsset> asset = AVURLAsset::initWithURL(NSURL::fileURLWithPath(*s_Path), {});
+        std::promise<void> done;
+        asset->loadValuesAsynchronouslyForKeys({ "tracks", "playable", "duration" }, [&done] { done.set_value(); });
+        done.get_future().wait();
+        return asset;
+    }
+
+    // An item on the asset that has become ready, played by a player with an output.
+    void Open(const std::shared_ptr<AVAsset>& asset)
+    {
+        m_Item = AVPlayerItem::playerItemWithAsset(asset);
+        ASSERT_TRUE(m_Item);
+        std::promise<void> ready;
+        std::atomic<bool> told{ false };
+        m_Item->addObserver("status", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionInitial, &m_Item, [&](const MediaChange& change) {
+            if (change.newValue == AVPlayerItemStatusReadyToPlay && !told.exchange(true))
+                ready.set_value();
+        });
+        ASSERT_EQ(ready.get_future().wait_for(kPatience), std::future_status::ready);
+        m_Item->removeObserver("status", &m_Item);
+        m_Player = AVPlayer::initWithPlayerItem(m_Item);
+        m_Output = AVPlayerItemVideoOutput::initWithPixelBufferAttributes({ { kCVPixelBufferPixelFormatTypeKey, int64_t(kCVPixelFormatType_32BGRA) } });
+        ASSERT_TRUE(m_Output);
+        m_Item->addOutput(m_Output);
+    }
+
+    // The index of the decoded picture that the buffer equals within 2, -1 for none.
+    static int PictureIndex(const CVPixelBuffer& pixels) { return MatchingPictureIndex(pixels, *s_Decoded, 2); }
+
+    int ShownAt(double itemSeconds)
+    {
+        const CMTime time = CMTimeMakeWithSeconds(itemSeconds, 600);
+        if (!m_Output->hasNewPixelBufferForItemTime(time))
+            return -2;
+        const CVPixelBufferRef pixels = m_Output->copyPixelBufferForItemTime(time, nullptr);
+        return pixels ? PictureIndex(*pixels) : -3;
+    }
+
+    static std::filesystem::path* s_Folder;
+    static std::string* s_Path;
+    static std::vector<std::vector<uint8_t>>* s_Decoded;
+    std::shared_ptr<ManualMediaTimeSource> m_Clock;
+    std::shared_ptr<AVPlayerItem> m_Item;
+    std::shared_ptr<AVPlayer> m_Player;
+    std::shared_ptr<AVPlayerItemVideoOutput> m_Output;
+};
+std::filesystem::path* MediaLayerPlayer::s_Folder;
+std::string* MediaLayerPlayer::s_Path;
+std::vector<std::vector<uint8_t>>* MediaLayerPlayer::s_Decoded;
+}
+
+TEST_F(MediaLayerPlayer, ACompositionPlaysItsClipFasterByItsScale)
+{
+    const std::shared_ptr<AVURLAsset> asset = LoadedAsset();
+    const std::shared_ptr<AVMutableComposition> composition = AVMutableComposition::composition();
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), AVURLAsset::initWithURL(NSURL::fileURLWithPath(*s_Path), {}),
+                                              kCMTimeZero, &error))
+        << "an asset whose keys have not loaded";
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), asset, kCMTimeZero, &error));
+    EXPECT_FALSE(composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), asset, kCMTimeZero, &error)) << "a second range";
+    EXPECT_EQ(CMTimeCompare(composition->duration(), asset->duration()), 0);
+    EXPECT_EQ(composition->tracks().size(), asset->tracks().size());
+
+    composition->scaleTimeRange(CMTimeRangeMake(kCMTimeZero, composition->duration()), CMTimeMake(asset->duration().value, asset->duration().timescale * 2));
+    const double half = CMTimeGetSeconds(asset->duration()) / 2;
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(composition->duration()), half);
+    EXPECT_DOUBLE_EQ(composition->SourceSecondsPerSecond(), 2.0);
+    composition->scaleTimeRange(CMTimeRangeMake(kCMTimeZero, CMTimeMake(1, 3)), CMTimeMake(5, 1));
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(composition->duration()), half) << "only the whole range scales";
+
+    Open(composition);
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(m_Item->duration()), half);
+    EXPECT_EQ(ShownAt(0.25), 5) << "item time 0.25 is clip time 0.5";
+    EXPECT_EQ(ShownAt(0.45), 9);
+}
+
+TEST_F(MediaLayerPlayer, TheItemTimeMovesAtThePlayersRateAndTheOutputHandsOutEachPictureOnce)
+{
+    Open(LoadedAsset());
+    EXPECT_EQ(m_Item->status(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(m_Item->tracks().size(), 2u);
+    EXPECT_EQ(CMTimeCompare(m_Item->currentTime(), kCMTimeZero), 0);
+    m_Clock->Advance(0.3);
+    EXPECT_EQ(CMTimeCompare(m_Item->currentTime(), kCMTimeZero), 0) << "a paused player holds still";
+    EXPECT_EQ(ShownAt(0.0), 0);
+    EXPECT_EQ(ShownAt(0.05), -2) << "the same picture is not new";
+
+    m_Player->play();
+    m_Clock->Advance(0.35);
+    EXPECT_NEAR(CMTimeGetSeconds(m_Item->currentTime()), 0.35, 1e-6);
+    EXPECT_EQ(ShownAt(0.35), 3);
+    m_Player->setRate(2.0f);
+    m_Clock->Advance(0.2);
+    EXPECT_NEAR(CMTimeGetSeconds(m_Item->currentTime()), 0.75, 1e-6);
+    EXPECT_EQ(ShownAt(CMTimeGetSeconds(m_Item->currentTime())), 7);
+    m_Player->pause();
+    m_Clock->Advance(1.0);
+    EXPECT_NEAR(CMTimeGetSeconds(m_Item->currentTime()), 0.75, 1e-6);
+}
+
+TEST_F(MediaLayerPlayer, SeeksCompleteOnTheNotificationQueueAndAnInterruptedSeekReportsFalse)
+{
+    Open(LoadedAsset());
+    std::promise<bool> first;
+    std::promise<std::pair<bool, std::thread::id>> second;
+    m_Player->seekToTime(CMTimeMake(2, 10), kCMTimeZero, kCMTimeZero, [&first](bool finished) { first.set_value(finished); });
+    m_Player->seekToTime(CMTimeMake(7, 10), kCMTimeZero, kCMTimeZero,
+                         [&second](bool finished) { second.set_value({ finished, std::this_thread::get_id() }); });
+    std::future<bool> firstDone = first.get_future();
+    std::future<std::pair<bool, std::thread::id>> secondDone = second.get_future();
+    ASSERT_EQ(secondDone.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(firstDone.wait_for(kPatience), std::future_status::ready);
+    EXPECT_FALSE(firstDone.get());
+    const std::pair<bool, std::thread::id> answer = secondDone.get();
+    EXPECT_TRUE(answer.first);
+    EXPECT_NE(answer.second, std::this_thread::get_id());
+    EXPECT_EQ(CMTimeCompare(m_Item->currentTime(), CMTimeMake(7, 10)), 0) << "exactly the target";
+    EXPECT_EQ(ShownAt(0.7), 7);
+    m_Item->stepByCount(1);
+    EXPECT_NEAR(CMTimeGetSeconds(m_Item->currentTime()), 0.8, 1e-6);
+    EXPECT_EQ(ShownAt(0.8), 8);
+}
+
+TEST_F(MediaLayerPlayer, TheEndIsPostedOnceAndPausesThePlayerUnlessItsActionIsNone)
+{
+    for (const AVPlayerActionAtItemEnd action : { AVPlayerActionAtItemEndPause, AVPlayerActionAtItemEndNone })
+    {
+        SCOPED_TRACE(action);
+        Open(LoadedAsset());
+        m_Player->setActionAtItemEnd(action);
+        std::atomic<int> ends{ 0 };
+        std::promise<void> ended;
+        const uint64_t id = m_Item->addNotificationObserver(AVPlayerItemDidPlayToEndTimeNotification, [&](const MediaChange&) {
+            if (ends.fetch_add(1) == 0)
+                ended.set_value();
+        });
+        m_Player->play();
+        m_Clock->Advance(0.9);
+        MediaPlayerClock::Get().Sync();
+        EXPECT_EQ(ends.load(), 0);
+        m_Clock->Advance(0.2);
+        MediaPlayerClock::Get().Sync();
+        ASSERT_EQ(ended.get_future().wait_for(kPatience), std::future_status::ready);
+        EXPECT_EQ(CMTimeCompare(m_Item->currentTime(), m_Item->duration()), 0) << "the time stops at the end";
+        EXPECT_EQ(m_Player->rate(), action == AVPlayerActionAtItemEndPause ? 0.0f : 1.0f);
+        m_Clock->Advance(0.5);
+        MediaPlayerClock::Get().Sync();
+        DrainNotifications();
+        m_Item->removeNotificationObserver(id);
+        EXPECT_EQ(ends.load(), 1);
+    }
+}
