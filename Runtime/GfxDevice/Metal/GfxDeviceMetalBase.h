@@ -22,6 +22,8 @@ class NSObject;
 class CAMetalDrawable;
 }
 class VertexDeclarationCacheMetal;
+class GpuProgramMetal;
+class FinalBlit;
 struct RenderSurfaceMetal;
 struct BuiltinMatrixSlot;
 
@@ -169,7 +171,18 @@ public:
                         metal::PipeKey& key);
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
     int GetPipelineSetCount() const { return m_PipelineSets; }
+    // Without an open encoder the clears become the next pass's load actions; inside a pass the
+    // clear program draws a full-target quad (colour as asked, depth far, stencil 0).
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    // Whether the clear vertex program exists (made on first use; a failed one is tried again).
+    bool EnsureClearShader();
+    // The clear quad inside the open pass, every state, program and constant value put back.
+    void ClearWithDraw(uint32_t clearFlags, const ColorRGBAf& color);
+    // Opens a render encoder of a pass of the caller's own (the current targets stay), with the
+    // state invalidated; null when none can be had.
+    metalsw::MTLRenderCommandEncoder* OpenRenderEncoder(metalsw::MTLRenderPassDescriptor* pass);
+    // The final blit's resources, made on first use and kept with the device.
+    FinalBlit& GetFinalBlit();
 
     // ---- Render targets ----
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
@@ -254,6 +267,12 @@ protected:
     bool m_SRGBWrite = false;
     int m_RenderTargetChanges = 0;
     MetalFrameSemaphore m_FrameSemaphore;
+    // The clear program and its parameters, made by the first clear inside a pass.
+    GpuProgramMetal* m_ClearVertex = nullptr;
+    GpuProgramMetal* m_ClearFragment = nullptr;
+    GpuProgramParameters* m_ClearVertexParams = nullptr;
+    GpuProgramParameters* m_ClearFragmentParams = nullptr;
+    FinalBlit* m_FinalBlit = nullptr;
 };
 
 // The Metal store action (MTLStoreAction value) of an engine store action (0 store, 1 resolve,
