@@ -41,7 +41,7 @@ const ShellOption kOptions[] = {
     {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},
     {"nographics", kNoValue, "", "use the null graphics device"},
     {"window", kNoValue, "", "open an SDL window and run in real time"},
-    {"metal", kNoValue, "", "try the Metal device first (the shell has no Metal surfaces yet: one line says so and the OpenGL ES device runs; refused with -window)"},
+    {"metal", kNoValue, "", "try the Metal device first (the Metal-shaped layer draws into memory; refused with -window)"},
     {"screen-width", kOneValue, "N", "the headless screen's width in pixels (1334)"},
     {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
     {"screen-scale", kOneValue, "X", "pixels per point (2)"},

@@ -32,7 +32,9 @@
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
+#include "PlatformDependent/dEviruVuzido/MetalHelper.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -218,10 +220,16 @@ bool MakeWindowContextCurrent(void* window)
     return static_cast<ShellWindow*>(window)->MakeCurrent();
 }
 
-// The Metal device is built, but the shell makes no Metal display surfaces for it yet.
+// Whether the Metal layer made the shell's device.
 bool CanCreateMetalDevice()
 {
-    return false;
+    return ZelkoCreateMetalDevice();
+}
+
+// A drawable written out as a captured frame.
+bool WriteCapturedDrawable(void* capture, long long frame, int width, int height, uint8_t* bottomUpRows)
+{
+    return static_cast<const FrameCapture*>(capture)->WriteFrame(frame, width, height, bottomUpRows);
 }
 }
 
@@ -452,7 +460,15 @@ void ZelkoAppController::ApplicationWillTerminate()
     // A master context no device took over goes now; a device takes its contexts with it.
     if (!IsGfxDevice())
         ZelkoDestroyGLESContexts();
+    // The last captured drawables' frames were committed: they are written before the device goes.
+    if (GetSelectedRenderingAPI() == kZelkoApiMetal)
+    {
+        if (IsGfxDevice())
+            GetRealGfxDevice().FinishRendering();
+        m_CapturedFrames += ZelkoWriteDrawableCapturesMTL(&WriteCapturedDrawable, &m_Options.capture);
+    }
     ZelkoShutdown();
+    ZelkoReleaseMetalDevice();
 }
 
 void ZelkoAppController::ApplicationDidReceiveLocalNotification(const ShellNotification& notification)
@@ -562,7 +578,7 @@ void ZelkoAppController::SelectRenderingAPI()
     if (m_Options.metal)
     {
         if (!CanCreateMetalDevice())
-            PrintfConsole("-metal: the shell has no Metal surfaces yet; the OpenGL ES device runs\n");
+            PrintfConsole("-metal: the Metal layer made no device; the OpenGL ES device runs\n");
         for (int i = count; i > 0; --i)
             wanted[i] = wanted[i - 1];
         wanted[0] = kZelkoApiMetal;
@@ -654,6 +670,13 @@ void ZelkoAppController::CallbackGfxInited()
     const int api = GetSelectedRenderingAPI();
     if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && IsGLESDeviceRunning())
         InitRenderingGLES(api);
+    if (api == kZelkoApiMetal)
+    {
+        // Metal always multisamples.
+        GLESSurfaceCapabilities capabilities = GetSurfaceCapabilitiesGLES();
+        capabilities.msaaAvailable = true;
+        SetSurfaceCapabilitiesGLES(capabilities);
+    }
     ShouldAttachRenderDelegate();
     ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
     if (m_RenderDelegate != nullptr)
@@ -917,6 +940,11 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
         return;
     if (record != nullptr)
         m_LastPresentRecord = *record;
+    const bool metal = GetSelectedRenderingAPI() == kZelkoApiMetal;
+    // A Metal drawable is written once its frame's command buffer completed: the ones of earlier
+    // frames are due now (their buffers were committed).
+    if (metal)
+        m_CapturedFrames += ZelkoWriteDrawableCapturesMTL(&WriteCapturedDrawable, &m_Options.capture);
     // Each display resolves and copies its frame onto its screen (the plug-in hears of the
     // resolved frame on the way).
     DisplayManager::Instance().Present();
@@ -924,7 +952,9 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
     // The frames the display link draws carry the event file's numbers; the start's own frames
     // come before its first one.
     const long long frame = m_RunLoop.GetTickCount();
-    if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
+    if (m_InDisplayLinkTick && m_Options.capture.Wants(frame) && metal)
+        ZelkoCaptureMainDrawableMTL(frame);
+    else if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
     {
         // The screen is what the main display's system framebuffer holds after the present.
         int width = 0;
