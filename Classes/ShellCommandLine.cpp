@@ -35,6 +35,9 @@ const ShellOption kOptions[] = {
      "write one line a frame: \"<frame> <seconds> <scene> <hash>\", the hash of the transforms, the match and each particle system's "
      "live particles"},
     {"random-seed", kOneValue, "N", "start the scripts' random numbers and the particles' automatic seeds from N instead of the clock"},
+    {"draw-trace", kOneValue, "FILE",
+     "write one line per draw the device issues: \"<frame> <primitive> <count> <index bytes> <instances> <x>,<y>,<w>,<h> <scissor> "
+     "<shader>\", viewport and scissor (or off) bottom-left, the frames numbered as the captures are"},
     {"play-trace", kNoValue, "", "print the play's lines: scenes loaded, the match, goals, outcomes, errors and warnings"},
     {"light-trace", kNoValue, "", "print a line a frame for each enabled light: the colour its render record holds"},
     {"animation-trace", kNoValue, "", "print a line a frame for each transform an Animation component wrote: its local position, rotation and path"},

@@ -34,6 +34,7 @@
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
 #include "PlatformDependent/dEviruVuzido/MetalHelper.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
@@ -160,7 +161,7 @@ bool ReadPositiveNumber(const char* name, float maximum, float& out)
 // Whether the file "-audio-record" names can be written, before the run it would record: false,
 // with the reason printed, for a folder, a file that can't be written, or a folder that is missing
 // or can't be written to make it in. Nothing is made here.
-bool CanWriteFileAt(const char* path)
+bool CanWriteFileAt(const char* option, const char* path)
 {
     struct stat status;
     const char* reason = nullptr;
@@ -194,7 +195,7 @@ bool CanWriteFileAt(const char* path)
     }
     if (reason == nullptr)
         return true;
-    PrintfConsole("-audio-record '%s' is refused: %s\n", path, reason);
+    PrintfConsole("-%s '%s' is refused: %s\n", option, path, reason);
     return false;
 }
 
@@ -307,7 +308,10 @@ bool ReadShellOptions(ZelkoShellOptions& options)
         return false;
     }
     char recordPath[4096] = {};
-    if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)) || (recordPath[0] != '\0' && !CanWriteFileAt(recordPath)))
+    if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)) || (recordPath[0] != '\0' && !CanWriteFileAt("audio-record", recordPath)))
+        return false;
+    if (!ReadText("draw-trace", "file", options.drawTrace, sizeof(options.drawTrace)) ||
+        (options.drawTrace[0] != '\0' && !CanWriteFileAt("draw-trace", options.drawTrace)))
         return false;
     if (HasCommandLineOption(core::string("audio-output")))
     {
@@ -469,6 +473,7 @@ void ZelkoAppController::ApplicationWillTerminate()
     }
     ZelkoShutdown();
     ZelkoReleaseMetalDevice();
+    CloseDrawTrace();
 }
 
 void ZelkoAppController::ApplicationDidReceiveLocalNotification(const ShellNotification& notification)
@@ -644,6 +649,7 @@ void ZelkoAppController::RepaintDisplayLink()
         // A device that presents before the next update shows a frame's picture in the next tick,
         // so the tick before a captured one draws too.
         const long long tick = m_RunLoop.GetTickCount();
+        SetDrawTraceFrame(tick);
         GetPlayerLoopFrameFlags().drawingSkipped =
             m_Options.drawCapturedOnly && !m_Options.capture.Wants(tick) && !m_Options.capture.Wants(tick + 1);
         Repaint();
@@ -1213,6 +1219,11 @@ int ZelkoAppController::Run()
 int ZelkoAppController::Launch()
 {
     m_DamagedReadsAtStart = GetDamagedDataReadCount();
+    if (m_Options.drawTrace[0] != '\0' && !OpenDrawTrace(m_Options.drawTrace))
+    {
+        PrintfConsole("-draw-trace '%s' is refused: it cannot be written\n", m_Options.drawTrace);
+        return 2;
+    }
     if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace || m_Options.animationTrace ||
         m_Options.quitAfterOutcome >= 0)
     {

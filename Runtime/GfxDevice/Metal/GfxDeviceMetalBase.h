@@ -226,6 +226,8 @@ protected:
     void SubmitDrawRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                           int rangeCount, const metal::PipeKey& key, int instanceShift);
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
+    // The draw trace's line of a draw just encoded.
+    void TraceEncodedDraw(int topology, uint32_t count, int indexBytes, uint32_t instances);
 
     metalsw::MTLBuffer* m_Buffers[3][31] = {};  // strong
     uint64_t m_BufferOffsets[3][31] = {};

@@ -8,7 +8,12 @@
 #include "Runtime/GfxDevice/Metal/FinalBlit.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Shaders/Shader.h"
+#include <fstream>
+#include <sstream>
 
 using namespace metalsw;
 
@@ -337,4 +342,49 @@ TEST_F(MetalClearsAndBlit, TheLetterboxFitsAndASourceNeedingAViewIsSkipped)
     EXPECT_EQ(device->GetCommandBuffer()->renderPasses().size(), passes);
     destination->release();
     source->release();
+}
+
+// The draw trace's lines of draws the Metal device encodes: the engine's bottom-left viewport and
+// scissor (the encoder has them flipped), the index size, "off" without a scissor, the shader's
+// blanks as "_", and nothing once the trace is closed.
+TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvention)
+{
+    TemporaryFolder folder("drawtrace");
+    const std::string path = folder.PathOf("trace.txt");
+    ASSERT_TRUE(OpenDrawTrace(path.c_str()));
+    SetDrawTraceShaderNamer([](const Shader*) { return "Test Shader"; });
+    const Shader* someShader = reinterpret_cast<const Shader*>(&shell);
+    SetDrawTraceFrame(7);
+    Bind();
+    device->SetViewport(GfxDisplayRect{8, 4, 32, 16});
+    device->SetScissorRect(GfxDisplayRect{12, 6, 20, 8});
+    DrawTriangle();
+    NoteDrawTraceShader(someShader);
+    device->DisableScissor();
+    GfxBufferDesc indexDesc;
+    indexDesc.size = 8;
+    indexDesc.target = 2;
+    indexDesc.stride = 2;
+    GfxBuffer* indices = device->CreateBuffer(indexDesc);
+    const uint16_t strip[4] = {0, 1, 2, 0};
+    device->UpdateBuffer(indices, strip, 0);
+    VertexStreamSource stream;
+    stream.buffer = positions;
+    stream.stride = 12;
+    DrawBuffersRange range;
+    range.topology = 1;
+    range.indexCount = 4;
+    range.vertexCount = 3;
+    SetDrawTraceFrame(8);
+    device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+    CloseDrawTrace();
+    DrawTriangle();
+    SetDrawTraceShaderNamer([](const Shader* shader) { return shader->GetName(); });
+    device->DeleteBuffer(indices);
+
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "7 triangles 3 0 1 8,4,32,16 12,6,20,8 -\n8 strip 4 2 1 8,4,32,16 off Test_Shader\n");
+    EXPECT_FALSE(IsDrawTraceOn());
 }
