@@ -125,6 +125,38 @@ DisplayConnection* FindDisplay(const void* nativeDisplay)
 
 // ---- DisplayConnection ----
 
+// What a rebuild request changes in a record; the record then holds the request (and the view's
+// size) and counts the rebuild.
+SurfaceChanges DisplayConnection::ApplySurfaceParams(ZelkoDisplaySurfaceBase& s, const RenderingSurfaceParams& params, bool msaaAvailable)
+{
+    if (m_View != nullptr)
+    {
+        // Rounded to single precision as the platform's layer bounds are.
+        m_ScreenSize[0] = float(m_View->width * m_View->contentScaleFactor);
+        m_ScreenSize[1] = float(m_View->height * m_View->contentScaleFactor);
+    }
+    const uint32_t newW = ToPixels(m_ScreenSize[0]);
+    const uint32_t newH = ToPixels(m_ScreenSize[1]);
+    SurfaceChanges changes;
+    changes.systemSize = newW != s.systemW || newH != s.systemH;
+    changes.msaa = msaaAvailable && s.msaaSamples != params.msaaSampleCount;
+    changes.targetSize = (params.renderW > 0 && uint32_t(params.renderW) != s.targetW) || (params.renderH > 0 && uint32_t(params.renderH) != s.targetH) ||
+                         (params.renderW <= 0 && s.targetW != s.systemW) || (params.renderH <= 0 && s.targetH != s.systemH);
+    changes.cache = s.useCVTextureCache != params.useCVTextureCache;
+    changes.depth = s.disableDepthAndStencil != params.disableDepthAndStencil;
+    s.disableDepthAndStencil = params.disableDepthAndStencil;
+    s.systemW = newW;
+    s.systemH = newH;
+    s.targetW = params.renderW > 0 ? uint32_t(params.renderW) : s.systemW;
+    s.targetH = params.renderH > 0 ? uint32_t(params.renderH) : s.systemH;
+    s.msaaSamples = msaaAvailable ? params.msaaSampleCount : 0;
+    s.srgb = params.srgb;
+    s.wideColor = params.wideColor;
+    s.useCVTextureCache = params.useCVTextureCache;
+    ++s.recreations;
+    return changes;
+}
+
 DisplayConnection::DisplayConnection(ShellScreen* screen)
     : m_Screen(screen)
 {
@@ -232,34 +264,9 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     ZelkoDisplaySurfaceGLES& s = *m_Surface;
     s.context = s.mainDisplay ? ZelkoMainDisplayGLESContext() : m_Context;
     DisplayContextScope scope(m_Context, m_DisplayWindow.get());
-    if (m_View != nullptr)
-    {
-        // Rounded to single precision as the platform's layer bounds are.
-        m_ScreenSize[0] = float(m_View->width * m_View->contentScaleFactor);
-        m_ScreenSize[1] = float(m_View->height * m_View->contentScaleFactor);
-    }
-    const uint32_t newW = ToPixels(m_ScreenSize[0]);
-    const uint32_t newH = ToPixels(m_ScreenSize[1]);
-    const bool msaaAvailable = GetSurfaceCapabilitiesGLES().msaaAvailable;
-
-    const bool systemSizeChanged = newW != s.systemW || newH != s.systemH;
-    const bool msaaChanged = msaaAvailable && s.msaaSamples != params.msaaSampleCount;
-    const bool targetSizeChanged = (params.renderW > 0 && uint32_t(params.renderW) != s.targetW) ||
-                                   (params.renderH > 0 && uint32_t(params.renderH) != s.targetH) ||
-                                   (params.renderW <= 0 && s.targetW != s.systemW) || (params.renderH <= 0 && s.targetH != s.systemH);
-    const bool cacheChanged = s.useCVTextureCache != params.useCVTextureCache;
-    const bool depthChanged = s.disableDepthAndStencil != params.disableDepthAndStencil;
-
-    s.disableDepthAndStencil = params.disableDepthAndStencil;
-    s.systemW = newW;
-    s.systemH = newH;
-    s.targetW = params.renderW > 0 ? uint32_t(params.renderW) : s.systemW;
-    s.targetH = params.renderH > 0 ? uint32_t(params.renderH) : s.systemH;
-    s.msaaSamples = msaaAvailable ? params.msaaSampleCount : 0;
-    s.srgb = params.srgb;
-    s.wideColor = params.wideColor;
-    s.useCVTextureCache = params.useCVTextureCache;
-    ++s.recreations;
+    const SurfaceChanges changes = ApplySurfaceParams(s, params, GetSurfaceCapabilitiesGLES().msaaAvailable);
+    const bool systemSizeChanged = changes.systemSize, msaaChanged = changes.msaa, targetSizeChanged = changes.targetSize;
+    const bool cacheChanged = changes.cache, depthChanged = changes.depth;
 
     const bool running = IsGLESDeviceRunning();
     const bool systemRebuilt = systemSizeChanged || !s.systemBuilt;
@@ -295,32 +302,11 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 void DisplayConnection::RecreateSurfaceMTL(const RenderingSurfaceParams& params)
 {
     ZelkoDisplaySurfaceMTL& s = *m_SurfaceMTL;
-    if (m_View != nullptr)
-    {
-        m_ScreenSize[0] = float(m_View->width * m_View->contentScaleFactor);
-        m_ScreenSize[1] = float(m_View->height * m_View->contentScaleFactor);
-    }
-    const uint32_t newW = ToPixels(m_ScreenSize[0]);
-    const uint32_t newH = ToPixels(m_ScreenSize[1]);
-    const bool systemSizeChanged = newW != s.systemW || newH != s.systemH;
     const bool formatChanged = s.srgb != params.srgb || s.wideColor != params.wideColor || s.framebufferOnly != params.metalFramebufferOnly;
-    const bool msaaChanged = s.msaaSamples != params.msaaSampleCount;
-    const bool targetSizeChanged = (params.renderW > 0 && uint32_t(params.renderW) != s.targetW) ||
-                                   (params.renderH > 0 && uint32_t(params.renderH) != s.targetH) ||
-                                   (params.renderW <= 0 && s.targetW != s.systemW) || (params.renderH <= 0 && s.targetH != s.systemH);
-    const bool cacheChanged = s.useCVTextureCache != params.useCVTextureCache;
-    const bool depthChanged = s.disableDepthAndStencil != params.disableDepthAndStencil;
-    s.disableDepthAndStencil = params.disableDepthAndStencil;
-    s.systemW = newW;
-    s.systemH = newH;
-    s.targetW = params.renderW > 0 ? uint32_t(params.renderW) : s.systemW;
-    s.targetH = params.renderH > 0 ? uint32_t(params.renderH) : s.systemH;
-    s.msaaSamples = params.msaaSampleCount;
-    s.srgb = params.srgb;
-    s.wideColor = params.wideColor;
+    const SurfaceChanges changes = ApplySurfaceParams(s, params, true);
+    const bool systemSizeChanged = changes.systemSize, msaaChanged = changes.msaa, targetSizeChanged = changes.targetSize;
+    const bool cacheChanged = changes.cache, depthChanged = changes.depth;
     s.framebufferOnly = params.metalFramebufferOnly;
-    s.useCVTextureCache = params.useCVTextureCache;
-    ++s.recreations;
 
     const bool systemRebuilt = systemSizeChanged || formatChanged || !s.systemBuilt;
     if (systemRebuilt)

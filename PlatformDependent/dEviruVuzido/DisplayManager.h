@@ -108,6 +108,16 @@ struct ZelkoDisplaySurfaceGLES : ZelkoDisplaySurfaceBase
     DisplaySurfaceWork work;
 };
 
+// What one rebuild request changed in a display's record.
+struct SurfaceChanges
+{
+    bool systemSize = false;
+    bool msaa = false;
+    bool targetSize = false;
+    bool cache = false;
+    bool depth = false;
+};
+
 class DisplayConnection
 {
 public:
@@ -160,6 +170,7 @@ public:
 
 private:
     void RecreateSurfaceMTL(const RenderingSurfaceParams& params);
+    SurfaceChanges ApplySurfaceParams(ZelkoDisplaySurfaceBase& surface, const RenderingSurfaceParams& params, bool msaaAvailable);
 
     ShellScreen* m_Screen;
     ShellView* m_View = nullptr;

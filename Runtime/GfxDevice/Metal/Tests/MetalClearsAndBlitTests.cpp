@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/DrawTrace.h"
-#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalBoundProgramFixture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Shaders/Shader.h"
 #include <fstream>
@@ -19,65 +19,15 @@ using namespace metalsw;
 
 namespace
 {
-const char kClearTestVertex[] = "struct main0_in\n{\n    float3 in_POSITION0 [[attribute(0)]];\n};\n"
-                                "vertex main0_out main0(main0_in in [[stage_in]], constant VGlobals& _13 [[buffer(0)]])\n{\n}\n";
-const char kClearTestFragment[] = "fragment main0_out main0(main0_in in [[stage_in]])\n{\n}\n";
-
-// A frame on the 64 x 32 back buffer with a bound program of its own (a "VGlobals" buffer holding
-// the two built-in matrices and a colour the stream sets) and a mesh of one triangle, so that what
-// a clear inside the pass puts back shows in the next draw's record.
-class MetalClearsAndBlit : public MetalDeviceFixture
+// A frame on the 64 x 32 back buffer with the shared bound program and positions, so that what a
+// clear inside the pass puts back shows in the next draw's record.
+class MetalClearsAndBlit : public MetalBoundProgramFixture
 {
 protected:
     void SetUp() override
     {
-        MetalDeviceFixture::SetUp();
-        GraphicsCaps::Instance().usesReversedDepth = true;
-        GraphicsCaps::Instance().clipDepthMinusOneToOne = false;
-        vertex = std::make_unique<GpuProgramMetal>();
-        fragment = std::make_unique<GpuProgramMetal>();
-        ASSERT_TRUE(vertex->CreateFromSource(1, kClearTestVertex, strlen(kClearTestVertex), "main0"));
-        ASSERT_TRUE(fragment->CreateFromSource(2, kClearTestFragment, strlen(kClearTestFragment), "main0"));
-        vertex->m_VertexInputWord = 1;
-        vertex->m_VertexInputs[0] = 0;
-        const int cb = vertexParams.AddConstantBuffer("VGlobals", 144, 0, 0);
-        vertexParams.AddMatrixParam("zelko_ObjectToWorld", 0, 1, 0, 4, 4, cb, -1, nullptr);
-        vertexParams.AddMatrixParam("zelko_MatrixVP", 64, 1, 0, 4, 4, cb, -1, nullptr);
-        vertexParams.AddVectorParam("_Color", 128, 1, 0, 4, cb, -1, nullptr);
-        VertexChannelsInfo channels;
-        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        declaration = device->GetVertexDeclaration(channels);
-        GfxBufferDesc desc;
-        desc.size = 36;
-        desc.target = 1;
-        positions = device->CreateBuffer(desc);
-        const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        device->UpdateBuffer(positions, points, 0);
+        MetalBoundProgramFixture::SetUp();
         device->BeginFrame();
-    }
-    void TearDown() override
-    {
-        if (device != nullptr)
-            device->DeleteBuffer(positions);
-        MetalDeviceFixture::TearDown();
-    }
-    void Bind()
-    {
-        std::vector<uint8_t> stream;
-        const uint32_t words[2] = {0xFFFF, (1u << 16) | 1u};
-        const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-        const uint32_t end = 0xFFFF;
-        stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + 8);
-        stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(color), reinterpret_cast<const uint8_t*>(color) + 16);
-        stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(&end), reinterpret_cast<const uint8_t*>(&end) + 4);
-        GfxShaderSet set;
-        set.programs[kShaderVertex] = vertex.get();
-        set.params[kShaderVertex] = &vertexParams;
-        set.streamSizes[kShaderVertex] = uint32_t(stream.size());
-        set.programs[kShaderFragment] = fragment.get();
-        set.params[kShaderFragment] = &fragmentParams;
-        const uint8_t* streams[kShaderTypeCount] = {nullptr, stream.data()};
-        device->SetShadersThreadable(set, streams);
     }
     void DrawTriangle()
     {
@@ -89,7 +39,6 @@ protected:
         range.vertexCount = 3;
         device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
     }
-    MTLRenderPassRecord& Pass() { return *device->GetCommandBuffer()->renderPasses().back(); }
     // Ends the frame and answers the presented drawable's texture (the caller releases it).
     MTLTexture* PresentAndTakeDrawable()
     {
@@ -106,11 +55,6 @@ protected:
         }
         return presented[0];
     }
-
-    std::unique_ptr<GpuProgramMetal> vertex, fragment;
-    GpuProgramParameters vertexParams, fragmentParams;
-    VertexDeclaration* declaration = nullptr;
-    GfxBuffer* positions = nullptr;
 };
 
 // BGRA bytes of a colour in 0-255.
