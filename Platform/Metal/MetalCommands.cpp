@@ -377,6 +377,42 @@ void MTLRenderCommandEncoder::setFragmentSamplerState(MTLSamplerState* sampler, 
         Assign(m_State.samplers[1][index], sampler);
 }
 
+namespace
+{
+// Slots of the range past the table's end are ignored, as single binds past it are.
+template<class Object, int kCount>
+void AssignRange(Object* (&table)[kCount], Object* const* objects, NSUInteger location, NSUInteger length)
+{
+    for (NSUInteger i = 0; i < length && objects != nullptr; ++i)
+        if (location + i < NSUInteger(kCount))
+            Assign(table[location + i], objects[i]);
+}
+}
+
+void MTLRenderCommandEncoder::setVertexTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length)
+{
+    Note("setVertexTextures location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.textures[0], textures, location, length);
+}
+
+void MTLRenderCommandEncoder::setFragmentTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length)
+{
+    Note("setFragmentTextures location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.textures[1], textures, location, length);
+}
+
+void MTLRenderCommandEncoder::setVertexSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length)
+{
+    Note("setVertexSamplerStates location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.samplers[0], samplers, location, length);
+}
+
+void MTLRenderCommandEncoder::setFragmentSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length)
+{
+    Note("setFragmentSamplerStates location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.samplers[1], samplers, location, length);
+}
+
 void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType primitive, NSUInteger vertexStart, NSUInteger vertexCount,
                                              NSUInteger instanceCount)
 {

@@ -1237,6 +1237,11 @@ public:
     void setFragmentTexture(MTLTexture* texture, NSUInteger index);
     void setVertexSamplerState(MTLSamplerState* sampler, NSUInteger index);
     void setFragmentSamplerState(MTLSamplerState* sampler, NSUInteger index);
+    // The range's slots from the array (length entries).
+    void setVertexTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length);
+    void setFragmentTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length);
+    void setVertexSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length);
+    void setFragmentSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length);
     void drawPrimitives(MTLPrimitiveType primitive, NSUInteger vertexStart, NSUInteger vertexCount, NSUInteger instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType primitive, NSUInteger indexCount, MTLIndexType indexType, MTLBuffer* indexBuffer,
                                NSUInteger indexBufferOffset, NSUInteger instanceCount = 1);

@@ -306,6 +306,9 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
             m_RenderEncoder = Retain(encoder);
             Assign(m_PassDescriptor, pass);
             InvalidateState();
+            // A new encoder starts without bindings: every bound slot goes again.
+            m_TextureBindings.FlushBindings(1, 1, m_RenderEncoder, true);
+            m_TextureBindings.FlushBindings(2, 2, m_RenderEncoder, true);
             const RenderSurfaceBase* first = m_Targets.colorCount > 0 ? m_Targets.color[0] : nullptr;
             const bool selfResolving = first != nullptr && (AsMetal(const_cast<RenderSurfaceBase*>(first))->surfaceFlags & 4u) != 0 &&
                                        !caps.metalHasStoreAndResolve;
@@ -551,6 +554,16 @@ void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
     }
     ReleaseRenderSurfaceMetalTextures(*AsMetal(surface));
     GfxDevice::DeallocRenderSurface(surface);
+}
+
+void GfxDeviceMetalBase::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
+{
+    if (bindings == nullptr || count <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        m_TextureBindings.SetTexture(int(stage), bindings[i].textureIndex, bindings[i].samplerIndex, bindings[i].textureID);
+    if (m_RenderEncoder != nullptr)
+        m_TextureBindings.FlushBindings(int(stage), int(stage), m_RenderEncoder, false);
 }
 
 // ---- Viewport and scissor ----

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Metal/ConstantBufferSetMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderPipeline.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
+#include "Runtime/GfxDevice/Metal/TextureBindingState.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 
 namespace metalsw
@@ -112,7 +113,9 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     GfxDisplayRect GetScissorRect() const override { return m_Scissor; }
-    void SetTextures(ShaderType, int, const TextureBinding*) override {}
+    // Each binding into the stage's slots; the changed ones go to an open encoder at once.
+    void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) override;
+    TextureBindingState& GetTextureBindings() { return m_TextureBindings; }
     // The sheet's values through each bound program into its constant buffers.
     void SetShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType stage) const override;
@@ -275,6 +278,7 @@ protected:
     GpuProgramParameters* m_ClearVertexParams = nullptr;
     GpuProgramParameters* m_ClearFragmentParams = nullptr;
     FinalBlit* m_FinalBlit = nullptr;
+    TextureBindingState m_TextureBindings;
 };
 
 // The Metal store action (MTLStoreAction value) of an engine store action (0 store, 1 resolve,

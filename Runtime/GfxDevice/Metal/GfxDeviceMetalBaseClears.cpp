@@ -174,6 +174,8 @@ MTLRenderCommandEncoder* GfxDeviceMetalBase::OpenRenderEncoder(MTLRenderPassDesc
     m_RenderEncoder = Retain(encoder);
     Assign(m_PassDescriptor, pass);
     InvalidateState();
+    m_TextureBindings.FlushBindings(1, 1, m_RenderEncoder, true);
+    m_TextureBindings.FlushBindings(2, 2, m_RenderEncoder, true);
     return m_RenderEncoder;
 }
 
