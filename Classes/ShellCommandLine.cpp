@@ -35,13 +35,16 @@ const ShellOption kOptions[] = {
      "write one line a frame: \"<frame> <seconds> <scene> <hash>\", the hash of the transforms, the match and each particle system's "
      "live particles"},
     {"random-seed", kOneValue, "N", "start the scripts' random numbers and the particles' automatic seeds from N instead of the clock"},
+    {"draw-trace", kOneValue, "FILE",
+     "write one line per draw the device issues: \"<frame> <primitive> <count> <index bytes> <instances> <x>,<y>,<w>,<h> <scissor> "
+     "<shader>\", viewport and scissor (or off) bottom-left, the frames numbered as the captures are"},
     {"play-trace", kNoValue, "", "print the play's lines: scenes loaded, the match, goals, outcomes, errors and warnings"},
     {"light-trace", kNoValue, "", "print a line a frame for each enabled light: the colour its render record holds"},
     {"animation-trace", kNoValue, "", "print a line a frame for each transform an Animation component wrote: its local position, rotation and path"},
     {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},
     {"nographics", kNoValue, "", "use the null graphics device"},
     {"window", kNoValue, "", "open an SDL window and run in real time"},
-    {"metal", kNoValue, "", "try the Metal device first (the shell has no Metal surfaces yet: one line says so and the OpenGL ES device runs; refused with -window)"},
+    {"metal", kNoValue, "", "try the Metal device first (the Metal-shaped layer draws into memory; refused with -window)"},
     {"screen-width", kOneValue, "N", "the headless screen's width in pixels (1334)"},
     {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
     {"screen-scale", kOneValue, "X", "pixels per point (2)"},

@@ -32,7 +32,10 @@
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
+#include "PlatformDependent/dEviruVuzido/MetalHelper.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
+#include "Runtime/GfxDevice/DrawTrace.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -158,7 +161,7 @@ bool ReadPositiveNumber(const char* name, float maximum, float& out)
 // Whether the file "-audio-record" names can be written, before the run it would record: false,
 // with the reason printed, for a folder, a file that can't be written, or a folder that is missing
 // or can't be written to make it in. Nothing is made here.
-bool CanWriteFileAt(const char* path)
+bool CanWriteFileAt(const char* option, const char* path)
 {
     struct stat status;
     const char* reason = nullptr;
@@ -192,7 +195,7 @@ bool CanWriteFileAt(const char* path)
     }
     if (reason == nullptr)
         return true;
-    PrintfConsole("-audio-record '%s' is refused: %s\n", path, reason);
+    PrintfConsole("-%s '%s' is refused: %s\n", option, path, reason);
     return false;
 }
 
@@ -218,10 +221,16 @@ bool MakeWindowContextCurrent(void* window)
     return static_cast<ShellWindow*>(window)->MakeCurrent();
 }
 
-// The Metal device is built, but the shell makes no Metal display surfaces for it yet.
+// Whether the Metal layer made the shell's device.
 bool CanCreateMetalDevice()
 {
-    return false;
+    return ZelkoCreateMetalDevice();
+}
+
+// A drawable written out as a captured frame.
+bool WriteCapturedDrawable(void* capture, long long frame, int width, int height, uint8_t* bottomUpRows)
+{
+    return static_cast<const FrameCapture*>(capture)->WriteFrame(frame, width, height, bottomUpRows);
 }
 }
 
@@ -299,7 +308,10 @@ bool ReadShellOptions(ZelkoShellOptions& options)
         return false;
     }
     char recordPath[4096] = {};
-    if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)) || (recordPath[0] != '\0' && !CanWriteFileAt(recordPath)))
+    if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)) || (recordPath[0] != '\0' && !CanWriteFileAt("audio-record", recordPath)))
+        return false;
+    if (!ReadText("draw-trace", "file", options.drawTrace, sizeof(options.drawTrace)) ||
+        (options.drawTrace[0] != '\0' && !CanWriteFileAt("draw-trace", options.drawTrace)))
         return false;
     if (HasCommandLineOption(core::string("audio-output")))
     {
@@ -452,7 +464,16 @@ void ZelkoAppController::ApplicationWillTerminate()
     // A master context no device took over goes now; a device takes its contexts with it.
     if (!IsGfxDevice())
         ZelkoDestroyGLESContexts();
+    // The last captured drawables' frames were committed: they are written before the device goes.
+    if (GetSelectedRenderingAPI() == kZelkoApiMetal)
+    {
+        if (IsGfxDevice())
+            GetRealGfxDevice().FinishRendering();
+        m_CapturedFrames += ZelkoWriteDrawableCapturesMTL(&WriteCapturedDrawable, &m_Options.capture);
+    }
     ZelkoShutdown();
+    ZelkoReleaseMetalDevice();
+    CloseDrawTrace();
 }
 
 void ZelkoAppController::ApplicationDidReceiveLocalNotification(const ShellNotification& notification)
@@ -562,7 +583,7 @@ void ZelkoAppController::SelectRenderingAPI()
     if (m_Options.metal)
     {
         if (!CanCreateMetalDevice())
-            PrintfConsole("-metal: the shell has no Metal surfaces yet; the OpenGL ES device runs\n");
+            PrintfConsole("-metal: the Metal layer made no device; the OpenGL ES device runs\n");
         for (int i = count; i > 0; --i)
             wanted[i] = wanted[i - 1];
         wanted[0] = kZelkoApiMetal;
@@ -628,6 +649,7 @@ void ZelkoAppController::RepaintDisplayLink()
         // A device that presents before the next update shows a frame's picture in the next tick,
         // so the tick before a captured one draws too.
         const long long tick = m_RunLoop.GetTickCount();
+        SetDrawTraceFrame(tick);
         GetPlayerLoopFrameFlags().drawingSkipped =
             m_Options.drawCapturedOnly && !m_Options.capture.Wants(tick) && !m_Options.capture.Wants(tick + 1);
         Repaint();
@@ -654,6 +676,13 @@ void ZelkoAppController::CallbackGfxInited()
     const int api = GetSelectedRenderingAPI();
     if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && IsGLESDeviceRunning())
         InitRenderingGLES(api);
+    if (api == kZelkoApiMetal)
+    {
+        // Metal always multisamples.
+        GLESSurfaceCapabilities capabilities = GetSurfaceCapabilitiesGLES();
+        capabilities.msaaAvailable = true;
+        SetSurfaceCapabilitiesGLES(capabilities);
+    }
     ShouldAttachRenderDelegate();
     ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
     if (m_RenderDelegate != nullptr)
@@ -917,6 +946,11 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
         return;
     if (record != nullptr)
         m_LastPresentRecord = *record;
+    const bool metal = GetSelectedRenderingAPI() == kZelkoApiMetal;
+    // A Metal drawable is written once its frame's command buffer completed: the ones of earlier
+    // frames are due now (their buffers were committed).
+    if (metal)
+        m_CapturedFrames += ZelkoWriteDrawableCapturesMTL(&WriteCapturedDrawable, &m_Options.capture);
     // Each display resolves and copies its frame onto its screen (the plug-in hears of the
     // resolved frame on the way).
     DisplayManager::Instance().Present();
@@ -924,7 +958,9 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
     // The frames the display link draws carry the event file's numbers; the start's own frames
     // come before its first one.
     const long long frame = m_RunLoop.GetTickCount();
-    if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
+    if (m_InDisplayLinkTick && m_Options.capture.Wants(frame) && metal)
+        ZelkoCaptureMainDrawableMTL(frame);
+    else if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
     {
         // The screen is what the main display's system framebuffer holds after the present.
         int width = 0;
@@ -1183,6 +1219,11 @@ int ZelkoAppController::Run()
 int ZelkoAppController::Launch()
 {
     m_DamagedReadsAtStart = GetDamagedDataReadCount();
+    if (m_Options.drawTrace[0] != '\0' && !OpenDrawTrace(m_Options.drawTrace))
+    {
+        PrintfConsole("-draw-trace '%s' is refused: it cannot be written\n", m_Options.drawTrace);
+        return 2;
+    }
     if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace || m_Options.animationTrace ||
         m_Options.quitAfterOutcome >= 0)
     {

@@ -30,6 +30,8 @@ struct ZelkoShellOptions
     char inputEvents[4096] = {};
     // "-state-hash FILE": the per-frame state hashes go there; "-play-trace": the play's lines.
     char stateHash[4096] = {};
+    // "-draw-trace FILE": a line per draw the device issues to its API.
+    char drawTrace[4096] = {};
     bool playTrace = false;
     // "-light-trace": each frame, the colour every enabled light's render record holds.
     bool lightTrace = false;

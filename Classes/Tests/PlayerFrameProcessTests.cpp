@@ -323,6 +323,59 @@ TEST(ThreadedPlayerFrames, TheClientWithoutAWorkerDrawsTheDirectDevicesFramesByt
     EXPECT_EQ(clientOutput.find("Gfx command not handled"), std::string::npos);
 }
 
+// The recorded intro on the Metal device, directly (mode 0) and through the device client without
+// a worker (mode 1): the caps line, the play lines of the OpenGL ES device's run, and frame 195, the
+// title menu, written from the presented drawable once its command buffer completed. Its draws
+// find no Metal program of the menu's yet, so every pixel is the menu camera's clear colour.
+TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCaptured)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    const std::string arguments = "-metal -play-trace -no-frame-pacing -input-events " ZELKO_ASSETS_FOLDER
+                                  "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761";
+    std::vector<RGBAImage> direct, client;
+    std::string directOutput, clientOutput;
+    // Mode 0 draws every frame; the client's run draws only around the captured one (its HUD then
+    // never lays out, which the level's goal reaches: no check for exceptions there).
+    ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-direct " + arguments, {195}, &direct, &directOutput)) << directOutput;
+    ASSERT_TRUE(RunAndCapture(folder, "-draw-captured-only " + arguments, {195}, &client, &clientOutput)) << clientOutput;
+    for (const std::string* output : {&directOutput, &clientOutput})
+    {
+        EXPECT_NE(output->find("\nInitializing Metal device caps: Software Metal Device\n"), std::string::npos) << *output;
+        EXPECT_NE(output->find("\nGoal for side A: 1-0"), std::string::npos) << *output;
+    }
+    EXPECT_EQ(directOutput.find("Exception"), std::string::npos) << directOutput;
+    EXPECT_EQ(directOutput.find("creating device client"), std::string::npos) << directOutput;
+    EXPECT_NE(clientOutput.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos) << clientOutput;
+    EXPECT_GE(PlayLines(directOutput).size(), 8u) << directOutput;
+    EXPECT_EQ(PlayLines(clientOutput), PlayLines(directOutput)) << clientOutput;
+
+    // The menu camera's background colour as its prefab gives it, in bytes.
+    const std::string camera = GameSource("Prefabs/MenuCamera.prefab");
+    const size_t at = camera.find("\"m_BackGroundColor\"");
+    ASSERT_NE(at, std::string::npos);
+    int expected[3];
+    const char* channels[3] = {"\"r\": ", "\"g\": ", "\"b\": "};
+    for (int c = 0; c < 3; ++c)
+    {
+        const size_t value = camera.find(channels[c], at);
+        ASSERT_NE(value, std::string::npos);
+        expected[c] = int(std::strtof(camera.c_str() + value + 5, nullptr) * 255.0f + 0.5f);
+    }
+    for (const RGBAImage* frame : {&direct[0], &client[0]})
+    {
+        ASSERT_EQ(frame->width, kWidth);
+        ASSERT_EQ(frame->height, kHeight);
+        int other = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                other += Is(frame->At(x, y), uint8_t(expected[0]), uint8_t(expected[1]), uint8_t(expected[2])) ? 0 : 1;
+        EXPECT_EQ(other, 0) << "pixels of another colour than " << expected[0] << ", " << expected[1] << ", " << expected[2];
+    }
+    EXPECT_TRUE(direct[0].pixels == client[0].pixels);
+    EXPECT_TRUE(MatchesReference(direct[0], ZELKO_CLASSES_REFERENCES_FOLDER "/MainMenu-Metal-0195.png"));
+}
+
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its
 // viewport (0.25, 0.25, 0.5, 0.5) blue. With the second camera's depth at -2 it clears first and
 // the red camera covers it. Forced into a render texture, the blue camera clears an intermediate

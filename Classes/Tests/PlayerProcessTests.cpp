@@ -731,7 +731,7 @@ TEST(PlayerProcess, RequestsAndRefusalsAnswerWithTheirExitCodeAndFirstLine)
         {"-frame-count 4 -no-frame-pacing -input-events " + folder, 2,
          "The input events file '" + folder + "' cannot be read: it is a folder", true},
         {"-nographics -frame-count 30 -no-frame-pacing -scene Nope", 2, "-scene 'Nope' is refused: the build's scenes are ", false},
-        {"-frame-count 4 -no-frame-pacing -metal", 0, "-metal: the shell has no Metal surfaces yet; the OpenGL ES device runs", false},
+        {"-frame-count 4 -no-frame-pacing -metal", 0, "Initializing Metal device caps: Software Metal Device", false},
         {"-metal -window -frame-count 4", 2, "-metal is refused with -window: the Metal device draws into memory only", true},
     };
     for (const Case& c : cases)

@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include "Platform/Metal/MetalLayer.h"
+#include "Platform/Metal/MetalInternalDraws.h"
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -141,6 +142,8 @@ MTLRenderState& MTLRenderState::operator=(const MTLRenderState& other)
     depthClipMode = other.depthClipMode;
     viewport = other.viewport;
     scissor = other.scissor;
+    viewportSet = other.viewportSet;
+    scissorSet = other.scissorSet;
     for (int stage = 0; stage < 2; ++stage)
     {
         std::copy(std::begin(other.buffers[stage]), std::end(other.buffers[stage]), std::begin(buffers[stage]));
@@ -245,6 +248,7 @@ void MTLRenderCommandEncoder::setViewport(const MTLViewport& viewport)
 {
     Note("setViewport %g %g %g %g %g %g", viewport.originX, viewport.originY, viewport.width, viewport.height, viewport.znear, viewport.zfar);
     m_State.viewport = viewport;
+    m_State.viewportSet = true;
 }
 
 void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
@@ -252,6 +256,7 @@ void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
     Note("setScissorRect %llu %llu %llu %llu", (unsigned long long)rect.x, (unsigned long long)rect.y, (unsigned long long)rect.width,
          (unsigned long long)rect.height);
     m_State.scissor = rect;
+    m_State.scissorSet = true;
 }
 
 void MTLRenderCommandEncoder::setDepthBias(float bias, float slopeScale, float clamp)
@@ -370,6 +375,42 @@ void MTLRenderCommandEncoder::setFragmentSamplerState(MTLSamplerState* sampler, 
     Note("setFragmentSamplerState index=%llu", (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxSamplerBindings))
         Assign(m_State.samplers[1][index], sampler);
+}
+
+namespace
+{
+// Slots of the range past the table's end are ignored, as single binds past it are.
+template<class Object, int kCount>
+void AssignRange(Object* (&table)[kCount], Object* const* objects, NSUInteger location, NSUInteger length)
+{
+    for (NSUInteger i = 0; i < length && objects != nullptr; ++i)
+        if (location + i < NSUInteger(kCount))
+            Assign(table[location + i], objects[i]);
+}
+}
+
+void MTLRenderCommandEncoder::setVertexTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length)
+{
+    Note("setVertexTextures location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.textures[0], textures, location, length);
+}
+
+void MTLRenderCommandEncoder::setFragmentTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length)
+{
+    Note("setFragmentTextures location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.textures[1], textures, location, length);
+}
+
+void MTLRenderCommandEncoder::setVertexSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length)
+{
+    Note("setVertexSamplerStates location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.samplers[0], samplers, location, length);
+}
+
+void MTLRenderCommandEncoder::setFragmentSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length)
+{
+    Note("setFragmentSamplerStates location=%llu length=%llu", (unsigned long long)location, (unsigned long long)length);
+    AssignRange(m_State.samplers[1], samplers, location, length);
 }
 
 void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType primitive, NSUInteger vertexStart, NSUInteger vertexCount,
@@ -611,6 +652,9 @@ void RunRenderPass(MTLRenderPassRecord* pass)
     MTLRenderPassStencilAttachmentDescriptor* stencil = d->stencilAttachment();
     if (stencil->texture() != nullptr && stencil->loadAction == MTLLoadActionClear)
         ClearDepthOrStencil(stencil->texture(), stencil->slice, stencil->level, false, stencil->clearStencil);
+    // The engine's two internal programs draw; every other draw stays a record.
+    for (const MTLDrawRecord& draw : pass->draws)
+        RunInternalDraw(*d, draw);
     // Store actions as it ends: the one decided late where the descriptor left it open.
     auto decide = [](MTLStoreAction described, MTLStoreAction late) { return described == MTLStoreActionUnknown ? late : described; };
     for (int i = 0; i < kMTLMaxColorAttachments; ++i)
@@ -1062,7 +1106,8 @@ void MTLCommandBuffer::addScheduledHandler(MTLCommandBufferHandler handler)
 
 void MTLCommandBuffer::presentDrawable(CAMetalDrawable* drawable)
 {
-    if (drawable != nullptr && status() < MTLCommandBufferStatusCommitted)
+    // A drawable queued twice on one buffer is presented once.
+    if (drawable != nullptr && status() < MTLCommandBufferStatusCommitted && std::find(m_Presents.begin(), m_Presents.end(), drawable) == m_Presents.end())
         m_Presents.push_back(Retain(drawable));
 }
 

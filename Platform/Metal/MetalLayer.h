@@ -1028,6 +1028,10 @@ struct MTLDeviceProbes
 void SetDeviceProbes(const MTLDeviceProbes& probes);
 void ResetDeviceProbes();
 const MTLDeviceProbes& GetDeviceProbes();
+// Gives the device class the sample-count answer its devices lack (a method added to the class at
+// run time): devices whose probes do not answer then respond with it. Null removes it, as does
+// ResetDeviceProbes.
+void InstallSupportsTextureSampleCount(bool (*answer)(NSUInteger count));
 
 // Whether the named protocol declares the required instance method with the selector's name
 // (the probes' missing methods say which it lacks).
@@ -1043,7 +1047,7 @@ public:
     const std::string& name() const { return m_Probes.name; }
     bool supportsFeatureSet(NSUInteger featureSet) const;
     bool supportsTextureSampleCount(NSUInteger count) const;
-    bool respondsToSupportsTextureSampleCount() const { return m_Probes.answersSampleCount; }
+    bool respondsToSupportsTextureSampleCount() const;
     NSUInteger maxTotalThreadsPerThreadgroup() const { return m_Probes.maxTotalThreadsPerThreadgroup; }
 
     // Each answers a new object (count 1) or null on an injected failure (or a bad request).
@@ -1171,6 +1175,9 @@ struct MTLRenderState
     MTLDepthClipMode depthClipMode = MTLDepthClipModeClip;
     MTLViewport viewport;
     MTLScissorRect scissor;
+    // Without a set viewport or scissor a pass covers its whole target.
+    bool viewportSet = false;
+    bool scissorSet = false;
     // Stage 0 vertex, 1 fragment.
     MTLBuffer* buffers[2][kMTLMaxBufferBindings] = {};
     NSUInteger bufferOffsets[2][kMTLMaxBufferBindings] = {};
@@ -1230,6 +1237,11 @@ public:
     void setFragmentTexture(MTLTexture* texture, NSUInteger index);
     void setVertexSamplerState(MTLSamplerState* sampler, NSUInteger index);
     void setFragmentSamplerState(MTLSamplerState* sampler, NSUInteger index);
+    // The range's slots from the array (length entries).
+    void setVertexTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length);
+    void setFragmentTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length);
+    void setVertexSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length);
+    void setFragmentSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length);
     void drawPrimitives(MTLPrimitiveType primitive, NSUInteger vertexStart, NSUInteger vertexCount, NSUInteger instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType primitive, NSUInteger indexCount, MTLIndexType indexType, MTLBuffer* indexBuffer,
                                NSUInteger indexBufferOffset, NSUInteger instanceCount = 1);

@@ -1,4 +1,5 @@
 #include "Platform/Metal/MetalLayer.h"
+#include "Platform/Metal/MetalInternalDraws.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,24 +62,6 @@ uint16_t FloatToHalf(float value)
     return uint16_t(sign | half);
 }
 
-float HalfToFloat(uint16_t half)
-{
-    const uint32_t sign = uint32_t(half & 0x8000u) << 16;
-    const uint32_t exponent = (half >> 10) & 0x1Fu;
-    const uint32_t mantissa = half & 0x3FFu;
-    float value;
-    if (exponent == 0)
-        value = std::ldexp(float(mantissa), -24);
-    else if (exponent == 31)
-        value = mantissa != 0 ? NAN : INFINITY;
-    else
-        value = std::ldexp(float(mantissa | 0x400u), int(exponent) - 25);
-    uint32_t bits;
-    memcpy(&bits, &value, 4);
-    bits |= sign;
-    memcpy(&value, &bits, 4);
-    return value;
-}
 
 enum class Kind
 {
@@ -149,6 +132,25 @@ Codec CodecFor(MTLPixelFormat format)
     return c;
 }
 }  // namespace
+
+float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = uint32_t(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    const uint32_t mantissa = half & 0x3FFu;
+    float value;
+    if (exponent == 0)
+        value = std::ldexp(float(mantissa), -24);
+    else if (exponent == 31)
+        value = mantissa != 0 ? NAN : INFINITY;
+    else
+        value = std::ldexp(float(mantissa | 0x400u), int(exponent) - 25);
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    bits |= sign;
+    memcpy(&value, &bits, 4);
+    return value;
+}
 
 bool CanEncodePixelFormat(MTLPixelFormat format)
 {

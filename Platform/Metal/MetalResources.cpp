@@ -1,4 +1,5 @@
 #include "Platform/Metal/MetalLayer.h"
+#include <atomic>
 #include <algorithm>
 #include <cstring>
 
@@ -39,6 +40,7 @@ void SetDeviceProbes(const MTLDeviceProbes& probes)
 void ResetDeviceProbes()
 {
     SetDeviceProbes(MTLDeviceProbes());
+    InstallSupportsTextureSampleCount(nullptr);
 }
 
 const MTLDeviceProbes& GetDeviceProbes()
@@ -83,9 +85,29 @@ bool MTLDevice::supportsFeatureSet(NSUInteger featureSet) const
     return featureSet < 32 && (m_Probes.featureSets >> featureSet & 1u) != 0;
 }
 
+namespace
+{
+std::atomic<bool (*)(NSUInteger)> s_InstalledSampleCountAnswer{nullptr};
+}
+
+void InstallSupportsTextureSampleCount(bool (*answer)(NSUInteger count))
+{
+    s_InstalledSampleCountAnswer.store(answer);
+}
+
+bool MTLDevice::respondsToSupportsTextureSampleCount() const
+{
+    return m_Probes.answersSampleCount || s_InstalledSampleCountAnswer.load() != nullptr;
+}
+
 bool MTLDevice::supportsTextureSampleCount(NSUInteger count) const
 {
-    return m_Probes.answersSampleCount && count < 32 && (m_Probes.sampleCounts >> count & 1u) != 0;
+    if (!m_Probes.answersSampleCount)
+    {
+        bool (*installed)(NSUInteger) = s_InstalledSampleCountAnswer.load();
+        return installed != nullptr && installed(count);
+    }
+    return count < 32 && (m_Probes.sampleCounts >> count & 1u) != 0;
 }
 
 MTLBuffer* MTLDevice::newBufferWithLength(NSUInteger length, NSUInteger options)

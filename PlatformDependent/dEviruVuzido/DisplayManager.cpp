@@ -6,6 +6,7 @@
 #include "Platform/Shell/ShellTouches.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
+#include "PlatformDependent/dEviruVuzido/MetalHelper.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
@@ -97,6 +98,8 @@ bool EnsureDisplaySurface(DisplayConnection& display)
     const ZelkoDisplaySurfaceGLES* surface = display.GetSurface();
     if (surface != nullptr && (surface->systemBuilt || !IsGLESDeviceRunning()))
         return true;
+    if (display.GetSurfaceMTL() != nullptr && display.GetSurfaceMTL()->systemBuilt)
+        return true;
     RenderingSurfaceParams params;
     params.msaaSampleCount = ZelkoGetAntiAliasingSamples(0);
     params.renderW = -1;
@@ -110,7 +113,7 @@ bool EnsureDisplaySurface(DisplayConnection& display)
     // The main display's context is the one the engine renders with.
     if (IsGLESDeviceRunning())
         AcquireGLESContext();
-    return display.GetSurface() != nullptr;
+    return display.GetSurfaceBase() != nullptr;
 }
 
 DisplayConnection* FindDisplay(const void* nativeDisplay)
@@ -121,6 +124,38 @@ DisplayConnection* FindDisplay(const void* nativeDisplay)
 }
 
 // ---- DisplayConnection ----
+
+// What a rebuild request changes in a record; the record then holds the request (and the view's
+// size) and counts the rebuild.
+SurfaceChanges DisplayConnection::ApplySurfaceParams(ZelkoDisplaySurfaceBase& s, const RenderingSurfaceParams& params, bool msaaAvailable)
+{
+    if (m_View != nullptr)
+    {
+        // Rounded to single precision as the platform's layer bounds are.
+        m_ScreenSize[0] = float(m_View->width * m_View->contentScaleFactor);
+        m_ScreenSize[1] = float(m_View->height * m_View->contentScaleFactor);
+    }
+    const uint32_t newW = ToPixels(m_ScreenSize[0]);
+    const uint32_t newH = ToPixels(m_ScreenSize[1]);
+    SurfaceChanges changes;
+    changes.systemSize = newW != s.systemW || newH != s.systemH;
+    changes.msaa = msaaAvailable && s.msaaSamples != params.msaaSampleCount;
+    changes.targetSize = (params.renderW > 0 && uint32_t(params.renderW) != s.targetW) || (params.renderH > 0 && uint32_t(params.renderH) != s.targetH) ||
+                         (params.renderW <= 0 && s.targetW != s.systemW) || (params.renderH <= 0 && s.targetH != s.systemH);
+    changes.cache = s.useCVTextureCache != params.useCVTextureCache;
+    changes.depth = s.disableDepthAndStencil != params.disableDepthAndStencil;
+    s.disableDepthAndStencil = params.disableDepthAndStencil;
+    s.systemW = newW;
+    s.systemH = newH;
+    s.targetW = params.renderW > 0 ? uint32_t(params.renderW) : s.systemW;
+    s.targetH = params.renderH > 0 ? uint32_t(params.renderH) : s.systemH;
+    s.msaaSamples = msaaAvailable ? params.msaaSampleCount : 0;
+    s.srgb = params.srgb;
+    s.wideColor = params.wideColor;
+    s.useCVTextureCache = params.useCVTextureCache;
+    ++s.recreations;
+    return changes;
+}
 
 DisplayConnection::DisplayConnection(ShellScreen* screen)
     : m_Screen(screen)
@@ -133,6 +168,14 @@ DisplayConnection::~DisplayConnection()
 {
     ReleaseRendering();
     m_Surface.reset();
+    m_SurfaceMTL.reset();
+}
+
+ZelkoDisplaySurfaceBase* DisplayConnection::GetSurfaceBase() const
+{
+    if (m_Surface != nullptr)
+        return m_Surface.get();
+    return m_SurfaceMTL.get();
 }
 
 void DisplayConnection::CreateWithView(ShellView* view, bool windowSurface)
@@ -162,8 +205,16 @@ void DisplayConnection::CreateView()
 
 void DisplayConnection::InitRendering()
 {
-    if (m_Surface != nullptr)
+    if (m_Surface != nullptr || m_SurfaceMTL != nullptr)
         return;
+    if (ZelkoSelectedRenderingAPI() == kZelkoApiMetal)
+    {
+        m_SurfaceMTL = std::make_unique<ZelkoDisplaySurfaceMTL>();
+        m_SurfaceMTL->api = kZelkoApiMetal;
+        m_SurfaceMTL->mainDisplay = m_Screen == &ShellScreens::Main();
+        InitRenderingMTL(*m_SurfaceMTL);
+        return;
+    }
     m_Surface = std::make_unique<ZelkoDisplaySurfaceGLES>();
     m_Surface->api = ZelkoSelectedRenderingAPI();
     m_Surface->windowSurface = m_WindowSurface;
@@ -205,37 +256,17 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     if (!EnsureContext())
         return;
     InitRendering();
+    if (m_SurfaceMTL != nullptr)
+    {
+        RecreateSurfaceMTL(params);
+        return;
+    }
     ZelkoDisplaySurfaceGLES& s = *m_Surface;
     s.context = s.mainDisplay ? ZelkoMainDisplayGLESContext() : m_Context;
     DisplayContextScope scope(m_Context, m_DisplayWindow.get());
-    if (m_View != nullptr)
-    {
-        // Rounded to single precision as the platform's layer bounds are.
-        m_ScreenSize[0] = float(m_View->width * m_View->contentScaleFactor);
-        m_ScreenSize[1] = float(m_View->height * m_View->contentScaleFactor);
-    }
-    const uint32_t newW = ToPixels(m_ScreenSize[0]);
-    const uint32_t newH = ToPixels(m_ScreenSize[1]);
-    const bool msaaAvailable = GetSurfaceCapabilitiesGLES().msaaAvailable;
-
-    const bool systemSizeChanged = newW != s.systemW || newH != s.systemH;
-    const bool msaaChanged = msaaAvailable && s.msaaSamples != params.msaaSampleCount;
-    const bool targetSizeChanged = (params.renderW > 0 && uint32_t(params.renderW) != s.targetW) ||
-                                   (params.renderH > 0 && uint32_t(params.renderH) != s.targetH) ||
-                                   (params.renderW <= 0 && s.targetW != s.systemW) || (params.renderH <= 0 && s.targetH != s.systemH);
-    const bool cacheChanged = s.useCVTextureCache != params.useCVTextureCache;
-    const bool depthChanged = s.disableDepthAndStencil != params.disableDepthAndStencil;
-
-    s.disableDepthAndStencil = params.disableDepthAndStencil;
-    s.systemW = newW;
-    s.systemH = newH;
-    s.targetW = params.renderW > 0 ? uint32_t(params.renderW) : s.systemW;
-    s.targetH = params.renderH > 0 ? uint32_t(params.renderH) : s.systemH;
-    s.msaaSamples = msaaAvailable ? params.msaaSampleCount : 0;
-    s.srgb = params.srgb;
-    s.wideColor = params.wideColor;
-    s.useCVTextureCache = params.useCVTextureCache;
-    ++s.recreations;
+    const SurfaceChanges changes = ApplySurfaceParams(s, params, GetSurfaceCapabilitiesGLES().msaaAvailable);
+    const bool systemSizeChanged = changes.systemSize, msaaChanged = changes.msaa, targetSizeChanged = changes.targetSize;
+    const bool cacheChanged = changes.cache, depthChanged = changes.depth;
 
     const bool running = IsGLESDeviceRunning();
     const bool systemRebuilt = systemSizeChanged || !s.systemBuilt;
@@ -266,8 +297,50 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     ZelkoDisplayDisconnected(m_Screen);
 }
 
+// The same decisions as the OpenGL ES rebuild over the Metal record's textures; multisampling is
+// always available under Metal.
+void DisplayConnection::RecreateSurfaceMTL(const RenderingSurfaceParams& params)
+{
+    ZelkoDisplaySurfaceMTL& s = *m_SurfaceMTL;
+    const bool formatChanged = s.srgb != params.srgb || s.wideColor != params.wideColor || s.framebufferOnly != params.metalFramebufferOnly;
+    const SurfaceChanges changes = ApplySurfaceParams(s, params, true);
+    const bool systemSizeChanged = changes.systemSize, msaaChanged = changes.msaa, targetSizeChanged = changes.targetSize;
+    const bool cacheChanged = changes.cache, depthChanged = changes.depth;
+    s.framebufferOnly = params.metalFramebufferOnly;
+
+    const bool systemRebuilt = systemSizeChanged || formatChanged || !s.systemBuilt;
+    if (systemRebuilt)
+    {
+        ++s.work.systemBuilds;
+        BuildSystemSurfaceMTL(s);
+    }
+    const bool targetRebuilt = systemRebuilt || targetSizeChanged || msaaChanged || cacheChanged;
+    if (targetRebuilt)
+    {
+        ++s.work.targetBuilds;
+        BuildTargetSurfaceMTL(s);
+    }
+    if (systemSizeChanged || targetSizeChanged || msaaChanged || depthChanged || s.depthRB == nullptr)
+    {
+        ++s.work.depthBuilds;
+        BuildDepthBufferMTL(s);
+    }
+    ++s.work.engineSurfaceBinds;
+    BindEngineSurfacesMTL(s);
+    ZelkoDisplayDisconnected(m_Screen);
+}
+
 void DisplayConnection::Present()
 {
+    if (m_SurfaceMTL != nullptr)
+    {
+        ResolveForPresentMTL(*m_SurfaceMTL);
+        // The main display's drawable goes with the engine's frame; another display's on its own queue.
+        if (m_SurfaceMTL->mainDisplay)
+            QueueDrawablePresentMTL(*m_SurfaceMTL);
+        else
+            PresentDrawableOnOwnQueueMTL(*m_SurfaceMTL);
+    }
     if (m_Surface == nullptr)
         return;
     DisplayContextScope scope(m_Context, m_DisplayWindow.get());
@@ -305,10 +378,14 @@ void DisplayConnection::ReleaseEngineSurfaces()
 {
     if (m_Surface != nullptr)
         ReleaseEngineSurfacesGLES(*m_Surface);
+    if (m_SurfaceMTL != nullptr)
+        ReleaseEngineSurfacesMTL(*m_SurfaceMTL);
 }
 
 void DisplayConnection::ReleaseRendering()
 {
+    if (m_SurfaceMTL != nullptr)
+        ReleaseRenderingMTL(*m_SurfaceMTL);
     if (m_Surface != nullptr)
     {
         if (IsGLESDeviceRunning())
@@ -431,7 +508,7 @@ void DisplayManager::ScreenDidDisconnect(const void* screen)
     {
         if (it->first != screen || it->second.get() == m_MainDisplay)
             continue;
-        if (const ZelkoDisplaySurfaceGLES* surface = it->second->GetSurface())
+        if (const ZelkoDisplaySurfaceBase* surface = it->second->GetSurfaceBase())
             ZelkoDisplayDisconnectedCleanup(surface->renderColorBuffer, surface->renderDepthBuffer);
         m_Connections.erase(it);
         UpdateDisplayListCacheInZelko();
@@ -459,7 +536,7 @@ ZelkoDisplaySurfaceBase* ZelkoGetMainDisplaySurface()
 {
     DisplayConnection& main = DisplayManager::Instance().GetMainDisplay();
     main.InitRendering();
-    return main.GetSurface();
+    return main.GetSurfaceBase();
 }
 
 ShellScreen* ZelkoGetMainDisplay()
@@ -495,7 +572,7 @@ void GetDisplaySize(const void* nativeDisplay, bool system, int32_t* width, int3
     DisplayConnection* display = FindDisplay(nativeDisplay);
     if (display == nullptr || !EnsureDisplaySurface(*display))
         return;
-    const ZelkoDisplaySurfaceGLES& surface = *display->GetSurface();
+    const ZelkoDisplaySurfaceBase& surface = *display->GetSurfaceBase();
     if (width != nullptr)
         *width = int32_t(system ? surface.systemW : surface.targetW);
     if (height != nullptr)
@@ -517,13 +594,31 @@ bool ZelkoIsDisplayViewCreated(const void* nativeDisplay)
 {
     DisplayManager* manager = DisplayManager::Existing();
     const DisplayConnection* display = manager != nullptr ? manager->GetDisplay(nativeDisplay) : nullptr;
-    return display != nullptr && display->GetSurface() != nullptr;
+    return display != nullptr && display->GetSurfaceBase() != nullptr;
 }
 
 void ZelkoEnumerateDisplaysCleanup()
 {
     if (DisplayManager* manager = DisplayManager::Existing())
         manager->EnumerateDisplays([](DisplayConnection& display) { display.ReleaseEngineSurfaces(); });
+}
+
+void ZelkoStartFrameRendering()
+{
+    if (DisplayManager* manager = DisplayManager::Existing())
+        manager->EnumerateDisplays([](DisplayConnection& display) {
+            if (ZelkoDisplaySurfaceMTL* surface = display.GetSurfaceMTL())
+                BeginFrameMTL(*surface);
+        });
+}
+
+void ZelkoEndFrameRendering()
+{
+    if (DisplayManager* manager = DisplayManager::Existing())
+        manager->EnumerateDisplays([](DisplayConnection& display) {
+            if (ZelkoDisplaySurfaceMTL* surface = display.GetSurfaceMTL())
+                EndFrameRenderingMTL(*surface);
+        });
 }
 
 void ZelkoReleaseDisplaySurfacesGLES()

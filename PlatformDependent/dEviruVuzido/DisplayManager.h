@@ -19,6 +19,7 @@
 
 class ShellDisplayWindow;
 class ShellGLContext;
+struct ZelkoDisplaySurfaceMTL;
 struct RenderSurfaceBase;
 struct ShellScreen;
 struct ShellView;
@@ -107,6 +108,16 @@ struct ZelkoDisplaySurfaceGLES : ZelkoDisplaySurfaceBase
     DisplaySurfaceWork work;
 };
 
+// What one rebuild request changed in a display's record.
+struct SurfaceChanges
+{
+    bool systemSize = false;
+    bool msaa = false;
+    bool targetSize = false;
+    bool cache = false;
+    bool depth = false;
+};
+
 class DisplayConnection
 {
 public:
@@ -119,7 +130,8 @@ public:
     void CreateWithView(ShellView* view, bool windowSurface);
     // Another screen's view: an offscreen surface of the screen's size. Refused for the main one.
     void CreateView();
-    // Makes the surface record once, of the selected rendering API.
+    // Makes the surface record once, of the selected rendering API (Metal's under API 4, else the
+    // OpenGL ES one).
     void InitRendering();
     // Rebuilds what the request and the view's size changed (see the cpp for the order).
     void RecreateSurface(const RenderingSurfaceParams& params);
@@ -135,7 +147,11 @@ public:
     // The screen's size in pixels (the view's points times its scale).
     float GetScreenWidth() const { return m_ScreenSize[0]; }
     float GetScreenHeight() const { return m_ScreenSize[1]; }
+    // The OpenGL ES record (null under Metal), the Metal record (null otherwise), and whichever
+    // there is.
     ZelkoDisplaySurfaceGLES* GetSurface() const { return m_Surface.get(); }
+    ZelkoDisplaySurfaceMTL* GetSurfaceMTL() const { return m_SurfaceMTL.get(); }
+    ZelkoDisplaySurfaceBase* GetSurfaceBase() const;
     bool NeedsRecreateSurface() const { return m_NeedRecreateSurface; }
     // Releases the engine's render surfaces of the display (engine shutdown), keeping the GL
     // objects' names for the next bind.
@@ -153,12 +169,16 @@ public:
     ShellDisplayWindow* GetDisplayWindow() const { return m_DisplayWindow.get(); }
 
 private:
+    void RecreateSurfaceMTL(const RenderingSurfaceParams& params);
+    SurfaceChanges ApplySurfaceParams(ZelkoDisplaySurfaceBase& surface, const RenderingSurfaceParams& params, bool msaaAvailable);
+
     ShellScreen* m_Screen;
     ShellView* m_View = nullptr;
     std::unique_ptr<ShellView> m_OwnView;
     bool m_WindowSurface = false;
     float m_ScreenSize[2] = {0.0f, 0.0f};
     std::unique_ptr<ZelkoDisplaySurfaceGLES> m_Surface;
+    std::unique_ptr<ZelkoDisplaySurfaceMTL> m_SurfaceMTL;
     bool m_NeedRecreateSurface = false;
     float m_RequestedRenderingSize[2] = {-1.0f, -1.0f};
     // Owned; only a non-main display has one.
@@ -190,7 +210,7 @@ public:
     void EnumerateDisplays(Visit visit, bool skipMain = false)
     {
         for (auto& entry : m_Connections)
-            if (entry.second->GetSurface() != nullptr && (!skipMain || entry.second.get() != m_MainDisplay))
+            if (entry.second->GetSurfaceBase() != nullptr && (!skipMain || entry.second.get() != m_MainDisplay))
                 visit(*entry.second);
     }
     void Present();
@@ -231,6 +251,9 @@ void ZelkoGetDisplayRenderingSize(const void* nativeDisplay, int32_t* width, int
 bool ZelkoIsDisplayViewCreated(const void* nativeDisplay);
 // Every display's engine render surfaces go (engine shutdown).
 void ZelkoEnumerateDisplaysCleanup();
+// The frame's brackets of every display's Metal surface (nothing under OpenGL ES).
+void ZelkoStartFrameRendering();
+void ZelkoEndFrameRendering();
 // Every display's GL objects go (the OpenGL ES device's end).
 void ZelkoReleaseDisplaySurfacesGLES();
 // The main display's presentable colour as RGBA8, bottom row first (the system framebuffer,

@@ -71,20 +71,6 @@ void SetupPixelViewportForDisplay(int displayIndex)
     LoadOrthoForRect(rect, device, true);
 }
 
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar)
-{
-    Matrix4x4f ortho;
-    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f::identity);
-}
-
-void LoadFullScreenOrthoMatrix(float zNear, float zFar)
-{
-    if (IsGfxDevice())
-        LoadFullScreenOrthoMatrix(GetGfxDevice(), zNear, zFar);
-}
-
 void ClipRect(Rectf& rect, const Rectf& other)
 {
     const float x0 = rect.x > other.x ? rect.x : other.x;
@@ -95,34 +81,6 @@ void ClipRect(Rectf& rect, const Rectf& other)
     rect.y = y0;
     rect.width = x1 - x0 > 0.0f ? x1 - x0 : 0.0f;
     rect.height = y1 - y0 > 0.0f ? y1 - y0 : 0.0f;
-}
-
-void SavedDeviceMatrices::Save(GfxDevice& from)
-{
-    device = &from;
-    view = from.GetViewMatrix();
-    world = from.GetWorldMatrix();
-    projection = from.GetProjectionMatrix();
-}
-
-void SavedDeviceMatrices::Save()
-{
-    if (IsGfxDevice())
-        Save(GetGfxDevice());
-    else
-    {
-        device = nullptr;
-        world = view = projection = Matrix4x4f::identity;
-    }
-}
-
-void SavedDeviceMatrices::Restore() const
-{
-    if (device == nullptr)
-        return;
-    device->SetProjectionMatrix(projection);
-    device->SetViewMatrix(view);
-    device->SetWorldMatrix(world);
 }
 
 void SavedViewProjection::Save(GfxDevice& from)

@@ -4,6 +4,7 @@
 // device's matrices saved and restored, and its stereo constants protected over a scope. The
 // device operations without a device argument act on the current device and do nothing without
 // one. Main thread, except the pure plane extraction (any thread).
+#include "Runtime/GfxDevice/SavedDeviceMatrices.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
@@ -37,25 +38,8 @@ void LoadOrthoForRect(const Rectf& rect, GfxDevice& device, bool resetView);
 void LoadPixelMatrix(const Rectf& rect, bool setWorld);
 // The viewport of the screen manager's display rounded to pixels, and LoadOrthoForRect over it.
 void SetupPixelViewportForDisplay(int displayIndex);
-// Projection = orthographic (0, 1, 0, 1, zNear, zFar); view = identity.
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar);
-void LoadFullScreenOrthoMatrix(float zNear, float zFar);
 // Intersects rect with other in place; sizes below 0 become 0.
 void ClipRect(Rectf& rect, const Rectf& other);
-
-// The device's world, view and projection matrices, taken at Save and put back at Restore (on the
-// device they were taken from).
-struct SavedDeviceMatrices
-{
-    GfxDevice* device = nullptr;
-    Matrix4x4f world;
-    Matrix4x4f view;
-    Matrix4x4f projection;
-
-    void Save(GfxDevice& from);
-    void Save();
-    void Restore() const;
-};
 
 // The device's view and projection matrices, taken at Save and put back at Restore.
 struct SavedViewProjection

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ComputeSkinning.h"
+#include "Runtime/GfxDevice/DrawTrace.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include <algorithm>
@@ -1240,4 +1242,10 @@ int GetGraphicsShaderLevel(uint32_t mask)
     if (level == -1)
         level = 2;
     return kLevels[level];
+}
+
+void GfxDevice::BindPassForDraw(const GfxBoundPass& pass)
+{
+    if (IsDrawTraceOn())
+        NoteDrawTraceShader(pass.shader);
 }

@@ -161,6 +161,8 @@ public:
     void ImmediateTexCoord(int unit, float x, float y, float z) override { m_Immediate.TexCoord(unit, x, y, z); }
     void ImmediateBegin(int topology, uint32_t channels) override { m_Immediate.Begin(topology, channels); }
     void ImmediateEnd() override { m_Immediate.End(); }
+    // A real device remembers the bound pass's shader for the draw trace's lines.
+    void BindPassForDraw(const GfxBoundPass& pass) override;
     ImmediateModeRecorder& GetImmediateModeRecorder() { return m_Immediate; }
     void UpdateStereoConstantsForDraw() override;
 

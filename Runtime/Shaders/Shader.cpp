@@ -18,6 +18,8 @@
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
 #include "Runtime/Shaders/Tessik/ShaderProgramBlob.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Runtime/GfxDevice/DrawTrace.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 RTTI Shader::s_TypeRecord;
 
@@ -491,4 +493,10 @@ void Shader::ProcessQueuedShaders()
 void Shader::RegisterClass()
 {
     RegisterObjectClassOf<Shader>("Shader", "", "Core", 48, kClassFlagNone);
+}
+
+namespace
+{
+// The draw trace names the bound pass's shader: the device knows shaders only by address.
+const RunBeforeMain s_DrawTraceShaderNamerInstaller([] { SetDrawTraceShaderNamer([](const Shader* shader) { return shader->GetName(); }); });
 }

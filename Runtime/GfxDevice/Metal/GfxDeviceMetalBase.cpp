@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Metal/FinalBlit.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
@@ -145,6 +146,16 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxThreadableDevice(l
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
     ForgetBufferBindings();
+    if (m_FinalBlit != nullptr)
+        ZELKO_DELETE(m_FinalBlit, kMemGfxDevice);
+    if (m_ClearVertex != nullptr)
+        ZELKO_DELETE(m_ClearVertex, kMemGfxDevice);
+    if (m_ClearFragment != nullptr)
+        ZELKO_DELETE(m_ClearFragment, kMemGfxDevice);
+    if (m_ClearVertexParams != nullptr)
+        ZELKO_DELETE(m_ClearVertexParams, kMemGfxDevice);
+    if (m_ClearFragmentParams != nullptr)
+        ZELKO_DELETE(m_ClearFragmentParams, kMemGfxDevice);
     if (m_VertexDeclarations != nullptr)
         ZELKO_DELETE(m_VertexDeclarations, kMemGfxDevice);
     for (CAMetalDrawable* drawable : m_Drawables)
@@ -295,6 +306,9 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
             m_RenderEncoder = Retain(encoder);
             Assign(m_PassDescriptor, pass);
             InvalidateState();
+            // A new encoder starts without bindings: every bound slot goes again.
+            m_TextureBindings.FlushBindings(1, 1, m_RenderEncoder, true);
+            m_TextureBindings.FlushBindings(2, 2, m_RenderEncoder, true);
             const RenderSurfaceBase* first = m_Targets.colorCount > 0 ? m_Targets.color[0] : nullptr;
             const bool selfResolving = first != nullptr && (AsMetal(const_cast<RenderSurfaceBase*>(first))->surfaceFlags & 4u) != 0 &&
                                        !caps.metalHasStoreAndResolve;
@@ -542,6 +556,16 @@ void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
     GfxDevice::DeallocRenderSurface(surface);
 }
 
+void GfxDeviceMetalBase::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
+{
+    if (bindings == nullptr || count <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        m_TextureBindings.SetTexture(int(stage), bindings[i].textureIndex, bindings[i].samplerIndex, bindings[i].textureID);
+    if (m_RenderEncoder != nullptr)
+        m_TextureBindings.FlushBindings(int(stage), int(stage), m_RenderEncoder, false);
+}
+
 // ---- Viewport and scissor ----
 
 void GfxDeviceMetalBase::ApplyViewport()
@@ -706,17 +730,15 @@ void GfxDeviceMetalBase::SetShadersThreadable(const GfxShaderSet& shaders, const
 
 void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    // A clear of the whole target is the load action of a pass: an open pass ends (keeping its
-    // targets) and a new one starts that clears what was asked and loads the rest.
     const uint32_t flags = clearFlags & (kGfxClearColor | kGfxClearDepth | kGfxClearStencil);
     if (flags == 0)
         return;
-    if (m_RenderEncoder != nullptr)
-    {
-        CloseRenderEncoder();
-        GenerateTargetMipmaps();
-    }
-    OpenPassForTargets(flags, color, depth, stencil);
+    // A pass clears only as it begins: with none open the clears become the load actions of the
+    // next one; inside one the clear program draws over the targets.
+    if (m_RenderEncoder == nullptr)
+        OpenPassForTargets(flags, color, depth, stencil);
+    else if (EnsureClearShader())
+        ClearWithDraw(flags, color);
 }
 
 // ---- Frames ----

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Metal/ConstantBufferSetMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderPipeline.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
+#include "Runtime/GfxDevice/Metal/TextureBindingState.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 
 namespace metalsw
@@ -22,6 +23,8 @@ class NSObject;
 class CAMetalDrawable;
 }
 class VertexDeclarationCacheMetal;
+class GpuProgramMetal;
+class FinalBlit;
 struct RenderSurfaceMetal;
 struct BuiltinMatrixSlot;
 
@@ -110,7 +113,9 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     GfxDisplayRect GetScissorRect() const override { return m_Scissor; }
-    void SetTextures(ShaderType, int, const TextureBinding*) override {}
+    // Each binding into the stage's slots; the changed ones go to an open encoder at once.
+    void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) override;
+    TextureBindingState& GetTextureBindings() { return m_TextureBindings; }
     // The sheet's values through each bound program into its constant buffers.
     void SetShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType stage) const override;
@@ -169,7 +174,18 @@ public:
                         metal::PipeKey& key);
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
     int GetPipelineSetCount() const { return m_PipelineSets; }
+    // Without an open encoder the clears become the next pass's load actions; inside a pass the
+    // clear program draws a full-target quad (colour as asked, depth far, stencil 0).
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    // Whether the clear vertex program exists (made on first use; a failed one is tried again).
+    bool EnsureClearShader();
+    // The clear quad inside the open pass, every state, program and constant value put back.
+    void ClearWithDraw(uint32_t clearFlags, const ColorRGBAf& color);
+    // Opens a render encoder of a pass of the caller's own (the current targets stay), with the
+    // state invalidated; null when none can be had.
+    metalsw::MTLRenderCommandEncoder* OpenRenderEncoder(metalsw::MTLRenderPassDescriptor* pass);
+    // The final blit's resources, made on first use and kept with the device.
+    FinalBlit& GetFinalBlit();
 
     // ---- Render targets ----
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
@@ -213,6 +229,8 @@ protected:
     void SubmitDrawRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                           int rangeCount, const metal::PipeKey& key, int instanceShift);
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
+    // The draw trace's line of a draw just encoded.
+    void TraceEncodedDraw(int topology, uint32_t count, int indexBytes, uint32_t instances);
 
     metalsw::MTLBuffer* m_Buffers[3][31] = {};  // strong
     uint64_t m_BufferOffsets[3][31] = {};
@@ -254,6 +272,13 @@ protected:
     bool m_SRGBWrite = false;
     int m_RenderTargetChanges = 0;
     MetalFrameSemaphore m_FrameSemaphore;
+    // The clear program and its parameters, made by the first clear inside a pass.
+    GpuProgramMetal* m_ClearVertex = nullptr;
+    GpuProgramMetal* m_ClearFragment = nullptr;
+    GpuProgramParameters* m_ClearVertexParams = nullptr;
+    GpuProgramParameters* m_ClearFragmentParams = nullptr;
+    FinalBlit* m_FinalBlit = nullptr;
+    TextureBindingState m_TextureBindings;
 };
 
 // The Metal store action (MTLStoreAction value) of an engine store action (0 store, 1 resolve,

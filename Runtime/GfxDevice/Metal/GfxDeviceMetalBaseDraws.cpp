@@ -2,6 +2,7 @@
 // pipeline, depth-stencil and raster state per draw, per-stage buffer tables sent in as few binds
 // as they allow, and the draw calls with their statistics.
 #include <algorithm>
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
@@ -423,11 +424,15 @@ void GfxDeviceMetalBase::SubmitDrawRanges(GfxBuffer* indexBuffer, const VertexSt
             count = range.indexCount;
             encoder->drawIndexedPrimitives(primitive, count, IndexStrideOf(indexBuffer) == 4 ? MTLIndexTypeUInt32 : MTLIndexTypeUInt16, indexNative,
                                            indices->GetAllocation().offset + range.firstIndexByte, instances);
+            if (IsDrawTraceOn())
+                TraceEncodedDraw(range.topology, count, IndexStrideOf(indexBuffer) == 4 ? 4 : 2, instances);
         }
         else
         {
             count = range.vertexCount;
             encoder->drawPrimitives(primitive, range.firstVertex, count, instances);
+            if (IsDrawTraceOn())
+                TraceEncodedDraw(range.topology, count, 0, instances);
         }
         CountDraw(range.topology, count, range.vertexCount, instances, r == 0);
     }
@@ -524,6 +529,8 @@ void GfxDeviceMetalBase::DrawProcedural(int topology, int vertexCount, int insta
             FlushBuffers(1, 2, false);
         }
         m_RenderEncoder->drawPrimitives(PrimitiveOf(topology), 0, NSUInteger(vertexCount), instances);
+        if (IsDrawTraceOn())
+            TraceEncodedDraw(topology, uint32_t(vertexCount), 0, instances);
         CountDraw(topology, uint32_t(vertexCount), uint32_t(vertexCount), instances, true);
     }
     UpdateStereoConstantsForDraw();
@@ -548,6 +555,8 @@ void GfxDeviceMetalBase::DrawProceduralIndexed(GfxBuffer* indexBuffer, int topol
         m_RenderEncoder->drawIndexedPrimitives(PrimitiveOf(topology), NSUInteger(indexCount),
                                                IndexStrideOf(indexBuffer) == 4 ? MTLIndexTypeUInt32 : MTLIndexTypeUInt16, native,
                                                indices->GetAllocation().offset, instances);
+        if (IsDrawTraceOn())
+            TraceEncodedDraw(topology, uint32_t(indexCount), IndexStrideOf(indexBuffer) == 4 ? 4 : 2, instances);
         CountDraw(topology, uint32_t(indexCount), uint32_t(indexCount), instances, true);
     }
     UpdateStereoConstantsForDraw();
@@ -576,4 +585,15 @@ void GfxDeviceMetalBase::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, i
     m_RenderEncoder->drawIndexedPrimitivesIndirect(PrimitiveOf(topology), IndexStrideOf(indexBuffer) == 4 ? MTLIndexTypeUInt32 : MTLIndexTypeUInt16, indexNative,
                                            indices->GetAllocation().offset, native, args->GetAllocation().offset + args->GetDataOffset() + offset);
     UpdateStereoConstantsForDraw();
+}
+
+void GfxDeviceMetalBase::TraceEncodedDraw(int topology, uint32_t count, int indexBytes, uint32_t instances)
+{
+    // The encoder's viewport and scissor are the target's top-left ones: the trace gives the
+    // engine's bottom-left rectangles.
+    GfxDisplayRect viewport = m_Viewport;
+    GfxDisplayRect scissor = m_Scissor;
+    FlipRectToSurface(GetActiveRenderColorSurface(0), viewport);
+    FlipRectToSurface(GetActiveRenderColorSurface(0), scissor);
+    TraceDraw(DrawTracePrimitiveOfTopology(topology), count, indexBytes, instances, viewport, m_ScissorEnabled ? &scissor : nullptr);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include <cstdint>
 #include "Runtime/GfxDevice/opengles/GLESEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
@@ -308,7 +309,7 @@ public:
     void DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
     {
         // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
-        if (indexSize == 2 && instances <= 1 && baseVertex == 0 && !m_ProgramHasTessellation && uint32_t(topology) < 6) [[likely]]
+        if (indexSize == 2 && instances <= 1 && baseVertex == 0 && !m_ProgramHasTessellation && uint32_t(topology) < 6 && !IsDrawTraceOn()) [[likely]]
             gl.glDrawElements(kGLESPrimitiveTopology[topology], count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
         else
             DrawElementsGeneral(caps, topology, offset, count, baseVertex, instances, indexSize);

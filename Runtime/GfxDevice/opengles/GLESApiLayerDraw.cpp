@@ -1,6 +1,7 @@
 // The API layer's draw, clear and dispatch calls: each picks its entry point from the capabilities.
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -29,8 +30,21 @@ void GLESApiLayer::DispatchIndirect(GLuint buffer, GLintptr offset)
 
 namespace
 {
-inline void IssueDrawArrays(const GLESApiLayer& layer, GLenum mode, GLint first, GLsizei count, GLsizei instances)
+// The trace's line of a draw given to GL, with the device's viewport and scissor.
+void TraceGLESDraw(int topology, GLsizei count, int indexBytes, GLsizei instances)
 {
+    const GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+    if (device == nullptr)
+        return;
+    const GfxDisplayRect scissor = device->GetScissorRect();
+    TraceDraw(DrawTracePrimitiveOfTopology(topology), uint32_t(count), indexBytes, uint32_t(instances), device->GetViewport(),
+              device->IsScissorEnabled() ? &scissor : nullptr);
+}
+
+inline void IssueDrawArrays(const GLESApiLayer& layer, int topology, GLenum mode, GLint first, GLsizei count, GLsizei instances)
+{
+    if (IsDrawTraceOn())
+        TraceGLESDraw(topology, count, 0, instances);
     if (instances > 1 && GraphicsCaps::Instance().hasInstancing)
         layer.gl.glDrawArraysInstanced(mode, first, count, instances);
     else
@@ -44,14 +58,14 @@ inline void IssueDrawArrays(const GLESApiLayer& layer, GLenum mode, GLint first,
 [[gnu::noinline]] void GLESApiLayer::ApplyScissorTestAndDrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
 {
     ApplyScissorTest();
-    IssueDrawArrays(*this, PrimitiveMode(topology, false), first, count, instances);
+    IssueDrawArrays(*this, topology, PrimitiveMode(topology, false), first, count, instances);
 }
 
 void GLESApiLayer::DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
 {
     if (IsScissorTestPending())
         return ApplyScissorTestAndDrawArrays(topology, first, count, instances);
-    IssueDrawArrays(*this, PrimitiveMode(topology, false), first, count, instances);
+    IssueDrawArrays(*this, topology, PrimitiveMode(topology, false), first, count, instances);
 }
 
 void GLESApiLayer::DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
@@ -69,6 +83,8 @@ void GLESApiLayer::DrawElementsGeneral(const GraphicsCaps& caps, int topology, u
                           kScriptingWarning);
         return;
     }
+    if (IsDrawTraceOn())
+        TraceGLESDraw(topology, count, indexSize == 4 ? 4 : 2, instances);
     const GLenum mode = PrimitiveMode(topology, false);
     const GLenum type = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const void* indices = reinterpret_cast<const void*>(offset);

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
-#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalBoundProgramFixture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -16,58 +16,14 @@ using namespace metalsw;
 
 namespace
 {
-const char kVertex[] = "struct main0_in\n{\n    float3 in_POSITION0 [[attribute(0)]];\n};\n"
-                       "vertex main0_out main0(main0_in in [[stage_in]], constant VGlobals& _13 [[buffer(0)]])\n{\n}\n";
-const char kFragment[] = "fragment main0_out main0(main0_in in [[stage_in]])\n{\n}\n";
-
-void AppendWords(std::vector<uint8_t>& stream, std::initializer_list<uint32_t> words)
-{
-    for (uint32_t word : words)
-    {
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&word);
-        stream.insert(stream.end(), bytes, bytes + 4);
-    }
-}
-
-void AppendFloats(std::vector<uint8_t>& stream, std::initializer_list<float> values)
-{
-    for (float value : values)
-    {
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-        stream.insert(stream.end(), bytes, bytes + 4);
-    }
-}
-
-// A bound vertex and fragment program over one "VGlobals" buffer of the object-to-world matrix (0),
-// the view-projection (64) and a colour (128), a mesh of three positions in one stream, and
-// the draw's record read back from the pass.
-class MetalDrawPath : public MetalDeviceFixture
+// The shared bound program and positions, an index buffer of a quad's 8 indices, the frame begun
+// with default states, and the draw's record read back from the pass.
+class MetalDrawPath : public MetalBoundProgramFixture
 {
 protected:
     void SetUp() override
     {
-        MetalDeviceFixture::SetUp();
-        GraphicsCaps::Instance().usesReversedDepth = true;
-        GraphicsCaps::Instance().clipDepthMinusOneToOne = false;
-        vertex = std::make_unique<GpuProgramMetal>();
-        fragment = std::make_unique<GpuProgramMetal>();
-        ASSERT_TRUE(vertex->CreateFromSource(1, kVertex, strlen(kVertex), "main0"));
-        ASSERT_TRUE(fragment->CreateFromSource(2, kFragment, strlen(kFragment), "main0"));
-        vertex->m_VertexInputWord = 1;
-        vertex->m_VertexInputs[0] = 0;
-        const int cb = vertexParams.AddConstantBuffer("VGlobals", 144, 0, 0);
-        vertexParams.AddMatrixParam("zelko_ObjectToWorld", 0, 1, 0, 4, 4, cb, -1, nullptr);
-        vertexParams.AddMatrixParam("zelko_MatrixVP", 64, 1, 0, 4, 4, cb, -1, nullptr);
-        vertexParams.AddVectorParam("_Color", 128, 1, 0, 4, cb, -1, nullptr);
-        VertexChannelsInfo channels;
-        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        declaration = device->GetVertexDeclaration(channels);
-        GfxBufferDesc desc;
-        desc.size = 3 * 12;
-        desc.target = 1;
-        positions = device->CreateBuffer(desc);
-        const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        device->UpdateBuffer(positions, points, 0);
+        MetalBoundProgramFixture::SetUp();
         GfxBufferDesc indexDesc;
         indexDesc.size = 16;
         indexDesc.target = 2;
@@ -85,26 +41,8 @@ protected:
     void TearDown() override
     {
         if (device != nullptr)
-        {
-            device->DeleteBuffer(positions);
             device->DeleteBuffer(indices);
-        }
-        MetalDeviceFixture::TearDown();
-    }
-    void Bind(GpuProgramMetal* fragmentProgram = nullptr)
-    {
-        std::vector<uint8_t> stream;
-        AppendWords(stream, {0xFFFF, (1u << 16) | 1u});
-        AppendFloats(stream, {0.25f, 0.5f, 0.75f, 1.0f});
-        AppendWords(stream, {0xFFFF});
-        GfxShaderSet set;
-        set.programs[kShaderVertex] = vertex.get();
-        set.params[kShaderVertex] = &vertexParams;
-        set.streamSizes[kShaderVertex] = uint32_t(stream.size());
-        set.programs[kShaderFragment] = fragmentProgram != nullptr ? fragmentProgram : fragment.get();
-        set.params[kShaderFragment] = &fragmentParams;
-        const uint8_t* streams[kShaderTypeCount] = {nullptr, stream.data()};
-        device->SetShadersThreadable(set, streams);
+        MetalBoundProgramFixture::TearDown();
     }
     void Draw(std::vector<DrawBuffersRange> ranges, bool indexed = false)
     {
@@ -122,7 +60,6 @@ protected:
         range.indexCount = indexCount;
         return range;
     }
-    MTLRenderPassRecord& Pass() { return *device->GetCommandBuffer()->renderPasses().back(); }
     const MTLDrawRecord& LastDraw() { return Pass().draws.back(); }
     int CountCalls(const std::string& prefix)
     {
@@ -132,10 +69,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<GpuProgramMetal> vertex, fragment;
-    GpuProgramParameters vertexParams, fragmentParams;
-    VertexDeclaration* declaration = nullptr;
-    GfxBuffer* positions = nullptr;
     GfxBuffer* indices = nullptr;
 };
 }
@@ -331,7 +264,7 @@ TEST_F(MetalDrawPath, ProceduralDrawsAndAFailedPipelineDrawNothingTheyShouldNot)
     device->SetSinglePassStereoMode(0);
 
     GpuProgramMetal misnamed;
-    EXPECT_FALSE(misnamed.CreateFromSource(2, kFragment, strlen(kFragment), "other"));
+    EXPECT_FALSE(misnamed.CreateFromSource(2, kTestFragmentSource, strlen(kTestFragmentSource), "other"));
     Bind(&misnamed);
     const size_t draws = Pass().draws.size();
     const GfxDeviceStats before = device->GetFrameStats();

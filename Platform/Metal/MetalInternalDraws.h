@@ -1,0 +1,15 @@
+#pragma once
+// The layer's own work behind its facade: the two programs of the engine it runs on the CPU, and
+// the codec helper they share with the pixel codecs. Only the layer's sources include it.
+#include <cstdint>
+#include "Platform/Metal/MetalLayer.h"
+
+namespace metalsw
+{
+float HalfToFloat(uint16_t half);
+
+// Carries out a recorded draw on the pass's attachments when its pipeline is one of the two
+// programs the layer knows ("mtlClearVertexShader"/"mtlClearFragmentShader": the clear quad;
+// "vprog"/"fshader": the textured blit); every other draw stays a record. Timeline thread.
+void RunInternalDraw(const MTLRenderPassDescriptor& pass, const MTLDrawRecord& draw);
+}  // namespace metalsw
