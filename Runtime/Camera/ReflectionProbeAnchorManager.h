@@ -16,6 +16,7 @@ public:
     void RemoveRenderer(int32_t anchorTransform);
     // The renderers registered under the anchor (0 when none).
     int GetRendererCount(int32_t anchorTransform) const;
+    bool IsAnchor(int32_t anchorTransform) const { return GetRendererCount(anchorTransform) > 0; }
     int GetAnchorCount() const { return int(m_Counts.size()); }
     // Forgets every anchor and frees the storage (at engine clean-up).
     void Clear() { std::unordered_map<int32_t, int>().swap(m_Counts); }
