@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ReflectionProbesData.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 
 namespace
 {
@@ -208,6 +209,13 @@ void GetRenderNodeProbeSlots(const ReflectionProbesData& data, const VisibleRefl
         }
     }
     ComputeReflectionProbeSlots(data, visible, visibleCount, node, range, count, output);
+}
+
+void GetRenderNodeProbeSlots(const SharedRendererScene& scene, const RenderNode& node, int32_t nodeIndex, ReflectionProbeSlots& output)
+{
+    GetRenderNodeProbeSlots(scene.reflectionProbeData, scene.visibleReflectionProbes.data(), int32_t(scene.visibleReflectionProbes.size()),
+                            scene.perObjectReflectionProbes.data(), scene.perObjectReflectionProbes.size(), scene.perObjectReflectionProbeOffsets.data(),
+                            scene.perObjectReflectionProbeOffsets.size(), node, nodeIndex, output);
 }
 
 int GetRenderNodeProbeSHMode(uint32_t lightingContextBits, const RenderNode& node, bool snapshotFlag)

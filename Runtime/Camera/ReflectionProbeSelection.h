@@ -10,6 +10,7 @@ struct ProbeSlot;
 struct ReflectionProbeSlots;
 struct ReflectionProbesData;
 struct RenderNode;
+class SharedRendererScene;
 struct VisibleReflectionProbe;
 
 // The selection of a node over candidates (positions in the visible list). An anchor probe (the
@@ -22,6 +23,10 @@ void ComputeReflectionProbeSlots(const ReflectionProbesData& data, const Visible
 void GetRenderNodeProbeSlots(const ReflectionProbesData& data, const VisibleReflectionProbe* visible, int32_t visibleCount, const int32_t* lists,
                              size_t listSize, const int32_t* offsets, size_t offsetCount, const RenderNode& node, int32_t nodeIndex,
                              ReflectionProbeSlots& output);
+
+// The same over a camera snapshot's probe data, visible probes and per-node lists (the defaults
+// for a node the snapshot has no list for).
+void GetRenderNodeProbeSlots(const SharedRendererScene& scene, const RenderNode& node, int32_t nodeIndex, ReflectionProbeSlots& output);
 
 // The light-probe bits of the lighting context.
 enum ProbeLightingContextBits : uint32_t

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/ReflectionProbeSelection.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShadowReceivers.h"
@@ -159,7 +160,12 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
         lodFade.Set(node.lodFade);
         sh.SetShared(loop.ambientAndLightmapState.ambientShaderConstants, false);
         if (!reflectionsByPass)
-            reflectionProbes.Set(node.anchorReflectionProbe, -1);
+            if (loop.context->scene != nullptr)
+            {
+                ReflectionProbeSlots probeSlots;
+                GetRenderNodeProbeSlots(*loop.context->scene, node, object.nodeIndex, probeSlots);
+                reflectionProbes.Set(probeSlots);
+            }
 
         const int32_t probeMode = GetObjectProbeMode(loop.ambientAndLightmapState, node, false);
         const int32_t reference = DeferredStencilReference(node, probeMode, loop.layerStencil);

@@ -1,11 +1,14 @@
 // A renderer's choice of two reflection probes among its camera's visible probes: weights of
 // touching and overlapping boxes, the order by importance, weight and nearness, the blend factor
-// by usage, the anchor probe (mapped by data index), box projection; and the probe lighting mode.
+// by usage, the anchor probe (mapped by data index), box projection; the probe lighting mode; and
+// the draw cache that writes a record's shader values.
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ReflectionProbeSelection.h"
 #include "Runtime/Camera/ReflectionProbesData.h"
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -219,4 +222,69 @@ TEST(ReflectionProbeSelection, TheProbeLightingModeFollowsLightmapsUsageAndTheCo
         EXPECT_EQ(GetRenderNodeProbeSHMode(c.context, node, c.flag), c.mode)
             << c.lightmap << " " << c.realtimeLightmap << " " << c.lightProbeUsage << " " << c.context << " " << c.flag;
     }
+}
+
+// The draw jobs' probe values: the all-zero record at the start (built-in block only), then a
+// record's eight vectors and two cube textures, flushed and written only when its bytes change.
+TEST(ReflectionProbeSelection, TheDrawCacheWritesTheEightVectorsAndTwoCubesWhenTheRecordChanges)
+{
+    const char* const vectorNames[8] = {"zelko_SpecCube0_HDR", "zelko_SpecCube0_BoxMin", "zelko_SpecCube0_BoxMax", "zelko_SpecCube0_ProbePosition",
+                                        "zelko_SpecCube1_HDR", "zelko_SpecCube1_BoxMin", "zelko_SpecCube1_BoxMax", "zelko_SpecCube1_ProbePosition"};
+    int vectors[8];
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(FindBuiltinVector(vectorNames[i], vectors[i])) << vectorNames[i];
+    int cubes[2];
+    ASSERT_TRUE(FindBuiltinTexture("zelko_SpecCube0", cubes[0]));
+    ASSERT_TRUE(FindBuiltinTexture("zelko_SpecCube1", cubes[1]));
+    BuiltinShaderParamValues values;
+    struct Counts
+    {
+        int flushes = 0;
+        int sheetWrites = 0;
+    } counts;
+    PerDrawStateTarget target;
+    target.builtins = &values;
+    target.flush = [](void* data) { ++static_cast<Counts*>(data)->flushes; };
+    target.addToSheet = [](void* data, int, const Vector4f&) { ++static_cast<Counts*>(data)->sheetWrites; };
+    target.flushData = &counts;
+    values.vectors[vectors[0]] = Vector4f(9, 9, 9, 9);
+    values.textures[cubes[1]].textureID = 99;
+
+    ReflectionProbeCache cache;
+    cache.Init(target);
+    EXPECT_EQ(counts.flushes, 0);
+    EXPECT_EQ(counts.sheetWrites, 0) << "the start values go to the built-in block alone";
+    EXPECT_EQ(values.vectors[vectors[0]], Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(values.vectors[vectors[6]], Vector4f(0, 0, 0, 1));
+    EXPECT_EQ(values.textures[cubes[1]].textureID, 0u);
+    EXPECT_EQ(values.textures[cubes[1]].dimension, 4);
+
+    ReflectionProbeSlots record;
+    record.slots[0].center = Vector3f(1, 2, 3);
+    record.slots[0].extents = Vector3f(1, 1, 1);
+    record.slots[0].textureID = 21;
+    record.slots[0].decode = Vector4f(2, 1, 0, 0);
+    record.slots[0].position = Vector3f(1, 2, 3);
+    record.slots[0].boxProjection = 1.0f;
+    record.slots[1].textureID = 22;
+    record.slots[1].extents = Vector3f(5, 5, 5);
+    record.blendFactor = 0.25f;
+    cache.Set(record);
+    EXPECT_EQ(counts.flushes, 1);
+    EXPECT_EQ(counts.sheetWrites, 8);
+    EXPECT_EQ(values.vectors[vectors[0]], Vector4f(2, 1, 0, 0));
+    EXPECT_EQ(values.vectors[vectors[1]], Vector4f(0, 1, 2, 0.25f)) << "the first box's minimum carries the blend factor";
+    EXPECT_EQ(values.vectors[vectors[2]], Vector4f(2, 3, 4, 1));
+    EXPECT_EQ(values.vectors[vectors[3]], Vector4f(1, 2, 3, 1));
+    EXPECT_EQ(values.vectors[vectors[5]], Vector4f(-5, -5, -5, 1));
+    EXPECT_EQ(values.vectors[vectors[7]], Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(values.textures[cubes[0]].textureID, 21u);
+    EXPECT_EQ(values.textures[cubes[1]].textureID, 22u);
+
+    cache.Set(record);
+    EXPECT_EQ(counts.flushes, 1) << "the same record writes nothing";
+    record.blendFactor = 0.5f;
+    cache.Set(record);
+    EXPECT_EQ(counts.flushes, 2);
+    EXPECT_EQ(values.vectors[vectors[1]].w, 0.5f);
 }

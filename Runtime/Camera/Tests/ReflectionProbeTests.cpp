@@ -1,15 +1,18 @@
 // The reflection probe component (defaults, clamps with NaN, the version-1 intensity, the texture
 // of each mode) and the probes manager (registration, probe data, the refresh timelines of the
 // three time-slicing modes, the wait for the realtime GI outputs, bounces, warnings, a probe
-// removed while the steps run, pooled capture contexts, the capture camera, probe culling).
+// removed while the steps run, pooled capture contexts, the capture camera, probe culling), and
+// the probe anchors (registration counts, pending anchors, hierarchy changes, the anchor probe).
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/ReflectionProbeRenderContext.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -599,4 +602,155 @@ TEST_F(ReflectionProbesManagerTest, CullingMovesThePlanesIntoARotatedProbesFrame
     EXPECT_EQ(results.visibleReflectionProbes[0].probeIndex, 1);
     EXPECT_EQ(results.visibleReflectionProbes[0].visible, nearIndex == 1 ? 1 : 0);
     EXPECT_EQ(results.visibleReflectionProbes[1].visible, nearIndex == 0 ? 1 : 0);
+}
+
+namespace
+{
+// A fresh anchor manager for the test, the engine's one back afterwards.
+class ProbeAnchorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ReflectionProbeAnchorManager::CleanupClass();
+        ReflectionProbeAnchorManager::InitializeClass();
+    }
+    void TearDown() override
+    {
+        ReflectionProbeAnchorManager::CleanupClass();
+        ReflectionProbeAnchorManager::InitializeClass();
+    }
+    ReflectionProbeAnchorManager& anchors() { return GetReflectionProbeAnchorManager(); }
+};
+
+GameObject* MakeAnchorObject(const char* name, const Vector3f& position)
+{
+    GameObject* owner = CreateGameObject(name, true, "Transform", nullptr);
+    owner->GetTransformPtr()->SetPosition(position);
+    return owner;
+}
+}
+
+TEST_F(ProbeAnchorTest, AnAnchorStaysWhileOneRegistrationRemainsAndFollowsItsTransform)
+{
+    GameObject* owner = MakeAnchorObject("Anchor", Vector3f(1, 2, 3));
+    Transform& transform = *owner->GetTransformPtr();
+    const int32_t id = transform.GetInstanceID();
+    anchors().RegisterAnchor(id);
+    anchors().RegisterAnchor(id);
+    anchors().RegisterAnchor(0);
+    EXPECT_EQ(anchors().GetRendererCount(id), 2);
+    EXPECT_EQ(anchors().GetAnchorCount(), 1);
+    EXPECT_FALSE(anchors().IsPending(id));
+    EXPECT_EQ(anchors().GetAnchorPosition(&transform), Vector3f(1, 2, 3));
+
+    transform.SetPosition(Vector3f(4, 5, 6));
+    anchors().UpdateChangedAnchors();
+    EXPECT_EQ(anchors().GetAnchorPosition(&transform), Vector3f(4, 5, 6));
+
+    anchors().UnregisterAnchor(id);
+    EXPECT_EQ(anchors().GetRendererCount(id), 1);
+    anchors().UnregisterAnchor(id);
+    EXPECT_EQ(anchors().GetAnchorCount(), 0);
+    anchors().UnregisterAnchor(id);
+    EXPECT_EQ(anchors().GetRendererCount(id), 0) << "an unregistered anchor is ignored";
+    DestroyObjectImmediately(owner);
+}
+
+TEST_F(ProbeAnchorTest, AnAnchorNotAliveWaitsAndADestroyedOneWaitsAgain)
+{
+    const int32_t missing = AllocateRuntimeInstanceID();
+    anchors().RegisterAnchor(missing);
+    EXPECT_TRUE(anchors().IsPending(missing));
+    anchors().UpdateChangedAnchors();
+    EXPECT_TRUE(anchors().IsPending(missing)) << "no transform has the ID yet";
+    anchors().UnregisterAnchor(missing);
+    EXPECT_FALSE(anchors().IsPending(missing));
+
+    // A moved parent moves the registered child's cached position.
+    GameObject* child = MakeAnchorObject("Child", Vector3f(1, 0, 0));
+    GameObject* parent = MakeAnchorObject("Parent", Vector3f(10, 0, 0));
+    Transform& transform = *child->GetTransformPtr();
+    const int32_t id = transform.GetInstanceID();
+    transform.SetParent(parent->GetTransformPtr(), false);
+    anchors().RegisterAnchor(id);
+    EXPECT_EQ(anchors().GetAnchorPosition(&transform), Vector3f(11, 0, 0));
+    parent->GetTransformPtr()->SetPosition(Vector3f(20, 0, 0));
+    anchors().UpdateChangedAnchors();
+    EXPECT_EQ(anchors().GetAnchorPosition(&transform), Vector3f(21, 0, 0));
+
+    // Destroyed, the anchor waits for a transform of its ID again.
+    DestroyObjectImmediately(parent);
+    EXPECT_TRUE(anchors().IsPending(id));
+    anchors().UpdateChangedAnchors();
+    EXPECT_TRUE(anchors().IsPending(id));
+    EXPECT_EQ(anchors().GetRendererCount(id), 1);
+    anchors().UnregisterAnchor(id);
+    EXPECT_FALSE(anchors().IsPending(id));
+    EXPECT_EQ(anchors().GetAnchorCount(), 0);
+}
+
+TEST_F(ReflectionProbesManagerTest, TheAnchorProbeDataNamesTheAnchorsCubeProbeOrMovesTheBox)
+{
+    ReflectionProbeAnchorManager& anchors = GetReflectionProbeAnchorManager();
+    const AABB rendererBounds(Vector3f(0, 0, 0), Vector3f(1, 2, 3));
+    AABB box;
+    uint16_t index = 0;
+    uint16_t importance = 0;
+    anchors.GetAnchorProbeData(nullptr, rendererBounds, box, index, importance);
+    EXPECT_EQ(box.m_Center, rendererBounds.m_Center);
+    EXPECT_EQ(index, 0xFFFF);
+    EXPECT_EQ(importance, 0xFFFF);
+
+    GameObject* plain = MakeAnchorObject("Plain", Vector3f(5, 0, 0));
+    anchors.RegisterAnchor(plain->GetTransformPtr()->GetInstanceID());
+    anchors.GetAnchorProbeData(plain->GetTransformPtr(), rendererBounds, box, index, importance);
+    EXPECT_EQ(box.m_Center, Vector3f(5, 0, 0));
+    EXPECT_EQ(box.m_Extent, rendererBounds.m_Extent);
+    EXPECT_EQ(index, 0xFFFF);
+    anchors.UnregisterAnchor(plain->GetTransformPtr()->GetInstanceID());
+    DestroyObjectImmediately(plain);
+
+    ProbeObject first("First");
+    ProbeObject second("Second");
+    second->SetImportance(4);
+    m_Manager.RebuildProbeData();
+    anchors.GetAnchorProbeData(&second.transform(), rendererBounds, box, index, importance);
+    EXPECT_EQ(box.m_Center, rendererBounds.m_Center);
+    EXPECT_EQ(index, uint16_t(second->GetDataIndex()));
+    EXPECT_EQ(importance, 4);
+    second->SetProbeType(1);
+    anchors.GetAnchorProbeData(&second.transform(), rendererBounds, box, index, importance);
+    EXPECT_EQ(index, 0xFFFF) << "a flat probe is no anchor probe";
+}
+
+TEST_F(ReflectionProbesManagerTest, ACamerasCullingListsItsScenesProbesAndItsSnapshotCopiesTheFrame)
+{
+    GameObject* cameraObject = CreateGameObject("Probe Culler", true, "Transform", "Camera", nullptr);
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    camera->SetFar(100.0f);
+    ProbeObject ahead("Ahead");
+    ProbeObject behind("Behind");
+    ahead.transform().SetPosition(Vector3f(0, 0, 20));
+    behind.transform().SetPosition(Vector3f(0, 0, -20));
+    for (ProbeObject* p : {&ahead, &behind})
+        p->probe->SetBoxSize(Vector3f(2, 2, 2));
+    m_Manager.RebuildProbeData();
+    {
+        CullResults results;
+        camera->Cull(results);
+        ASSERT_EQ(results.visibleReflectionProbes.size(), 2u);
+        for (const VisibleReflectionProbe& probe : results.visibleReflectionProbes)
+        {
+            const bool isAhead = probe.probeIndex == ahead->GetDataIndex();
+            EXPECT_EQ(probe.visible, isAhead ? 1 : 0) << probe.probeIndex;
+            EXPECT_EQ(probe.data.probeInstanceID, isAhead ? ahead->GetInstanceID() : behind->GetInstanceID());
+        }
+        SharedRendererScene* scene = results.GetSharedRendererScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->reflectionProbeData.data.size(), 2u);
+        EXPECT_EQ(scene->reflectionProbeData.bounds[size_t(ahead->GetDataIndex())].m_Center, Vector3f(0, 0, 20));
+        EXPECT_TRUE(std::isinf(scene->reflectionProbeData.defaults.slots[0].extents.x));
+    }
+    DestroyObjectImmediately(cameraObject);
 }
