@@ -1520,7 +1520,7 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                                                     "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-MotionVectors", "Hidden/Internal-ScreenSpaceShadows",
                                                     "Hidden/Internal-StencilWrite", "Particles/Additive", "Skybox/6 Sided", "Skybox/Procedural", "Standard",
-                                                    "Unlit/Transparent Color", "Unlit/Vertex Color"}));
+                                                    "Unlit/Color", "Unlit/Transparent Color", "Unlit/Vertex Color"}));
     SetManagerInTable(kScriptMapperSlot, previous);
 }
 
