@@ -155,6 +155,16 @@ void ProbeCullingCombineJob(void* userData)
     ZELKO_DELETE(job, kMemTempJobAlloc);
 }
 
+// Erases the requests the predicate takes; an empty range is left alone (an empty array has no
+// storage to move within).
+template<class Predicate>
+void EraseRequestsIf(dynamic_array<ReflectionProbes::RefreshRequest>& requests, Predicate predicate)
+{
+    auto kept = std::remove_if(requests.begin(), requests.end(), predicate);
+    if (kept != requests.end())
+        requests.erase(kept, requests.end());
+}
+
 void FreeProbesOnSceneChange(RuntimeSceneManager*, ZelkoScene*, ZelkoScene*)
 {
     if (s_ReflectionProbes != nullptr)
@@ -255,7 +265,7 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
     else
     {
         auto ofProbe = [&probe](const RefreshRequest& request) { return request.probe == &probe; };
-        m_FullRefreshes.erase(std::remove_if(m_FullRefreshes.begin(), m_FullRefreshes.end(), ofProbe), m_FullRefreshes.end());
+        EraseRequestsIf(m_FullRefreshes, ofProbe);
         m_SlicedSteps.erase(std::remove_if(m_SlicedSteps.begin(), m_SlicedSteps.end(), ofProbe), m_SlicedSteps.end());
     }
     if (probe.m_RenderContext != nullptr)
@@ -271,7 +281,7 @@ void ReflectionProbes::DropRemovedRequests()
         return;
     m_DroppedDuringWalk = false;
     auto removed = [](const RefreshRequest& request) { return request.probe == nullptr; };
-    m_FullRefreshes.erase(std::remove_if(m_FullRefreshes.begin(), m_FullRefreshes.end(), removed), m_FullRefreshes.end());
+    EraseRequestsIf(m_FullRefreshes, removed);
     m_SlicedSteps.erase(std::remove_if(m_SlicedSteps.begin(), m_SlicedSteps.end(), removed), m_SlicedSteps.end());
 }
 

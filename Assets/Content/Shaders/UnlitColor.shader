@@ -24,7 +24,7 @@
                     "tags": {
                         "LIGHTMODE": "ALWAYS"
                     },
-                    "program": "UnlitColor.glsl"
+                    "program": "UnlitTransparent.glsl"
                 }
             ]
         }
