@@ -754,3 +754,43 @@ TEST_F(ReflectionProbesManagerTest, ACamerasCullingListsItsScenesProbesAndItsSna
     }
     DestroyObjectImmediately(cameraObject);
 }
+
+TEST_F(ReflectionProbesManagerTest, ACaptureUsesTheProbesShadowDistanceAndAFlatOneFramesItsScale)
+{
+    Camera* camera = m_Manager.GetProbesCamera();
+    ASSERT_NE(camera, nullptr);
+    m_Quality->SetCurrentShadowDistance(40.0f);
+    ProbeObject cube("Cube");
+    cube->SetShadowDistance(0.0f);
+    cube->SetNearClip(0.5f);
+    cube.transform().SetPosition(Vector3f(1, 2, 3));
+    ReflectionProbeRenderContext* context = m_Manager.GetRenderContext(*cube.probe);
+    ASSERT_NE(context, nullptr);
+    RenderReflectionProbeFaces(*camera, *context, cube.probe, 63, false);
+    EXPECT_FLOAT_EQ(m_Quality->GetCurrentShadowDistance(), 40.0f) << "the quality level's distance comes back";
+    EXPECT_FALSE(camera->GetOrthographic());
+    EXPECT_FLOAT_EQ(camera->GetNear(), 0.5f);
+    EXPECT_EQ(camera->GetGameObject().GetTransformPtr()->GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(GetReflectionProbeCapturesInProgress(), 0);
+
+    ProbeObject flat("Flat", false);
+    flat->SetProbeType(1);
+    flat->SetNearClip(0.5f);
+    flat.transform().SetPosition(Vector3f(0, 1, 0));
+    flat.transform().SetLocalScale(Vector3f(4, 2, 1));
+    flat.owner->Activate();
+    RenderReflectionProbeFaces(*camera, *context, flat.probe, 63, true);
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 2.0f);
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 2.0f);
+    EXPECT_EQ(camera->GetGameObject().GetTransformPtr()->GetPosition(), Vector3f(0, 1, 0.5f)) << "the near clip along the probe's forward axis";
+    EXPECT_FLOAT_EQ(m_Quality->GetCurrentShadowDistance(), 40.0f);
+
+    // A probe of another type is not captured: the camera keeps what the flat capture set.
+    ProbeObject other("Other", false);
+    other->SetProbeType(2);
+    other.owner->Activate();
+    RenderReflectionProbeFaces(*camera, *context, other.probe, 63, false);
+    EXPECT_TRUE(camera->GetOrthographic());
+    context->available = true;
+}
