@@ -24,6 +24,9 @@
 // cube's diagonal) and 10,000 points along a closed curve through them; each point is located by
 // LightProbes::GetTetrahedronWeights from the previous point's cell. The anchor finds each point's
 // cell by testing every cell's barycentric weights in order (the same matrices) until one holds it.
+// ReflectionProbeSlots: 10,000 renderer boxes each overlapping eight visible probes, their two
+// probes and blend factor chosen by ComputeReflectionProbeSlots; the anchor does the same weights,
+// a std::sort by the same keys and the first two slots in a plain loop (see the pair below).
 #include "AllocationCounter.h"
 #include "JobWorkers.h"
 #include "Runtime/Camera/ActiveLights.h"
@@ -32,6 +35,9 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/ReflectionProbeSelection.h"
+#include "Runtime/Camera/ReflectionProbesData.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -639,3 +645,131 @@ void BM_LightProbeWalk_Anchor(benchmark::State& state)
 BENCHMARK(BM_LightProbeWalk_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LightProbeWalk_Anchor)->Unit(benchmark::kMicrosecond);
 }
+
+// ---- ReflectionProbeSlots: the two probes and blend factor of a drawn renderer -----------------
+//
+// 10,000 renderer boxes inside the region eight probe boxes of three importances all cover, each
+// selecting from the eight (overlap weights, the order by importance, weight and nearness, the
+// blend factor of the first two). The anchor computes the same weights and importances in a plain
+// loop, orders them with std::sort by the same keys and blends the first two slots.
+struct ProbeSlotsScene
+{
+    ReflectionProbesData data{kMemDefault};
+    std::vector<VisibleReflectionProbe> visible;
+    std::vector<RenderNode> nodes;
+    int32_t candidates[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+};
+
+const ProbeSlotsScene& GetProbeSlotsScene()
+{
+    static const ProbeSlotsScene* scene = [] {
+        ProbeSlotsScene* s = new ProbeSlotsScene();
+        for (int p = 0; p < 8; ++p)
+        {
+            VisibleReflectionProbe probe;
+            const float grow = 1.0f + 0.5f * float(p);
+            probe.bounds = AABB(Vector3f(0.3f * float(p % 3), 0.2f * float(p % 2), -0.25f * float(p % 4)), Vector3f(6.0f * grow, 5.0f * grow, 7.0f * grow));
+            probe.probeIndex = p;
+            probe.data.textureID = 100 + p;
+            probe.data.importance = p % 3;
+            probe.data.boxProjection = uint8_t(p % 2);
+            probe.data.probeMatrix.SetTranslate(probe.bounds.m_Center);
+            s->visible.push_back(probe);
+        }
+        s->nodes.resize(10000);
+        uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (RenderNode& node : s->nodes)
+        {
+            node.probeSamplingBounds = AABB(Vector3f(8.0f * next() - 4.0f, 6.0f * next() - 3.0f, 8.0f * next() - 4.0f),
+                                            Vector3f(0.2f + next(), 0.2f + next(), 0.2f + next()));
+            node.rendererFlags = (1u + (seed & 1u)) << BaseRenderer::kReflectionProbeUsageShift;
+        }
+        return s;
+    }();
+    return *scene;
+}
+
+void BM_ReflectionProbeSlots_Ours(benchmark::State& state)
+{
+    const ProbeSlotsScene& scene = GetProbeSlotsScene();
+    StartCountingAllocations();
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const RenderNode& node : scene.nodes)
+        {
+            ReflectionProbeSlots slots;
+            ComputeReflectionProbeSlots(scene.data, scene.visible.data(), 8, node, scene.candidates, 8, slots);
+            sum += slots.blendFactor + float(slots.slots[0].textureID);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["allocations"] = double(StopCountingAllocations());
+}
+
+void BM_ReflectionProbeSlots_Anchor(benchmark::State& state)
+{
+    const ProbeSlotsScene& scene = GetProbeSlotsScene();
+    struct Candidate
+    {
+        int index;
+        float weight;
+        int importance;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(8);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const RenderNode& node : scene.nodes)
+        {
+            const AABB& box = node.probeSamplingBounds;
+            candidates.clear();
+            for (int p = 0; p < 8; ++p)
+            {
+                const AABB& probe = scene.visible[size_t(p)].bounds;
+                float volume = 1.0f;
+                for (int axis = 0; axis < 3 && volume >= 0.0f; ++axis)
+                {
+                    const float low = std::max(box.m_Center[axis] - box.m_Extent[axis], probe.m_Center[axis] - probe.m_Extent[axis]);
+                    const float high = std::min(box.m_Center[axis] + box.m_Extent[axis], probe.m_Center[axis] + probe.m_Extent[axis]);
+                    volume = high >= low ? volume * (high - low) : -1.0f;
+                }
+                if (volume >= 0.0f)
+                    candidates.push_back(Candidate{p, std::max(volume, 0.00001f), scene.visible[size_t(p)].data.importance});
+            }
+            const int count = int(candidates.size());
+            const Vector3f centre = box.m_Center;
+            std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+                if (a.importance != b.importance)
+                    return a.importance > b.importance;
+                if (a.weight != b.weight)
+                    return a.weight > b.weight;
+                return SqrMagnitude(scene.visible[size_t(a.index)].bounds.m_Center - centre) <
+                       SqrMagnitude(scene.visible[size_t(b.index)].bounds.m_Center - centre);
+            });
+            ReflectionProbeSlots slots = scene.data.defaults;
+            for (int s = 0; s < 2 && s < count; ++s)
+            {
+                const VisibleReflectionProbe& probe = scene.visible[size_t(candidates[s].index)];
+                slots.slots[s].center = probe.bounds.m_Center;
+                slots.slots[s].extents = probe.bounds.m_Extent;
+                slots.slots[s].textureID = probe.data.textureID;
+                slots.slots[s].decode = probe.data.decode;
+                slots.slots[s].boxProjection = float(probe.data.boxProjection);
+            }
+            const float volume = std::max(8.0f * box.m_Extent.x * box.m_Extent.y * box.m_Extent.z, 0.00001f);
+            slots.blendFactor = count > 1 ? candidates[0].weight / (candidates[0].weight + candidates[1].weight) : std::min(candidates[0].weight / volume, 1.0f);
+            sum += slots.blendFactor + float(slots.slots[0].textureID);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// ratio-target: ReflectionProbeSlots <= 1.5
+BENCHMARK(BM_ReflectionProbeSlots_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReflectionProbeSlots_Anchor)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeMaterialFill.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/ReferenceTally.h"
 #include <new>
 
@@ -125,11 +127,15 @@ void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID,
                                         int proxyVolumeIndex, const RenderNodeProbeContext& context) const
 {
     node.probeAnchorID = probeAnchorID;
-    // No reflection probe exists in this system: an anchor is never a registered probe, so the
-    // sampling box is the world box, centred on the anchor when there is one.
-    node.anchorReflectionProbe = -1;
-    node.anchorReflectionProbeImportance = -1;
+    // The anchor's own cube probe is used alone; another anchor moves the box to its position.
+    uint16_t anchorProbe = 0xFFFF;
+    uint16_t anchorImportance = 0xFFFF;
     node.probeSamplingBounds = m_WorldAABB;
+    if (const ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManagerPtr())
+        anchors->GetAnchorProbeData(probeAnchorID != 0 ? dynamic_pptr_cast<Transform>(Object::FindObjectInMemory(probeAnchorID)) : nullptr,
+                                    m_WorldAABB, node.probeSamplingBounds, anchorProbe, anchorImportance);
+    node.anchorReflectionProbe = int16_t(anchorProbe);
+    node.anchorReflectionProbeImportance = int16_t(anchorImportance);
     node.proxyVolumeIndex = proxyVolumeIndex;
     uint32_t usage = (node.rendererFlags >> kLightProbeUsageShift) & 7u;
     if (usage == 2 && proxyVolumeIndex == -1)

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Camera/ReflectionProbeAnchorManager.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -110,6 +112,25 @@ void InvokeManagedCameraEvent(ScriptingMethodPtr CoreScriptingClasses::*method, 
     invocation.Invoke(&exception);
     if (exception != SCRIPTING_NULL)
         LogScriptingException(exception, camera.GetInstanceID(), nullptr);
+}
+
+// The frame's probes the camera's scenes hold, frustum-tested on workers while the scene culls.
+void ScheduleReflectionProbeCulling(const SceneCullingParameters& parameters, CullResults& results)
+{
+    ReflectionProbes* probes = ReflectionProbes::Get();
+    if (probes == nullptr)
+        return;
+    ReflectionProbesData& data = probes->GetProbeData();
+    if (data.data.empty())
+        return;
+    results.reflectionProbeCandidates.resize_uninitialized(0);
+    for (size_t i = 0; i < data.data.size(); ++i)
+        if ((data.data[i].sceneMask & parameters.sceneMask) != 0)
+            results.reflectionProbeCandidates.push_back(int32_t(i));
+    results.reflectionProbeVisibleIndices.resize_uninitialized(results.reflectionProbeCandidates.size());
+    ReflectionProbes::CullProbes(results.reflectionProbeCullingFence, parameters.cullingPlanes, parameters.cullingPlaneCount, data,
+                                 results.reflectionProbeCandidates.data(), int32_t(results.reflectionProbeCandidates.size()),
+                                 results.reflectionProbeVisibleIndices.data(), &results.reflectionProbeVisibleCount);
 }
 
 void RunRendererUpdate()
@@ -271,6 +292,10 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     // The scene's jobs go first: the light culling's share on this thread (collecting the lights,
     // testing their spheres and planning their records) then runs while the workers
     // cull the scene instead of before they start, and its jobs follow the scene's.
+    if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManagerPtr())
+        anchors->UpdateChangedAnchors();
+    if ((request.cullingFlags & kCullFlagNeedsReflectionProbes) != 0)
+        ScheduleReflectionProbeCulling(parameters, results);
     ScheduleSceneCulling(parameters, results);
     if ((request.cullingFlags & kCullFlagNeedsLighting) != 0)
     {

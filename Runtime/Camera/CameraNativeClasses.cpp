@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -24,6 +25,7 @@ const NativeClassEntry kCameraClasses[] = {
     ZELKO_NATIVE_CLASS(104, RenderSettings),
     ZELKO_NATIVE_CLASS(157, LightmapSettings),
     ZELKO_NATIVE_CLASS(258, LightProbes),
+    ZELKO_NATIVE_CLASS(215, ReflectionProbe),
 };
 const NativeClassTable s_CameraClassTable(kCameraClasses);
 }

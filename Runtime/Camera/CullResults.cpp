@@ -1,3 +1,4 @@
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -233,9 +234,15 @@ void ScheduleSceneCulling(SceneCullingParameters& parameters, CullResults& resul
 
 void FinishSceneCulling(CullResults& results)
 {
-    // No reflection probe and no global culling callback exists in this system: probe culling
-    // schedules nothing and its list stays empty.
     SyncFence(results.sceneVisibilityFence);
+    if (!results.reflectionProbeCandidates.empty())
+    {
+        SyncFence(results.reflectionProbeCullingFence);
+        if (ReflectionProbes* probes = ReflectionProbes::Get())
+            ReflectionProbes::BuildVisibleProbes(results, probes->GetProbeData(), results.reflectionProbeCandidates.data(),
+                                                 int32_t(results.reflectionProbeCandidates.size()), results.reflectionProbeVisibleIndices.data(),
+                                                 results.reflectionProbeVisibleCount);
+    }
     // The gathering jobs read each visible renderer's type from its flags word, which the
     // culling-finished callbacks write (the visible bit): they finish first.
     SyncFence(results.cullingCallbacksFence);

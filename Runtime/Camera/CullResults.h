@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/ReflectionProbesData.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/CameraCullingProperties.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -42,11 +43,14 @@ struct CameraCullingRequest
     void* customCullUserData = nullptr;
 };
 
-// A visible reflection probe: its world bounds and probe index.
+// A reflection probe a camera's culling considered: a copy of its frame record, its world box, its
+// data index in the frame's probe data and whether it passed the camera's frustum test.
 struct VisibleReflectionProbe
 {
+    ProbeData data;
     AABB bounds;
     int32_t probeIndex = -1;
+    uint8_t visible = 1;
 };
 
 // One LOD group manager's state for this camera: three words.
@@ -89,6 +93,11 @@ struct CullResults
     ActiveLights visibleLights;
     JobFence reflectionProbeCullingFence;
     dynamic_array<VisibleReflectionProbe> visibleReflectionProbes{kMemTempJobAlloc};
+    // The probe culling's candidates (data indices the camera's scene mask takes), the visible
+    // ones the jobs behind reflectionProbeCullingFence pack, and their count.
+    dynamic_array<int32_t> reflectionProbeCandidates{kMemTempJobAlloc};
+    dynamic_array<int32_t> reflectionProbeVisibleIndices{kMemTempJobAlloc};
+    int32_t reflectionProbeVisibleCount = 0;
 
     SceneCullingParameters sceneCullParameters;
     // What the cull tells a culling client (a render pipeline or terrain system; none exists).

@@ -1,27 +1,57 @@
 #pragma once
 #include <cstdint>
-#include <unordered_map>
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/OpenHashMap.h"
+#include "Runtime/Utilities/OpenHashSet.h"
 
-// The anchor transforms renderers sample reflection probes at, counted per anchor: an anchor
-// stays known while at least one renderer names it. Anchor 0 stands for none and is ignored.
-// Main thread only. One instance, made by the render settings' class start (InitializeClass) and
-// destroyed by its cleanup (CleanupClass).
+class Transform;
+
+// The transforms renderers choose reflection probes at (their probe anchors), counted per anchor
+// with the anchor's cached world position: an anchor stays known while one renderer names it.
+// A live anchor transform is marked for two transform-change systems (moves and hierarchy
+// changes); an anchor not loaded yet, or whose hierarchy changed, waits in the pending set until
+// UpdateChangedAnchors finds it alive. Anchor 0 stands for none and is ignored. Main thread only.
+// One instance, made by the render settings' class start (InitializeClass) and destroyed by its
+// cleanup (CleanupClass), which also own the two change systems.
 class ReflectionProbeAnchorManager
 {
 public:
+    struct Anchor
+    {
+        int32_t referenceCount = 0;
+        Vector3f position{0.0f, 0.0f, 0.0f};
+    };
+
     // Make and destroy the one instance (nothing when it already exists, or does not).
     static void InitializeClass();
     static void CleanupClass();
-    void AddRenderer(int32_t anchorTransform);
-    void RemoveRenderer(int32_t anchorTransform);
+
+    void RegisterAnchor(int32_t anchorTransform);
+    void UnregisterAnchor(int32_t anchorTransform);
+    // Registers the pending anchors that are alive now and takes the moved anchors' positions.
+    void UpdateChangedAnchors();
+    // What a render node stores of its anchor: the probe box (the renderer's bounds, or centred at
+    // the anchor with the renderer's extents), and the anchor's cube probe (data index and
+    // importance) when it carries a registered one, else 0xFFFF for both.
+    void GetAnchorProbeData(Transform* anchor, const AABB& rendererBounds, AABB& probeBox, uint16_t& probeIndex, uint16_t& importance) const;
+    // The cached world position of a registered anchor; an unregistered one's own position.
+    Vector3f GetAnchorPosition(Transform* anchor) const;
+
     // The renderers registered under the anchor (0 when none).
     int GetRendererCount(int32_t anchorTransform) const;
-    int GetAnchorCount() const { return int(m_Counts.size()); }
+    bool IsAnchor(int32_t anchorTransform) const { return GetRendererCount(anchorTransform) > 0; }
+    bool IsPending(int32_t anchorTransform) const { return m_PendingAnchors.Find(anchorTransform) != m_PendingAnchors.end(); }
+    int GetAnchorCount() const { return int(m_Anchors.Size()); }
     // Forgets every anchor and frees the storage (at engine clean-up).
-    void Clear() { std::unordered_map<int32_t, int>().swap(m_Counts); }
+    void Clear();
+
+    // The hierarchy-change callback: the changed transforms are registered again on the next update.
+    void OnHierarchyChanged(const int32_t* transformIDs, uint32_t count);
 
 private:
-    std::unordered_map<int32_t, int> m_Counts;
+    OpenHashSet<int32_t> m_PendingAnchors;
+    OpenHashMap<int32_t, Anchor> m_Anchors;
 };
 
 // The instance; only while it exists.

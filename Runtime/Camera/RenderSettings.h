@@ -106,6 +106,7 @@ public:
     int32_t GetDefaultReflectionResolution() const { return m_DefaultReflectionResolution; }
     void SetDefaultReflectionResolution(int32_t resolution) { m_DefaultReflectionResolution = resolution; }
     int32_t GetReflectionBounces() const { return m_ReflectionBounces; }
+    void SetReflectionBounces(int32_t bounces) { m_ReflectionBounces = bounces; }
     PPtr<Cubemap> GetCustomReflection() const { return m_CustomReflection; }
     void SetCustomReflection(PPtr<Cubemap> cubemap) { m_CustomReflection = cubemap; }
     PPtr<Cubemap> GetGeneratedSkyboxReflection() const { return m_GeneratedSkyboxReflection; }

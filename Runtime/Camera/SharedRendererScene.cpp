@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -9,7 +10,7 @@
 
 SharedRendererScene::SharedRendererScene(MemLabelId label)
     : ThreadSharedObject<SharedRendererScene>(label), renderNodes(label), extraRenderNodes(label),
-      visibleReflectionProbes(label), perObjectLights(label), perObjectLightOffsets(label), perObjectReflectionProbes(label),
+      visibleReflectionProbes(label), reflectionProbeData(label), perObjectLights(label), perObjectLightOffsets(label), perObjectReflectionProbes(label),
       perObjectReflectionProbeOffsets(label), unusedPerObjectData(label), sortingGroups(label), proxyVolumeParams(label)
 {
     visibleLights.lights.set_memory_label(label);
@@ -45,6 +46,8 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
 
     SyncFence(results.reflectionProbeCullingFence);
     scene->visibleReflectionProbes.assign(results.visibleReflectionProbes.begin(), results.visibleReflectionProbes.end());
+    if (const ReflectionProbes* probes = ReflectionProbes::Get())
+        ReflectionProbes::CopyProbeData(scene->reflectionProbeData, probes->GetProbeData());
     BuildPerObjectReflectionProbeLists(scene->renderNodes, scene->visibleReflectionProbes.data(),
                                        int32_t(scene->visibleReflectionProbes.size()), *scene);
     // The draw jobs bind the volumes' records of this frame (the default one resolved here, on the

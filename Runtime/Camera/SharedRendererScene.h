@@ -30,6 +30,8 @@ public:
     RenderNodeQueue extraRenderNodes;
     ActiveLights visibleLights;
     dynamic_array<VisibleReflectionProbe> visibleReflectionProbes;
+    // The frame's probe boxes, records and default slots as this render reads them.
+    ReflectionProbesData reflectionProbeData;
     JobFence perObjectLightsFence;
     JobFence perObjectReflectionProbesFence;
     dynamic_array<PerObjectLightEntry> perObjectLights;

@@ -419,15 +419,15 @@ void Renderer::RegisterProbeAnchor()
     ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManagerPtr();
     if (anchors == nullptr)
         return;
-    anchors->RemoveRenderer(m_RegisteredProbeAnchor);
+    anchors->UnregisterAnchor(m_RegisteredProbeAnchor);
     m_RegisteredProbeAnchor = m_ProbeAnchor.GetInstanceID();
-    anchors->AddRenderer(m_RegisteredProbeAnchor);
+    anchors->RegisterAnchor(m_RegisteredProbeAnchor);
 }
 
 void Renderer::UnregisterProbeAnchor()
 {
     if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManagerPtr())
-        anchors->RemoveRenderer(m_RegisteredProbeAnchor);
+        anchors->UnregisterAnchor(m_RegisteredProbeAnchor);
     m_RegisteredProbeAnchor = 0;
 }
 

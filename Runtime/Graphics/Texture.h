@@ -156,6 +156,8 @@ public:
     bool ReloadFromDisk(const SharedTextureData* data, bool readable);
     // How many times writable access to the CPU image was handed out.
     int GetUpdateCount() const { return m_UpdateCount; }
+    // A renderer of the texture wrote it anew (a reflection probe published a capture).
+    void IncrementUpdateCount() { ++m_UpdateCount; }
 
     // The stored part every texture starts with: the name and the fallback settings.
     template<class TransferFunction>

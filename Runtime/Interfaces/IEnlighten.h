@@ -18,4 +18,7 @@ public:
     // its GI folder after a load (additive or not), or dropped after an unload (additive false,
     // empty folder).
     virtual void UpdateSceneSystems(int sceneHandle, bool additive, const core::string& giFolder) = 0;
+    // Whether every realtime system's output textures hold a finished update (realtime
+    // reflection probes captured once wait for it).
+    virtual bool AreOutputsReady() = 0;
 };

@@ -54,7 +54,7 @@ const NativeClass kNativeClasses[] = {
     {92, nullptr, "", 0, "Core", 0, false},
     {43, nullptr, "", 0, "Core", 0, true},
     {114, nullptr, "", 0, "Core", 0, false},
-    {215, "ReflectionProbe", "", 8, "Core", S, false},
+    {215, nullptr, "", 0, "Core", 0, false},
     {49, nullptr, "", 0, "Core", 0, false},
     {224, nullptr, "", 0, "Core", 0, false},
     {4, nullptr, "", 0, "Core", 0, false},

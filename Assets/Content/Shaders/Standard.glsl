@@ -3,7 +3,8 @@
 // FORWARD_BASE: the albedo texture times _Color, lit by the main light (_WorldSpaceLightPos0, a
 //   direction; _LightColor0) with a Blinn-Phong highlight whose sharpness and strength grow with
 //   _Glossiness, by the ambient and probe light of the object's seven spherical-harmonics vectors
-//   and, with VERTEXLIGHT_ON, by up to four point lights evaluated per vertex.
+//   and, with VERTEXLIGHT_ON, by up to four point lights evaluated per vertex; plus the reflection
+//   of its two reflection probes (zelko_SpecCube0 and 1), which the black default cube makes 0.
 // FORWARD_ADD: one point or spot light per pixel (_WorldSpaceLightPos0 its position), attenuated
 //   by _LightTexture0 at the squared distance the light's matrix gives; added to the base pass.
 // VERTEX_LIT: the vertex-lit path, the device's eight lights in view space evaluated per vertex.
@@ -192,6 +193,49 @@ float LightShadow()
     return 1.0;
 #endif
 }
+#ifdef FORWARD_BASE
+uniform highp samplerCube zelko_SpecCube0;
+uniform highp samplerCube zelko_SpecCube1;
+uniform mediump vec4 zelko_SpecCube0_HDR;
+uniform mediump vec4 zelko_SpecCube1_HDR;
+uniform highp vec4 zelko_SpecCube0_BoxMin;
+uniform highp vec4 zelko_SpecCube0_BoxMax;
+uniform highp vec4 zelko_SpecCube0_ProbePosition;
+uniform highp vec4 zelko_SpecCube1_BoxMin;
+uniform highp vec4 zelko_SpecCube1_BoxMax;
+uniform highp vec4 zelko_SpecCube1_ProbePosition;
+// A probe sample decoded by its HDR vector: x times alpha^y for an alpha-encoded range (w 1),
+// else x times the colour.
+vec3 DecodeProbe(vec4 data, vec4 decode)
+{
+    float alpha = decode.w * (data.a - 1.0) + 1.0;
+    return decode.x * pow(alpha, decode.y) * data.rgb;
+}
+// The reflected direction seen from the probe's centre, where the ray leaves the probe's box
+// (box projection, when the probe position's w is above 0).
+vec3 ProbeDirection(vec3 r, vec4 probePosition, vec4 boxMin, vec4 boxMax)
+{
+    if (probePosition.w <= 0.0)
+        return r;
+    vec3 far = mix(boxMin.xyz, boxMax.xyz, step(vec3(0.0), r));
+    vec3 along = (far - vs_TEXCOORD2) / r;
+    float exit = min(min(along.x, along.y), along.z);
+    return vs_TEXCOORD2 + r * exit - probePosition.xyz;
+}
+// The object's two probes along the reflected view, blended by the first one's weight, sharper
+// and stronger with _Glossiness: a mirror at 1, nothing at 0.
+vec3 ProbeReflection(vec3 n)
+{
+    vec3 v = normalize(_WorldSpaceCameraPos - vs_TEXCOORD2);
+    vec3 r = reflect(-v, n);
+    float mip = (1.0 - _Glossiness) * 6.0;
+    vec3 first = DecodeProbe(textureLod(zelko_SpecCube0, ProbeDirection(r, zelko_SpecCube0_ProbePosition, zelko_SpecCube0_BoxMin, zelko_SpecCube0_BoxMax), mip),
+                             zelko_SpecCube0_HDR);
+    vec3 second = DecodeProbe(textureLod(zelko_SpecCube1, ProbeDirection(r, zelko_SpecCube1_ProbePosition, zelko_SpecCube1_BoxMin, zelko_SpecCube1_BoxMax), mip),
+                              zelko_SpecCube1_HDR);
+    return mix(second, first, zelko_SpecCube0_BoxMin.w) * (_Glossiness * _Glossiness);
+}
+#endif
 // Lambert and the highlight of one light of direction l and colour c.
 vec3 ShadeLight(vec3 albedo, vec3 n, vec3 l, vec3 c)
 {
@@ -205,7 +249,8 @@ void main()
     vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_TEXCOORD1);
 #ifdef FORWARD_BASE
-    vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow();
+    vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow() +
+               ProbeReflection(n);
     SV_Target0 = vec4(lit, 1.0);
 #endif
 #ifdef FORWARD_ADD

@@ -1,6 +1,6 @@
 #version 300 es
-// The see-through colour of the trigger zones a player must see: _Color as it stands, alpha
-// blended over what is behind, without light.
+// One flat colour without light: _Color as it stands. "Unlit/Transparent Color" blends it over what
+// is behind (the trigger zones a player must see), "Unlit/Color" draws it opaque.
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_MatrixVP;

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/ReflectionProbeSelection.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShadowReceivers.h"
@@ -201,7 +202,12 @@ void RunDeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const
             lastOcclusion = occlusion;
         }
         if (!reflectionsByPass)
-            reflectionProbes.Set(node.anchorReflectionProbe, -1);
+            if (loop.context->scene != nullptr)
+            {
+                ReflectionProbeSlots probeSlots;
+                GetRenderNodeProbeSlots(*loop.context->scene, node, object.nodeIndex, probeSlots);
+                reflectionProbes.Set(probeSlots);
+            }
 
         const int32_t reference = DeferredStencilReference(node, probeMode, loop.layerStencil);
         const uint32_t lightmapWord = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;

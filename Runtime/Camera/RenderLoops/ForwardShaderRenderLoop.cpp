@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/ReflectionProbeSelection.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingPath.h"
@@ -475,7 +476,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             sh.SetDefault(block != nullptr ? block->mainLightOcclusion : 1.0f);
         if (hasProbes)
             proxyVolume.Set(object.proxyVolumeIndex, block != nullptr ? block->probeMode : 1);
-        reflectionProbes.Set(object.anchorReflectionProbe, -1);
+        if (frameScene != nullptr)
+        {
+            ReflectionProbeSlots probeSlots;
+            GetRenderNodeProbeSlots(*frameScene, nodes[object.nodeIndex], object.nodeIndex, probeSlots);
+            reflectionProbes.Set(probeSlots);
+        }
 
         if (passType == kForwardPassForwardAdd)
         {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/ForwardLights.h"
@@ -125,6 +126,18 @@ const PerDrawBuiltinIndices& PerDrawBuiltinIndices::Get()
             result.sh[i] = BuiltinVectorIndex(kSHNames[i]);
         result.specCube0HDR = BuiltinVectorIndex("zelko_SpecCube0_HDR");
         result.specCube1HDR = BuiltinVectorIndex("zelko_SpecCube1_HDR");
+        static const char* const kCubeNames[2] = {"zelko_SpecCube0", "zelko_SpecCube1"};
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string cube = kCubeNames[i];
+            result.specCubeHDR[i] = BuiltinVectorIndex((cube + "_HDR").c_str());
+            result.specCubeBoxMin[i] = BuiltinVectorIndex((cube + "_BoxMin").c_str());
+            result.specCubeBoxMax[i] = BuiltinVectorIndex((cube + "_BoxMax").c_str());
+            result.specCubeProbePosition[i] = BuiltinVectorIndex((cube + "_ProbePosition").c_str());
+            result.specCube[i] = -1;
+            if (!FindBuiltinTexture(kCubeNames[i], result.specCube[i]))
+                result.specCube[i] = -1;
+        }
         result.probeVolumeParams = BuiltinVectorIndex("zelko_ProbeVolumeParams");
         result.probeVolumeMin = BuiltinVectorIndex("zelko_ProbeVolumeMin");
         result.probeVolumeSizeInv = BuiltinVectorIndex("zelko_ProbeVolumeSizeInv");
@@ -250,21 +263,47 @@ void SHCache::Write(const Vector4f* vectors, bool keywordOn, bool toSheet)
         m_Keywords->Disable(kShaderKeywordLightProbeSH);
 }
 
+namespace
+{
+constexpr int32_t kProbeCubeDimension = 4;
+
+void WriteProbeSlots(const PerDrawStateTarget& target, const ReflectionProbeSlots& record)
+{
+    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
+    for (int i = 0; i < 2; ++i)
+    {
+        const ProbeSlot& slot = record.slots[i];
+        const Vector3f low = slot.center - slot.extents;
+        const Vector3f high = slot.center + slot.extents;
+        target.WriteVector(names.specCubeHDR[i], slot.decode);
+        target.WriteVector(names.specCubeBoxMin[i], Vector4f(low.x, low.y, low.z, i == 0 ? record.blendFactor : 1.0f));
+        target.WriteVector(names.specCubeBoxMax[i], Vector4f(high.x, high.y, high.z, 1.0f));
+        target.WriteVector(names.specCubeProbePosition[i], Vector4f(slot.position.x, slot.position.y, slot.position.z, slot.boxProjection));
+    }
+    for (int i = 0; i < 2; ++i)
+        if (names.specCube[i] >= 0)
+            target.SetTexture(names.specCube[i], uint32_t(record.slots[i].textureID), kProbeCubeDimension);
+}
+}
+
+void SetReflectionProbes(const PerDrawStateTarget& target, const ReflectionProbeSlots& record)
+{
+    target.Flush();
+    WriteProbeSlots(target, record);
+}
+
 void ReflectionProbeCache::Init(const PerDrawStateTarget& target)
 {
     m_Target = target;
-    m_Probe0 = m_Probe1 = -1;
-    // No probe yet: the default reflection decodes as plain (1, 1, 0, 0) in both slots.
-    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
-    m_Target.SetVector(names.specCube0HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
-    m_Target.SetVector(names.specCube1HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    std::memset(static_cast<void*>(&m_Record), 0, sizeof(m_Record));
+    // The start values go to the built-in block alone: no draw is pending yet.
+    WriteProbeSlots(PerDrawStateTarget{target.builtins, nullptr, nullptr, nullptr}, m_Record);
 }
 
-void ReflectionProbeCache::Write(int32_t probe0, int32_t probe1)
+void ReflectionProbeCache::Write(const ReflectionProbeSlots& record)
 {
-    m_Target.Flush();
-    m_Probe0 = probe0;
-    m_Probe1 = probe1;
+    m_Record = record;
+    SetReflectionProbes(m_Target, m_Record);
 }
 
 void ProxyVolumeCache::Init(const PerDrawStateTarget& target, const LightProbeProxyVolumeParams* params, int32_t paramCount,

@@ -10,6 +10,8 @@
 // through the sheet. The start values go into the block alone (the next bind reads them). One set
 // per draw job, on the job's stack; nothing is shared.
 #include <cstdint>
+#include <cstring>
+#include "Runtime/Camera/ReflectionProbesData.h"
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector4.h"
@@ -52,6 +54,8 @@ struct PerDrawBuiltinIndices
     int lightmapST, dynamicLightmapST, lodFade, lightColor0, probesOcclusion;
     int sh[SphericalHarmonicsL2::kShaderConstantCount];
     int specCube0HDR, specCube1HDR;
+    // Per probe slot: "_HDR", "_BoxMin", "_BoxMax", "_ProbePosition" and the cube texture.
+    int specCubeHDR[2], specCubeBoxMin[2], specCubeBoxMax[2], specCubeProbePosition[2], specCube[2];
     int probeVolumeParams, probeVolumeMin, probeVolumeSizeInv;
     // A matrix and a texture index.
     int probeVolumeWorldToObject, probeVolumeSH;
@@ -149,25 +153,30 @@ private:
     const Vector4f* m_Shared = nullptr;
 };
 
-// The two reflection probes of an object, by the indices of the visible probes (-1 none): the
-// default reflection while no probe is visible; written when the pair changes.
+// The two reflection probes of an object with their blend factor (the 124-byte record of the
+// probe selection): written (SetReflectionProbes) only when the record's bytes change. Starts from
+// the all-zero record.
 class ReflectionProbeCache
 {
 public:
     void Init(const PerDrawStateTarget& target);
-    void Set(int32_t probe0, int32_t probe1)
+    void Set(const ReflectionProbeSlots& record)
     {
-        if (probe0 != m_Probe0 || probe1 != m_Probe1)
-            Write(probe0, probe1);
+        if (std::memcmp(&record, &m_Record, sizeof(ReflectionProbeSlots)) != 0)
+            Write(record);
     }
+    const ReflectionProbeSlots& GetRecord() const { return m_Record; }
 
 private:
-    void Write(int32_t probe0, int32_t probe1);
+    void Write(const ReflectionProbeSlots& record);
 
     PerDrawStateTarget m_Target;
-    int32_t m_Probe0 = -1;
-    int32_t m_Probe1 = -1;
+    ReflectionProbeSlots m_Record;
 };
+
+// Flushes the pending draws and writes both probes' eight vectors (each into the built-in block
+// and the per-draw sheet) and their two cube textures.
+void SetReflectionProbes(const PerDrawStateTarget& target, const ReflectionProbeSlots& record);
 
 // The light-probe proxy volume of an object (-1 none) and its probe mode, written from the frame's
 // parameter records (the default record for -1 or an index past them).

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/ReflectionProbeSelection.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
@@ -180,7 +181,12 @@ RenderTexture* RenderNormalsSpecularPass(PrePassContext& pre, RenderTexture* tar
             continue;
         }
         lodFade.Set(node.lodFade);
-        reflectionProbes.Set(node.anchorReflectionProbe, -1);
+        if (context.scene != nullptr)
+        {
+            ReflectionProbeSlots probeSlots;
+            GetRenderNodeProbeSlots(*context.scene, node, object.nodeIndex, probeSlots);
+            reflectionProbes.Set(probeSlots);
+        }
         const int32_t probeMode = GetObjectProbeMode(pre.ambientAndLightmapState, node, false);
         const uint32_t reference = PrePassStencilReference(node, probeMode, channels);
         const bool mirrored = (node.transformType & 4u) != 0;

@@ -149,6 +149,7 @@ struct RecordingEnlighten : IEnlighten
 {
     std::vector<std::string> calls;
     void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
+    bool AreOutputsReady() override { return true; }
     void OnSceneLoaded(int sceneHandle, int loadMode) override { calls.push_back("loaded " + std::to_string(sceneHandle) + " " + std::to_string(loadMode)); }
     void UpdateSceneSystems(int sceneHandle, bool additive, const core::string& folder) override
     {

@@ -358,7 +358,7 @@ TEST(RenderSettings, TheClassStartMakesItsManagersAndNothingMakesThemOnFirstUse)
     };
     for (const Manager& manager : managers)
         EXPECT_NE(manager.get(), nullptr) << manager.name << " while the engine runs";
-    GetReflectionProbeAnchorManager().AddRenderer(12345);
+    GetReflectionProbeAnchorManager().RegisterAnchor(12345);
 
     ReflectionProbeAnchorManager::CleanupClass();
     CleanupCustomRenderTextureManager();

@@ -322,6 +322,7 @@ struct RecordingEnlighten : IEnlighten
     void SetRendererEmission(const Object&, const ColorRGBAf& emission) override { emissions.push_back(emission); }
     void OnSceneLoaded(int, int) override {}
     void UpdateSceneSystems(int, bool, const core::string&) override {}
+    bool AreOutputsReady() override { return true; }
 };
 
 struct NoAnimation : IAnimation

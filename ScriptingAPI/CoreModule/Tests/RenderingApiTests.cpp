@@ -3,6 +3,8 @@
 // checks, which run before any engine call.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -363,3 +365,28 @@ ZELKO_BEGIN_MANAGED_CLASS(HookTests::Receiver, "Assembly-CSharp.dll", "HookTests
     ZELKO_METHOD(OnProbe, kManagedMethodPublic)
     ZELKO_METHOD(OnDefault, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
+
+// The engine's probe manager calls the managed hooks: a probe enabled and disabled (events 0 and
+// 1) and a default reflection set, each once, with the objects' managed wrappers.
+TEST(RenderingApi, AProbesRegistrationAndTheDefaultReflectionReachTheManagedHooks)
+{
+    using HookTests::Receiver;
+    ASSERT_NE(ReflectionProbes::Get(), nullptr);
+    Receiver::s_Calls.clear();
+    Z::ReflectionProbe::s_ReflectionProbeChanged = Handler<Z::ReflectionProbe::ProbeEventCallback>("OnProbe");
+    Z::ReflectionProbe::s_DefaultReflectionSet = Handler<Z::ReflectionProbe::DefaultReflectionCallback>("OnDefault");
+    GameObject* owner = CreateGameObject("Hooked Probe", false, "Transform", "ReflectionProbe", nullptr);
+    owner->QueryComponent<ReflectionProbe>()->SetHDR(false);
+    owner->Activate();
+    owner->Deactivate(kDefaultAwakeFromLoad);
+    const int32_t previous = ReflectionProbes::Get()->GetDefaultReflection();
+    const float intensity = ReflectionProbes::Get()->GetDefaultReflectionIntensity();
+    ReflectionProbes::SetDefaultReflection(0, 1.0f);
+    ReflectionProbes::SetDefaultReflection(previous, intensity);
+    Z::ReflectionProbe::s_ReflectionProbeChanged = nullptr;
+    Z::ReflectionProbe::s_DefaultReflectionSet = nullptr;
+    DestroyObjectImmediately(owner);
+    ASSERT_GE(Receiver::s_Calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(Receiver::s_Calls.begin(), Receiver::s_Calls.begin() + 3),
+              (std::vector<std::string>{"probe 0", "probe 1", "default null"}));
+}
