@@ -72,6 +72,18 @@ std::shared_ptr<AVMutableAudioMix> AVPlayerItem::audioMix() const
     return m_AudioMix;
 }
 
+namespace
+{
+// The decoder's callbacks run on its thread and hold the item while they do. The item owns the
+// decoder, whose end joins that thread: when the callback's reference is the last (the owner let
+// go meanwhile), the item must end elsewhere, so the notification queue takes that reference.
+void ReleaseOffDecoderThread(std::shared_ptr<AVPlayerItem> item)
+{
+    if (item && item.use_count() == 1)
+        MediaDispatchQueue::NotificationQueue().Async([held = std::move(item)]() mutable { held.reset(); });
+}
+}
+
 void AVPlayerItem::Start()
 {
     const std::shared_ptr<AVURLAsset> source = m_Asset->SourceAsset();
@@ -86,15 +98,17 @@ void AVPlayerItem::Start()
     const std::weak_ptr<AVPlayerItem> self = shared_from_this();
     MediaItemDecoder::Callbacks callbacks;
     callbacks.opened = [self](bool ok, const std::shared_ptr<NSError>& error) {
-        const std::shared_ptr<AVPlayerItem> item = self.lock();
+        std::shared_ptr<AVPlayerItem> item = self.lock();
         if (item)
             item->Opened(ok, error);
+        ReleaseOffDecoderThread(std::move(item));
     };
     // The clock may have passed what is decoded already: a stall shows at once, not at its next tick.
     callbacks.starving = [self]() {
-        const std::shared_ptr<AVPlayerItem> item = self.lock();
+        std::shared_ptr<AVPlayerItem> item = self.lock();
         if (item)
             item->CheckStall(MediaTimeNow());
+        ReleaseOffDecoderThread(std::move(item));
     };
     const float rate = video[0].nominalFrameRate;
     m_FrameSeconds = rate > 0.0f ? 1.0 / rate : 0.0;
