@@ -21,6 +21,8 @@
 #include "Runtime/Camera/Tests/CameraOnMesaScope.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -100,6 +102,27 @@ protected:
             if (static_cast<Shader*>(object)->GetShaderName() == name)
                 return static_cast<Shader*>(object);
         return nullptr;
+    }
+
+    // "Standard" samples its albedo texture: every loaded material of it gets a white one the
+    // test owns.
+    void GiveStandardMaterialsAWhiteAlbedo()
+    {
+        Texture2D* white = CreateObject<Texture2D>();
+        m_Owned.push_back(white);
+        ASSERT_TRUE(white->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1));
+        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                       ColorRGBA32(255, 255, 255, 255)};
+        white->SetPixels32(0, texels, 4);
+        white->Apply();
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
+        for (Object* object : materials)
+        {
+            Material* material = static_cast<Material*>(object);
+            if (material->GetShader() != nullptr && material->GetShader()->GetShaderName() == "Standard")
+                material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), white);
+        }
     }
 
     std::unique_ptr<MesaDevice> m_Mesa;

@@ -231,22 +231,9 @@ protected:
         (*m_RenderSettings)->SetAmbientMode(3);
         (*m_RenderSettings)->SetAmbientColors(ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f), ColorRGBAf(a[0], a[1], a[2], 1.0f));
         (*m_RenderSettings)->ComputeFinalAmbientProbe();
-        // "Standard" samples its albedo texture: a white one of the test's own.
-        Texture2D* white = CreateObject<Texture2D>();
-        m_Owned.push_back(white);
-        ASSERT_TRUE(white->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1));
-        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                       ColorRGBA32(255, 255, 255, 255)};
-        white->SetPixels32(0, texels, 4);
-        white->Apply();
-        dynamic_array<Object*> materials(kMemTempAlloc);
-        Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
-        for (Object* object : materials)
-        {
-            Material* material = static_cast<Material*>(object);
-            if (material->GetShader() != nullptr && material->GetShader()->GetShaderName() == "Standard")
-                material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), white);
-        }
+        GiveStandardMaterialsAWhiteAlbedo();
+        if (HasFatalFailure())
+            return;
         RenderTexture* target = CreateSquareRenderTexture(kSide, kRTFormatARGB32, 2);
         m_Owned.push_back(target);
         m_Camera->SetTargetTexture(target);
