@@ -53,14 +53,9 @@ public:
     // One player frame of the camera on path 3, finished.
     void RenderOurs()
     {
-        GfxDeviceGLES& device = **m_Mesa;
-        device.BeginFrame();
-        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-            registry->AdvanceFrame();
-        RenderManager::UpdateAllRenderers();
-        GetRenderManager().RenderOffscreenCameras();
+        BeginFrameWithOffscreenCameras();
         RenderTexture::SetBackBufferActive();
-        device.EndFrame();
+        (*m_Mesa)->EndFrame();
         glFinish();
     }
     Camera& GetCamera() const { return *m_Camera; }
@@ -415,6 +410,15 @@ struct DeferredAnchor
         program.Sampler("_CameraGBufferTexture1", 2, GL_TEXTURE_2D, gbufferTextures[1]);
         program.Sampler("_CameraGBufferTexture2", 3, GL_TEXTURE_2D, gbufferTextures[2]);
     }
+    // Depth tested and written, back faces culled.
+    static void OpaqueDepthState()
+    {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    }
     void Quad() const
     {
         glBindVertexArray(quadArray);
@@ -428,11 +432,7 @@ struct DeferredAnchor
         glViewport(0, 0, kShadowMapSide, kShadowMapSide);
         glDisable(GL_BLEND);
         glDisable(GL_STENCIL_TEST);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
+        OpaqueDepthState();
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(caster.id);
         caster.Matrix("zelko_MatrixVP", shadowViewProjection);
@@ -583,11 +583,7 @@ struct DeferredAnchor
         decode.Sampler("_LightBuffer", 0, GL_TEXTURE_2D, gbufferTextures[3]);
         Quad();
         glDisable(GL_STENCIL_TEST);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
+        OpaqueDepthState();
         glUseProgram(forward.id);
         forward.Matrix("zelko_ObjectToWorld", forwardBox.world);
         forward.Matrix("zelko_MatrixVP", viewProjection);

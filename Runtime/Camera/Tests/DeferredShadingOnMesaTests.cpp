@@ -85,11 +85,7 @@ TEST_F(DeferredShadingOnMesa, AHighDynamicRangeCameraAddsItsLightsIntoItsOwnTarg
     m_Camera->SetHDR(true);
     m_Camera->SetRenderingPath(3);
     GfxDeviceGLES& device = **m_Mesa;
-    device.BeginFrame();
-    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-        registry->AdvanceFrame();
-    RenderManager::UpdateAllRenderers();
-    GetRenderManager().RenderOffscreenCameras();
+    BeginFrameWithOffscreenCameras();
     std::vector<float> texels(size_t(kSide) * kSide * 4, -1.0f);
     ImageView image;
     image.Init(kSide, kSide, kSide * 16, kTexFormatRGBAFloat, reinterpret_cast<uint8_t*>(texels.data()));

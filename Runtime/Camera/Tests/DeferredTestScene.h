@@ -276,18 +276,23 @@ protected:
         const Light* light = m_Level.Find(name)->QueryComponent<Light>();
         return light->GetSharedLightData().shaderData.color;
     }
+    // A player frame begun on the device: the renderers updated and the cameras with targets rendered.
+    void BeginFrameWithOffscreenCameras()
+    {
+        (*m_Mesa)->BeginFrame();
+        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+            registry->AdvanceFrame();
+        RenderManager::UpdateAllRenderers();
+        GetRenderManager().RenderOffscreenCameras();
+    }
     // One player frame on its own device frame, read back (rows bottom first); a probe of the
     // stencil paints the pixels whose bit 7 is set first when asked.
     std::vector<uint8_t> RenderFrame(int path, bool probeStencil = false)
     {
         m_Camera->SetRenderingPath(path);
         GfxDeviceGLES& device = **m_Mesa;
-        device.BeginFrame();
-        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-            registry->AdvanceFrame();
-        RenderManager::UpdateAllRenderers();
+        BeginFrameWithOffscreenCameras();
         RenderManager& manager = GetRenderManager();
-        manager.RenderOffscreenCameras();
         RenderTexture* target = m_Camera->GetTargetTexture();
         if (target == nullptr)
         {
