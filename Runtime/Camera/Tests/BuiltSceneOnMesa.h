@@ -118,6 +118,15 @@ protected:
         }
         return true;
     }
+    // A player frame begun on the device: the renderers updated and the cameras with targets rendered.
+    void BeginFrameWithOffscreenCameras()
+    {
+        (*m_Mesa)->BeginFrame();
+        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+            registry->AdvanceFrame();
+        RenderManager::UpdateAllRenderers();
+        GetRenderManager().RenderOffscreenCameras();
+    }
     // One player frame on its own device frame: the offscreen cameras, then, when the camera has
     // no target texture, the onscreen ones; then the step the test asks for over the camera's
     // target (or the back buffer) and that target read back (rows bottom first; a test failure
@@ -125,12 +134,8 @@ protected:
     std::vector<uint8_t> RenderCameraFrame(Camera& camera, const std::function<void()>& beforeReadback = {})
     {
         GfxDeviceGLES& device = **m_Mesa;
-        device.BeginFrame();
-        if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-            registry->AdvanceFrame();
-        RenderManager::UpdateAllRenderers();
+        BeginFrameWithOffscreenCameras();
         RenderManager& manager = GetRenderManager();
-        manager.RenderOffscreenCameras();
         RenderTexture* target = camera.GetTargetTexture();
         if (target == nullptr)
         {
