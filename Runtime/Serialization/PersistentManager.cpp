@@ -152,6 +152,11 @@ bool PersistentManager::IsStreamOpen(int32_t fileIndex) const
     return fileIndex >= 0 && size_t(fileIndex) < m_Streams.size() && m_Streams[fileIndex].stream != nullptr;
 }
 
+uint32_t PersistentManager::GetStreamOpenCount(int32_t fileIndex) const
+{
+    return fileIndex >= 0 && size_t(fileIndex) < m_Streams.size() ? m_Streams[fileIndex].openCount : 0;
+}
+
 // ---------------------------------------------------------------- paths and instance IDs
 
 void PersistentManager::SetPathRemap(const core::string& path, const core::string& replacement)
@@ -360,6 +365,7 @@ StreamNameSpace& PersistentManager::OpenSerializedFile(int32_t fileIndex)
     }
     BuildFileIDMaps(fileIndex);
     // The externals' paths may have appended streams and moved the array.
+    ++m_Streams[fileIndex].openCount;
     return m_Streams[fileIndex];
 }
 

@@ -36,6 +36,9 @@ struct StreamNameSpace
     SerializedFile* stream = nullptr;
     dynamic_array<int64_t>* destroyedObjects = nullptr;
     int32_t loadError = 0;
+    // How many times the file was opened: a file closed since (UnloadUnusedFiles) may still have
+    // objects in memory, which whoever opened it must take back.
+    uint32_t openCount = 0;
 };
 
 // A produced object waiting for its data read and its integration.
@@ -148,6 +151,8 @@ public:
     size_t GetPendingCount() const { return size_t(m_Pending.Size()); }
     size_t GetStreamCount() const { return m_Streams.size(); }
     bool IsStreamOpen(int32_t fileIndex) const;
+    // StreamNameSpace::openCount of the index; 0 for an index with no stream.
+    uint32_t GetStreamOpenCount(int32_t fileIndex) const;
 
 protected:
     // Adds the stream and file-ID tables of a new file index (file lock taken).

@@ -15,7 +15,10 @@ OpenedFilesScope::OpenedFilesScope()
 {
     if (PersistentManager* manager = GetPersistentManagerPtr())
         for (size_t i = 0; i < manager->GetStreamCount(); ++i)
+        {
             m_OpenBefore.push_back(IsOpen(*manager, i));
+            m_OpenCounts.push_back(manager->GetStreamOpenCount(int32_t(i)));
+        }
 }
 
 OpenedFilesScope::~OpenedFilesScope()
@@ -30,7 +33,10 @@ void OpenedFilesScope::CloseOpenedFiles()
         return;
     for (size_t i = 0; i < manager->GetStreamCount(); ++i)
     {
-        if (!IsOpen(*manager, i) || (i < m_OpenBefore.size() && m_OpenBefore[i]))
+        if (i < m_OpenBefore.size() && m_OpenBefore[i])
+            continue;
+        const uint32_t seen = i < m_OpenCounts.size() ? m_OpenCounts[i] : 0;
+        if (!IsOpen(*manager, i) && manager->GetStreamOpenCount(int32_t(i)) == seen)
             continue;
         const core::string path = manager->FileIndexToPathName(int32_t(i));
         dynamic_array<int64_t> localIDs(kMemTempAlloc);
@@ -46,4 +52,7 @@ void OpenedFilesScope::CloseOpenedFiles()
                         DestroyObjectImmediately(object, true);
         manager->UnloadStream(path, true);
     }
+    m_OpenCounts.resize(manager->GetStreamCount(), 0);
+    for (size_t i = 0; i < m_OpenCounts.size(); ++i)
+        m_OpenCounts[i] = manager->GetStreamOpenCount(int32_t(i));
 }
