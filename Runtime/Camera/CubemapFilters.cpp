@@ -40,10 +40,16 @@ RegisterInitCleanup s_CubeMaterialsRegistration(s_CubeMaterialsNode, nullptr, &F
 
 Material* GetCubeFilterMaterial(CubeFilterMaterial which)
 {
-    if (Material* cached = dynamic_pptr_cast<Material>(Object::IDToPointer(s_CubeMaterials[which])))
-        return cached;
-    s_CubeMaterials[which] = 0;
+    // The shader is looked up each time: a scene change may have unloaded the one the kept
+    // material was made with, and another of the name come in its place.
     Shader* shader = ScriptMapper::LookupShader(kCubeShaderNames[which]);
+    if (Material* cached = dynamic_pptr_cast<Material>(Object::IDToPointer(s_CubeMaterials[which])))
+    {
+        if (shader != nullptr && cached->GetShader() != shader)
+            cached->SetShader(shader);
+        return cached;
+    }
+    s_CubeMaterials[which] = 0;
     if (shader == nullptr)
         return nullptr;
     Material* material = Material::CreateFromShader(shader, kCubeMaterialHideFlags);

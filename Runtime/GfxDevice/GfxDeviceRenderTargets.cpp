@@ -91,6 +91,18 @@ RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID textureID, int 
     return CreateSurface(*this, false, textureID, width, height, samples, depth, format, createFlags, flags, dimension);
 }
 
+namespace
+{
+bool NamesActiveTarget(GfxDevice& device, const RenderSurfaceBase* surface)
+{
+    const int count = std::min(device.GetActiveRenderTargetCount(), int(kMaxSupportedRenderTargets));
+    for (int i = 0; i < count; ++i)
+        if (device.GetActiveRenderColorSurface(i) == surface)
+            return true;
+    return device.GetActiveRenderDepthSurface() == surface;
+}
+}
+
 void GfxDevice::DestroyRenderSurface(RenderSurfaceBase** ref)
 {
     if (ref == nullptr || *ref == nullptr || (*ref)->isBackBuffer)
@@ -101,6 +113,20 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase** ref)
     if (IsScaled(*surface))
         GetRenderTargetScaler().UnregisterSurface(surface, false);
     DestroyRenderSurfacePlatform(surface);
+    // The record is freed next: a device whose target state still names it (the null device keeps
+    // only pointers) takes the back buffer instead, or no target when it has none (at shut-down),
+    // or the next query of the active targets reads freed memory.
+    if (NamesActiveTarget(*this, surface))
+    {
+        if (m_BackBufferColor != nullptr)
+            SetBackBufferActive();
+        else
+        {
+            RenderTargetSetup none = {};
+            none.cubemapFace = -1;
+            SetRenderTargets(none);
+        }
+    }
     DeallocRenderSurface(surface);
     *ref = nullptr;
 }

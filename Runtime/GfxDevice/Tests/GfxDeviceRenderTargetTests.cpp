@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -266,6 +267,40 @@ TEST_F(RenderTargets, SurfaceCreationFlagsScalingAndMemorylessStores)
     m_Device.DestroyRenderSurface(&back);
     EXPECT_EQ(back, m_Device.GetBackBufferColorSurface());
     EXPECT_EQ(back->isBackBuffer, 1);
+}
+
+// A surface destroyed while it is an active target leaves the device naming its back buffer, or
+// no target when the device has none (a recording device without a screen, a device at its end),
+// never the freed record, which the next query of the active targets would read.
+TEST(RenderSurfaceDestruction, AnActiveTargetGivesWayToTheBackBufferOrToNoTarget)
+{
+    GraphicsCapsScope caps;
+    for (const bool withBackBuffer : {true, false})
+    {
+        SCOPED_TRACE(withBackBuffer ? "with a back buffer" : "without a back buffer");
+        NullGfxDevice nullDevice;
+        RecordingGfxDevice recording;
+        GfxDevice& device = withBackBuffer ? static_cast<GfxDevice&>(nullDevice) : static_cast<GfxDevice&>(recording);
+        GfxDeviceScope scope(device);
+        ASSERT_EQ(device.GetBackBufferColorSurface() != nullptr, withBackBuffer);
+        RenderSurfaceBase* color = device.CreateRenderColorSurface(5, 16, 16, 1, 1, 8, 0, 0);
+        RenderSurfaceBase* depth = device.CreateRenderDepthSurface(6, 16, 16, 1, 1, 92, 0, 0);
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device.SetRenderTargets(setup);
+        const RenderSurfaceBase* const destroyedColor = color;
+        const RenderSurfaceBase* const destroyedDepth = depth;
+        device.DestroyRenderSurface(&color);
+        EXPECT_NE(device.GetActiveRenderColorSurface(0), destroyedColor);
+        EXPECT_EQ(device.GetActiveRenderColorSurface(0), withBackBuffer ? device.GetBackBufferColorSurface() : nullptr);
+        // The depth surface, no longer active, goes without changing the targets.
+        device.DestroyRenderSurface(&depth);
+        EXPECT_NE(device.GetActiveRenderDepthSurface(), destroyedDepth);
+        EXPECT_EQ(device.GetActiveRenderTargetCount(), withBackBuffer ? 1 : 0);
+    }
 }
 
 TEST(RenderSurfaceHelpers, FlipFitAndDepthFallback)
