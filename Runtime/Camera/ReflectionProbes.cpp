@@ -273,6 +273,9 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
         probe.m_RenderContext->available = true;
         probe.m_RenderContext = nullptr;
     }
+    // The frame's probe data is rebuilt once a frame; until then the cameras that cull (the next
+    // scene's first ones) would still find the removed probe and its released texture.
+    RebuildProbeData();
 }
 
 void ReflectionProbes::DropRemovedRequests()
