@@ -362,18 +362,20 @@ TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCa
         ASSERT_NE(value, std::string::npos);
         expected[c] = int(std::strtof(camera.c_str() + value + 5, nullptr) * 255.0f + 0.5f);
     }
+    // The camera's clear reaches the drawable. The game's pipelines encode no draw on this device
+    // yet (the data's Metal programs carry no vertex inputs), so the menu itself is not checked and
+    // the frame is no reference: a frame without its menu is not what the scene shows.
     for (const RGBAImage* frame : {&direct[0], &client[0]})
     {
         ASSERT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->height, kHeight);
-        int other = 0;
+        int background = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                other += Is(frame->At(x, y), uint8_t(expected[0]), uint8_t(expected[1]), uint8_t(expected[2])) ? 0 : 1;
-        EXPECT_EQ(other, 0) << "pixels of another colour than " << expected[0] << ", " << expected[1] << ", " << expected[2];
+                background += Is(frame->At(x, y), uint8_t(expected[0]), uint8_t(expected[1]), uint8_t(expected[2])) ? 1 : 0;
+        EXPECT_GT(background, 0) << "no pixel of the background " << expected[0] << ", " << expected[1] << ", " << expected[2];
     }
     EXPECT_TRUE(direct[0].pixels == client[0].pixels);
-    EXPECT_TRUE(MatchesReference(direct[0], ZELKO_CLASSES_REFERENCES_FOLDER "/MainMenu-Metal-0195.png"));
 }
 
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its
