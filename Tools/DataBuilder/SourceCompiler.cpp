@@ -55,8 +55,9 @@ SourceCompiler::~SourceCompiler()
         ZELKO_DELETE(roots, kMemBuildRecords);
 }
 
-bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked)
+bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked, const GeneratedSourceChecks* generatedChecks)
 {
+    m_GeneratedChecks = generatedChecks;
     if (!ReadSceneList() || !LoadTagsAndLayers())
         return false;
     m_ScriptFile = NewFile(kManagerAssetsFile, (m_Folder / kSceneListName).c_str());

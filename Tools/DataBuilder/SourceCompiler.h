@@ -50,7 +50,7 @@ public:
 
     ~SourceCompiler();
 
-    bool Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked);
+    bool Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked, const GeneratedSourceChecks* generatedChecks = nullptr);
 
 private:
     // The table of generated kinds, one row each (SourceCompilerAssets.cpp: it names the writers).
@@ -254,6 +254,8 @@ private:
     // The texture, mesh and sound sources this build has made for the scenes (source paths), which
     // the check of every generated source need not make again.
     std::unordered_set<std::string> m_MadeSources;
+    // What earlier builds made of the unused generated sources (null: nothing known).
+    const GeneratedSourceChecks* m_GeneratedChecks = nullptr;
     std::vector<NamedShaderSource> m_ShaderSources;
     bool m_ShaderSourcesKnown = false;
     std::vector<AssetRecord*> m_Assets;

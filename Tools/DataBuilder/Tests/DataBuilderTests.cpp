@@ -1154,6 +1154,37 @@ TEST(DataBuilderContent, BuildsElsewhereTakeTheFilesTheSharedFolderHolds)
     }
 }
 
+// The generated sources no scene uses are made only to be checked: a build elsewhere that shares
+// the folder of built files does not make again those an earlier build made from the same bytes,
+// and one whose bytes changed is made, and refused when it can't be.
+TEST(DataBuilderContent, UnusedGeneratedSourcesAreMadeOnceAcrossBuildsSharingTheirFolder)
+{
+    TemporaryFolder root("sharedchecks");
+    const fs::path content = fs::path(root.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
+    WriteText(content / "Sounds/Beep.sound", R"({"kind": "tone", "frequency": 440, "duration": 0.1})");
+    WriteText(content / "Textures/T.texture", R"({"kind": "solid", "width": 4, "height": 4, "color": [1, 0, 0, 1]})");
+    const std::string assets = root.Path() + "/Assets";
+    const std::string shared = root.PathOf("shared");
+
+    const RunResult first = RunBuilder(assets, root.PathOf("First"), std::string(), shared);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("made 1 images, 0 meshes, 1 sounds and 0 fonts (0 made by an earlier build)"), std::string::npos) << first.output;
+    const RunResult second = RunBuilder(assets, root.PathOf("Second"), std::string(), shared);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("made 1 images, 0 meshes, 1 sounds and 0 fonts (2 made by an earlier build)"), std::string::npos) << second.output;
+    const RunResult alone = RunBuilder(assets, root.PathOf("Alone"));
+    ASSERT_EQ(alone.exitCode, 0) << alone.output;
+    EXPECT_NE(alone.output.find("(0 made by an earlier build)"), std::string::npos) << alone.output;
+
+    WriteText(content / "Sounds/Beep.sound", R"({"kind": "tone", "frequency": -440, "duration": 0.1})");
+    const RunResult changed = RunBuilder(assets, root.PathOf("Third"), std::string(), shared);
+    EXPECT_EQ(changed.exitCode, 1) << changed.output;
+    EXPECT_NE(changed.output.find("Beep.sound"), std::string::npos) << changed.output;
+}
+
 // A font stores the bytes of the face it names, so a face file that changed makes the font's
 // file again although its source is the same; the folder of faces is the builder's setting.
 TEST(DataBuilderContent, AChangedFontFaceMakesTheFontAgain)
