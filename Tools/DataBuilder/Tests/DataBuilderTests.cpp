@@ -2458,13 +2458,19 @@ TEST_F(BuiltDataTest, TheFirstLevelsGoalsAreDrawnAndItsCameraZoneIsNot)
         ::Material* material = dynamic_pptr_cast<::Material>(Object::IDToPointer(renderer->GetMaterialID(0)));
         ASSERT_NE(material, nullptr);
         EXPECT_STREQ(material->GetName(), "Goal");
-        EXPECT_STREQ(material->GetShader()->GetName(), "Unlit/Transparent Color");
-        const ColorRGBAf color = material->GetColor(PropertyName("_Color"));
-        EXPECT_NEAR(color.g, 0.85f, 1e-5f);
-        EXPECT_NEAR(color.a, 0.35f, 1e-5f);
+        // A net: a glowing grid that repeats once a unit over every face of the goal's box, whose
+        // vertices carry the white the glow shader multiplies by.
+        EXPECT_STREQ(material->GetShader()->GetName(), "Particles/Additive");
+        const ColorRGBAf tint = material->GetColor(PropertyName("_TintColor"));
+        EXPECT_NEAR(tint.a, 0.75f, 1e-5f);
+        const Texture* net = material->GetTexture(PropertyName("_MainTex"));
+        ASSERT_NE(net, nullptr);
+        EXPECT_STREQ(net->GetName(), "GoalNet");
+        EXPECT_EQ(net->GetWrapModeU(), int(kTexWrapRepeat));
         const Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(found[goal]->QueryComponent<MeshFilter>()->GetSharedMesh()));
         ASSERT_NE(mesh, nullptr);
-        EXPECT_STREQ(mesh->GetName(), "Box-13x3x2");
+        EXPECT_STREQ(mesh->GetName(), "Goal-13x3x2");
+        EXPECT_TRUE(mesh->HasChannel(kShaderChannelColor));
     }
     ASSERT_EQ(found.count("CameraTarget"), 1u);
     EXPECT_EQ(found["CameraTarget"]->QueryComponent<MeshRenderer>(), nullptr);
