@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -51,6 +52,13 @@ const void* ReadUploadData(GfxCommandReader& reader, int64_t size, uint32_t uplo
     if (size <= 0)
         return nullptr;
     return reader.ReadDataBlock(uint32_t(size), (uploadFlags & 1u) != 0);
+}
+
+// The real surface behind the proxy a command names (null for none; a record that is no proxy
+// is the real device's own).
+RenderSurfaceBase* ReadRealSurface(GfxCommandReader& reader)
+{
+    return ClientRenderSurfaces::Backing(static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
 }
 
 // The creation command of a client state record: the real object made from the description
@@ -898,25 +906,25 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         }
         case kGfxCmd_DiscardContents:
         {
-            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
             device.DiscardContents(&surface);
             break;
         }
         case kGfxCmd_ResolveColorSurface:
         {
-            RenderSurfaceBase* source = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
-            device.ResolveColorSurface(source, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            RenderSurfaceBase* source = ReadRealSurface(reader);
+            device.ResolveColorSurface(source, ReadRealSurface(reader));
             break;
         }
         case kGfxCmd_ResolveDepthIntoTexture:
         {
-            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
-            device.ResolveDepthIntoTexture(color, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            RenderSurfaceBase* color = ReadRealSurface(reader);
+            device.ResolveDepthIntoTexture(color, ReadRealSurface(reader));
             break;
         }
         case kGfxCmd_GrabIntoRenderTexture:
         {
-            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            RenderSurfaceBase* color = ReadRealSurface(reader);
             reader.ReadPointer();  // the depth cell
             int32_t rect[4];
             reader.ReadArray(rect, 4);
@@ -925,8 +933,59 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         }
         case kGfxCmd_SetRenderSurfaceName:
         {
-            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
             device.SetRenderSurfaceName(surface, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_AllocRenderSurface:
+        {
+            ClientRenderSurface* proxy = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            proxy->realSurface = device.AllocRenderSurface(reader.ReadBool());
+            break;
+        }
+        case kGfxCmd_DeallocRenderSurface:
+        {
+            ClientRenderSurface* proxy = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            if (proxy != nullptr)
+            {
+                if (proxy->realSurface != nullptr)
+                    device.DeallocRenderSurface(proxy->realSurface);
+                ClientRenderSurfaces::FreeProxy(proxy, kMemGfxThread);
+            }
+            break;
+        }
+        case kGfxCmd_CreateColorRenderSurfacePlatform:
+        case kGfxCmd_CreateDepthRenderSurfacePlatform:
+        {
+            const ClientRenderSurfaces::SurfaceCreationCell cell = reader.ReadAligned<ClientRenderSurfaces::SurfaceCreationCell>();
+            RenderSurfaceBase* proxy = static_cast<RenderSurfaceBase*>(reinterpret_cast<void*>(uintptr_t(cell.proxy)));
+            // A failure marks both records (flag 0x40): the client sees it on its proxy later.
+            ClientRenderSurfaces::CreatePlatformSurface(device, proxy, id == kGfxCmd_CreateColorRenderSurfacePlatform, cell.createFlags);
+            break;
+        }
+        case kGfxCmd_DestroyRenderSurfacePlatform:
+            if (RenderSurfaceBase* surface = ReadRealSurface(reader))
+                device.DestroyRenderSurfacePlatform(surface);
+            break;
+        case kGfxCmd_CopyRenderSurfaceDesc:
+        {
+            RenderSurfaceBase* destination = ReadRealSurface(reader);
+            RenderSurfaceBase* source = ReadRealSurface(reader);
+            if (destination != nullptr && source != nullptr && destination != source)
+                device.CopyRenderSurfaceDesc(destination, source);
+            break;
+        }
+        case kGfxCmd_ScaleRenderSurface:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const float widthScale = reader.Read<float>();
+            device.ScaleRenderSurface(surface, widthScale, reader.Read<float>());
+            break;
+        }
+        case kGfxCmd_SetBackBufferSurfaces:
+        {
+            const RenderSurfaceBase* color = ReadRealSurface(reader);
+            device.SetBackBufferSurfaces(color, ReadRealSurface(reader));
             break;
         }
         case kGfxCmd_SetConstantBuffers:
@@ -960,9 +1019,14 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         }
         case kGfxCmd_SetRenderTargets:
-            // The real device's validating entry: the same checks and records as a direct call.
-            device.SetRenderTargets(reader.ReadAligned<RenderTargetSetup>());
+        {
+            // The real device's validating entry, over its own surfaces: the same checks and
+            // records as a direct call.
+            RenderTargetSetup setup = reader.ReadAligned<RenderTargetSetup>();
+            ClientRenderSurfaces::TranslateRenderTargets(setup, device);
+            device.SetRenderTargets(setup);
             break;
+        }
         case kGfxCmd_CreateAsyncReadbackData:
         {
             ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -1049,5 +1050,194 @@ TEST(ClientRenderSurfaces, OperationsOnExistingSurfacesLeaveTheDirectCallsWithou
         client.AcquireThreadOwnership();
         EXPECT_EQ(real->CallsText(), direct);
         client.ReleaseThreadOwnership();
+    }
+}
+
+// The client hands out its own surface records in every mode: a 64-byte proxy, at once, whose
+// real surface the real device makes (the worker, while recording) with the proxy's description;
+// targets set with proxies reach the real device as its own surfaces and are answered as proxies;
+// a copied description is the proxy's before the worker has run it; destruction frees both.
+TEST(ClientRenderSurfaces, ProxiesStandForTheRealSurfacesAndAnswerForThemInBothModes)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        real->SetBackBufferSize(320, 200);
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        const int handOvers = real->acquires.load();
+        EXPECT_EQ(client.GetRenderSurfaceRecordSize(true), 64u);
+        RenderSurfaceBase* color = client.CreateRenderColorSurface(TextureID(9401), 48, 24, 1, 1, 0, 0, 0);
+        RenderSurfaceBase* depth = client.CreateRenderDepthSurface(TextureID(9402), 48, 24, 1, 1, 2, 0, 0);
+        RenderSurfaceBase* other = client.CreateRenderColorSurface(TextureID(9403), 16, 8, 1, 1, 0, 0, 0);
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(color->isClientSurface, 1);
+        EXPECT_EQ(color->width, 48u);
+        EXPECT_EQ(color->loadAction, kGfxLoadActionClear);
+
+        client.SetRenderTargets(OneTarget(color, depth, 0));
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+        EXPECT_EQ(client.GetActiveRenderDepthSurface(), depth);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 48);
+        EXPECT_FALSE(client.IsRenderingToBackBuffer());
+        // The description of another surface, on the proxy before the worker has run the copy.
+        client.CopyRenderSurfaceDesc(color, other);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 16);
+        EXPECT_EQ(client.GetCurrentTargetHeight(), 8);
+        client.FinishRendering();
+        EXPECT_EQ(real->acquires.load(), handOvers) << "no hand-over for surfaces and targets";
+
+        client.AcquireThreadOwnership();
+        RenderSurfaceBase* realColor = ClientRenderSurfaces::Backing(color);
+        ASSERT_NE(realColor, nullptr);
+        ASSERT_NE(realColor, color);
+        EXPECT_EQ(realColor->isClientSurface, 0);
+        EXPECT_EQ(realColor->width, 16u) << "the real surface took the copied description";
+        EXPECT_EQ(real->GetActiveRenderColorSurface(0), realColor);
+        EXPECT_EQ(real->GetActiveRenderDepthSurface(), ClientRenderSurfaces::Backing(depth));
+        // Asked in a bracket, the client answers with its proxies for the real device's surfaces.
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+        client.ReleaseThreadOwnership();
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+
+        // The back buffer is the client's proxy in front of the real one.
+        client.SetBackBufferActive();
+        RenderSurfaceBase* backBuffer = client.GetBackBufferColorSurface();
+        ASSERT_NE(backBuffer, nullptr);
+        EXPECT_EQ(backBuffer->isClientSurface, 1);
+        EXPECT_EQ(backBuffer->width, 320u);
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), backBuffer);
+        EXPECT_TRUE(client.IsRenderingToBackBuffer());
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->GetActiveRenderColorSurface(0), real->GetBackBufferColorSurface());
+        client.ReleaseThreadOwnership();
+
+        client.DestroyRenderSurface(&color);
+        client.DestroyRenderSurface(&depth);
+        client.DestroyRenderSurface(&other);
+        EXPECT_EQ(color, nullptr);
+        client.FinishRendering();
+        EXPECT_EQ(real->CountCalls("DestroyRenderSurfacePlatform"), 3);
+    }
+}
+
+// A target entry that is null, or a proxy whose real surface is not made, stands for the real
+// device's back buffer; a platform creation that fails marks the proxy and the real surface as
+// made without storage in both modes (the worker's creation returned true to the caller).
+TEST(ClientRenderSurfaces, BackBufferEntriesAndFailedCreationsReachBothRecords)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        real->SetBackBufferSize(64, 64);
+        real->SetPlatformSurfaceFails(true);
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        RenderSurfaceBase* color = client.CreateRenderColorSurface(TextureID(9411), 8, 8, 1, 1, 0, 0, 0);
+        client.FinishRendering();
+        EXPECT_NE(color->flags & kSurfaceCreateFailed, 0u);
+        client.AcquireThreadOwnership();
+        EXPECT_NE(ClientRenderSurfaces::Backing(color)->flags & kSurfaceCreateFailed, 0u);
+        client.ReleaseThreadOwnership();
+
+        RenderTargetSetup none = OneTarget(nullptr, nullptr, 0);
+        if (threaded)
+        {
+            // The base's validation refuses a null colour entry: the worker's replay sees it raw.
+            client.GetCommandWriter().WriteCommand(kGfxCmd_SetRenderTargets);
+            client.GetCommandWriter().WriteAligned(none);
+            client.GetCommandWriter().EndCommand(kGfxCmd_SetRenderTargets);
+            client.FinishRendering();
+            client.AcquireThreadOwnership();
+            EXPECT_EQ(real->GetActiveRenderColorSurface(0), real->GetBackBufferColorSurface());
+            EXPECT_EQ(real->GetActiveRenderDepthSurface(), real->GetBackBufferDepthSurface());
+            client.ReleaseThreadOwnership();
+        }
+        client.DestroyRenderSurface(&color);
+    }
+}
+
+// Usage marks change only while the frame statistics are gathered: a clear marks the targets it
+// clears 1, a draw marks every target 2, a target that leaves its slot becomes 3, a discard and a
+// reset bring a mark back to 0, and the back buffer's marks start over at each present.
+TEST(ClientRenderSurfaces, UsageMarksFollowClearsDrawsAndTargetChangesInsideTheStatisticsInterval)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        real->SetBackBufferSize(64, 64);
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        RenderSurfaceBase* a = client.CreateRenderColorSurface(TextureID(9421), 8, 8, 1, 1, 0, 0, 0);
+        RenderSurfaceBase* b = client.CreateRenderColorSurface(TextureID(9422), 8, 8, 1, 1, 0, 0, 0);
+        RenderSurfaceBase* depth = client.CreateRenderDepthSurface(TextureID(9423), 8, 8, 1, 1, 2, 0, 0);
+        auto mark = [](RenderSurfaceBase* s) { return static_cast<ClientRenderSurface*>(s)->usageMark; };
+
+        client.SetRenderTargets(OneTarget(a, depth, 0));
+        client.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(a), kSurfaceUsageNone) << "outside the interval";
+
+        client.BeginFrameStats();
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(a), kSurfaceUsageCleared);
+        EXPECT_EQ(mark(depth), kSurfaceUsageNone);
+        client.Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(depth), kSurfaceUsageCleared);
+        client.BeforeDrawCall();
+        EXPECT_EQ(mark(a), kSurfaceUsageDrawn);
+        EXPECT_EQ(mark(depth), kSurfaceUsageDrawn);
+        client.SetRenderTargets(OneTarget(b, depth, 0));
+        EXPECT_EQ(mark(a), kSurfaceUsageLeft);
+        EXPECT_EQ(mark(depth), kSurfaceUsageDrawn) << "the depth target stays";
+        EXPECT_EQ(mark(b), kSurfaceUsageNone) << "an unmarked surface that leaves stays unmarked";
+        client.DiscardContents(&a);
+        EXPECT_EQ(mark(a), kSurfaceUsageNone);
+        EXPECT_EQ(a->loadAction, kGfxLoadActionClear);
+        client.ResetActiveSurfaceMarks();
+        EXPECT_EQ(mark(depth), kSurfaceUsageNone);
+
+        client.SetBackBufferActive();
+        client.ImmediateEnd();
+        EXPECT_EQ(mark(client.GetBackBufferColorSurface()), kSurfaceUsageDrawn);
+        client.PresentFrame();
+        EXPECT_EQ(mark(client.GetBackBufferColorSurface()), kSurfaceUsageNone);
+        client.EndFrameStats();
+        client.SetRenderTargets(OneTarget(b, depth, 0));
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(b), kSurfaceUsageNone) << "the interval is closed";
+
+        client.FinishRendering();
+        client.DestroyRenderSurface(&a);
+        client.DestroyRenderSurface(&b);
+        client.DestroyRenderSurface(&depth);
+    }
+}
+
+// The target size is colour target 0's own, or its real surface's when the proxy's is 0.
+TEST(ClientRenderSurfaces, AZeroWidthProxyReportsItsRealSurfacesSize)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 0) << "no colour target";
+        RenderSurfaceBase* color = client.CreateRenderColorSurface(TextureID(9431), 40, 30, 1, 1, 0, 0, 0);
+        client.SetRenderTargets(OneTarget(color, nullptr, 0));
+        client.FinishRendering();
+        color->width = 0;
+        color->height = 0;
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 40);
+        EXPECT_EQ(client.GetCurrentTargetHeight(), 30);
+        client.DestroyRenderSurface(&color);
     }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -384,6 +385,70 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.RestoreFrameStats();
              d.EndFrame();
              d.Flush();
+         }},
+        {"SurfaceLifeCycle",
+         [](GfxCommandWriter& w) {
+             // A proxy as the client hands it out; the worker makes, uses and frees what it stands for.
+             ClientRenderSurface* proxy = ClientRenderSurfaces::AllocProxy(true, kMemGfxThread);
+             proxy->width = 8;
+             proxy->height = 4;
+             ClientRenderSurface* other = ClientRenderSurfaces::AllocProxy(true, kMemGfxThread);
+             other->width = 2;
+             other->height = 2;
+             for (ClientRenderSurface* p : {proxy, other})
+             {
+                 w.WriteCommand(kGfxCmd_AllocRenderSurface);
+                 w.WritePointer(p);
+                 w.WriteBool(true);
+                 w.WriteCommand(kGfxCmd_CreateColorRenderSurfacePlatform);
+                 w.WriteAligned(ClientRenderSurfaces::SurfaceCreationCell{5, 0, uint64_t(reinterpret_cast<uintptr_t>(p))});
+             }
+             RenderTargetSetup setup = {};
+             setup.color[0] = proxy;
+             setup.colorCount = 1;
+             setup.cubemapFace = -1;
+             w.WriteCommand(kGfxCmd_SetRenderTargets);
+             w.WriteAligned(setup);
+             w.WriteCommand(kGfxCmd_ScaleRenderSurface);
+             w.WritePointer(proxy);
+             w.Write<float>(0.5f);
+             w.Write<float>(0.25f);
+             w.WriteCommand(kGfxCmd_CopyRenderSurfaceDesc);
+             w.WritePointer(proxy);
+             w.WritePointer(other);
+             w.WriteCommand(kGfxCmd_SetBackBufferSurfaces);
+             w.WritePointer(other);
+             w.WritePointer(nullptr);
+             for (ClientRenderSurface* p : {proxy, other})
+             {
+                 w.WriteCommand(kGfxCmd_DestroyRenderSurfacePlatform);
+                 w.WritePointer(p);
+                 w.WriteCommand(kGfxCmd_DeallocRenderSurface);
+                 w.WritePointer(p);
+             }
+         },
+         [](GfxDevice& d) {
+             RenderSurfaceBase* surface = d.AllocRenderSurface(true);
+             surface->width = 8;
+             surface->height = 4;
+             RenderSurfaceBase* other = d.AllocRenderSurface(true);
+             other->width = 2;
+             other->height = 2;
+             d.CreateColorRenderSurfacePlatform(surface, 5);
+             d.CreateColorRenderSurfacePlatform(other, 5);
+             RenderTargetSetup setup = {};
+             setup.color[0] = surface;
+             setup.colorCount = 1;
+             setup.cubemapFace = -1;
+             d.SetRenderTargets(setup);
+             d.ScaleRenderSurface(surface, 0.5f, 0.25f);
+             d.CopyRenderSurfaceDesc(surface, other);
+             d.SetBackBufferSurfaces(other, nullptr);
+             for (RenderSurfaceBase* s : {surface, other})
+             {
+                 d.DestroyRenderSurfacePlatform(s);
+                 d.DeallocRenderSurface(s);
+             }
          }},
     };
     for (const Case& c : cases)
