@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include <algorithm>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -19,6 +20,7 @@ const uint32_t kClientRingSize = 0x800000;
 const int kMaxComputeConstantBuffersPerCall = 16;
 // The kind of a program that links the vertex and fragment stages in one object.
 const int32_t kLinkedProgramKind = 6;
+
 }
 
 GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
@@ -967,14 +969,56 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
 }
 
-void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
+static_assert(sizeof(GeometryJobInstruction) == 48, "a geometry-job record is 48 bytes in the stream");
+
+void GfxDeviceClient::NoteLiveGeometryJob(uint32_t jobIndex)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ScheduleGeometryJobs(jobFunction, instructions, count);
+    const uint32_t index = jobIndex & GeometryJobTable::kJobIndexMask;
+    const size_t word = index / 32;
+    if (word >= m_LiveGeometryJobs.size())
+        m_LiveGeometryJobs.resize_initialized(word + 1, 0u);
+    m_LiveGeometryJobs[word] |= 1u << (index % 32);
 }
 
+bool GfxDeviceClient::TakeLiveGeometryJob(uint32_t jobIndex)
+{
+    const uint32_t index = jobIndex & GeometryJobTable::kJobIndexMask;
+    const size_t word = index / 32;
+    const uint32_t bit = 1u << (index % 32);
+    if (word >= m_LiveGeometryJobs.size() || (m_LiveGeometryJobs[word] & bit) == 0)
+        return false;
+    m_LiveGeometryJobs[word] &= ~bit;
+    return true;
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
+{
+    if (m_Threaded)
+        for (uint32_t i = 0; i < count; ++i)
+            NoteLiveGeometryJob(instructions[i].jobIndex);
+    if (!m_Recording || count == 0 || count > 0x7FFFFFFFu)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->ScheduleGeometryJobs(jobFunction, instructions, count);
+    }
+    // The records travel copied: the caller's array is its own again once this returns. What
+    // each job is handed stays the caller's until the job is completed, as on a direct device.
+    m_Writer->WriteCommand(kGfxCmd_ScheduleGeometryJobs);
+    m_Writer->WritePointer(reinterpret_cast<const void*>(jobFunction));
+    m_Writer->Write<int32_t>(int32_t(count));
+    for (uint32_t i = 0; i < count; ++i)
+        m_Writer->WriteAligned(instructions[i]);
+    m_Writer->EndCommand(kGfxCmd_ScheduleGeometryJobs);
+}
+
+// The jobs filling temporary memory or a dynamic-buffer chunk hand their fences to the caller's
+// post-schedule function, which stores them where the calling thread reads them, and the chunk is
+// the real device's: they are scheduled in a bracket, on this thread.
 void GfxDeviceClient::ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule, const GeometryJobTempInstruction* instructions, uint32_t count)
 {
+    if (m_Threaded)
+        for (uint32_t i = 0; i < count; ++i)
+            NoteLiveGeometryJob(instructions[i].jobIndex);
     const DirectCall direct(*this);
     m_RealDevice->ScheduleGeometryJobsTempMemory(jobFunction, postSchedule, instructions, count);
 }
@@ -987,14 +1031,27 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(JobForEachFunc jobFunction,
 
 void GfxDeviceClient::CompleteGeometryJob(uint32_t jobIndex)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CompleteGeometryJob(jobIndex);
+    if (m_Threaded && !TakeLiveGeometryJob(jobIndex))
+        return;
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->CompleteGeometryJob(jobIndex);
+    }
+    m_Writer->WriteCommand(kGfxCmd_CompleteGeometryJob);
+    m_Writer->Write<uint32_t>(jobIndex & GeometryJobTable::kJobIndexMask);
+    m_Writer->EndCommand(kGfxCmd_CompleteGeometryJob);
 }
 
 void GfxDeviceClient::CompleteAllGeometryJobs()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CompleteAllGeometryJobs();
+    std::fill(m_LiveGeometryJobs.begin(), m_LiveGeometryJobs.end(), 0u);
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->CompleteAllGeometryJobs();
+    }
+    WriteSimpleCommand(kGfxCmd_CompleteAllGeometryJobs);
 }
 
 void GfxDeviceClient::SyncAsyncJobs()

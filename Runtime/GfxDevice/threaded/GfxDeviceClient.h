@@ -481,6 +481,10 @@ private:
     void MarkActiveTargets(int32_t mark, bool colors, bool depth);
     void MarkLeavingTargets(const RenderTargetSetup& setup);
     void ResetBackBufferMarks();
+    // The geometry jobs scheduled and not yet completed, a bit per job index (threaded only):
+    // completing one that is not live sends nothing.
+    void NoteLiveGeometryJob(uint32_t jobIndex);
+    bool TakeLiveGeometryJob(uint32_t jobIndex);
 
     GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
@@ -518,6 +522,7 @@ private:
     // allocated while recording wait here until their backing surface is known.
     std::unordered_map<const RenderSurfaceBase*, RenderSurfaceBase*> m_ProxyOfBacking;
     dynamic_array<ClientRenderSurface*> m_PendingProxies{kMemGfxThread};
+    dynamic_array<uint32_t> m_LiveGeometryJobs{kMemGfxThread};
     // Between BeginFrameStats and EndFrameStats: the usage marks change only then.
     bool m_StatsIntervalOpen = false;
     // What the viewport and scissor getters answer while recording.

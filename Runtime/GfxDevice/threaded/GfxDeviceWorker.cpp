@@ -141,6 +141,7 @@ void* GfxDeviceWorker::ThreadEntry(void* data)
     return nullptr;
 }
 
+
 GfxDeviceStats GfxDeviceWorker::GetFrameStatsSnapshot()
 {
     Mutex::AutoLock lock(m_StatsMutex);
@@ -410,6 +411,17 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_CompleteGeometryJob:
             device.GfxDevice::CompleteGeometryJob(reader.Read<uint32_t>());
             break;
+        case kGfxCmd_ScheduleGeometryJobs:
+        {
+            const JobFunc job = reinterpret_cast<JobFunc>(reader.ReadPointer());
+            const int32_t count = reader.Read<int32_t>();
+            m_GeometryJobs.resize_uninitialized(size_t(count > 0 ? count : 0));
+            for (GeometryJobInstruction& instruction : m_GeometryJobs)
+                instruction = reader.ReadAligned<GeometryJobInstruction>();
+            if (!m_GeometryJobs.empty())
+                device.GfxDevice::ScheduleGeometryJobs(job, m_GeometryJobs.data(), uint32_t(m_GeometryJobs.size()));
+            break;
+        }
         case kGfxCmd_EndDynamicBatch:
             device.EndDynamicBatch(reader.Read<int32_t>());
             break;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "Runtime/GfxDevice/GeometryJobTable.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -127,6 +128,8 @@ private:
     // The cells of a temporary constant-buffer command (blocks, buffers, sizes) or of an
     // instancing-buffer command (declared keys, replacements).
     dynamic_array<uint64_t> m_TempBlocks{kMemGfxThread};
+    // The records of a geometry-job schedule.
+    dynamic_array<GeometryJobInstruction> m_GeometryJobs{kMemGfxThread};
     // The buffers, then the bindings, of a constant-buffer bind.
     dynamic_array<int32_t> m_ConstantBufferCells{kMemGfxThread};
     AtomicQueue* m_ProgramRequests;
