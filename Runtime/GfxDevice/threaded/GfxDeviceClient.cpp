@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
@@ -21,6 +22,24 @@ const int kMaxComputeConstantBuffersPerCall = 16;
 // The kind of a program that links the vertex and fragment stages in one object.
 const int32_t kLinkedProgramKind = 6;
 
+// The clock ticks the writing thread spent blocked on a full main ring since the last
+// frame-statistics interval began, and when the present wait began: written by that thread only.
+uint64_t s_ClientWaitTicks = 0;
+uint64_t s_ClientWaitStart = 0;
+
+void OnClientRingFull(bool waiting)
+{
+    const uint64_t now = GetClockTicks();
+    if (waiting)
+        s_ClientWaitStart = now;
+    else
+        s_ClientWaitTicks += now - s_ClientWaitStart;
+}
+}
+
+uint64_t GfxDeviceClient::GetRingWaitTicks()
+{
+    return s_ClientWaitTicks;
 }
 
 GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
@@ -29,6 +48,8 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
     if (m_Threaded)
     {
         m_Ring = ZELKO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, kClientRingSize, kMemGfxThread);
+        // The time the main thread waits for room is no time it spent making the frame.
+        m_Ring->SetWriterWaitCallback(&OnClientRingFull);
         m_Writer = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_Ring);
     }
     m_Worker = ZELKO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
@@ -626,6 +647,12 @@ void GfxDeviceClient::BeginFrameStats()
 {
     m_StatsIntervalOpen = true;
     ResetBackBufferMarks();
+    if (m_Recording)
+    {
+        GfxDevice::BeginFrameStats();
+        s_ClientWaitTicks = 0;
+        return WriteSimpleCommand(kGfxCmd_BeginFrameStats);
+    }
     const DirectCall direct(*this);
     m_RealDevice->BeginFrameStats();
     TakeRealFrameStats();
@@ -634,6 +661,12 @@ void GfxDeviceClient::BeginFrameStats()
 void GfxDeviceClient::EndFrameStats()
 {
     m_StatsIntervalOpen = false;
+    if (m_Recording)
+    {
+        GfxDevice::EndFrameStats();
+        AddFrameStatsSeconds(double(TicksToNanoseconds(s_ClientWaitTicks)) * -1e-9);
+        return WriteSimpleCommand(kGfxCmd_EndFrameStats);
+    }
     const DirectCall direct(*this);
     m_RealDevice->EndFrameStats();
     TakeRealFrameStats();

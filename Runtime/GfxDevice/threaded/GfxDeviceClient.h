@@ -51,6 +51,9 @@ public:
     size_t GetOpenBufferWriteCount() const { return m_BufferStaging.size(); }
     // The main ring's writer, for the client's own objects that write commands (threaded only).
     GfxCommandWriter& GetCommandWriter() const { return *m_Writer; }
+    // The clock ticks the calling thread spent blocked on a full main ring since the last
+    // frame-statistics interval began; recorded intervals take them off the frame time.
+    static uint64_t GetRingWaitTicks();
     // Usage marks back to none: on every active target, or on one surface (a client proxy).
     void ResetActiveSurfaceMarks();
     void ResetSurfaceMark(RenderSurfaceBase* surface);

@@ -1,11 +1,13 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <cstring>
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -137,10 +139,43 @@ void* GfxDeviceWorker::ThreadEntry(void* data)
         SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
     if (worker.m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnClientAttached(1);
+    worker.m_CommandStream->SetReaderWaitCallback(&GfxDeviceWorker::OnReaderWait);
+    // While this thread waits for an upload, the programs the main thread may be waiting for are
+    // still made.
+    if (AsyncUploadManager* uploads = AsyncUploadManager::Get())
+        uploads->GetWaitCallbacks().Register(&GfxDeviceWorker::OnUploadWait, &worker);
     worker.RunCommands(*worker.m_CommandStream);
+    if (AsyncUploadManager* uploads = AsyncUploadManager::Get())
+        uploads->GetWaitCallbacks().Unregister(&GfxDeviceWorker::OnUploadWait, &worker);
     return nullptr;
 }
 
+namespace
+{
+// Written by the worker thread only: the clock ticks it spent blocked waiting for commands since
+// the last BeginFrameStats, and when the present wait began.
+uint64_t s_WorkerWaitTicks = 0;
+uint64_t s_WorkerWaitStart = 0;
+}
+
+void GfxDeviceWorker::OnReaderWait(bool waiting)
+{
+    const uint64_t now = GetClockTicks();
+    if (waiting)
+        s_WorkerWaitStart = now;
+    else
+        s_WorkerWaitTicks += now - s_WorkerWaitStart;
+}
+
+uint64_t GfxDeviceWorker::GetWaitTicks()
+{
+    return s_WorkerWaitTicks;
+}
+
+void GfxDeviceWorker::OnUploadWait(const void* worker)
+{
+    const_cast<GfxDeviceWorker*>(static_cast<const GfxDeviceWorker*>(worker))->RunProgramRequests();
+}
 
 GfxDeviceStats GfxDeviceWorker::GetFrameStatsSnapshot()
 {
@@ -854,9 +889,12 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         case kGfxCmd_BeginFrameStats:
             device.BeginFrameStats();
+            s_WorkerWaitTicks = 0;
             break;
         case kGfxCmd_EndFrameStats:
             device.EndFrameStats();
+            // The time spent waiting for commands is no time the device worked.
+            device.AddFrameStatsSeconds(double(TicksToNanoseconds(s_WorkerWaitTicks)) * -1e-9);
             break;
         case kGfxCmd_SaveFrameStats:
             device.SaveFrameStats();

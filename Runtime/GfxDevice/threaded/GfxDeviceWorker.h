@@ -92,12 +92,19 @@ public:
     // command, which the caller writes into the main ring after this. Any thread.
     void EnqueueProgramRequest(GpuProgramCreateRequest& request);
 
+    // The clock ticks the worker thread spent blocked waiting for commands since the last
+    // frame-statistics interval began (written by that thread only).
+    static uint64_t GetWaitTicks();
+
 protected:
     // Starts the fence counter elsewhere (tests of the wrap).
     void SetCompletedCpuFence(uint32_t fence) { m_CpuFence.store(fence, std::memory_order_release); }
 
 private:
     static void* ThreadEntry(void* worker);
+    // The command stream's reader-wait hook: the time blocked, not the time spinning before.
+    static void OnReaderWait(bool waiting);
+    static void OnUploadWait(const void* worker);
     void AdvanceCpuFence();
     void RunProgramRequests();
     // Uploads each temporary constant-buffer block into its buffer and frees the block.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <string>
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -612,5 +615,45 @@ TEST(GfxDeviceWorker, ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnership
                                    "FinishRendering()\nReleaseThreadOwnership(worker)\nAcquireThreadOwnership(worker)\n");
     // The system keeps 15 characters of a thread's name.
     EXPECT_EQ(device->m_FrameThreadName, std::string("ZelkoGfxDeviceWorker").substr(0, 15));
+    runAndWait(kGfxCmd_WorkerShutdown);
+}
+
+// The worker's frame time leaves out the time its thread was blocked waiting for commands: over
+// an interval in which it only waits, the time it counts as worked is below the time it waited.
+// The wait is made by holding the next command back; it is held longer until the wait shows.
+TEST(GfxDeviceWorker, TheFrameTimeLeavesOutTheTimeBlockedWaitingForCommands)
+{
+    GraphicsCapsScope caps;
+    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 0x10000, kMemGfxThread);
+    GfxCommandWriter writer(ring);
+    RecordingGfxDevice* device = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceWorker worker(&ring);
+    worker.SetRealDevice(device);
+    worker.StartThread();
+    auto runAndWait = [&](GfxCommand id) {
+        writer.WriteCommand(id);
+        writer.Publish();
+        worker.GetCompletionSemaphore().WaitForSignal();
+    };
+    double waited = 0.0;
+    float worked = 0.0f;
+    for (int holdMs = 40; holdMs <= 640 && waited < 0.02; holdMs *= 2)
+    {
+        runAndWait(kGfxCmd_AcquireThreadOwnership);
+        device->ResetFrameStats();
+        runAndWait(kGfxCmd_ReleaseThreadOwnership);
+        writer.WriteCommand(kGfxCmd_BeginFrameStats);
+        writer.Publish();
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        writer.WriteCommand(kGfxCmd_EndFrameStats);
+        runAndWait(kGfxCmd_FinishRendering);
+        waited = double(TicksToNanoseconds(GfxDeviceWorker::GetWaitTicks())) * 1e-9;
+        runAndWait(kGfxCmd_AcquireThreadOwnership);
+        worked = device->GetFrameStats().gpuSeconds;
+        runAndWait(kGfxCmd_ReleaseThreadOwnership);
+    }
+    ASSERT_GT(waited, 0.02);
+    EXPECT_LT(double(worked), waited);
+    EXPECT_GT(double(worked), -0.001);
     runAndWait(kGfxCmd_WorkerShutdown);
 }
