@@ -1241,3 +1241,203 @@ TEST(ClientRenderSurfaces, AZeroWidthProxyReportsItsRealSurfacesSize)
         client.DestroyRenderSurface(&color);
     }
 }
+
+namespace
+{
+void NoPluginEvent(int, void*) {}
+void NoIssuedEvent(int) {}
+
+// One device operation (with the objects it needs made and released around it, through the same
+// device), for the table of every command the client writes, and the hand-overs it still makes
+// while recording: one per buffer made (the real device makes it at once), one per texture
+// deleted or surface destroyed (the asynchronous jobs are synchronised first).
+struct EquivalenceCase
+{
+    const char* name;
+    int handOvers;
+    void (*call)(GfxDevice& device);
+};
+
+GfxBuffer* MakeSmallBuffer(GfxDevice& device, int target)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = target;
+    desc.stride = 16;
+    return device.CreateBuffer(desc);
+}
+
+const uint8_t kSampleBytes[64] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                  33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64};
+
+const EquivalenceCase kEquivalenceCases[] = {
+    {"BlendBarrier", 0, [](GfxDevice& d) { d.BlendBarrier(); }},
+    {"SetWireframe", 0, [](GfxDevice& d) { d.SetWireframe(true); }},
+    {"SetSRGBWrite", 0, [](GfxDevice& d) { d.SetSRGBWrite(true); }},
+    {"SetInvertFrontFace", 0, [](GfxDevice& d) { d.SetInvertFrontFace(true); }},
+    {"States", 0,
+     [](GfxDevice& d) {
+         GfxBlendState blend = {};
+         blend.targets[0].writeMask = 7;
+         GfxDepthState depth = {};
+         depth.depthWrite = 0;
+         GfxStencilState stencil = {};
+         stencil.stencilEnable = 1;
+         GfxRasterState raster = {};
+         raster.cullMode = 1;
+         d.SetBlendState(d.CreateBlendState(blend));
+         d.SetDepthState(d.CreateDepthState(depth));
+         d.SetStencilState(d.CreateStencilState(stencil), 5);
+         d.SetRasterState(d.CreateRasterState(raster));
+     }},
+    {"Immediate", 0,
+     [](GfxDevice& d) {
+         d.ImmediateBegin(0, 0x1F);
+         d.ImmediateNormal(0.0f, 1.0f, 0.0f);
+         d.ImmediateColor(1.0f, 0.5f, 0.25f, 1.0f);
+         d.ImmediateTexCoordAll(0.5f, 0.5f, 0.0f);
+         d.ImmediateTexCoord(1, 0.25f, 0.75f, 0.0f);
+         d.ImmediateVertex(1.0f, 2.0f, 3.0f);
+         d.ImmediateEnd();
+     }},
+    {"DrawProcedural", 2,
+     [](GfxDevice& d) {
+         GfxBuffer* indices = MakeSmallBuffer(d, 2);
+         GfxBuffer* args = MakeSmallBuffer(d, 0x100);
+         d.DrawProcedural(4, 6, 2);
+         d.DrawProceduralIndirect(4, args, 16);
+         d.DrawProceduralIndexed(indices, 4, 12, 3);
+         d.DrawProceduralIndexedIndirect(indices, 4, args, 32);
+         d.DeleteBuffer(indices);
+         d.DeleteBuffer(args);
+     }},
+    {"UpdateConstantBuffer", 0, [](GfxDevice& d) { d.UpdateConstantBuffer(3, kSampleBytes, 48); }},
+    {"Buffers", 1,
+     [](GfxDevice& d) {
+         GfxBuffer* buffer = MakeSmallBuffer(d, 1);
+         d.SetBufferName(buffer, "Vertices");
+         d.UpdateBuffer(buffer, kSampleBytes, 0);
+         const GfxBufferRange range{8, 16};
+         d.UpdateBufferRanges(buffer, kSampleBytes, &range, 1);
+         void* memory = d.BeginBufferWrite(buffer, 16, 16);
+         if (memory != nullptr)
+             memcpy(memory, kSampleBytes, 16);
+         d.EndBufferWrite(buffer, 16);
+         d.DeleteBuffer(buffer);
+     }},
+    {"ComputeData", 2,
+     [](GfxDevice& d) {
+         GfxBuffer* buffer = MakeSmallBuffer(d, 0x10);
+         GfxBuffer* other = MakeSmallBuffer(d, 0x10);
+         d.SetComputeBufferData(buffer, kSampleBytes, 32, 8);
+         d.SetComputeBufferCounter(buffer, 9);
+         d.CopyComputeBufferCount(buffer, other, 4);
+         uint8_t back[16] = {};
+         d.GetComputeBufferData(buffer, back, 16, 8);
+         d.SetRandomWriteTargetTexture(1, TextureID(9501));
+         d.SetRandomWriteTargetBuffer(2, other);
+         d.ClearRandomWriteTargets();
+         d.DeleteBuffer(buffer);
+         d.DeleteBuffer(other);
+     }},
+    {"Textures", 7,
+     [](GfxDevice& d) {
+         d.UploadTexture2D(TextureID(9511), 2, GraphicsFormat(4), kSampleBytes, 16, 2, 2, 1, 0);
+         d.UploadTextureSubData2D(TextureID(9511), GraphicsFormat(4), kSampleBytes + 4, 4, 0, 1, 1, 1, 1);
+         d.UploadTextureCube(TextureID(9512), GraphicsFormat(4), kSampleBytes, 24, 4, 1, 1, 0);
+         d.UploadTexture3D(TextureID(9513), GraphicsFormat(4), kSampleBytes, 32, 2, 2, 2, 1, 0);
+         d.UploadTexture2DArray(TextureID(9514), GraphicsFormat(4), kSampleBytes, 32, 2, 2, 2, 1, 0);
+         d.UploadTextureCubeArray(TextureID(9515), GraphicsFormat(4), kSampleBytes, 48, 1, 2, 1, 0);
+         d.SetTextureName(TextureID(9511), "Mask");
+         d.GenerateMips(TextureID(9511));
+         d.CopyTexture(TextureID(9511), TextureID(9516));
+         d.CopyTextureElement(TextureID(9511), 0, 0, TextureID(9516), 0, 0);
+         d.CopyTextureRegion(TextureID(9511), 0, 0, 0, 0, 1, 1, TextureID(9516), 0, 0, 1, 1);
+         TextureBinding binding = {0, 1, 0, TextureID(9511)};
+         d.SetTextures(kShaderFragment, 1, &binding);
+         GfxTextureParams params = {};
+         d.SetTextureParams(TextureID(9511), params);
+         int tileWidth = 0, tileHeight = 0;
+         d.CreateSparseTexture(TextureID(9517), 64, 64, 4, 1, tileWidth, tileHeight);
+         d.UploadSparseTextureTile(TextureID(9517), 0, 0, 0, kSampleBytes, 64, 16);
+         d.RegisterNativeTexture(TextureID(9518), reinterpret_cast<void*>(uintptr_t(0x1000)));
+         d.UnregisterNativeTexture(TextureID(9518));
+         for (TextureID id : {9511, 9512, 9513, 9514, 9515, 9516, 9517})
+             d.DeleteTexture(TextureID(id));
+     }},
+    {"PluginEvents", 0,
+     [](GfxDevice& d) {
+         d.InvokePluginCallback(&NoPluginEvent, 3, nullptr);
+         d.IssuePluginEvent(&NoIssuedEvent, 4);
+     }},
+    {"Surfaces", 3,
+     [](GfxDevice& d) {
+         RenderSurfaceBase* color = d.CreateRenderColorSurface(TextureID(9521), 32, 16, 1, 1, 0, 0, 0);
+         RenderSurfaceBase* resolved = d.CreateRenderColorSurface(TextureID(9522), 32, 16, 1, 1, 0, 0, 0);
+         RenderSurfaceBase* depth = d.CreateRenderDepthSurface(TextureID(9523), 32, 16, 1, 1, 2, 0, 0);
+         d.SetRenderSurfaceName(color, "Glow");
+         d.SetRenderTargets(OneTarget(color, depth, 1));
+         d.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f), 1.0f, 0);
+         d.ResolveColorSurface(color, resolved);
+         d.ResolveDepthIntoTexture(color, depth);
+         d.GrabIntoRenderTexture(resolved, 0, 0, 8, 8);
+         d.DiscardContents(&color);
+         d.CopyRenderSurfaceDesc(resolved, color);
+         d.SetBackBufferActive();
+         d.DestroyRenderSurface(&color);
+         d.DestroyRenderSurface(&resolved);
+         d.DestroyRenderSurface(&depth);
+     }},
+    {"Frame", 0,
+     [](GfxDevice& d) {
+         d.BeginFrame();
+         d.ResetFrameStats();
+         d.BeginFrameStats();
+         d.SetViewport(GfxDisplayRect{0, 0, 64, 32});
+         d.SetScissorRect(GfxDisplayRect{1, 2, 3, 4});
+         d.DisableScissor();
+         d.EndFrameStats();
+         d.EndFrame();
+         d.PresentFrame();
+         d.Flush();
+     }},
+};
+}
+
+// Every command the client writes, one operation at a time in a table: the worker's replay (and
+// the pass-through client) leave on the recording device the calls a direct run leaves, with the
+// client's surface and state records turned into the real ones, and recording hands the device
+// over only where the table says.
+TEST(ThreadedClientEquivalence, EveryOperationLeavesTheDirectCallsInEveryMode)
+{
+    GraphicsCapsScope caps;
+    for (const EquivalenceCase& c : kEquivalenceCases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string direct;
+        {
+            RecordingGfxDevice device;
+            device.SetBackBufferSize(64, 32);
+            GfxDeviceScope scope(device);
+            c.call(device);
+            device.FinishRendering();
+            direct = device.CallsText();
+        }
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+            OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+            real->SetBackBufferSize(64, 32);
+            GfxDeviceClient client(real, threaded);
+            ClientDeviceScope scope(client);
+            const int handOvers = real->acquires.load();
+            c.call(client);
+            client.FinishRendering();
+            // A hand-over gives the device to this thread and back: two acquisitions.
+            EXPECT_EQ(real->acquires.load(), handOvers + (threaded ? 2 * c.handOvers : 0));
+            client.AcquireThreadOwnership();
+            EXPECT_EQ(real->CallsText(), direct);
+            client.ReleaseThreadOwnership();
+        }
+    }
+}
