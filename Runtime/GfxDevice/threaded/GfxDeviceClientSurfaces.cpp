@@ -290,6 +290,13 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
         return m_RealDevice->DeallocRenderSurface(surface);
     }
     ForgetProxy(proxy);
+    // A record freed while the mirror still names it leaves the mirror, so that nothing reads it
+    // once it is gone.
+    for (RenderSurfaceBase*& active : m_ActiveColor)
+        if (active == proxy)
+            active = nullptr;
+    if (m_ActiveDepth == proxy)
+        m_ActiveDepth = nullptr;
     if (m_Recording)
     {
         // The worker frees the backing surface, then the proxy.

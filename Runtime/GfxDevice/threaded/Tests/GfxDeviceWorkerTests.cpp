@@ -39,6 +39,30 @@ public:
     RecordingGfxDevice* m_Device = nullptr;
 };
 
+// A worker on its own thread over a ring the test writes, with a device of the test's kind (the
+// worker destroys it).
+template<class Device>
+struct WorkerThreadFixture
+{
+    WorkerThreadFixture()
+    {
+        worker.SetRealDevice(device);
+        worker.StartThread();
+    }
+    // Writes a command the worker answers on its completion semaphore and waits for the answer.
+    void RunAndWait(GfxCommand id)
+    {
+        writer.WriteCommand(id);
+        writer.Publish();
+        worker.GetCompletionSemaphore().WaitForSignal();
+    }
+
+    ThreadedStreamBuffer ring{ThreadedStreamBuffer::kModeThreaded, 0x10000, kMemGfxThread};
+    GfxCommandWriter writer{ring};
+    Device* device = ZELKO_NEW(Device, kMemGfxDevice)();
+    GfxDeviceWorker worker{&ring};
+};
+
 class FenceStartWorker : public GfxDeviceWorker
 {
 public:
@@ -591,18 +615,11 @@ TEST(GfxDeviceWorker, SynchronisingCopiesTheRealDevicesStatisticsIntoTheSnapshot
 TEST(GfxDeviceWorker, ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnershipCommands)
 {
     GraphicsCapsScope caps;
-    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 0x10000, kMemGfxThread);
-    GfxCommandWriter writer(ring);
-    OwnershipNotingDevice* device = ZELKO_NEW(OwnershipNotingDevice, kMemGfxDevice)();
-    GfxDeviceWorker worker(&ring);
-    worker.SetRealDevice(device);
-    worker.StartThread();
-    ASSERT_TRUE(worker.HasThread());
-    auto runAndWait = [&](GfxCommand id) {
-        writer.WriteCommand(id);
-        writer.Publish();
-        worker.GetCompletionSemaphore().WaitForSignal();
-    };
+    WorkerThreadFixture<OwnershipNotingDevice> fixture;
+    GfxCommandWriter& writer = fixture.writer;
+    OwnershipNotingDevice* device = fixture.device;
+    ASSERT_TRUE(fixture.worker.HasThread());
+    auto runAndWait = [&](GfxCommand id) { fixture.RunAndWait(id); };
 
     writer.WriteCommand(kGfxCmd_BeginFrame);
     writer.WriteCommand(kGfxCmd_SetViewport);
@@ -624,17 +641,10 @@ TEST(GfxDeviceWorker, ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnership
 TEST(GfxDeviceWorker, TheFrameTimeLeavesOutTheTimeBlockedWaitingForCommands)
 {
     GraphicsCapsScope caps;
-    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 0x10000, kMemGfxThread);
-    GfxCommandWriter writer(ring);
-    RecordingGfxDevice* device = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-    GfxDeviceWorker worker(&ring);
-    worker.SetRealDevice(device);
-    worker.StartThread();
-    auto runAndWait = [&](GfxCommand id) {
-        writer.WriteCommand(id);
-        writer.Publish();
-        worker.GetCompletionSemaphore().WaitForSignal();
-    };
+    WorkerThreadFixture<RecordingGfxDevice> fixture;
+    GfxCommandWriter& writer = fixture.writer;
+    RecordingGfxDevice* device = fixture.device;
+    auto runAndWait = [&](GfxCommand id) { fixture.RunAndWait(id); };
     double waited = 0.0;
     float worked = 0.0f;
     for (int holdMs = 40; holdMs <= 640 && waited < 0.02; holdMs *= 2)
