@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
+#include <cstddef>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -24,9 +25,12 @@ void FreeProxy(ClientRenderSurface* proxy, MemLabelId label)
 
 void CopyDescription(RenderSurfaceBase& destination, const RenderSurfaceBase& source)
 {
-    const uint8_t isProxy = destination.isClientSurface;
-    memcpy(static_cast<void*>(&destination), &source, sizeof(RenderSurfaceBase));
-    destination.isClientSurface = isProxy;
+    // Around the proxy byte, which the worker reads of any record a command names: it is never
+    // written here, not even with its own value.
+    const size_t proxyByte = offsetof(RenderSurfaceBase, isClientSurface);
+    const size_t linked = offsetof(RenderSurfaceBase, resolveSurface);
+    memcpy(static_cast<void*>(&destination), &source, proxyByte);
+    memcpy(reinterpret_cast<uint8_t*>(&destination) + linked, reinterpret_cast<const uint8_t*>(&source) + linked, sizeof(RenderSurfaceBase) - linked);
     ClientRenderSurface* to = AsProxy(&destination);
     const ClientRenderSurface* from = AsProxy(&source);
     if (to != nullptr && from != nullptr)
@@ -36,15 +40,20 @@ void CopyDescription(RenderSurfaceBase& destination, const RenderSurfaceBase& so
     }
 }
 
-RenderSurfaceBase* RefreshBacking(ClientRenderSurface& proxy)
+RenderSurfaceBase* RefreshBacking(ClientRenderSurface& proxy, const RenderSurfaceBase& description)
 {
     RenderSurfaceBase* backing = proxy.realSurface;
     if (backing == nullptr)
         return nullptr;
-    memcpy(static_cast<void*>(backing), static_cast<const RenderSurfaceBase*>(&proxy), sizeof(RenderSurfaceBase));
+    memcpy(static_cast<void*>(backing), &description, sizeof(RenderSurfaceBase));
     backing->isClientSurface = 0;
-    backing->resolveSurface = Backing(proxy.resolveSurface);
+    backing->resolveSurface = Backing(description.resolveSurface);
     return backing;
+}
+
+RenderSurfaceBase* RefreshBacking(ClientRenderSurface& proxy)
+{
+    return RefreshBacking(proxy, proxy);
 }
 
 RenderSurfaceBase* TargetForRealDevice(RenderSurfaceBase* entry, GfxDevice& real, bool isColor)
@@ -67,10 +76,10 @@ void TranslateRenderTargets(RenderTargetSetup& setup, GfxDevice& real)
     setup.depth = TargetForRealDevice(setup.depth, real, false);
 }
 
-bool CreatePlatformSurface(GfxDevice& real, RenderSurfaceBase* surface, bool isColor, uint32_t createFlags)
+bool CreatePlatformSurface(GfxDevice& real, RenderSurfaceBase* surface, bool isColor, uint32_t createFlags, const RenderSurfaceBase* description)
 {
-    ClientRenderSurface* proxy = AsProxy(surface);
-    RenderSurfaceBase* backing = proxy != nullptr ? RefreshBacking(*proxy) : surface;
+    ClientRenderSurface* proxy = description != nullptr ? static_cast<ClientRenderSurface*>(surface) : AsProxy(surface);
+    RenderSurfaceBase* backing = proxy != nullptr ? RefreshBacking(*proxy, description != nullptr ? *description : *proxy) : surface;
     if (backing == nullptr)
         return false;
     const bool created = isColor ? real.CreateColorRenderSurfacePlatform(backing, createFlags)

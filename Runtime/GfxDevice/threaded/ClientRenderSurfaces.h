@@ -10,7 +10,9 @@ class GfxDevice;
 // holds the real device. Plain functions over the records, no state of their own.
 namespace ClientRenderSurfaces
 {
-// The fixed cell of the platform-creation commands: the creation flags, padding, then the proxy.
+// The fixed cell of the platform-creation commands: the creation flags, padding, then the proxy;
+// the proxy's description as of the call follows it, so that the client may change the proxy at
+// once (a copied description, a discard) while the worker has not made the surface yet.
 struct SurfaceCreationCell
 {
     uint32_t createFlags;
@@ -45,6 +47,8 @@ void CopyDescription(RenderSurfaceBase& destination, const RenderSurfaceBase& so
 // The proxy's backing surface with its common part refreshed from the proxy (the proxy byte
 // cleared, the linked surface the one behind the proxy's); null when the proxy has none yet.
 RenderSurfaceBase* RefreshBacking(ClientRenderSurface& proxy);
+// The same from a description of the proxy taken earlier (the one a command carries).
+RenderSurfaceBase* RefreshBacking(ClientRenderSurface& proxy, const RenderSurfaceBase& description);
 // The real surface for a target entry: the backing surface with its linked surface set to the one
 // behind the entry's link (cleared when there is none); a null entry, or a proxy without a backing
 // surface, stands for the real device's back buffer.
@@ -52,7 +56,9 @@ RenderSurfaceBase* TargetForRealDevice(RenderSurfaceBase* entry, GfxDevice& real
 // A set-up with every entry below the colour count, and the depth entry, turned into the real
 // device's surfaces.
 void TranslateRenderTargets(RenderTargetSetup& setup, GfxDevice& real);
-// Platform creation of the surface behind a proxy (or of a plain record) on the real device; a
-// failure marks both records as made without storage.
-bool CreatePlatformSurface(GfxDevice& real, RenderSurfaceBase* surface, bool isColor, uint32_t createFlags);
+// Platform creation of the surface behind a proxy (or of a plain record) on the real device,
+// described by the proxy or, when given, by the description a command carried (surface is then
+// a proxy); a failure marks both records as made without storage.
+bool CreatePlatformSurface(GfxDevice& real, RenderSurfaceBase* surface, bool isColor, uint32_t createFlags,
+                           const RenderSurfaceBase* description = nullptr);
 }

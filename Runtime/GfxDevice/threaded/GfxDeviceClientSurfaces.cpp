@@ -320,6 +320,7 @@ bool GfxDeviceClient::CreatePlatformSurface(RenderSurfaceBase* surface, bool isC
         const GfxCommand id = isColor ? kGfxCmd_CreateColorRenderSurfacePlatform : kGfxCmd_CreateDepthRenderSurfacePlatform;
         m_Writer->WriteCommand(id);
         m_Writer->WriteAligned(ClientRenderSurfaces::SurfaceCreationCell{createFlags, 0, uint64_t(reinterpret_cast<uintptr_t>(proxy))});
+        m_Writer->WriteAligned(static_cast<const RenderSurfaceBase&>(*proxy));
         m_Writer->EndCommand(id);
         return true;
     }

@@ -1008,9 +1008,12 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_CreateDepthRenderSurfacePlatform:
         {
             const ClientRenderSurfaces::SurfaceCreationCell cell = reader.ReadAligned<ClientRenderSurfaces::SurfaceCreationCell>();
+            const RenderSurfaceBase description = reader.ReadAligned<RenderSurfaceBase>();
             RenderSurfaceBase* proxy = static_cast<RenderSurfaceBase*>(reinterpret_cast<void*>(uintptr_t(cell.proxy)));
             // A failure marks both records (flag 0x40): the client sees it on its proxy later.
-            ClientRenderSurfaces::CreatePlatformSurface(device, proxy, id == kGfxCmd_CreateColorRenderSurfacePlatform, cell.createFlags);
+            if (proxy != nullptr)
+                ClientRenderSurfaces::CreatePlatformSurface(device, proxy, id == kGfxCmd_CreateColorRenderSurfacePlatform, cell.createFlags,
+                                                            &description);
             break;
         }
         case kGfxCmd_DestroyRenderSurfacePlatform:

@@ -429,6 +429,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
                  w.WriteBool(true);
                  w.WriteCommand(kGfxCmd_CreateColorRenderSurfacePlatform);
                  w.WriteAligned(ClientRenderSurfaces::SurfaceCreationCell{5, 0, uint64_t(reinterpret_cast<uintptr_t>(p))});
+                 w.WriteAligned(static_cast<const RenderSurfaceBase&>(*p));
              }
              RenderTargetSetup setup = {};
              setup.color[0] = proxy;
