@@ -164,6 +164,68 @@ TEST_F(DeferredShadingOnMesa, GBufferPixelsCarryStencilBitSevenAndTheForwardOnly
     EXPECT_EQ(PixelOfWorld(cleared, kUnderPoint), PixelOfWorld(RenderFrame(3), kUnderPoint));
 }
 
+// A camera that clears nothing (clear flags 4) clears only the G-buffer's colours: the depth and
+// stencil of the frame before stay, so the plane's pixels keep stencil bit 7 once the plane is
+// switched off; a camera clearing to its colour clears them with the colours.
+TEST_F(DeferredShadingOnMesa, ACameraClearingNothingClearsOnlyTheGBuffersColours)
+{
+    const std::vector<int> magenta = {255, 0, 255, 255};
+    MeshRenderer* plane = m_Level.Find("Plane")->QueryComponent<MeshRenderer>();
+    for (int clearFlags : {int(Camera::kClearNothing), int(Camera::kClearSolidColor)})
+    {
+        RenderFrame(3);
+        plane->SetEnabled(false);
+        m_Camera->SetClearFlags(clearFlags);
+        const std::vector<uint8_t> rows = RenderFrame(3, true);
+        m_Camera->SetClearFlags(Camera::kClearSolidColor);
+        plane->SetEnabled(true);
+        ASSERT_FALSE(HasFailure());
+        if (clearFlags == Camera::kClearNothing)
+            EXPECT_EQ(PixelOfWorld(rows, kSunOnly), magenta) << "the stencil the plane left";
+        else
+            EXPECT_NE(PixelOfWorld(rows, kSunOnly), magenta) << "the stencil cleared";
+        EXPECT_EQ(PixelOfWorld(rows, Vector3f(0.0f, 1.5f, -0.5f)), magenta) << "the ball drawn into the G-buffer, clear flags " << clearFlags;
+    }
+}
+
+// A sun mixing its light with a shadowmask makes the fifth G-buffer target, cleared to white
+// before the objects draw: the pixels no object covers stay white.
+TEST_F(DeferredShadingOnMesa, ShadowmaskLightsAddAFifthTargetClearedToWhite)
+{
+    ASSERT_GE(GraphicsCaps::Instance().maxRenderTargets, 5);
+    Light* sun = m_Level.Find("Sun")->QueryComponent<Light>();
+    const LightBakingOutput realtime = sun->GetBakingOutput();
+    LightBakingOutput shadowmask = realtime;
+    shadowmask.lightmapBakeMode.lightmapBakeType = 1;
+    shadowmask.lightmapBakeMode.mixedLightingMode = 2;
+    shadowmask.occlusionMaskChannel = 0;
+    sun->SetBakingOutput(shadowmask);
+    const std::vector<uint8_t> frame = RenderFrame(3);
+    sun->SetBakingOutput(realtime);
+    ASSERT_FALSE(HasFailure());
+    const Tessik::TextureBinding* binding =
+        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraGBufferTexture4")));
+    ASSERT_NE(binding, nullptr);
+    RenderTexture* fifth = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_STREQ(fifth->GetName(), "Deferred GBuffer");
+    ASSERT_EQ(fifth->GetWidth(), kSide);
+    GfxDeviceGLES& device = **m_Mesa;
+    device.BeginFrame();
+    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
+    const bool read = RenderTexture::SetActive(fifth) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
+    RenderTexture::SetBackBufferActive();
+    device.EndFrame();
+    ASSERT_TRUE(read);
+    // The corners lie beyond the plane's edges.
+    const std::vector<int> white = {255, 255, 255, 255};
+    for (const auto& [x, y] : {std::pair<int, int>{1, 1}, {kSide - 2, 1}, {1, kSide - 2}, {kSide - 2, kSide - 2}})
+    {
+        EXPECT_EQ(PixelAt(rows, kSide, x, y), white) << x << ", " << y;
+        EXPECT_EQ(PixelAt(frame, kSide, x, y), (std::vector<int>{51, 102, 153, 255})) << "the background colour at " << x << ", " << y;
+    }
+}
+
 // A light whose culling mask leaves out the plane's layer (the first excluded layer, stencil bit
 // 3) does not light the plane: the sun-only pixel keeps the ambient alone and the pixel under the
 // point light the ambient and the point light, while the boxes of layer 0 stay in the sun.
