@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Tests/DeferredTestScene.h"
 #include <vector>
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace deferred_shading_on_mesa
 {
@@ -224,6 +226,43 @@ TEST_F(DeferredShadingOnMesa, ShadowmaskLightsAddAFifthTargetClearedToWhite)
         EXPECT_EQ(PixelAt(rows, kSide, x, y), white) << x << ", " << y;
         EXPECT_EQ(PixelAt(frame, kSide, x, y), (std::vector<int>{51, 102, 153, 255})) << "the background colour at " << x << ", " << y;
     }
+}
+
+namespace deferred_shading_on_mesa
+{
+constexpr int kRTFormatARGB2101010 = 8;
+// The pool's stand-in for a device without packed 10-bit targets (those of G-buffer targets 2 and 3).
+bool RefusePackedTargets(const RenderTextureDescriptor& desc, void*)
+{
+    return desc.colorFormat == kRTFormatARGB2101010;
+}
+}
+
+// A G-buffer target the pool cannot make (it logs why) leaves the G-buffer unfilled for that
+// render: every opaque object is drawn by the forward loop, as on the forward path; the next
+// render, with every target made, is the deferred frame again.
+TEST_F(DeferredShadingOnMesa, AGBufferTargetThePoolCannotMakeHandsEveryObjectToTheForwardLoop)
+{
+    GfxDeviceGLES& device = **m_Mesa;
+    ASSERT_TRUE(device.IsRenderTextureSizeSupported(16, 16, kRTFormatARGB2101010, 0)) << "the G-buffer's normals take packed targets here";
+    const std::vector<uint8_t> deferred = RenderFrame(3);
+    const std::vector<uint8_t> forward = RenderFrame(1);
+    std::vector<uint8_t> refused;
+    std::vector<std::string> messages;
+    {
+        LogCapture log;
+        GetRenderBufferManager().SetTextureRequestRefusal(&RefusePackedTargets, nullptr);
+        refused = RenderFrame(3);
+        GetRenderBufferManager().SetTextureRequestRefusal(nullptr, nullptr);
+        messages = log.Messages();
+    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("Failed to create temporary builtin render texture (type 12"), std::string::npos) << messages[0];
+    EXPECT_NE(refused, deferred);
+    for (const Vector3f& at : {kSunOnly, kUnderPoint, kForwardBox + Vector3f(0.0f, 0.5f, 0.0f), Vector3f(0.0f, 1.5f, -0.5f), Vector3f(-1.5f, 1.0f, 1.5f)})
+        EXPECT_EQ(PixelOfWorld(refused, at), PixelOfWorld(forward, at)) << at.x << ", " << at.y << ", " << at.z;
+    EXPECT_EQ(RenderFrame(3), deferred);
 }
 
 // A light whose culling mask leaves out the plane's layer (the first excluded layer, stencil bit
