@@ -11,6 +11,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace deferred_shading_on_mesa
@@ -293,6 +295,56 @@ TEST_F(DeferredShadingOnMesa, ALightLeavingOutTheLayerOfThePlaneDoesNotLightIt)
     }
     const Vector3f boxTop(3.5f, 1.0f, 0.5f);
     EXPECT_EQ(PixelOfWorld(rows, boxTop), PixelOfWorld(lit, boxTop)) << "the box of layer 0 keeps its sun";
+}
+
+// A shadowed point light above the ball's side draws its cube shadow map and shadows the plane
+// behind the ball on both deferred paths: a point of the plane in the ball's shadow is lit as
+// with the light switched off (strength 1), while a point the light reaches unhindered is lit as
+// with the light's shadows off.
+TEST_F(DeferredShadingOnMesa, APointLightsCubeShadowDarkensThePlaneBehindTheBall)
+{
+    // The level's managers hold no build settings object: the light pass reads this one.
+    ManagerScope<BuildSettings> buildScope{kBuildSettingsSlot};
+    BuildSettings* build = FindBuildSettings();
+    ASSERT_NE(build, nullptr);
+    build->hasLocalLightShadows = true;
+    GameObject* pointObject = m_Level.Find("Point");
+    Light* point = pointObject->QueryComponent<Light>();
+    Transform* place = pointObject->QueryComponent<Transform>();
+    const Vector3f position = place->GetPosition();
+    place->SetLocalPosition(Vector3f(-2.0f, 1.8f, -0.5f));
+    point->SetRange(6.0f);
+    point->SetShadowStrength(1.0f);
+    point->SetIntensity(5.0f);
+    // Behind the ball as the light sees it, and under the light with nothing in between.
+    const Vector3f shadowed(1.6f, 0.0f, -0.5f), unhindered(-2.0f, 0.0f, -2.0f);
+    for (int path : {3, 2})
+    {
+        SCOPED_TRACE(path == 3 ? "deferred shading" : "light pre-pass");
+        point->SetShadows(Light::kShadowHard);
+        const std::vector<uint8_t> withShadows = RenderFrame(path);
+        point->SetShadows(Light::kShadowNone);
+        const std::vector<uint8_t> withoutShadows = RenderFrame(path);
+        point->SetEnabled(false);
+        const std::vector<uint8_t> withoutLight = RenderFrame(path);
+        point->SetEnabled(true);
+        ASSERT_FALSE(HasFailure());
+        const std::vector<int> inShadow = PixelOfWorld(withShadows, shadowed), dark = PixelOfWorld(withoutLight, shadowed),
+                               bright = PixelOfWorld(withoutShadows, shadowed);
+        const std::vector<int> reached = PixelOfWorld(withShadows, unhindered), unshadowed = PixelOfWorld(withoutShadows, unhindered),
+                               unlit = PixelOfWorld(withoutLight, unhindered);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(inShadow[size_t(c)], dark[size_t(c)], 2) << "channel " << c;
+            EXPECT_NEAR(reached[size_t(c)], unshadowed[size_t(c)], 2) << "channel " << c;
+        }
+        EXPECT_GT(bright[0], dark[0] + 8) << "the light reaches the shadowed point without its shadows";
+        EXPECT_GT(unshadowed[0], unlit[0] + 8) << "the light reaches the unhindered point";
+    }
+    point->SetShadows(Light::kShadowNone);
+    point->SetRange(kPointRange);
+    point->SetIntensity(2.0f);
+    place->SetLocalPosition(position);
 }
 
 namespace deferred_shading_on_mesa
