@@ -17,6 +17,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CubemapFilters.h"
+#include "Runtime/Camera/ReflectionProbeRenderContext.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -499,5 +504,31 @@ TEST_F(RenderToCubemapTest, ACubeMapIsReadBackFaceByFaceAndSupersamplingRendersL
             sawLarge = sawLarge || call.args.find(std::to_string(8 * factor)) != std::string::npos;
         EXPECT_TRUE(sawLarge || factor == 1);
     }
+}
+
+// The face callback hears each rendered face, in cube order, between its culling and its render;
+// the default environment capture's callback leaves the face's culling output without flags.
+TEST_F(RenderToCubemapTest, TheFaceCallbackGetsEachRenderedFacesCullingOutputBeforeItsRender)
+{
+    struct Heard
+    {
+        std::vector<int> faces;
+        size_t viewsBefore = 0;
+        const CaptureRecord* record = nullptr;
+        bool culledFirst = true;
+    } heard;
+    heard.record = &m_Record;
+    auto callback = [](int face, CullResults& results, void* data) {
+        Heard& h = *static_cast<Heard*>(data);
+        h.faces.push_back(face);
+        h.culledFirst = h.culledFirst && results.cullingDone && h.record->views.size() == h.faces.size() - 1;
+        results.cullingFlags = kCullFlagNeedsLighting | kCullFlagNeedsReflectionProbes;
+        ClearCubemapFaceCullingFlags(face, results, nullptr);
+        EXPECT_EQ(results.cullingFlags, 0u);
+    };
+    EXPECT_TRUE(m_Camera->RenderToCubemap(CubeTexture(kTexDimCUBE), 0x12, nullptr, nullptr, 1, 2, callback, &heard));
+    EXPECT_EQ(heard.faces, (std::vector<int>{1, 4}));
+    EXPECT_EQ(FacesSeen(), (std::vector<int>{1, 4}));
+    EXPECT_TRUE(heard.culledFirst) << "each face culled, then heard, then rendered";
 }
 }
