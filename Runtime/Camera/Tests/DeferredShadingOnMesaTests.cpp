@@ -40,6 +40,24 @@ protected:
             EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
         }
     }
+    // The render texture the global shader property names after a render, or null.
+    static RenderTexture* GlobalRenderTexture(const char* name)
+    {
+        const Tessik::TextureBinding* binding = GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make(name)));
+        return binding != nullptr ? dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID)) : nullptr;
+    }
+    // A texture of the scene's side read back on a device frame of its own (rows bottom first),
+    // empty when it cannot be read.
+    std::vector<uint8_t> ReadBackSquare(RenderTexture& texture)
+    {
+        GfxDeviceGLES& device = **m_Mesa;
+        device.BeginFrame();
+        std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
+        const bool read = texture.GetWidth() == kSide && RenderTexture::SetActive(&texture) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
+        RenderTexture::SetBackBufferActive();
+        device.EndFrame();
+        return read ? rows : std::vector<uint8_t>();
+    }
     // The pixel of a world point, in rows that run bottom up.
     std::vector<int> PixelOfWorld(const std::vector<uint8_t>& rows, const Vector3f& world) const
     {
@@ -123,19 +141,10 @@ TEST_F(DeferredShadingOnMesa, ADepthNormalsCameraPacksThePlanesNormalAndDistance
     m_Camera->SetDepthTextureMode(2);
     const std::vector<uint8_t> frame = RenderFrame(3);
     ASSERT_FALSE(HasFailure());
-    const Tessik::TextureBinding* binding =
-        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraDepthNormalsTexture")));
-    ASSERT_NE(binding, nullptr);
-    RenderTexture* depthNormals = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    RenderTexture* depthNormals = GlobalRenderTexture("_CameraDepthNormalsTexture");
     ASSERT_NE(depthNormals, nullptr);
-    ASSERT_EQ(depthNormals->GetWidth(), kSide);
-    GfxDeviceGLES& device = **m_Mesa;
-    device.BeginFrame();
-    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
-    const bool read = RenderTexture::SetActive(depthNormals) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
-    RenderTexture::SetBackBufferActive();
-    device.EndFrame();
-    ASSERT_TRUE(read);
+    const std::vector<uint8_t> rows = ReadBackSquare(*depthNormals);
+    ASSERT_FALSE(rows.empty());
     const std::vector<int> texel = PixelOfWorld(rows, kSunOnly);
     EXPECT_NEAR(texel[0], 128, 1);
     EXPECT_NEAR(texel[1], 128, 1);
@@ -207,20 +216,11 @@ TEST_F(DeferredShadingOnMesa, ShadowmaskLightsAddAFifthTargetClearedToWhite)
     const std::vector<uint8_t> frame = RenderFrame(3);
     sun->SetBakingOutput(realtime);
     ASSERT_FALSE(HasFailure());
-    const Tessik::TextureBinding* binding =
-        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraGBufferTexture4")));
-    ASSERT_NE(binding, nullptr);
-    RenderTexture* fifth = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    RenderTexture* fifth = GlobalRenderTexture("_CameraGBufferTexture4");
     ASSERT_NE(fifth, nullptr);
     EXPECT_STREQ(fifth->GetName(), "Deferred GBuffer");
-    ASSERT_EQ(fifth->GetWidth(), kSide);
-    GfxDeviceGLES& device = **m_Mesa;
-    device.BeginFrame();
-    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
-    const bool read = RenderTexture::SetActive(fifth) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
-    RenderTexture::SetBackBufferActive();
-    device.EndFrame();
-    ASSERT_TRUE(read);
+    const std::vector<uint8_t> rows = ReadBackSquare(*fifth);
+    ASSERT_FALSE(rows.empty());
     // The corners lie beyond the plane's edges.
     const std::vector<int> white = {255, 255, 255, 255};
     for (const auto& [x, y] : {std::pair<int, int>{1, 1}, {kSide - 2, 1}, {1, kSide - 2}, {kSide - 2, kSide - 2}})
@@ -471,10 +471,7 @@ TEST_F(DeferredShadingOnMesa, WithoutALightThePrePassReadsAWhiteFakeLightBuffer)
     for (Light* light : lights)
         light->SetEnabled(true);
     ASSERT_FALSE(HasFailure());
-    const Tessik::TextureBinding* binding =
-        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_LightBuffer")));
-    ASSERT_NE(binding, nullptr);
-    RenderTexture* fake = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    RenderTexture* fake = GlobalRenderTexture("_LightBuffer");
     ASSERT_NE(fake, nullptr);
     EXPECT_STREQ(fake->GetName(), "Fake Light Buffer");
     EXPECT_EQ(fake->GetWidth(), 16);
