@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Tests/DeferredTestScene.h"
 #include <vector>
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Transform/Transform.h"
@@ -445,6 +446,46 @@ TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlig
     ReflectionProbes::SetDefaultReflection(0, 1.0f);
     GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(GraphicsSettings::kDeferredReflectionsShader, twoPasses);
     EXPECT_EQ(uncomposited, plain);
+}
+
+// A probe the camera sees, boxed around one box, draws its cube into the reflections there: that
+// box gains half the cube's colour (its highlight strength), the other box and the plane nothing.
+TEST_F(DeferredShadingOnMesa, AVisibleProbeReflectsItsCubeInsideItsBoxOnly)
+{
+    const std::vector<uint8_t> plain = RenderFrame(3);
+    constexpr int kCubeSide = 4;
+    const ColorRGBAf cubeColor(0.1f, 0.3f, 0.5f, 1.0f);
+    Cubemap* cube = CreateObject<Cubemap>();
+    m_Owned.push_back(cube);
+    ASSERT_TRUE(cube->ValidateAndAllocate(kCubeSide, kCubeSide, kTexFormatRGBA32, 0, 6, 1));
+    const std::vector<ColorRGBAf> face(size_t(kCubeSide * kCubeSide), cubeColor);
+    for (int f = 0; f < 6; ++f)
+        cube->SetPixels(0, 0, kCubeSide, kCubeSide, face.data(), int(face.size()), 0, f);
+    cube->Apply(false, false);
+    GameObject* owner = CreateGameObject("Probe", false, "Transform", "ReflectionProbe", nullptr);
+    ReflectionProbe* probe = owner->QueryComponent<ReflectionProbe>();
+    owner->GetTransformPtr()->SetPosition(Vector3f(-1.5f, 0.5f, 1.5f));
+    probe->SetMode(2);
+    probe->SetCustomBakedTexture(PPtr<Texture>(cube->GetInstanceID()));
+    probe->SetBoxSize(Vector3f(1.6f, 1.6f, 1.6f));
+    probe->SetBlendDistance(0.0f);
+    probe->SetHDR(false);
+    owner->Activate();
+    // The frame's probe data, as the manager rebuilds it after the cameras of each frame.
+    ReflectionProbes::Get()->RebuildProbeData();
+    const std::vector<uint8_t> reflected = RenderFrame(3);
+    DestroyObjectImmediately(owner);
+    ASSERT_FALSE(HasFailure());
+    const Vector3f boxTop(-1.5f, 1.0f, 1.5f), otherBoxTop(3.5f, 1.0f, 0.5f);
+    EXPECT_EQ(PixelOfWorld(reflected, otherBoxTop), PixelOfWorld(plain, otherBoxTop)) << "the box outside the probe's";
+    EXPECT_EQ(PixelOfWorld(reflected, kSunOnly), PixelOfWorld(plain, kSunOnly)) << "the plane reflects nothing";
+    const std::vector<int> before = PixelOfWorld(plain, boxTop), after = PixelOfWorld(reflected, boxTop);
+    const float cubeChannels[3] = {cubeColor.r, cubeColor.g, cubeColor.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float expected = std::min(255.0f, float(before[size_t(c)]) + 0.5f * cubeChannels[c] * 255.0f);
+        EXPECT_NEAR(float(after[size_t(c)]), expected, 4.0f) << "channel " << c;
+    }
 }
 
 // The light pre-pass frame: its reference, and at two plane pixels the colours the lights give
