@@ -59,6 +59,20 @@ protected:
         device.EndFrame();
         return read ? rows : std::vector<uint8_t>();
     }
+    // A 4 x 4 cube map of one colour on every face, owned by the test (null when it cannot be made).
+    Cubemap* UniformCube(const ColorRGBAf& color)
+    {
+        constexpr int kCubeSide = 4;
+        Cubemap* cube = CreateObject<Cubemap>();
+        m_Owned.push_back(cube);
+        if (!cube->ValidateAndAllocate(kCubeSide, kCubeSide, kTexFormatRGBA32, 0, 6, 1))
+            return nullptr;
+        const std::vector<ColorRGBAf> face(size_t(kCubeSide * kCubeSide), color);
+        for (int f = 0; f < 6; ++f)
+            cube->SetPixels(0, 0, kCubeSide, kCubeSide, face.data(), int(face.size()), 0, f);
+        cube->Apply(false, false);
+        return cube;
+    }
     // The pixel of a world point, in rows that run bottom up.
     std::vector<int> PixelOfWorld(const std::vector<uint8_t>& rows, const Vector3f& world) const
     {
@@ -409,15 +423,9 @@ TEST_F(DeferredShadingOnMesa, ACameraWithoutATargetDrawsTheSameFrameIntoTheBackB
 TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlightStrength)
 {
     const std::vector<uint8_t> plain = RenderFrame(3);
-    constexpr int kCubeSide = 4;
     const ColorRGBAf cubeColor(0.4f, 0.2f, 0.1f, 1.0f);
-    Cubemap* cube = CreateObject<Cubemap>();
-    m_Owned.push_back(cube);
-    ASSERT_TRUE(cube->ValidateAndAllocate(kCubeSide, kCubeSide, kTexFormatRGBA32, 0, 6, 1));
-    const std::vector<ColorRGBAf> face(size_t(kCubeSide * kCubeSide), cubeColor);
-    for (int f = 0; f < 6; ++f)
-        cube->SetPixels(0, 0, kCubeSide, kCubeSide, face.data(), int(face.size()), 0, f);
-    cube->Apply(false, false);
+    Cubemap* cube = UniformCube(cubeColor);
+    ASSERT_NE(cube, nullptr);
     ReflectionProbes::SetDefaultReflection(cube->GetInstanceID(), 1.0f);
     const std::vector<uint8_t> reflected = RenderFrame(3);
     ReflectionProbes::SetDefaultReflection(0, 1.0f);
@@ -453,15 +461,9 @@ TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlig
 TEST_F(DeferredShadingOnMesa, AVisibleProbeReflectsItsCubeInsideItsBoxOnly)
 {
     const std::vector<uint8_t> plain = RenderFrame(3);
-    constexpr int kCubeSide = 4;
     const ColorRGBAf cubeColor(0.1f, 0.3f, 0.5f, 1.0f);
-    Cubemap* cube = CreateObject<Cubemap>();
-    m_Owned.push_back(cube);
-    ASSERT_TRUE(cube->ValidateAndAllocate(kCubeSide, kCubeSide, kTexFormatRGBA32, 0, 6, 1));
-    const std::vector<ColorRGBAf> face(size_t(kCubeSide * kCubeSide), cubeColor);
-    for (int f = 0; f < 6; ++f)
-        cube->SetPixels(0, 0, kCubeSide, kCubeSide, face.data(), int(face.size()), 0, f);
-    cube->Apply(false, false);
+    Cubemap* cube = UniformCube(cubeColor);
+    ASSERT_NE(cube, nullptr);
     GameObject* owner = CreateGameObject("Probe", false, "Transform", "ReflectionProbe", nullptr);
     ReflectionProbe* probe = owner->QueryComponent<ReflectionProbe>();
     owner->GetTransformPtr()->SetPosition(Vector3f(-1.5f, 0.5f, 1.5f));
