@@ -657,6 +657,41 @@ TEST_F(ProbeAnchorTest, AnAnchorStaysWhileOneRegistrationRemainsAndFollowsItsTra
     DestroyObjectImmediately(owner);
 }
 
+// Enough moved transforms for the change collection to run as jobs: each anchor, a child of one of
+// eight moved roots, takes its world position from its hierarchy in the job that collects it.
+TEST_F(ProbeAnchorTest, MovedAnchorsOfLargeHierarchiesTakeTheirPositionsInTheCollectionJobs)
+{
+    constexpr int kRoots = 8, kChildren = 1040;
+    std::vector<GameObject*> roots;
+    std::vector<Transform*> anchorsOfRoots;
+    for (int r = 0; r < kRoots; ++r)
+    {
+        GameObject* root = MakeAnchorObject("Root", Vector3f(float(r), 0, 0));
+        roots.push_back(root);
+        for (int c = 0; c < kChildren; ++c)
+        {
+            GameObject* child = MakeAnchorObject("Child", Vector3f(0, 0, 0));
+            child->GetTransformPtr()->SetParent(root->GetTransformPtr(), false);
+            child->GetTransformPtr()->SetLocalPosition(Vector3f(0, float(c), 0));
+            if (c == kChildren - 1)
+                anchorsOfRoots.push_back(child->GetTransformPtr());
+        }
+    }
+    for (Transform* anchor : anchorsOfRoots)
+        anchors().RegisterAnchor(anchor->GetInstanceID());
+    anchors().UpdateChangedAnchors();
+    for (int r = 0; r < kRoots; ++r)
+    {
+        roots[size_t(r)]->GetTransformPtr()->SetLocalScale(Vector3f(2, 2, 2));
+        roots[size_t(r)]->GetTransformPtr()->SetPosition(Vector3f(float(r), 0, 10));
+    }
+    anchors().UpdateChangedAnchors();
+    for (int r = 0; r < kRoots; ++r)
+        EXPECT_EQ(anchors().GetAnchorPosition(anchorsOfRoots[size_t(r)]), Vector3f(float(r), 2.0f * float(kChildren - 1), 10)) << r;
+    for (GameObject* root : roots)
+        DestroyObjectImmediately(root);
+}
+
 TEST_F(ProbeAnchorTest, AnAnchorNotAliveWaitsAndADestroyedOneWaitsAgain)
 {
     const int32_t missing = AllocateRuntimeInstanceID();
