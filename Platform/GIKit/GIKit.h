@@ -17,6 +17,7 @@
 // Threads: the allocator and the error report may be called from any thread once installed;
 // install them on one thread before the first use. Records and textures belong to one thread at
 // a time.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -484,7 +485,8 @@ public:
     Geo::GeoGuid GetId() const { return m_Id; }
     const RadProbeSetCore* GetCore() const { return m_Core; }
 
-    int32_t m_UpdateCounter = 0;
+    // Counts the passes that wrote the probe set; the main thread reads it while the worker runs.
+    std::atomic<int32_t> m_UpdateCounter{0};
     Geo::GeoGuid m_EnvironmentId = Geo::GeoGuid::Invalid();
     float* m_Output;
     int32_t m_OutputBytes;

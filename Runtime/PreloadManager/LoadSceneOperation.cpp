@@ -231,23 +231,25 @@ bool LoadSceneOperation::IntegrateTimeSliced(int budgetMs)
 {
     if (!IntegrateQueued(budgetMs))
         return false;
-    if (!m_GIDataPreloaded)
-    {
-        IEnlighten* enlighten = GetIEnlighten();
-        // At least a millisecond a step: a step that found its budget spent would otherwise never
-        // let a scene without GI data finish.
-        m_GIDataPreloaded = enlighten == nullptr || enlighten->PreloadSceneData(std::max(budgetMs, 1), m_Scene->GetHandle(),
-                                                                                FindLoadedLightmapSettings(), nullptr);
-        if (!m_GIDataPreloaded)
-            return false;
-    }
     // The final integration waits for one more call after everything was integrated.
     if (!m_Settled && GetState() == kPerformed)
     {
         m_Settled = true;
         return false;
     }
-    return m_Settled;
+    if (!m_Settled)
+        return false;
+    // The scene's realtime GI data is loaded within the steps' budgets before the scene goes on
+    // (the objects were all read: the loading thread is done with the awake queue).
+    if (!m_GIDataPreloaded)
+    {
+        IEnlighten* enlighten = GetIEnlighten();
+        // At least a millisecond a step: a step that found its budget spent would otherwise never
+        // let a scene without GI data finish.
+        m_GIDataPreloaded = enlighten == nullptr ||
+                            enlighten->PreloadSceneData(std::max(budgetMs, 1), m_Scene->GetHandle(), FindLoadedLightmapSettings(), nullptr);
+    }
+    return m_GIDataPreloaded;
 }
 
 namespace
@@ -262,10 +264,10 @@ LightmapSettings* LoadSceneOperation::FindLoadedLightmapSettings() const
     const RTTI* type = FindTypeByPersistentTypeID(kLightmapSettingsClassID);
     if (type == nullptr)
         return nullptr;
+    // Read but not registered yet: the queue's items hold the objects themselves.
     for (const LoadedObjectAwakeItem& item : m_AwakeQueue.GetQueue(0))
-        if (Object* object = Object::FindObjectInMemory(item.instanceID))
-            if (object->GetType()->IsDerivedFrom(*type))
-                return reinterpret_cast<LightmapSettings*>(object);
+        if (item.object != nullptr && item.type != nullptr && RTTI::IsDerivedFrom(*item.type, *type))
+            return reinterpret_cast<LightmapSettings*>(item.object);
     return nullptr;
 }
 

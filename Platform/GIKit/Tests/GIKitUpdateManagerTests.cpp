@@ -236,7 +236,7 @@ TEST_F(GIKitFacade, OneUpdatePassWritesTheEnvironmentMeanIntoSystemsAndProbeSets
         const float expected = coefficient == 0 ? 0.75f : coefficient == 9 ? 0.25f : coefficient == 18 ? 0.5f : 0.0f;
         EXPECT_EQ(expected, probes[i]) << i;
     }
-    EXPECT_EQ(1, probeSet->m_UpdateCounter);
+    EXPECT_EQ(1, probeSet->m_UpdateCounter.load());
 
     // A copy of the input lighting through the kit's worker-function command.
     float* copy = nullptr;

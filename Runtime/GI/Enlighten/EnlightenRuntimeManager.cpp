@@ -347,7 +347,7 @@ void EnlightenRuntimeManager::Update()
     bool probesChanged = false;
     for (auto& entry : m_ProbeSetObjects)
     {
-        const int32_t counter = entry.second.probeSet->m_UpdateCounter;
+        const int32_t counter = entry.second.probeSet->m_UpdateCounter.load(std::memory_order_acquire);
         if (counter != entry.second.lastUpdateCounter)
             probesChanged = true;
         entry.second.lastUpdateCounter = counter;

@@ -19,6 +19,8 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Tests/GIDataFixtureWriter.h"
 #include "Runtime/GI/Tests/GIFixtureScene.h"
+#include "Runtime/GI/GIKitServices.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -70,9 +72,13 @@ private:
 
 std::atomic<int> s_RenderSteps{0};
 std::atomic<int> s_ApplySteps{0};
+// A gate the next render step opens: an update that got that far may then wait for the worker.
+WorkerGate* s_GateOpenedByRender = nullptr;
 bool CountRender(const Geo::GeoGuid&)
 {
     ++s_RenderSteps;
+    if (s_GateOpenedByRender != nullptr)
+        s_GateOpenedByRender->open.store(true, std::memory_order_release);
     return true;
 }
 bool FailApply(const Geo::GeoGuid&)
@@ -160,17 +166,16 @@ TEST(EnlightenRuntimeManager, UpdateGatesAsPart20150Says)
         manager.SetSynchronousMode(c.synchronous);
         manager.QueueAlbedoRender(guid);
         s_RenderSteps = 0;
-        std::thread opener;
-        if (c.passesQueued && c.synchronous)
-            opener = std::thread([&] { gate.open.store(true, std::memory_order_release); });
+        s_GateOpenedByRender = &gate;
         manager.Update();
-        if (opener.joinable())
-            opener.join();
+        s_GateOpenedByRender = nullptr;
         gate.open.store(true, std::memory_order_release);
         EXPECT_EQ(s_RenderSteps.load(), c.runs ? 1 : 0);
         EXPECT_EQ(manager.GetPendingAlbedoRenders().size(), c.runs ? 0u : 1u);
         if (c.runs)
+        {
             EXPECT_EQ(manager.GetAlbedoUpdateCount(), 1u) << "the rendered system was applied";
+        }
         if (c.paused)
         {
             // A preload that finds everything loaded clears the pause.
@@ -347,6 +352,122 @@ TEST(EnlightenSceneSystems, ASystemOutsideItsAtlasIsNotPlacedAndAnAtlasInUseIsNo
     EXPECT_NE(Object::IDToPointer(atlas.textureIDs[0]), nullptr) << "the textures stay";
 }
 
+// The engine's GI allocator that refuses every allocation with one tag, as a kit out of memory
+// for that object would.
+class RefusingGIAllocator : public Geo::AnsiAllocator
+{
+public:
+    explicit RefusingGIAllocator(const char* refusedTag) : m_RefusedTag(refusedTag) {}
+    void* MallocAligned(size_t size, size_t alignment, const char* tag) override
+    {
+        if (tag != nullptr && std::strcmp(tag, m_RefusedTag) == 0)
+            return nullptr;
+        return MallocWithLabel(size, alignment, kMemGI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    }
+    void FreeAligned(void* memory, size_t, const char*) override { FreeWithLabel(memory, kMemGI); }
+
+private:
+    const char* m_RefusedTag;
+};
+
+TEST(EnlightenSceneSystems, SystemsTheKitCannotAllocateLeaveNoRecordAndGiveTheirAtlasUsesBack)
+{
+    RealtimeGIScope realtime;
+    struct Case
+    {
+        const char* refusedTag;
+        const char* message;
+        int32_t usesLeft;
+    } const cases[] = {
+        {"AtlasedSystem", "Failed to allocate system.", 0},
+        {"SystemSolutionSpace", "Failed to allocate system solution space.", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.refusedTag);
+        FixtureScene scene;
+        EnlightenRuntimeManager manager;
+        manager.CreateUpdateManager();
+        RefusingGIAllocator refusing(c.refusedTag);
+        Geo::GeoInstallAllocator(&refusing);
+        {
+            LogCapture log;
+            manager.UpdateSceneSystems(4, false, core::string(scene.folder.Path().c_str()));
+            size_t refused = 0;
+            for (const auto& entry : log.Entries())
+                refused += entry.message.find(c.message) != std::string::npos ? 1 : 0;
+            EXPECT_EQ(refused, 4u) << "both systems, at the load and again at the sync with the loaded data";
+        }
+        InstallGIKitServices();
+        EXPECT_TRUE(manager.GetSystemObjects().empty());
+        EXPECT_TRUE(manager.GetSystemKeys().empty());
+        // The removed systems gave their uses back: the next update frees the atlas record.
+        for (const auto& entry : manager.GetAtlasTextures())
+            EXPECT_EQ(entry.second->useCount.load(), c.usesLeft);
+        manager.Update();
+        EXPECT_TRUE(manager.GetAtlasTextures().empty());
+        EXPECT_EQ(manager.GetProbeSetKeys().size(), 1u) << "the probe set is added all the same";
+    }
+}
+
+TEST(EnlightenSceneSystems, AProbeSetWhoseProbesPassTheOutputIsNotAdded)
+{
+    RealtimeGIScope realtime;
+    FixtureScene scene;
+    // The light probes give the set two probes from offset 2; its data file holds four.
+    scene.probes->GetData().m_ProbeSets[0].m_Offset = 2;
+    scene.probes->GetData().m_ProbeSets[0].m_Size = 2;
+    EnlightenRuntimeManager manager;
+    LogCapture log;
+    manager.UpdateSceneSystems(4, false, core::string(scene.folder.Path().c_str()));
+    EXPECT_TRUE(manager.GetProbeSetKeys().empty());
+    ASSERT_FALSE(log.Entries().empty());
+    const std::string& message = log.Entries()[0].message;
+    EXPECT_NE(message.find(Hash128ToString(scene.data.probeSet).c_str()), std::string::npos) << message;
+    EXPECT_NE(message.find("4 probes at offset 2, beyond the 4 probes of the output"), std::string::npos) << message;
+    EXPECT_EQ(manager.GetSystemObjects().size(), 2u);
+}
+
+TEST(EnlightenSceneSystems, RemovingOneProbeSetReaddsTheOthersAtTheirNewOffsets)
+{
+    RealtimeGIScope realtime;
+    FixtureScene scene;
+    const Hash128 second(0x3a3b3c3d11223344ull, 0x5566778899aabbccull);
+    const Geo::GeoGuid secondGuid{8, 0x5053};
+    gifixtures::WriteProbeSetFiles(scene.folder.Path(), second, secondGuid, 2);
+    LightProbeData& probeData = scene.probes->GetData();
+    probeData.m_Positions.resize_initialized(6, Vector3f(0, 0, 0));
+    ProbeSetIndex set;
+    set.m_Hash = second;
+    set.m_Offset = 4;
+    set.m_Size = 2;
+    probeData.m_ProbeSets.push_back(set);
+    scene.mappedProbeSets.push_back(second);
+    scene.SetMapping(32, true);
+    EnlightenRuntimeManager manager;
+    const core::string folder(scene.folder.Path().c_str());
+    manager.UpdateSceneSystems(4, false, folder);
+    ASSERT_EQ(manager.GetProbeSetKeys().size(), 2u);
+    ASSERT_EQ(manager.GetProbeOutput().size(), 6u);
+    const auto outputOf = [&](const Geo::GeoGuid& guid) {
+        Enlighten::BaseProbeSet* probeSet = manager.GetUpdateManager()->FindProbeSet(guid);
+        return probeSet != nullptr ? probeSet->m_Output : nullptr;
+    };
+    EXPECT_EQ(outputOf(secondGuid), reinterpret_cast<const float*>(&manager.GetProbeOutput()[4]));
+
+    // The first set goes: the second is added again at offset 0 of the smaller output.
+    probeData.m_ProbeSets.erase(probeData.m_ProbeSets.begin());
+    probeData.m_ProbeSets[0].m_Offset = 0;
+    probeData.m_Positions.resize_initialized(2, Vector3f(0, 0, 0));
+    scene.mappedProbeSets = {second};
+    scene.SetMapping(32, true);
+    manager.UpdateSceneSystems(4, false, folder);
+    ASSERT_EQ(manager.GetProbeSetKeys().size(), 1u);
+    ASSERT_EQ(manager.GetProbeOutput().size(), 2u);
+    EXPECT_EQ(outputOf(secondGuid), reinterpret_cast<const float*>(&manager.GetProbeOutput()[0]));
+    EXPECT_EQ(outputOf(Geo::GeoGuid{7, 0x5053}), nullptr);
+}
+
 TEST(EnlightenSceneSystems, PublishingAnAtlasWhoseSystemsWereNotAddedGivesBlackAndWarns)
 {
     FixtureScene scene;
@@ -446,8 +567,12 @@ TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
     dark.light->SetBounceIntensity(1.0f);
     manager.UpdateLights();
     for (const RealtimeLightRecord& record : manager.GetLightRecords())
+    {
         if (record.instanceID == dark.light->GetInstanceID())
+        {
             EXPECT_NE(worker->FindLight(GuidFromHash(record.key), nullptr), nullptr);
+        }
+    }
 }
 
 TEST(EnlightenLights, TheFalloffTableAndTheLightStructuresAreTheKitsLayout)

@@ -2,6 +2,7 @@
 // A scene with realtime GI data for the GI manager's tests: the data writer's two systems in one
 // 64 x 64 atlas and its probe set, with active lightmap settings and light probes that list them.
 #include <gtest/gtest.h>
+#include <vector>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
@@ -21,6 +22,8 @@ struct FixtureScene
     LightProbes* probes = CreateObject<LightProbes>();
     GameManager* previousSettings = GetManagerFromTable(kLightmapSettingsSlot);
     Hash128 atlasHash{0x0a7a5ull, 0x64ull};
+    // The probe sets the mapping lists (SetMapping).
+    std::vector<Hash128> mappedProbeSets{data.probeSet};
 
     explicit FixtureScene(int32_t offsetX1 = 32)
     {
@@ -61,7 +64,8 @@ struct FixtureScene
                 system.radiositySystemHash = data.systems[i];
                 systems.push_back(system);
             }
-            probeSets.push_back(data.probeSet);
+            for (const Hash128& probeSet : mappedProbeSets)
+                probeSets.push_back(probeSet);
             EnlightenSystemAtlasInformation atlas;
             atlas.atlasSize = 64;
             atlas.atlasHash = atlasHash;

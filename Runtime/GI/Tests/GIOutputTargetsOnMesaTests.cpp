@@ -65,6 +65,47 @@ protected:
             DestroyRenderTextureRegistry();
     }
 
+    // Every texel of the texture as the device samples it, drawn by a texel fetch into an 8-bit
+    // render texture and read back (bottom row first); empty, with a failure, when that fails.
+    std::vector<uint8_t> ReadBack(Texture2D* source, int width, int height)
+    {
+        const TextureRecordGLES* sourceRecord = GetTextureRecordGLES(TextureID(source->GetTextureID()));
+        if (sourceRecord == nullptr)
+        {
+            ADD_FAILURE() << "the texture has no device record";
+            return {};
+        }
+        RenderTexture* target = CreateObject<RenderTexture>();
+        m_Objects.push_back(target);
+        RenderTextureDescriptor d;
+        d.width = width;
+        d.height = height;
+        d.colorFormat = kRTFormatARGB32;
+        d.depthFormat = 0;
+        d.antiAliasing = 1;
+        target->SetRenderTextureDesc(d);
+        target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        if (!RenderTexture::SetActive(target))
+        {
+            ADD_FAILURE() << device.log.Text();
+            return {};
+        }
+        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
+        EXPECT_NE(program, 0u);
+        DrawSourceQuad(program, sourceRecord->name, width, height);
+        RenderTexture::SetBackBufferActive();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glDeleteProgram(program);
+        const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
+        if (targetRecord == nullptr)
+        {
+            ADD_FAILURE() << "the render texture has no device record";
+            return {};
+        }
+        return ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, width, height);
+    }
+
     std::vector<Object*> m_Objects;
     bool m_HadRegistry = false;
 };
@@ -118,28 +159,7 @@ TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
     EXPECT_EQ(1, manager->GetCompletedPassCount());
     atlas->Apply();
 
-    const TextureRecordGLES* atlasRecord = GetTextureRecordGLES(TextureID(atlas->GetTextureID()));
-    ASSERT_NE(nullptr, atlasRecord);
-    RenderTexture* target = CreateObject<RenderTexture>();
-    m_Objects.push_back(target);
-    RenderTextureDescriptor d;
-    d.width = kAtlasWidth;
-    d.height = kAtlasHeight;
-    d.colorFormat = kRTFormatARGB32;
-    d.depthFormat = 0;
-    d.antiAliasing = 1;
-    target->SetRenderTextureDesc(d);
-    target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    ASSERT_TRUE(RenderTexture::SetActive(target)) << device.log.Text();
-    device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-    const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
-    ASSERT_NE(program, 0u);
-    DrawSourceQuad(program, atlasRecord->name, kAtlasWidth, kAtlasHeight);
-    RenderTexture::SetBackBufferActive();
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
-    ASSERT_NE(nullptr, targetRecord);
-    const std::vector<uint8_t> frame = ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, kAtlasWidth, kAtlasHeight);
+    const std::vector<uint8_t> frame = ReadBack(atlas, kAtlasWidth, kAtlasHeight);
     ASSERT_EQ(frame.size(), size_t(kAtlasWidth) * kAtlasHeight * 4);
 
     float stored[3];
@@ -168,7 +188,6 @@ TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
     }
     EXPECT_EQ(0, mismatches);
 
-    glDeleteProgram(program);
     manager->ReleaseSystemSolutionSpaces(&space, 1);
     manager->Release();
     output->Release();
@@ -218,28 +237,7 @@ TEST_F(EnlightenAtlas, TheAtlasUploadHoldsTheEnvironmentColourOnMesa)
         shared->Release();
 
         constexpr int kSize = 64;
-        const TextureRecordGLES* atlasRecord = GetTextureRecordGLES(TextureID(atlas->GetTextureID()));
-        ASSERT_NE(nullptr, atlasRecord);
-        RenderTexture* target = CreateObject<RenderTexture>();
-        m_Objects.push_back(target);
-        RenderTextureDescriptor d;
-        d.width = kSize;
-        d.height = kSize;
-        d.colorFormat = kRTFormatARGB32;
-        d.depthFormat = 0;
-        d.antiAliasing = 1;
-        target->SetRenderTextureDesc(d);
-        target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        ASSERT_TRUE(RenderTexture::SetActive(target)) << device.log.Text();
-        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-        const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
-        ASSERT_NE(program, 0u);
-        DrawSourceQuad(program, atlasRecord->name, kSize, kSize);
-        RenderTexture::SetBackBufferActive();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
-        ASSERT_NE(nullptr, targetRecord);
-        const std::vector<uint8_t> frame = ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, kSize, kSize);
+        const std::vector<uint8_t> frame = ReadBack(atlas, kSize, kSize);
         ASSERT_EQ(frame.size(), size_t(kSize) * kSize * 4);
 
         float stored[3];
@@ -266,7 +264,6 @@ TEST_F(EnlightenAtlas, TheAtlasUploadHoldsTheEnvironmentColourOnMesa)
             }
         }
         EXPECT_EQ(0, mismatches);
-        glDeleteProgram(program);
     }
     LightmapSettings::SetBakeTypeQuery(nullptr);
     EXPECT_TRUE(EndedCleanly(device));
