@@ -202,6 +202,8 @@ TEST(EnlightenRuntimeManager, AlbedoAppliesStopAtTheFirstFailureAndSyncModeEndsW
     {
         LogCapture log;
         manager.Update();
+        // The pass ran: the worker threads it started have printed their lines inside the capture.
+        manager.GetUpdateManager()->FlushCommands();
         ASSERT_EQ(log.Entries().size(), 1u) << "one error a frame, not one a retry";
         EXPECT_EQ(log.Entries()[0].message, "Failed to issue albedo update.");
     }
@@ -246,6 +248,30 @@ TEST(EnlightenRuntimeManager, AFormatOrModeChangeRebuildsTheUpdateManagerAndSend
     EXPECT_EQ(manager.GetSentEnvironmentHash(), manager.GetEnvironmentHash()) << "the environment went to the new update manager";
     irradianceTextureFormat[0] = saved;
     manager.GetUpdateManager()->FlushCommands();
+}
+
+TEST(EnlightenRuntimeManager, AChangedLightmapsModeRebuildsTheUpdateManagerWithTheSystemsAddedAgain)
+{
+    RealtimeGIScope realtime;
+    FixtureScene scene;
+    EnlightenRuntimeManager manager;
+    EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+    manager.UpdateSceneSystems(6, false, core::string(scene.folder.Path().c_str()));
+    ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
+    EXPECT_EQ(manager.GetUpdateManager()->GetProperties().m_SolveType, 1) << "directional";
+    EXPECT_FALSE(manager.NeedsUpdateManagerRecreation());
+    scene.settings->MakeSharedDataUnique();
+    scene.settings->GetOrCreateSharedData()->m_LightmapsMode = 0;
+    EXPECT_TRUE(manager.NeedsUpdateManagerRecreation());
+    manager.SetSynchronousMode(true);
+    manager.Update();
+    EXPECT_EQ(manager.GetUpdateManager()->GetProperties().m_SolveType, 0);
+    ASSERT_EQ(manager.GetSystemObjects().size(), 2u) << "every loaded system went to the new update manager";
+    for (const auto& entry : manager.GetSystemObjects())
+        EXPECT_NE(manager.GetUpdateManager()->FindSystem(entry.first), nullptr);
+    EXPECT_EQ(manager.GetAtlasTextures().size(), 1u);
+    EXPECT_EQ(manager.GetAtlasTextures().begin()->second->useCount.load(), 4) << "the old systems gave their uses back";
+    EXPECT_TRUE(manager.AreOutputsReady()) << "written by the new update manager's pass";
 }
 
 // ---- Scene systems and atlases ----
