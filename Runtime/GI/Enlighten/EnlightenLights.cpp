@@ -139,17 +139,71 @@ void FillGILightFalloffTable(float table[16])
 
 // ---- The manager's part ----
 
+void GatherGILightInputs(const SharedLightValues& light, GILightInputs& out)
+{
+    uint32_t* word = out.words;
+    const auto put = [&word](const void* value, size_t size) {
+        std::memcpy(word, value, size);
+        word += size / sizeof(uint32_t);
+    };
+    put(&light.m_Type, 4);
+    put(light.localToWorld.GetPtr(), 64);
+    put(&light.m_Range, 4);
+    put(&light.areaRange, 4);
+    put(&light.m_SpotAngle, 4);
+    put(&light.m_Color, 16);
+    put(&light.m_Intensity, 4);
+    put(&light.m_BounceIntensity, 4);
+    put(&light.m_Shadows.m_Type, 4);
+    put(&light.m_ColorTemperature, 4);
+    put(&light.m_Lightmapping, 4);
+    put(&light.m_BakingOutput.lightmapBakeMode.lightmapBakeType, 4);
+    put(&light.m_BakingOutput.lightmapBakeMode.mixedLightingMode, 4);
+    const uint32_t baked = light.m_BakingOutput.isBaked;
+    put(&baked, 4);
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    const uint32_t conventions = uint32_t(settings != nullptr && settings->GetLightsUseLinearIntensity()) |
+                                 (uint32_t(settings != nullptr && settings->GetLightsUseColorTemperature()) << 1);
+    put(&conventions, 4);
+}
+
+// ---- The manager's part ----
+
 void EnlightenRuntimeManager::UpdateLights()
 {
     dynamic_array<Light*> lights(kMemTempAlloc);
     CollectRealtimeGILights(lights);
+    // Keys are remembered with what they were computed from, in collection order: a light whose
+    // inputs did not change keeps its key, and a frame in which no light changed (and the records
+    // still follow the keys) has nothing to send.
+    bool unchanged = m_LightRecordsFollowKeyCache && lights.size() == m_LightKeyCache.size();
+    if (m_LightKeyCache.size() < lights.size())
+        m_LightKeyCache.resize_initialized(lights.size(), GILightKeyCacheEntry{});
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        Light& light = *lights[i];
+        light.EnsureTransformUpToDate();
+        GILightInputs inputs;
+        GatherGILightInputs(light.GetSharedLightData(), inputs);
+        GILightKeyCacheEntry& entry = m_LightKeyCache[i];
+        if (entry.instanceID == light.GetInstanceID() && std::memcmp(entry.inputs.words, inputs.words, sizeof(inputs.words)) == 0)
+            continue;
+        unchanged = false;
+        entry.instanceID = light.GetInstanceID();
+        entry.inputs = inputs;
+        entry.key = ComputeLightKey(light);
+    }
+    m_LightKeyCache.resize_uninitialized(lights.size());
+    if (unchanged)
+        return;
     HashedSortedSet<RealtimeLightRecord> wanted;
-    for (Light* light : lights)
+    for (size_t i = 0; i < lights.size(); ++i)
     {
         RealtimeLightRecord& record = wanted.Append();
-        record.key = ComputeLightKey(*light);
-        record.instanceID = light->GetInstanceID();
+        record.key = m_LightKeyCache[i].key;
+        record.instanceID = m_LightKeyCache[i].instanceID;
     }
+    m_LightRecordsFollowKeyCache = true;
     dynamic_array<RealtimeLightRecord> added(kMemTempAlloc), removed(kMemTempAlloc);
     if (m_LightRecords.Difference(wanted, added, removed) == 0)
         return;

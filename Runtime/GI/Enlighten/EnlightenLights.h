@@ -30,5 +30,19 @@ bool FillGILightStructure(const SharedLightValues& light, const float* falloffTa
 // Sends the light under the record's key; false without an update manager, for bounce intensity 0
 // or a type the kit has no structure for.
 bool SendLightUpdate(const RealtimeLightRecord& record, const SharedLightValues& light, const float* falloffTable, HLRTManager* manager);
+// Everything a light's key is computed from, as words compared whole (bit for bit).
+struct GILightInputs
+{
+    uint32_t words[33];
+};
+void GatherGILightInputs(const SharedLightValues& light, GILightInputs& out);
+// A light's key with the inputs and light it was computed for.
+struct GILightKeyCacheEntry
+{
+    int32_t instanceID = 0;
+    GILightInputs inputs{};
+    Hash128 key;
+};
+
 // The kit's defaults with entries 0 and 1 zero and entries 2 to 14 from the light falloff curve.
 void FillGILightFalloffTable(float table[16]);

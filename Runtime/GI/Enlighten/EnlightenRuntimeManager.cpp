@@ -232,6 +232,7 @@ void EnlightenRuntimeManager::Clear()
     m_PendingAlbedoApplies.clear();
     ReleaseAllAtlasTextures();
     m_LightRecords.Clear();
+    m_LightRecordsFollowKeyCache = false;
     m_EnvironmentHash = Hash128();
 }
 
@@ -444,6 +445,7 @@ void EnlightenRuntimeManager::CreateUpdateManager()
         m_UpdateManager = nullptr;
     }
     m_LightRecords.Clear();
+    m_LightRecordsFollowKeyCache = false;
     m_EnvironmentHash = Hash128();
 
     m_IrradianceFormatInUse = irradianceTextureFormat[0];

@@ -4,6 +4,7 @@
 #include <map>
 #include "Platform/GIKit/GIKit.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/GI/Enlighten/EnlightenLights.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 #include "Runtime/Interfaces/IEnlighten.h"
@@ -201,6 +202,10 @@ private:
     std::map<gikit::Geo::GeoGuid, AtlasedSystem*> m_SystemObjects;
     std::map<Hash128, AtlasTextures*, bool (*)(const Hash128&, const Hash128&)> m_AtlasTextures{&AtlasHashLess};
     HashedSortedSet<RealtimeLightRecord> m_LightRecords;
+    // The keys of last frame's lights in collection order; m_LightRecordsFollowKeyCache says the
+    // records hold exactly those keys (cleared whenever the records are emptied).
+    dynamic_array<GILightKeyCacheEntry> m_LightKeyCache{kMemGI};
+    bool m_LightRecordsFollowKeyCache = false;
     std::map<gikit::Geo::GeoGuid, ProbeSetObject> m_ProbeSetObjects;
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemDynamicArray};
     HashedSortedMap<EnlightenSystemKey> m_SystemKeys;

@@ -589,6 +589,27 @@ TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
             EXPECT_NE(record.key, oldKey);
             EXPECT_NE(worker->FindLight(GuidFromHash(record.key), nullptr), nullptr);
         }
+    // Only the bake output changes (its mixed lighting mode): a new key all the same.
+    Hash128 spotKey;
+    for (const RealtimeLightRecord& record : manager.GetLightRecords())
+        if (record.instanceID == spot.light->GetInstanceID())
+            spotKey = record.key;
+    LightBakingOutput baking = spot.light->GetBakingOutput();
+    baking.lightmapBakeMode.mixedLightingMode = baking.lightmapBakeMode.mixedLightingMode == 0 ? 1 : 0;
+    spot.light->SetBakingOutput(baking);
+    manager.UpdateLights();
+    bool spotFound = false;
+    for (const RealtimeLightRecord& record : manager.GetLightRecords())
+    {
+        if (record.instanceID == spot.light->GetInstanceID())
+        {
+            spotFound = true;
+            EXPECT_NE(record.key, spotKey);
+        }
+    }
+    EXPECT_TRUE(spotFound) << "still a realtime light";
+    EXPECT_EQ(worker->FindLight(GuidFromHash(spotKey), nullptr), nullptr);
+
     // The dark light gets a bounce: a new key, sent in that frame.
     dark.light->SetBounceIntensity(1.0f);
     manager.UpdateLights();
