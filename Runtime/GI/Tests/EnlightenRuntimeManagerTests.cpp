@@ -19,6 +19,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Tests/GIDataFixtureWriter.h"
 #include "Runtime/GI/Tests/GIFixtureScene.h"
+#include "Runtime/GI/Tests/GILightObject.h"
 #include "Runtime/GI/GIKitServices.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -511,19 +512,6 @@ TEST(EnlightenSceneSystems, PublishingAnAtlasWhoseSystemsWereNotAddedGivesBlackA
 
 // ---- Lights ----
 
-struct GILight
-{
-    GameObject* object;
-    Light* light;
-    GILight(int32_t type, const Vector3f& position)
-        : object(CreateGameObject("GI light", true, "Transform", "Light", nullptr)), light(object->QueryComponent<Light>())
-    {
-        light->SetLightType(type);
-        object->GetTransformPtr()->SetPosition(position);
-    }
-    ~GILight() { DestroyObjectImmediately(object); }
-};
-
 TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
 {
     static_assert(sizeof(Enlighten::UpdateLightCommandGeneric<Enlighten::DirectionalLight>) == 112, "directional command");
@@ -533,10 +521,10 @@ TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
     EnlightenRuntimeManager manager;
     manager.CreateUpdateManager();
     Enlighten::BaseWorker* worker = manager.GetUpdateManager()->GetWorker();
-    GILight point(2, Vector3f(1, 2, 3));
-    GILight spot(0, Vector3f(0, 5, 0));
+    GILightObject point(2, Vector3f(1, 2, 3));
+    GILightObject spot(0, Vector3f(0, 5, 0));
     spot.light->SetSpotAngle(30.0f);
-    GILight dark(1, Vector3f(0, 0, 0));
+    GILightObject dark(1, Vector3f(0, 0, 0));
     dark.light->SetBounceIntensity(0.0f);
 
     manager.UpdateLights();

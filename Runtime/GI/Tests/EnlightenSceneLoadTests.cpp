@@ -8,24 +8,18 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/LightmapSettings.h"
-#include "Runtime/Camera/SceneLightingSettingsRegistry.h"
 #include "Runtime/GI/Enlighten/AtlasTextures.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Tests/GIDataFixtureWriter.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
-#include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/Tests/Support/TextFiles.h"
-#include "Runtime/PreloadManager/LoadSceneOperation.h"
-#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/BuiltSceneList.h"
 #include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 
 namespace fs = std::filesystem;
@@ -61,17 +55,6 @@ std::string GIScene(const std::vector<SourceSystem>& systems, const Hash128& atl
            HashFields(atlasHash) + R"(, "firstSystemId": 0}], "m_TerrainChunks": []}}, "objects": [{"name": "Ground"}]})";
 }
 
-ZelkoScene* LoadGIScene(int32_t index, SceneLoadMode mode)
-{
-    LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex("", index, mode, true);
-    if (operation == nullptr)
-        return nullptr;
-    ZelkoScene* scene = operation->GetScene();
-    GetPreloadManager().WaitForAllOperations();
-    operation->Release();
-    return scene;
-}
-
 bool RealtimeSupported(int32_t)
 {
     return true;
@@ -82,7 +65,9 @@ struct NotingEnlighten : IEnlighten
 {
     EnlightenRuntimeManager& manager;
     std::vector<std::string> calls;
-    explicit NotingEnlighten(EnlightenRuntimeManager& m) : manager(m) {}
+    IEnlighten* previous = GetIEnlighten();
+    explicit NotingEnlighten(EnlightenRuntimeManager& m) : manager(m) { SetIEnlighten(this); }
+    ~NotingEnlighten() override { SetIEnlighten(previous); }
     bool UpdateRendererEmissiveColor(Renderer* r, const ColorRGBAf& c) override { return manager.UpdateRendererEmissiveColor(r, c); }
     bool QueueAlbedoRenderForRenderer(int id) override { return manager.QueueAlbedoRenderForRenderer(id); }
     void OnSceneLoaded(int handle, int mode) override
@@ -132,38 +117,29 @@ TEST(EnlightenSceneLoad, BuiltScenesLoadTheirGIDataWithTheLoadOperationAndLeaveW
                                                    {HashFromGuid(gikit::Geo::GeoGuid{2, 0x5359}), a.systems[1], 32}},
                                                   Hash128(0xa7, 1), 64));
     WriteText(content / "Scenes/B.scene", GIScene({{HashFromGuid(bGuid), bSystem, 0}}, Hash128(0xb7, 2), 8));
-    const std::string data = root.PathOf("Data");
-    {
-        LogCapture log;
-        ::testing::internal::CaptureStdout();
-        const bool built = BuildDataFolder(core::string((root.Path() + "/Assets").c_str()), core::string(data.c_str()));
-        const std::string buildLog = std::string(log.Text().c_str()) + ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(built) << buildLog;
-    }
-
+    std::string data;
+    ASSERT_TRUE(BuildTestDataFolder(root, data));
     MountedDataFolder mounted;
     ASSERT_TRUE(mounted.Mount(data));
     OpenedFilesScope opened;
-    BuildSettings* settings = CreateObject<BuildSettings>();
-    dynamic_array<core::string> scenes;
-    scenes.push_back(core::string("Assets/Scenes/A.zelko"));
-    scenes.push_back(core::string("Assets/Scenes/B.zelko"));
-    settings->scenes = scenes;
-    settings->OnAfterLoad(kDefaultAwakeFromLoad);
-    GameManager* previousSettings = GetManagerFromTable(kBuildSettingsSlot);
-    SetManagerInTable(kBuildSettingsSlot, settings);
-    const bool installed = GetSceneLightingSettingsRegistry() != nullptr;
-    LightmapSettings::InstallSceneCallbacks();
+    // The manager outlives the test: it lets go of everything once the scenes are gone.
+    struct ClearedAtTheEnd
+    {
+        ~ClearedAtTheEnd()
+        {
+            if (EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager())
+                manager->Clear();
+        }
+    } cleared;
+    BuiltSceneList scenes({"Assets/Scenes/A.zelko", "Assets/Scenes/B.zelko"});
     LightmapSettings::SetBakeTypeQuery(&RealtimeSupported);
-    GetSceneManager().CreateScene();
     EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(GetIEnlighten(), static_cast<IEnlighten*>(manager));
     NotingEnlighten noting(*manager);
-    SetIEnlighten(&noting);
 
     LogCapture log;
-    ZelkoScene* sceneA = LoadGIScene(0, kSceneLoadSingle);
+    ZelkoScene* sceneA = BuiltSceneList::Load(0, kSceneLoadSingle);
     ASSERT_NE(sceneA, nullptr);
     // Paused on the loading thread, preloaded (everything within the budget of one step) with
     // the scene's own settings, then told of the load.
@@ -184,7 +160,7 @@ TEST(EnlightenSceneLoad, BuiltScenesLoadTheirGIDataWithTheLoadOperationAndLeaveW
     }
 
     noting.calls.clear();
-    ZelkoScene* sceneB = LoadGIScene(1, kSceneLoadAdditive);
+    ZelkoScene* sceneB = BuiltSceneList::Load(1, kSceneLoadAdditive);
     ASSERT_NE(sceneB, nullptr);
     EXPECT_EQ(noting.calls, (std::vector<std::string>{"pause", "preload paused with settings done", "loaded 1"}));
     EXPECT_EQ(manager->GetSystemObjects().size(), 3u) << "the additive load only adds";
@@ -208,14 +184,6 @@ TEST(EnlightenSceneLoad, BuiltScenesLoadTheirGIDataWithTheLoadOperationAndLeaveW
     EXPECT_EQ(std::string(log.Text().c_str()).find("Enlighten"), std::string::npos) << log.Text();
     EXPECT_EQ(std::string(log.Text().c_str()).find("GI"), std::string::npos) << log.Text();
 
-    GetSceneManager().DestroyScene();
-    SetIEnlighten(manager);
-    manager->Clear();
-    EXPECT_TRUE(manager->GetAtlasTextures().empty());
     LightmapSettings::SetBakeTypeQuery(nullptr);
-    if (!installed)
-        LightmapSettings::RemoveSceneCallbacks();
-    SetManagerInTable(kBuildSettingsSlot, previousSettings);
-    DestroyObjectImmediately(settings, true);
 }
 } // namespace enlighten_scene_load_tests
