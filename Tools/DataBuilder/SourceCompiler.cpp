@@ -91,7 +91,7 @@ bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedB
             out.push_back(CompiledFile{ResourceFileName(file->name), file->source, nullptr});
             out.back().bytes.swap(file->resource);
         }
-    return true;
+    return AddSceneGIFolders(out);
 }
 
 bool SourceCompiler::Fail(const core::string& source, const core::string& message)

@@ -121,6 +121,9 @@ private:
     void AssignIDs(SourceObject& object, OutFile& file);
 
     bool CompileScene(size_t index);
+    // The realtime-GI data files of every listed scene ("Scenes/GI/<scene name>/" beside its source),
+    // taken over unchanged where the player's GI folder of the scene finds them.
+    bool AddSceneGIFolders(dynamic_array<CompiledFile>& out);
 
     JSONValue ReferenceValue(OutFile& from, OutFile& to, int64_t id, JSONAllocator& allocator);
 

@@ -17,7 +17,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Misc/Tests/Support/NullEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -81,12 +81,9 @@ struct VersionOneProbeForm
 };
 
 // The realtime GI outputs as the test says they are.
-struct OutputsEnlighten : IEnlighten
+struct OutputsEnlighten : NullEnlighten
 {
     bool ready = false;
-    void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
-    void OnSceneLoaded(int, int) override {}
-    void UpdateSceneSystems(int, bool, const core::string&) override {}
     bool AreOutputsReady() override { return ready; }
 };
 
@@ -436,12 +433,9 @@ TEST_F(ReflectionProbesManagerTest, DisabledProbesAndSchedulingDuringTheStepsAre
     EXPECT_TRUE(m_Manager.GetSlicedSteps().empty());
     probe.owner->Activate();
     // A script of the captured scene asks for a refresh from inside the capture.
-    struct Recursion : IEnlighten
+    struct Recursion : NullEnlighten
     {
         ReflectionProbe* probe = nullptr;
-        void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
-        void OnSceneLoaded(int, int) override {}
-        void UpdateSceneSystems(int, bool, const core::string&) override {}
         bool AreOutputsReady() override
         {
             ReflectionProbes::Get()->ScheduleRefresh(ReflectionProbes::kRefreshFaces, *probe, 63);
@@ -477,13 +471,10 @@ TEST_F(ReflectionProbesManagerTest, AProbeDisabledWhileTheStepsRunHasItsRequests
     }
     // The first probe's full refresh disables the second (as a script reacting to it would);
     // the third's full refresh still runs once, and the second's sliced steps are dropped.
-    struct Disabler : IEnlighten
+    struct Disabler : NullEnlighten
     {
         GameObject* victim = nullptr;
         int asked = 0;
-        void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
-        void OnSceneLoaded(int, int) override {}
-        void UpdateSceneSystems(int, bool, const core::string&) override {}
         bool AreOutputsReady() override
         {
             if (asked++ == 0)
