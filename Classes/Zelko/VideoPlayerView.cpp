@@ -53,10 +53,12 @@ uintptr_t VideoPlayerView::CurrentPictureTexture(CGSize* size)
             CMTime shown = kCMTimeInvalid;
             if (const CVPixelBufferRef picture = m_Output->copyPixelBufferForItemTime(now, &shown))
             {
-                if (m_Cache == nullptr)
+                // A cache is asked for once: without the API's device there is none to make.
+                if (!m_CacheAsked)
                     m_Cache = CreateCVTextureCache();
+                m_CacheAsked = true;
                 ReleaseCVTextureCacheTexture(m_Texture);
-                m_Texture = CreateTextureFromCVTextureCache(m_Cache, picture, picture->width(), picture->height());
+                m_Texture = m_Cache != nullptr ? CreateTextureFromCVTextureCache(m_Cache, picture, picture->width(), picture->height()) : nullptr;
                 m_Size = CGSize{double(picture->width()), double(picture->height())};
                 SetVideoTextureSampling(m_Texture != nullptr ? GetTextureFromCVTextureCache(m_Texture) : 0);
             }

@@ -38,6 +38,7 @@ private:
     std::shared_ptr<mediasw::AVPlayerItem> m_Item;
     std::shared_ptr<mediasw::AVPlayerItemVideoOutput> m_Output;
     CVTextureCache* m_Cache = nullptr;
+    bool m_CacheAsked = false;
     CVTextureCacheTexture* m_Texture = nullptr;
     mediasw::CGSize m_Size;
 };
