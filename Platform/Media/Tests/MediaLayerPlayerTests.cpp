@@ -2,9 +2,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cmath>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
+#include "Platform/Media/AVMutableAudioMix.h"
+#include "Platform/Media/AVMutableAudioMixInputParameters.h"
 #include "Platform/Media/AVMutableComposition.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
@@ -13,6 +17,7 @@
 #include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
+#include "Platform/Media/MTAudioProcessingTap.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
 
 using namespace mediasw;
@@ -215,4 +220,88 @@ TEST_F(MediaLayerPlayer, TheEndIsPostedOnceAndPausesThePlayerUnlessItsActionIsNo
         m_Item->removeNotificationObserver(id);
         EXPECT_EQ(ends.load(), 1);
     }
+}
+
+namespace
+{
+// What a tap heard: every slice's samples of the first channel, in order.
+struct HeardSamples
+{
+    std::mutex mutex;
+    std::vector<float> samples;
+    int invalidRanges = 0;
+};
+
+void ProcessIntoHeard(MTAudioProcessingTap* tap, int64_t numberFrames, MTAudioProcessingTapFlags, AudioBufferList* list, int64_t* framesOut,
+                      MTAudioProcessingTapFlags* flagsOut)
+{
+    CMTimeRange range = kCMTimeRangeInvalid;
+    MTAudioProcessingTapGetSourceAudio(tap, numberFrames, list, flagsOut, &range, framesOut);
+    HeardSamples& heard = *static_cast<HeardSamples*>(tap->Callbacks().clientInfo);
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    if (!CMTimeRangeIsValid(range))
+    {
+        ++heard.invalidRanges;
+        return;
+    }
+    const float* samples = list->mBuffers[0].mData;
+    heard.samples.insert(heard.samples.end(), samples, samples + *framesOut);
+}
+}
+
+TEST_F(MediaLayerPlayer, ATapHearsTheClipsSamplesWithoutGapsWhereTheContainersTimesAreCoarser)
+{
+    // Matroska stamps its packets in milliseconds, which a packet of samples rarely lasts exactly:
+    // the stamps' rounding is no gap in the samples.
+    const std::shared_ptr<AVURLAsset> asset = LoadedAsset();
+    const std::vector<AVAssetTrack> audio = asset->tracksWithMediaType(AVMediaTypeAudio);
+    ASSERT_EQ(audio.size(), 1u);
+    HeardSamples heard;
+    MTAudioProcessingTapCallbacks callbacks;
+    callbacks.clientInfo = &heard;
+    callbacks.process = &ProcessIntoHeard;
+    MTAudioProcessingTapRef tap;
+    ASSERT_EQ(MTAudioProcessingTapCreate(nullptr, &callbacks, kMTAudioProcessingTapCreationFlag_PreEffects, &tap), 0);
+    const std::shared_ptr<AVMutableAudioMixInputParameters> input = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(audio[0]);
+    input->setAudioTapProcessor(tap);
+    const std::shared_ptr<AVMutableAudioMix> mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters({input});
+    ASSERT_NO_FATAL_FAILURE(Open(asset));
+    m_Item->setAudioMix(mix);
+    m_Player->play();
+    for (int i = 0; i < 40; ++i)
+    {
+        m_Clock->Advance(1024.0 / 48000.0);
+        MediaPlayerClock::Get().Sync();
+    }
+    m_Item->setAudioMix(nullptr);
+    const TestClipDescription clip;
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    ASSERT_GE(heard.samples.size(), 38u * 1024u);
+    float largest = 0.0f;
+    for (size_t i = 0; i < heard.samples.size(); ++i)
+        largest = std::max(largest, std::fabs(heard.samples[i] - TestClipToneSample(clip, int64_t(i))));
+    EXPECT_LT(largest, 1e-3f) << "each sample where the clip has it";
+}
+
+TEST_F(MediaLayerPlayer, AnObserverHearsOnlyChangesAfterItRegisteredAndTheInitialValueOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(LoadedAsset()));
+    // The notification queue held up while a player is made with its item and an observer comes:
+    // the making's change is still queued, and is not this observer's to hear.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    MediaDispatchQueue::NotificationQueue().Async([released] { released.wait(); });
+    const std::shared_ptr<AVPlayer> player = AVPlayer::initWithPlayerItem(m_Item);
+    std::atomic<int> heard{0};
+    player->addObserver("currentItem", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionInitial, &heard,
+                        [&heard](const MediaChange&) { ++heard; });
+    EXPECT_EQ(heard.load(), 1) << "the initial value, at once";
+    release.set_value();
+    DrainNotifications();
+    EXPECT_EQ(heard.load(), 1);
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    DrainNotifications();
+    EXPECT_EQ(heard.load(), 2) << "a change after it registered";
+    player->removeObserver("currentItem", &heard);
 }
