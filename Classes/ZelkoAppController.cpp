@@ -45,6 +45,7 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
 #include "Classes/Zelko/FullScreenMovie.h"
+#include "Platform/Media/MediaAudioDevice.h"
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Shell/HeadlessClock.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -327,6 +328,11 @@ bool ReadShellOptions(ZelkoShellOptions& options)
     }
     // Windowed runs play on the machine's audio device unless "audio-output" says otherwise.
     AudioManager::SetDeviceOutputByDefault(options.window);
+    // So do the tracks of movies and clips that no engine audio takes; headless they are dropped.
+    const bool deviceOutput = HasCommandLineOption(core::string("audio-output"))
+                                  ? GetCommandLineOptionValue(core::string("audio-output")) == "device"
+                                  : options.window;
+    mediasw::SetMediaDirectAudioOutput(deviceOutput);
     // The capture folder is made last, so a refused option leaves nothing behind.
     return !options.capture.IsOn() || MakeCaptureFolder(options.capture.folder);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include "Platform/Media/AVMutableAudioMix.h"
 #include "Platform/Media/AVMutableAudioMixInputParameters.h"
 #include "Platform/Media/AVMutableComposition.h"
+#include "Platform/Media/MediaAudioDevice.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
 #include "Platform/Media/AVPlayerItemVideoOutput.h"
@@ -304,4 +307,79 @@ TEST_F(MediaLayerPlayer, AnObserverHearsOnlyChangesAfterItRegisteredAndTheInitia
     DrainNotifications();
     EXPECT_EQ(heard.load(), 2) << "a change after it registered";
     player->removeObserver("currentItem", &heard);
+}
+
+TEST_F(MediaLayerPlayer, ADirectTrackPlaysOnTheLayersDeviceAtItsMixVolumeOnlyWhileTheDirectOutputIsOn)
+{
+    // SDL's disk driver stands for the machine's device: it writes what it plays into a file, in
+    // real time, silence while nothing is queued.
+    const std::string played = (*s_Folder / "played.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    const std::shared_ptr<AVURLAsset> asset = LoadedAsset();
+    const std::vector<AVAssetTrack> audio = asset->tracksWithMediaType(AVMediaTypeAudio);
+    ASSERT_EQ(audio.size(), 1u);
+    const std::shared_ptr<AVMutableAudioMixInputParameters> input = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(audio[0]);
+    input->setVolume(0.5f, kCMTimeZero);
+    const std::shared_ptr<AVMutableAudioMix> mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters({input});
+
+    // Off (a headless run's default): the track is dropped and no device opens.
+    ASSERT_FALSE(IsMediaDirectAudioOutputEnabled());
+    ASSERT_NO_FATAL_FAILURE(Open(asset));
+    m_Item->setAudioMix(mix);
+    m_Player->play();
+    m_Clock->Advance(0.2);
+    MediaPlayerClock::Get().Sync();
+    EXPECT_FALSE(std::filesystem::exists(played));
+    m_Player.reset();
+    m_Item.reset();
+
+    SetMediaDirectAudioOutput(true);
+    ASSERT_NO_FATAL_FAILURE(Open(asset));
+    m_Item->setAudioMix(mix);
+    m_Player->play();
+    for (int i = 0; i < 24; ++i)
+    {
+        m_Clock->Advance(1024.0 / 48000.0);
+        MediaPlayerClock::Get().Sync();
+    }
+    SetMediaDirectAudioOutput(false);
+    // Half a second of the clip has been queued: wait (in real time, as the device plays) until
+    // the file holds it after the silence the device began with.
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kPatience;
+    std::vector<float> samples;
+    float loudest = 0.0f;
+    size_t firstLoud = 0;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(played, error);
+        if (!error && size >= sizeof(float) * 48000)
+        {
+            FILE* file = fopen(played.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            samples.resize(size_t(size / sizeof(float)));
+            samples.resize(fread(samples.data(), sizeof(float), samples.size(), file));
+            fclose(file);
+            firstLoud = 0;
+            while (firstLoud < samples.size() && std::fabs(samples[firstLoud]) < 1e-4f)
+                ++firstLoud;
+            if (firstLoud + 24000 <= samples.size())
+                break;
+        }
+        std::this_thread::yield();
+    }
+    m_Player.reset();
+    m_Item.reset();
+    ASSERT_LT(firstLoud + 24000, samples.size() + 1) << "the half second was played";
+    const TestClipDescription clip;
+    float largest = 0.0f;
+    for (size_t i = 0; i < 24000; ++i)
+    {
+        loudest = std::max(loudest, std::fabs(samples[firstLoud + i]));
+        largest = std::max(largest, std::fabs(samples[firstLoud + i] - 0.5f * TestClipToneSample(clip, int64_t(i) + 1)));
+    }
+    EXPECT_NEAR(loudest, 0.25f, 0.01f) << "the tone at the mix's volume";
+    EXPECT_LT(largest, 0.05f) << "the clip's own samples, in order";
 }
