@@ -1,6 +1,7 @@
 #include "Classes/Zelko/AVKitVideoPlayback.h"
 #include <cstring>
 #include "Classes/UI/ZelkoViewController.h"
+#include "Classes/ZelkoAppController.h"
 #include "Classes/Zelko/FullScreenMovie.h"
 #include "Platform/Media/NSURL.h"
 #include "Platform/Shell/MainThreadQueue.h"
@@ -40,6 +41,13 @@ bool AVKitVideoPlayback::PrefersStatusBarHidden()
     if (const std::shared_ptr<AVKitVideoPlayback>& current = Current(); current && current->m_Controller)
         return !current->m_Controller->showsPlaybackControls;
     return ZelkoViewController::PrefersStatusBarHidden();
+}
+
+unsigned AVKitVideoPlayback::SupportedInterfaceOrientations()
+{
+    const ZelkoAppController* controller = GetAppController();
+    const ZelkoViewController* root = controller != nullptr ? controller->GetRootViewController() : nullptr;
+    return root != nullptr ? root->SupportedInterfaceOrientations() : (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4);
 }
 
 std::shared_ptr<AVKitVideoPlayback> AVKitVideoPlayback::initAndPlay(const std::shared_ptr<NSURL>& url, const float background[4], bool showControls,

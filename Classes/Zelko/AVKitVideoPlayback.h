@@ -52,6 +52,9 @@ public:
     // The status-bar answer of the player view controller class: hidden exactly when the current
     // movie's controller shows no controls; without a movie, the root view controller's answer.
     static bool PrefersStatusBarHidden();
+    // The orientations of the player view controller class: the root view controller's, so the
+    // movie keeps the game's (all four without a root view controller).
+    static unsigned SupportedInterfaceOrientations();
 
     void actuallyStartTheMovie(const std::shared_ptr<mediasw::NSURL>& url);
     void handleTap(UICancelGestureRecognizer& recognizer);
