@@ -15,6 +15,7 @@
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Media/NSURL.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
+#include "Platform/Media/Tests/MediaTestPump.h"
 #include "Platform/Shell/MainThreadQueue.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
@@ -67,17 +68,7 @@ protected:
     }
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;)
-        {
-            MediaPlayerClock::Get().Sync();
-            DrainMainThreadQueue();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
+        return PumpMediaUntil(done, [] { DrainMainThreadQueue(); });
     }
     static std::string ClipPath() { return s_Folder->PathOf("clip.mkv"); }
     // An AVKit movie started and presented.

@@ -17,6 +17,7 @@
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
+#include "Platform/Media/Tests/MediaTestPump.h"
 #include "Runtime/Threading/Thread.h"
 
 using namespace mediasw;
@@ -45,17 +46,7 @@ protected:
     }
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;)
-        {
-            MediaPlayerClock::Get().Sync();
-            m_Playback->Update();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
+        return PumpMediaUntil(done, [this] { m_Playback->Update(); });
     }
 
     std::shared_ptr<ManualMediaTimeSource> m_Clock;

@@ -13,6 +13,7 @@
 #include "Platform/Media/NSError.h"
 #include "Platform/Media/NSURL.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
+#include "Platform/Media/Tests/MediaTestPump.h"
 #include "Platform/Shell/MainThreadQueue.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitter.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
@@ -77,17 +78,7 @@ protected:
     }
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;)
-        {
-            MediaPlayerClock::Get().Sync();
-            DrainMainThreadQueue();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
+        return PumpMediaUntil(done, [] { DrainMainThreadQueue(); });
     }
     bool LoadReady(const std::shared_ptr<NSURL>& url)
     {

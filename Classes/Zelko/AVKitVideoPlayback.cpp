@@ -59,11 +59,7 @@ std::shared_ptr<AVKitVideoPlayback> AVKitVideoPlayback::initAndPlay(const std::s
     playback->m_ShowControls = showControls;
     playback->m_VideoGravity = videoGravity;
     playback->m_CancelOnTouch = cancelOnTouch;
-    std::weak_ptr<AVKitVideoPlayback> weak = playback;
-    PostToMainThread([weak, url] {
-        if (std::shared_ptr<AVKitVideoPlayback> self = weak.lock())
-            self->actuallyStartTheMovie(url);
-    });
+    ScheduleFullScreenMovieBuild(playback, url);
     return playback;
 }
 

@@ -1,6 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include "Platform/Media/AVAssetTrack.h"
+#include "Platform/Shell/MainThreadQueue.h"
+
+namespace mediasw
+{
+class NSURL;
+}
 
 class UICancelGestureRecognizer;
 class VideoPlayerView;
@@ -25,6 +32,18 @@ struct FullScreenMovieScreen
 void ShowFullScreenMovieView(const FullScreenMovieScreen& screen);
 void HideFullScreenMovieView(const VideoPlayerView* view);
 const FullScreenMovieScreen& GetFullScreenMovieScreen();
+
+// A movie object's start builds the movie on the next turn of the main run loop, once the current
+// event is over (actuallyStartTheMovie); a movie gone by then builds nothing.
+template<class Movie>
+void ScheduleFullScreenMovieBuild(const std::shared_ptr<Movie>& movie, const std::shared_ptr<mediasw::NSURL>& url)
+{
+    std::weak_ptr<Movie> weak = movie;
+    PostToMainThread([weak, url] {
+        if (std::shared_ptr<Movie> self = weak.lock())
+            self->actuallyStartTheMovie(url);
+    });
+}
 
 bool IsFullScreenMoviePlaying();
 void TryResumeFullScreenMovie();

@@ -26,11 +26,7 @@ std::shared_ptr<MPVideoPlayback> MPVideoPlayback::initAndPlay(const std::shared_
     playback->m_CancelOnTouch = cancelOnTouch;
     ZelkoRegisterViewControllerListener(playback.get());
     playback->m_Listening = true;
-    std::weak_ptr<MPVideoPlayback> weak = playback;
-    PostToMainThread([weak, url] {
-        if (std::shared_ptr<MPVideoPlayback> self = weak.lock())
-            self->actuallyStartTheMovie(url);
-    });
+    ScheduleFullScreenMovieBuild(playback, url);
     return playback;
 }
 

@@ -46,8 +46,8 @@ struct VideoPlayer::Alive
 
 namespace
 {
-void* const kItemStatusContext = reinterpret_cast<void*>(uintptr_t(1));
-void* const kCurrentItemContext = reinterpret_cast<void*>(uintptr_t(2));
+void* const kVideoPlayerItemStatusContext = reinterpret_cast<void*>(uintptr_t(1));
+void* const kVideoPlayerCurrentItemContext = reinterpret_cast<void*>(uintptr_t(2));
 
 bool SameTime(const CMTime& a, const CMTime& b)
 {
@@ -141,14 +141,14 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<AVURLAsset>& asset)
     }
     if (m_PlayerItem)
     {
-        m_PlayerItem->removeObserver("status", kItemStatusContext);
+        m_PlayerItem->removeObserver("status", kVideoPlayerItemStatusContext);
         m_PlayerItem->removeNotificationObserver(m_EndObserver);
         m_PlayerItem.reset();
     }
     m_PlayerItem = AVPlayerItem::playerItemWithAsset(asset);
     const uint32_t newAndInitial = NSKeyValueObservingOptionNew | NSKeyValueObservingOptionInitial;
     const std::weak_ptr<Alive> alive = m_Alive;
-    m_PlayerItem->addObserver("status", newAndInitial, kItemStatusContext, [alive](const MediaChange& change) {
+    m_PlayerItem->addObserver("status", newAndInitial, kVideoPlayerItemStatusContext, [alive](const MediaChange& change) {
         PostTo(alive, [change](VideoPlayer& player) { player.observeValueForKeyPath(1, change); });
     });
     m_EndObserver = m_PlayerItem->addNotificationObserver(AVPlayerItemDidPlayToEndTimeNotification, [alive](const MediaChange&) {
@@ -157,7 +157,7 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<AVURLAsset>& asset)
     if (!m_Player)
     {
         m_Player = AVPlayer::initWithPlayerItem(m_PlayerItem);
-        m_Player->addObserver("currentItem", newAndInitial, kCurrentItemContext, [alive](const MediaChange& change) {
+        m_Player->addObserver("currentItem", newAndInitial, kVideoPlayerCurrentItemContext, [alive](const MediaChange& change) {
             PostTo(alive, [change](VideoPlayer& player) { player.observeValueForKeyPath(2, change); });
         });
         // No external playback and no audio session here: the session is always active, and no
@@ -396,14 +396,14 @@ void VideoPlayer::cleanupPlayer()
     if (m_Player)
     {
         if (const std::shared_ptr<AVPlayerItem> current = m_Player->currentItem())
-            current->removeObserver("status", kItemStatusContext);
-        m_Player->removeObserver("currentItem", kCurrentItemContext);
+            current->removeObserver("status", kVideoPlayerItemStatusContext);
+        m_Player->removeObserver("currentItem", kVideoPlayerCurrentItemContext);
         m_Player->pause();
         m_Player.reset();
     }
     if (m_PlayerItem)
     {
-        m_PlayerItem->removeObserver("status", kItemStatusContext);
+        m_PlayerItem->removeObserver("status", kVideoPlayerItemStatusContext);
         m_PlayerItem->removeNotificationObserver(m_EndObserver);
         m_PlayerItem.reset();
     }
