@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include "Classes/Zelko/VideoPlayer.h"
@@ -186,6 +187,36 @@ TEST_F(VideoPlayerTest, AMissingFileIsReportedAndAWebClipGivesNoTexture)
     m_Player->unloadPlayer();
 }
 
+TEST_F(VideoPlayerTest, AMovieWithoutPicturesGivesNoTextureAndSaysSo)
+{
+    // A WAV file of a tenth of a second of silence: a clip the layer plays, with no video track.
+    const uint32_t frames = 4800;
+    std::vector<uint8_t> wav(44 + frames * 2, 0);
+    auto put32 = [&wav](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            wav[at + i] = uint8_t(value >> (8 * i));
+    };
+    memcpy(&wav[0], "RIFF", 4);
+    put32(4, uint32_t(wav.size() - 8));
+    memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put32(20, 1 | (1u << 16)); // PCM, one channel
+    put32(24, 48000);
+    put32(28, 48000 * 2);
+    put32(32, 2 | (16u << 16)); // two bytes a frame, 16 bits
+    memcpy(&wav[36], "data", 4);
+    put32(40, frames * 2);
+    const std::string path = s_Folder->Write("silence.wav", wav.data(), wav.size());
+    ASSERT_TRUE(LoadReady(NSURL::fileURLWithPath(path)));
+    EXPECT_EQ(m_Player->videoSize().width, 0.0);
+    LogCapture log;
+    EXPECT_FALSE(m_Player->playToTexture());
+    EXPECT_EQ(log.CountLines("[prepareReader]Error: "), 1) << log.Text();
+    EXPECT_EQ(m_Events.errors, 1);
+    EXPECT_EQ(m_Player->player()->rate(), 0.0f);
+    EXPECT_EQ(m_Player->curFrameTexture(), 0u);
+}
+
 TEST_F(VideoPlayerOnMesa, TheTextureOfTheFrameDueNowIsTheGeneratedPictureOfTheFirstFrameLaterThanTheClock)
 {
     MesaDevice mesa(kZelkoApiOpenGLES3, 1334, 750);
@@ -248,6 +279,13 @@ TEST_F(VideoPlayerOnMesa, TheTextureOfTheFrameDueNowIsTheGeneratedPictureOfTheFi
     m_Player->seekToTimestamp(CMTimeMake(55, 100));
     ASSERT_TRUE(PumpUntil([this] { return CMTimeCompare(m_Player->player()->currentItem()->currentTime(), CMTimeMake(55, 100)) == 0; }));
     EXPECT_NE(m_Player->curFrameTexture(), 0u);
+
+    // After an audio-route change a paused texture-path player plays again at the next fetch.
+    EXPECT_EQ(m_Player->player()->rate(), 0.0f);
+    m_Player->audioRouteChanged();
+    m_Player->curFrameTexture();
+    EXPECT_EQ(m_Player->player()->rate(), 1.0f);
+    AudioRouteChangedFlag = 0; // the process's flag, for the next tests
     m_Player->unloadPlayer();
     EXPECT_EQ(m_Player->curFrameTexture(), 0u);
     EXPECT_TRUE(mesa.log.Entries().empty());
