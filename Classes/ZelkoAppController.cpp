@@ -655,12 +655,11 @@ void ZelkoAppController::RepaintDisplayLink()
     if (link != nullptr)
         link->SetPaused(true);
     // Movies play on the shell's frame clock where the shell keeps virtual time, so runs reproduce.
-    static std::shared_ptr<mediasw::ManualMediaTimeSource> s_MediaClock;
     if (KeepsVirtualTime())
     {
-        if (!s_MediaClock)
-            mediasw::SetMediaTimeSource(s_MediaClock = std::make_shared<mediasw::ManualMediaTimeSource>());
-        s_MediaClock->Set(GetHeadlessClockTime());
+        if (!m_MediaClock)
+            mediasw::SetMediaTimeSource(m_MediaClock = std::make_shared<mediasw::ManualMediaTimeSource>());
+        m_MediaClock->Set(GetHeadlessClockTime());
     }
     if (!m_Inactive)
     {
@@ -1328,6 +1327,11 @@ int ZelkoAppController::Finish()
     {
         FinishFullScreenMovies();
         DrainMainThreadQueue();
+    }
+    if (m_MediaClock)
+    {
+        mediasw::SetMediaTimeSource(nullptr);
+        m_MediaClock.reset();
     }
     // A quit the scripts agreed to has taken the engine down already.
     if (!m_Terminated)
