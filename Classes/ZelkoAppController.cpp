@@ -660,6 +660,7 @@ void ZelkoAppController::RepaintDisplayLink()
         if (!m_MediaClock)
             mediasw::SetMediaTimeSource(m_MediaClock = std::make_shared<mediasw::ManualMediaTimeSource>());
         m_MediaClock->Set(GetHeadlessClockTime());
+        SyncFullScreenMovieClock();
     }
     if (!m_Inactive)
     {

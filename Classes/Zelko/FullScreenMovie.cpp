@@ -7,6 +7,7 @@
 #include "Classes/Zelko/MPVideoPlayback.h"
 #include "Classes/Zelko/UICancelGestureRecognizer.h"
 #include "Classes/Zelko/VideoPlayerView.h"
+#include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/NSURL.h"
 #include "Platform/Shell/MainThreadQueue.h"
@@ -152,6 +153,14 @@ void DrawMoviePicture(GfxDeviceGLES& device, GLESBlitter& blitter, GLuint textur
     blitter.Draw(device, s_PictureTextureID, uvOffsetAndScale);
     device.UnregisterNativeTexture(s_PictureTextureID);
 }
+}
+
+void SyncFullScreenMovieClock()
+{
+    if (!IsFullScreenMoviePlaying())
+        return;
+    mediasw::MediaPlayerClock::Get().Sync();
+    mediasw::MediaDispatchQueue::NotificationQueue().Sync();
 }
 
 bool WaitForFullScreenMoviePicture(double seconds)

@@ -59,7 +59,11 @@ bool ZelkoPlayFullScreenMovie(const char* path, const float background[4], int c
 // Draws the shown movie's picture over the main display's system framebuffer; false when no
 // movie shows or there is no OpenGL ES device.
 bool DrawFullScreenMovieGLES();
-// Where the shell keeps virtual time a movie must not depend on how fast the machine loads it:
+// Where the shell keeps virtual time a movie must not depend on how fast the machine runs it: once
+// the frame clock moved, the layer's clock shows the movie the time and the notifications that
+// causes (its end) are delivered, so the movie hears of them at the next turn of the run loop.
+void SyncFullScreenMovieClock();
+// And not on how fast the machine loads it:
 // runs the main thread's queue until the shown movie has a picture (or none plays, or the
 // seconds passed in real time); answers whether it has one.
 bool WaitForFullScreenMoviePicture(double seconds);

@@ -32,9 +32,7 @@ const std::chrono::seconds kPatience(20);
 // Returns once everything queued for observers so far has been delivered.
 void DrainNotifications()
 {
-    std::promise<void> drained;
-    MediaDispatchQueue::NotificationQueue().Async([&drained] { drained.set_value(); });
-    drained.get_future().wait();
+    MediaDispatchQueue::NotificationQueue().Sync();
 }
 
 // A one-second clip of ten pictures, its libavcodec decode, and a manual clock installed for the
