@@ -44,6 +44,10 @@
 #include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+#include "Classes/Zelko/FullScreenMovie.h"
+#include "Platform/Media/MediaAudioDevice.h"
+#include "Platform/Media/MediaTimeSource.h"
+#include "Platform/Shell/HeadlessClock.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Math/Rand.h"
@@ -324,6 +328,11 @@ bool ReadShellOptions(ZelkoShellOptions& options)
     }
     // Windowed runs play on the machine's audio device unless "audio-output" says otherwise.
     AudioManager::SetDeviceOutputByDefault(options.window);
+    // So do the tracks of movies and clips that no engine audio takes; headless they are dropped.
+    const bool deviceOutput = HasCommandLineOption(core::string("audio-output"))
+                                  ? GetCommandLineOptionValue(core::string("audio-output")) == "device"
+                                  : options.window;
+    mediasw::SetMediaDirectAudioOutput(deviceOutput);
     // The capture folder is made last, so a refused option leaves nothing behind.
     return !options.capture.IsOn() || MakeCaptureFolder(options.capture.folder);
 }
@@ -403,6 +412,8 @@ void ZelkoAppController::ApplicationDidBecomeActive()
             ZelkoWillResume();
             ZelkoPause(0);
         }
+        if (m_PausedAtResign && IsFullScreenMoviePlaying())
+            TryResumeFullScreenMovie();
         ZelkoSetPlayerFocus(1);
     }
     else if (!m_StartScheduled)
@@ -643,6 +654,14 @@ void ZelkoAppController::RepaintDisplayLink()
     DisplayLink* link = GetDisplayLink();
     if (link != nullptr)
         link->SetPaused(true);
+    // Movies play on the shell's frame clock where the shell keeps virtual time, so runs reproduce.
+    if (KeepsVirtualTime())
+    {
+        if (!m_MediaClock)
+            mediasw::SetMediaTimeSource(m_MediaClock = std::make_shared<mediasw::ManualMediaTimeSource>());
+        m_MediaClock->Set(GetHeadlessClockTime());
+        SyncFullScreenMovieClock();
+    }
     if (!m_Inactive)
     {
         m_InDisplayLinkTick = true;
@@ -668,6 +687,13 @@ void ZelkoAppController::Repaint()
     ZelkoProcessPendingShellRequests();
     if (!ZelkoIsPaused())
         ZelkoDrawFrame();
+    else if (IsFullScreenMoviePlaying() && GetSelectedRenderingAPI() != kZelkoApiMetal)
+    {
+        // Under Metal the screen keeps the paused frame; without graphics nothing is drawn.
+        if (KeepsVirtualTime() && IsGLESDeviceRunning())
+            WaitForFullScreenMoviePicture(10.0);
+        CallbackPresent();
+    }
 }
 
 void ZelkoAppController::CallbackGfxInited()
@@ -954,6 +980,9 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
     // Each display resolves and copies its frame onto its screen (the plug-in hears of the
     // resolved frame on the way).
     DisplayManager::Instance().Present();
+    // A movie shows over the paused engine's frame.
+    if (!metal && IsFullScreenMoviePlaying())
+        DrawFullScreenMovieGLES();
     ++m_Presents;
     // The frames the display link draws carry the event file's numbers; the start's own frames
     // come before its first one.
@@ -1109,11 +1138,26 @@ void ZelkoAppController::ApplyEvent(const ShellEvent& event)
             ApplicationOpenURL(event.argument.c_str(), nullptr, nullptr);
             break;
         case ShellEvent::kTouch:
+            // A movie's view is over the engine's: its touches are the movie's.
+            if (IsFullScreenMoviePlaying())
+            {
+                if (event.phase == 0)
+                    FullScreenMovieTouchBegan();
+                break;
+            }
+            ApplyInputEvent(event);
+            break;
         case ShellEvent::kTilt:
         case ShellEvent::kShake:
         case ShellEvent::kPad:
             ApplyInputEvent(event);
             break;
+        case ShellEvent::kMovie:
+        {
+            const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            ZelkoPlayFullScreenMovie(event.argument.c_str(), black, 0, 1, event.pressed);
+            break;
+        }
         case ShellEvent::kText:
             ZelkoKeyboardTypeText(event.argument.c_str(), -1);
             break;
@@ -1279,6 +1323,17 @@ int ZelkoAppController::Finish()
         return m_ExitCode;
     m_Finished = true;
     m_RunLoop.SetDisplayLink(nullptr);
+    // A movie still showing goes before the engine, with what its end left for the next turn.
+    if (IsFullScreenMoviePlaying())
+    {
+        FinishFullScreenMovies();
+        DrainMainThreadQueue();
+    }
+    if (m_MediaClock)
+    {
+        mediasw::SetMediaTimeSource(nullptr);
+        m_MediaClock.reset();
+    }
     // A quit the scripts agreed to has taken the engine down already.
     if (!m_Terminated)
         ApplicationWillTerminate();

@@ -3,6 +3,7 @@
 // events and one frame per display-link tick. Main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <optional>
 #include "Classes/FrameCapture.h"
@@ -13,6 +14,11 @@
 #include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "Runtime/Utilities/CoreString.h"
+
+namespace mediasw
+{
+class ManualMediaTimeSource;
+}
 
 struct ShellEvent;
 struct ShellNotification;
@@ -234,6 +240,8 @@ private:
     int m_CapturedFrames = 0;
     // Set while the display link's tick draws: the frames the event file's counter numbers.
     bool m_InDisplayLinkTick = false;
+    // The media layer's time source while the shell keeps virtual time: the frame clock.
+    std::shared_ptr<mediasw::ManualMediaTimeSource> m_MediaClock;
 
     // The main view: its size handed to the engine, its content orientation, its rebuild marks.
     float m_SurfaceSize[2] = {-1.0f, -1.0f};
