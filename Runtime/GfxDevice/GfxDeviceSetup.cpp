@@ -193,20 +193,14 @@ GfxDevice* CreateClientGfxDevice(int renderer, int flags)
         SetRenderThread(GetCurrentGfxThreadID());
         return device;
     }
-    // The dynamic geometry buffer and the shell's present path still run on the thread that calls
-    // the device, so a threaded mode gets the client without a worker until they move to it.
-    PrintfConsole("GfxDevice: creating device client; threaded=%i\n", 0);
-    if (IsGfxThreadingModeThreaded(mode))
-        SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
+    const bool threaded = IsGfxThreadingModeThreaded(mode);
+    PrintfConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     GfxDevice* real = CreateRealGfxDevice(renderer);
     if (real == nullptr)
-    {
-        SetGfxThreadingMode(mode);
         return nullptr;
-    }
     SetRealGfxDevice(real);
     SetRenderThread(GetCurrentGfxThreadID());
-    return ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, false);
+    return ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, threaded);
 }
 
 bool IsGfxThreadingModeForced()

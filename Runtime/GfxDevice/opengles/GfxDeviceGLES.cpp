@@ -28,6 +28,7 @@
 #include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/ShellRendering.h"
@@ -355,6 +356,7 @@ void GfxDeviceGLES::PresentFrame()
     record.bufferUploads = m_Counters.bufferUploads;
     record.clears = m_Counters.clears;
     record.presents = m_Counters.presents;
+    record.tag = TakeZelkoPresentTag();
     GetGLESContextProvider().presentFrame(record);
 }
 

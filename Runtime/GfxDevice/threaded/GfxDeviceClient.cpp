@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -262,10 +263,15 @@ void GfxDeviceClient::PresentFrameOnDisplay(int display)
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
     ++m_PresentCount;
+    // The shell's word on the present is taken here, on the thread that asks for it, and made
+    // with it on the worker: the frame number a capture names its file by is this frame's.
+    const ZelkoPresentTag tag = TakeZelkoPresentTag();
     m_Writer->WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     m_Writer->Write<uint8_t>(wasPending ? 0 : 1);
     m_Writer->Write<int32_t>(display);
     m_Writer->Write<int32_t>(int32_t(m_PresentCount));
+    m_Writer->WriteAligned<int64_t>(tag.frame);
+    m_Writer->Write<uint8_t>(uint8_t((tag.suppressed ? 1 : 0) | (tag.given ? 2 : 0)));
     m_Writer->Publish();
 }
 

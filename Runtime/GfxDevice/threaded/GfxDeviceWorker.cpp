@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threading/AtomicQueue.h"
 #include "Runtime/Threading/Thread.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -809,6 +810,13 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             const bool signal = (reader.Read<uint8_t>() & 1) != 0;
             const int32_t display = reader.Read<int32_t>();
             reader.Read<int32_t>();  // the client's present count, for its own pacing
+            ZelkoPresentTag tag;
+            tag.frame = reader.ReadAligned<int64_t>();
+            const uint8_t tagBits = reader.Read<uint8_t>();
+            tag.suppressed = (tagBits & 1) != 0;
+            tag.given = (tagBits & 2) != 0;
+            // The shell hears of the present with what it said when the present was asked for.
+            const ZelkoCarriedPresentTag carried(tag);
             if (display == -1)
                 device.PresentFrame();
             else

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -330,6 +331,88 @@ TEST(GfxDeviceClient, ThreadedPresentsRunAtMostOneAheadAndFencesCountAndWait)
     EXPECT_EQ(real->CountCalls("PresentFrame"), 2);
     EXPECT_EQ(real->CountCalls("BeginFrame"), 2);
     client.ReleaseThreadOwnership();
+}
+
+// A shell whose answer changes from present to present, and a device that notes the tag each
+// present carries when it is made.
+struct ChangingPresentTags
+{
+    static ZelkoPresentTag Answer()
+    {
+        if (!pthread_equal(pthread_self(), testThread))
+            askedOffTheTestThread = true;
+        ZelkoPresentTag tag;
+        tag.frame = frame;
+        tag.suppressed = suppressed;
+        tag.given = true;
+        return tag;
+    }
+    static inline int64_t frame = 0;
+    static inline bool suppressed = false;
+    static inline pthread_t testThread;
+    static inline std::atomic<bool> askedOffTheTestThread{false};
+};
+
+class PresentTagNotingDevice : public RecordingGfxDevice
+{
+public:
+    void PresentFrame() override
+    {
+        RecordingGfxDevice::PresentFrame();
+        tags.push_back(TakeZelkoPresentTag());
+    }
+    std::vector<ZelkoPresentTag> tags;
+};
+
+// What the shell said of a present when the main thread asked for it is what the present carries
+// when it is made, in every mode: the worker makes it later, when the shell's answer has moved on,
+// and never asks the shell itself.
+TEST(GfxDeviceClient, EachPresentCarriesTheShellsTagFromWhereItWasAskedForInEveryMode)
+{
+    GraphicsCapsScope caps;
+    ChangingPresentTags::testThread = pthread_self();
+    SetZelkoPresentTagSource(&ChangingPresentTags::Answer);
+    const struct
+    {
+        int64_t frame;
+        bool suppressed;
+    } presents[] = {{195, false}, {196, true}, {-1, false}, {500, false}};
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        ChangingPresentTags::askedOffTheTestThread = false;
+        PresentTagNotingDevice* real = ZELKO_NEW(PresentTagNotingDevice, kMemGfxDevice)();
+        GfxDeviceClient* client = mode != 0 ? ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, mode == 2) : nullptr;
+        GfxDevice& device = client != nullptr ? static_cast<GfxDevice&>(*client) : *real;
+        for (const auto& present : presents)
+        {
+            ChangingPresentTags::frame = present.frame;
+            ChangingPresentTags::suppressed = present.suppressed;
+            device.BeginFrame();
+            device.EndFrame();
+            device.PresentFrame();
+            // The shell moves on before the worker gets to the present.
+            ChangingPresentTags::frame = 9999;
+            ChangingPresentTags::suppressed = false;
+        }
+        device.FinishRendering();
+        device.AcquireThreadOwnership();
+        ASSERT_EQ(real->tags.size(), 4u) << mode;
+        for (size_t i = 0; i < real->tags.size(); ++i)
+        {
+            EXPECT_TRUE(real->tags[i].given) << mode << " " << i;
+            EXPECT_EQ(real->tags[i].frame, presents[i].frame) << mode << " " << i;
+            EXPECT_EQ(real->tags[i].suppressed, presents[i].suppressed) << mode << " " << i;
+        }
+        EXPECT_FALSE(ChangingPresentTags::askedOffTheTestThread) << mode;
+        device.ReleaseThreadOwnership();
+        if (client != nullptr)
+            ZELKO_DELETE(client, kMemGfxDevice);
+        else
+            ZELKO_DELETE(real, kMemGfxDevice);
+    }
+    SetZelkoPresentTagSource(nullptr);
+    // Without a source a present is untagged: the shell answers for itself when it arrives.
+    EXPECT_FALSE(TakeZelkoPresentTag().given);
 }
 
 TEST(GfxDeviceClient, ThreadedDestructionStopsTheWorkerAndDestroysTheRealDevice)
