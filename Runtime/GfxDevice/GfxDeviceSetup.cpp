@@ -193,11 +193,19 @@ GfxDevice* CreateClientGfxDevice(int renderer, int flags)
         SetRenderThread(GetCurrentGfxThreadID());
         return device;
     }
-    const bool threaded = IsGfxThreadingModeThreaded(mode);
+    // The render worker runs when the boot options ask for the threaded mode; the automatic choice
+    // of a threaded mode keeps the client without a worker until the player's measurement of the
+    // two decides between them.
+    const bool threaded = IsGfxThreadingModeThreaded(mode) && BootFlag("force-gfx-mt") && !BootFlag("force-gfx-direct");
     PrintfConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    if (IsGfxThreadingModeThreaded(mode) && !threaded)
+        SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
     GfxDevice* real = CreateRealGfxDevice(renderer);
     if (real == nullptr)
+    {
+        SetGfxThreadingMode(mode);
         return nullptr;
+    }
     SetRealGfxDevice(real);
     SetRenderThread(GetCurrentGfxThreadID());
     return ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, threaded);

@@ -153,7 +153,7 @@ TEST_F(GfxDeviceSetup, TheOpenGLESDeviceRunsDirectAndAnAPIWhoseDeviceIsNotBuiltF
         EXPECT_EQ(metal, nullptr);
         // The client's line comes before the real device is asked for; without it the earlier
         // mode comes back.
-        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=1"), 1);
+        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=0"), 1);
         EXPECT_EQ(log.CountLines("the run uses the null graphics device"), 0);
         EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
     }
