@@ -1347,7 +1347,8 @@ VertexStreamSource GfxDeviceClient::GetOrCreateTempBuffer(int kind, uint32_t ver
 
 void GfxDeviceClient::ReleaseSharedMeshData(GfxThreadSharedObject* data)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedMeshData, data))
+        return;
     m_RealDevice->ReleaseSharedMeshData(data);
 }
 
@@ -1683,7 +1684,8 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureParams
 
 void GfxDeviceClient::ReleaseSharedTextureData(GfxThreadSharedObject* data)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedTextureData, data))
+        return;
     m_RealDevice->ReleaseSharedTextureData(data);
 }
 
@@ -2643,8 +2645,24 @@ int GfxDeviceClient::GetMinRenderNodesPerJob(int kind) const
 
 void GfxDeviceClient::ReleaseSharedObject(GfxThreadSharedObject* object)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedObject, object))
+        return;
     m_RealDevice->ReleaseSharedObject(object);
+}
+
+bool GfxDeviceClient::WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object)
+{
+    // With a worker the reference is dropped after every command before it has run, so the
+    // commands that read the object's data by address find it alive; also inside a bracket, whose
+    // direct calls may have named it too.
+    if (!m_Threaded)
+        return false;
+    if (object != nullptr)
+    {
+        m_Writer->WriteCommand(command);
+        m_Writer->WritePointer(object);
+    }
+    return true;
 }
 
 bool GfxDeviceClient::IsReadyToBeginFrame()

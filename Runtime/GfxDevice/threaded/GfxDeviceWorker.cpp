@@ -1032,6 +1032,15 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             reader.Release();
             break;
         }
+        case kGfxCmd_ReleaseSharedMeshData:
+            device.ReleaseSharedMeshData(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_ReleaseSharedTextureData:
+            device.ReleaseSharedTextureData(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_ReleaseSharedObject:
+            device.ReleaseSharedObject(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
         case kGfxCmd_SetShaderPropertiesShared:
         {
             ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(reader.ReadPointer());

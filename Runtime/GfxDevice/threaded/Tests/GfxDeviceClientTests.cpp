@@ -11,7 +11,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/SharedTextureDataRelease.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Threading/Semaphore.h"
 #include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -413,6 +416,69 @@ TEST(GfxDeviceClient, EachPresentCarriesTheShellsTagFromWhereItWasAskedForInEver
     SetZelkoPresentTagSource(nullptr);
     // Without a source a present is untagged: the shell answers for itself when it arrives.
     EXPECT_FALSE(TakeZelkoPresentTag().given);
+}
+
+// A device whose first texture upload waits at a gate the test opens, and which keeps the bytes
+// of every upload; and a shared object that says when its last reference went.
+class GatedUploadDevice : public RecordingGfxDevice
+{
+public:
+    GatedUploadDevice() { gate.Create(); }
+    ~GatedUploadDevice() override { gate.Destroy(); }
+    void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
+                         int mipCount, uint32_t uploadFlags) override
+    {
+        if (uploads.empty())
+            gate.WaitForSignal();
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        uploads.emplace_back(bytes, bytes + dataSize);
+        RecordingGfxDevice::UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+    }
+    PlatformSemaphore gate;
+    std::vector<std::vector<uint8_t>> uploads;
+};
+
+struct NotedSharedObject : GfxThreadSharedObject
+{
+    explicit NotedSharedObject(std::atomic<bool>* gone) : m_Gone(gone) { memLabel = kMemGfxThread.identifier; }
+    ~NotedSharedObject() override { *m_Gone = true; }
+    std::atomic<bool>* m_Gone;
+};
+
+// A shared object released through the device goes after the commands before it: with the worker
+// held inside an upload that names its bytes by address, the caller's last reference to the
+// texture data is gone, the data is not, and the upload reads the caller's bytes; without a worker
+// the release is immediate.
+TEST(GfxDeviceClient, SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes)
+{
+    GraphicsCapsScope caps;
+    for (const bool threaded : {false, true})
+    {
+        GatedUploadDevice* real = ZELKO_NEW(GatedUploadDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        if (!threaded)
+            real->gate.Signal();
+        SharedTextureData* data = SharedTextureData::Create(kMemTexture, 4, 4, 4, 64, 1, 1, false, true);
+        for (int i = 0; i < 64; ++i)
+            data->GetData()[i] = uint8_t(i * 3 + 1);
+        std::atomic<bool> objectGone{false};
+        client.UploadTexture2D(TextureID(77), 2, GraphicsFormat(4), data->GetData(), 64, 4, 4, 1, 1u);
+        SharedTextureDataRelease::ReleaseAfterDevice(client, data);
+        client.ReleaseSharedObject(ZELKO_NEW(NotedSharedObject, kMemGfxThread)(&objectGone));
+        client.ReleaseSharedMeshData(nullptr);
+        // The worker is still held in the upload: nothing after it has run.
+        EXPECT_EQ(objectGone.load(), !threaded);
+        if (threaded)
+            real->gate.Signal();
+        client.FinishRendering();
+        EXPECT_TRUE(objectGone.load());
+        client.AcquireThreadOwnership();
+        ASSERT_EQ(real->uploads.size(), 1u);
+        ASSERT_EQ(real->uploads[0].size(), 64u);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(real->uploads[0][size_t(i)], uint8_t(i * 3 + 1)) << i;
+        client.ReleaseThreadOwnership();
+    }
 }
 
 TEST(GfxDeviceClient, ThreadedDestructionStopsTheWorkerAndDestroysTheRealDevice)
