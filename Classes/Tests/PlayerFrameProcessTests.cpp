@@ -293,13 +293,12 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     EXPECT_EQ(PlayLines(headless.output), drawn) << headless.output;
 }
 
-// The recorded intro through the device client without a worker ("-force-gfx-st", which holds on
-// the OpenGL ES device): each captured frame is the direct device's byte for byte and matches its
-// reference, and the run plays the same. Through the client with its render worker
-// ("-force-gfx-mt"), which makes the presents and the captures on its own thread: the files carry
-// the frame numbers the main thread gave their presents, the frames show the scenes of their
-// numbers (the menu camera's clear in the title menu's corner, the ball in play at 725), and the
-// run plays the same.
+// The recorded intro through the device client, without a worker ("-force-gfx-st", which holds on
+// the OpenGL ES device) and with its render worker ("-force-gfx-mt", which makes the presents and
+// the captures on its own thread, the files named by the numbers the main thread gave their
+// presents): each captured frame is the direct device's byte for byte and matches its reference,
+// and the run plays the same. The menu camera's clear in the title menu's corner and the ball in
+// play at 725 trust no reference.
 TEST(ThreadedPlayerFrames, TheClientDrawsTheDirectDevicesFramesWithAndWithoutItsWorker)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -324,10 +323,12 @@ TEST(ThreadedPlayerFrames, TheClientDrawsTheDirectDevicesFramesWithAndWithoutIts
         EXPECT_TRUE(MatchesReference(client[i], std::string(ZELKO_CLASSES_REFERENCES_FOLDER "/") + references[i])) << list[i];
     }
     ASSERT_EQ(threaded.size(), direct.size());
-    for (const RGBAImage& frame : threaded)
+    for (size_t i = 0; i < list.size(); ++i)
     {
-        ASSERT_EQ(frame.width, kWidth);
-        ASSERT_EQ(frame.height, kHeight);
+        ASSERT_EQ(threaded[i].width, kWidth);
+        ASSERT_EQ(threaded[i].height, kHeight);
+        EXPECT_TRUE(threaded[i].pixels == direct[i].pixels) << "frame " << list[i];
+        EXPECT_TRUE(MatchesReference(threaded[i], std::string(ZELKO_CLASSES_REFERENCES_FOLDER "/") + references[i])) << list[i];
     }
     const uint8_t* corner = threaded[0].At(2, kHeight - 3);
     EXPECT_TRUE(Is(corner, 49, 77, 121)) << int(corner[0]) << ", " << int(corner[1]) << ", " << int(corner[2]);
