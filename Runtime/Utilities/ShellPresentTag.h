@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Utilities/FrameTimingRecord.h"
 
 // What the shell says of a present where the present is asked for (the main thread): the number
 // of the frame it shows, which a capture names its file by (-1: a frame of no number, such as the
@@ -12,6 +13,10 @@ struct ZelkoPresentTag
     int64_t frame = -1;
     bool suppressed = false;
     bool given = false;
+    // The player loop's timing of the frame, when the thread that asked for the present took it
+    // (a device that makes the present later on another thread); otherwise the device reads it.
+    bool timed = false;
+    FrameTimingRecord frameTiming = {};
 };
 
 // The shell's answer, installed by the shell; called on the thread that asks for a present.

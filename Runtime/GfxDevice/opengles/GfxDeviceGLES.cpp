@@ -347,7 +347,8 @@ void GfxDeviceGLES::PresentFrame()
 {
     ++m_Counters.presents;
     ZelkoPresentRecord record;
-    record.frameTiming = GetFrameTimingRecord();
+    record.tag = TakeZelkoPresentTag();
+    record.frameTiming = record.tag.timed ? record.tag.frameTiming : GetFrameTimingRecord();
     record.drawCalls = m_Stats.drawCalls;
     record.batches = m_Stats.batches;
     record.primitives = m_Counters.primitives;
@@ -356,7 +357,6 @@ void GfxDeviceGLES::PresentFrame()
     record.bufferUploads = m_Counters.bufferUploads;
     record.clears = m_Counters.clears;
     record.presents = m_Counters.presents;
-    record.tag = TakeZelkoPresentTag();
     GetGLESContextProvider().presentFrame(record);
 }
 

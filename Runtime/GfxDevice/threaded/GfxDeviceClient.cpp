@@ -6,6 +6,7 @@
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -265,6 +266,7 @@ void GfxDeviceClient::PresentFrameOnDisplay(int display)
     ++m_PresentCount;
     // The shell's word on the present is taken here, on the thread that asks for it, and made
     // with it on the worker: the frame number a capture names its file by is this frame's.
+    // So is the player loop's timing of the frame, which the loop goes on changing meanwhile.
     const ZelkoPresentTag tag = TakeZelkoPresentTag();
     m_Writer->WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     m_Writer->Write<uint8_t>(wasPending ? 0 : 1);
@@ -272,6 +274,7 @@ void GfxDeviceClient::PresentFrameOnDisplay(int display)
     m_Writer->Write<int32_t>(int32_t(m_PresentCount));
     m_Writer->WriteAligned<int64_t>(tag.frame);
     m_Writer->Write<uint8_t>(uint8_t((tag.suppressed ? 1 : 0) | (tag.given ? 2 : 0)));
+    m_Writer->WriteAligned(GetFrameTimingRecord());
     m_Writer->Publish();
 }
 

@@ -815,6 +815,8 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             const uint8_t tagBits = reader.Read<uint8_t>();
             tag.suppressed = (tagBits & 1) != 0;
             tag.given = (tagBits & 2) != 0;
+            tag.frameTiming = reader.ReadAligned<FrameTimingRecord>();
+            tag.timed = true;
             // The shell hears of the present with what it said when the present was asked for.
             const ZelkoCarriedPresentTag carried(tag);
             if (display == -1)

@@ -405,6 +405,8 @@ TEST(GfxDeviceClient, EachPresentCarriesTheShellsTagFromWhereItWasAskedForInEver
             EXPECT_TRUE(real->tags[i].given) << mode << " " << i;
             EXPECT_EQ(real->tags[i].frame, presents[i].frame) << mode << " " << i;
             EXPECT_EQ(real->tags[i].suppressed, presents[i].suppressed) << mode << " " << i;
+            // The worker's present also carries the loop's timing from the main thread.
+            EXPECT_EQ(real->tags[i].timed, mode == 2) << mode << " " << i;
         }
         EXPECT_FALSE(ChangingPresentTags::askedOffTheTestThread) << mode;
         device.ReleaseThreadOwnership();
