@@ -36,6 +36,7 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
 #include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RealGfxDeviceOwnership.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -77,6 +78,14 @@ const RunBeforeMain s_FrameResolvedHookInstaller([] {
         if (delegate != nullptr && delegate->RespondsTo(kOnFrameResolved))
             delegate->OnFrameResolved();
     };
+});
+
+// A present is told what it is on the thread that asks for it.
+const RunBeforeMain s_PresentTagSourceInstaller([] {
+    SetZelkoPresentTagSource([] {
+        const ZelkoAppController* controller = GetAppController();
+        return controller != nullptr ? controller->TakePresentTag() : ZelkoPresentTag();
+    });
 });
 
 // The life-cycle notification that follows the delegate's callback of the same event.
@@ -701,7 +710,10 @@ void ZelkoAppController::CallbackGfxInited()
     m_GraphicsInited = true;
     const int api = GetSelectedRenderingAPI();
     if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && IsGLESDeviceRunning())
+    {
+        const RealGfxDeviceOwnership owner;
         InitRenderingGLES(api);
+    }
     if (api == kZelkoApiMetal)
     {
         // Metal always multisamples.
@@ -734,9 +746,14 @@ void ZelkoAppController::RecreateRenderingSurface()
     params.useCVTextureCache = 0;
     if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnBeforeMainDisplaySurfaceRecreate))
         m_RenderDelegate->OnBeforeMainDisplaySurfaceRecreate(&params);
-    ZelkoRecreateMainDisplaySurface(params);
     const ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
-    ZelkoRecreateRenderingSurface(surface->renderColorBuffer, surface->renderDepthBuffer);
+    {
+        // The surfaces are built with the device's context: on the thread that holds it.
+        const RealGfxDeviceOwnership owner;
+        ZelkoRecreateMainDisplaySurface(params);
+        surface = ZelkoGetMainDisplaySurface();
+        ZelkoRecreateRenderingSurface(surface->renderColorBuffer, surface->renderDepthBuffer);
+    }
     // Without surfaces (no device) the engine still renders at the size it asked for.
     if (surface->renderColorBuffer == nullptr)
         ZelkoSetRenderingSize(int(surface->targetW), int(surface->targetH));
@@ -966,9 +983,24 @@ void ZelkoAppController::ViewWillTransition(int from, int to)
     KeyboardDelegate::FinishReorientation();
 }
 
+ZelkoPresentTag ZelkoAppController::TakePresentTag() const
+{
+    // The frames the display link draws carry the event file's numbers; the start's own frames
+    // come before its first one and have none.
+    ZelkoPresentTag tag;
+    tag.frame = m_InDisplayLinkTick ? m_RunLoop.GetTickCount() : -1;
+    tag.suppressed = m_PresentSuppressed || m_Inactive;
+    tag.given = true;
+    return tag;
+}
+
 void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
 {
-    if (m_PresentSuppressed || m_Inactive)
+    // Runs on the thread that makes the present (the render worker in the threaded modes): what
+    // the present is was said on the main thread when it was asked for and travels in its record.
+    // A device that hands no record presents on the main thread, where the shell answers now.
+    const ZelkoPresentTag tag = record != nullptr && record->tag.given ? record->tag : TakePresentTag();
+    if (tag.suppressed)
         return;
     if (record != nullptr)
         m_LastPresentRecord = *record;
@@ -984,12 +1016,10 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
     if (!metal && IsFullScreenMoviePlaying())
         DrawFullScreenMovieGLES();
     ++m_Presents;
-    // The frames the display link draws carry the event file's numbers; the start's own frames
-    // come before its first one.
-    const long long frame = m_RunLoop.GetTickCount();
-    if (m_InDisplayLinkTick && m_Options.capture.Wants(frame) && metal)
+    const long long frame = tag.frame;
+    if (frame >= 0 && m_Options.capture.Wants(frame) && metal)
         ZelkoCaptureMainDrawableMTL(frame);
-    else if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
+    else if (frame >= 0 && m_Options.capture.Wants(frame))
     {
         // The screen is what the main display's system framebuffer holds after the present.
         int width = 0;

@@ -8,9 +8,11 @@
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -289,10 +291,17 @@ void GfxDeviceClient::PresentFrameOnDisplay(int display)
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
     ++m_PresentCount;
+    // The shell's word on the present is taken here, on the thread that asks for it, and made
+    // with it on the worker: the frame number a capture names its file by is this frame's.
+    // So is the player loop's timing of the frame, which the loop goes on changing meanwhile.
+    const ZelkoPresentTag tag = TakeZelkoPresentTag();
     m_Writer->WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     m_Writer->Write<uint8_t>(wasPending ? 0 : 1);
     m_Writer->Write<int32_t>(display);
     m_Writer->Write<int32_t>(int32_t(m_PresentCount));
+    m_Writer->WriteAligned<int64_t>(tag.frame);
+    m_Writer->Write<uint8_t>(uint8_t((tag.suppressed ? 1 : 0) | (tag.given ? 2 : 0)));
+    m_Writer->WriteAligned(GetFrameTimingRecord());
     m_Writer->Publish();
 }
 
@@ -1381,7 +1390,8 @@ VertexStreamSource GfxDeviceClient::GetOrCreateTempBuffer(int kind, uint32_t ver
 
 void GfxDeviceClient::ReleaseSharedMeshData(GfxThreadSharedObject* data)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedMeshData, data))
+        return;
     m_RealDevice->ReleaseSharedMeshData(data);
 }
 
@@ -1717,7 +1727,8 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureParams
 
 void GfxDeviceClient::ReleaseSharedTextureData(GfxThreadSharedObject* data)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedTextureData, data))
+        return;
     m_RealDevice->ReleaseSharedTextureData(data);
 }
 
@@ -2332,8 +2343,24 @@ int GfxDeviceClient::GetMinRenderNodesPerJob(int kind) const
 
 void GfxDeviceClient::ReleaseSharedObject(GfxThreadSharedObject* object)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedObject, object))
+        return;
     m_RealDevice->ReleaseSharedObject(object);
+}
+
+bool GfxDeviceClient::WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object)
+{
+    // With a worker the reference is dropped after every command before it has run, so the
+    // commands that read the object's data by address find it alive; also inside a bracket, whose
+    // direct calls may have named it too.
+    if (!m_Threaded)
+        return false;
+    if (object != nullptr)
+    {
+        m_Writer->WriteCommand(command);
+        m_Writer->WritePointer(object);
+    }
+    return true;
 }
 
 bool GfxDeviceClient::IsReadyToBeginFrame()

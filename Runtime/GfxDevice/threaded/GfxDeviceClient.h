@@ -512,6 +512,9 @@ private:
     void FreeBufferStaging(GfxBuffer* buffer);
     // More than 16 compute constant buffers in one call are refused with an error, in both modes.
     static bool RefusesComputeConstantBufferCount(int count, const char* operation);
+    // Writes the release of a thread-shared object (threaded only; false without a worker, where
+    // the caller releases it at once).
+    bool WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The active targets the getters answer while recording (entries at and beyond the count null).
     RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};

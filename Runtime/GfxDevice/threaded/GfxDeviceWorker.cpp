@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threading/AtomicQueue.h"
 #include "Runtime/Threading/Thread.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -864,6 +865,15 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             const bool signal = (reader.Read<uint8_t>() & 1) != 0;
             const int32_t display = reader.Read<int32_t>();
             reader.Read<int32_t>();  // the client's present count, for its own pacing
+            ZelkoPresentTag tag;
+            tag.frame = reader.ReadAligned<int64_t>();
+            const uint8_t tagBits = reader.Read<uint8_t>();
+            tag.suppressed = (tagBits & 1) != 0;
+            tag.given = (tagBits & 2) != 0;
+            tag.frameTiming = reader.ReadAligned<FrameTimingRecord>();
+            tag.timed = true;
+            // The shell hears of the present with what it said when the present was asked for.
+            const ZelkoCarriedPresentTag carried(tag);
             if (display == -1)
                 device.PresentFrame();
             else
@@ -1141,6 +1151,15 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             reader.Release();
             break;
         }
+        case kGfxCmd_ReleaseSharedMeshData:
+            device.ReleaseSharedMeshData(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_ReleaseSharedTextureData:
+            device.ReleaseSharedTextureData(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_ReleaseSharedObject:
+            device.ReleaseSharedObject(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
         case kGfxCmd_SetShaderPropertiesShared:
         {
             ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(reader.ReadPointer());

@@ -12,7 +12,11 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/SharedTextureDataRelease.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Threading/Semaphore.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -331,6 +335,153 @@ TEST(GfxDeviceClient, ThreadedPresentsRunAtMostOneAheadAndFencesCountAndWait)
     EXPECT_EQ(real->CountCalls("PresentFrame"), 2);
     EXPECT_EQ(real->CountCalls("BeginFrame"), 2);
     client.ReleaseThreadOwnership();
+}
+
+// A shell whose answer changes from present to present, and a device that notes the tag each
+// present carries when it is made.
+struct ChangingPresentTags
+{
+    static ZelkoPresentTag Answer()
+    {
+        if (!pthread_equal(pthread_self(), testThread))
+            askedOffTheTestThread = true;
+        ZelkoPresentTag tag;
+        tag.frame = frame;
+        tag.suppressed = suppressed;
+        tag.given = true;
+        return tag;
+    }
+    static inline int64_t frame = 0;
+    static inline bool suppressed = false;
+    static inline pthread_t testThread;
+    static inline std::atomic<bool> askedOffTheTestThread{false};
+};
+
+class PresentTagNotingDevice : public RecordingGfxDevice
+{
+public:
+    void PresentFrame() override
+    {
+        RecordingGfxDevice::PresentFrame();
+        tags.push_back(TakeZelkoPresentTag());
+    }
+    std::vector<ZelkoPresentTag> tags;
+};
+
+// What the shell said of a present when the main thread asked for it is what the present carries
+// when it is made, in every mode: the worker makes it later, when the shell's answer has moved on,
+// and never asks the shell itself.
+TEST(GfxDeviceClient, EachPresentCarriesTheShellsTagFromWhereItWasAskedForInEveryMode)
+{
+    GraphicsCapsScope caps;
+    ChangingPresentTags::testThread = pthread_self();
+    SetZelkoPresentTagSource(&ChangingPresentTags::Answer);
+    const struct
+    {
+        int64_t frame;
+        bool suppressed;
+    } presents[] = {{195, false}, {196, true}, {-1, false}, {500, false}};
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        ChangingPresentTags::askedOffTheTestThread = false;
+        PresentTagNotingDevice* real = ZELKO_NEW(PresentTagNotingDevice, kMemGfxDevice)();
+        GfxDeviceClient* client = mode != 0 ? ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, mode == 2) : nullptr;
+        GfxDevice& device = client != nullptr ? static_cast<GfxDevice&>(*client) : *real;
+        for (const auto& present : presents)
+        {
+            ChangingPresentTags::frame = present.frame;
+            ChangingPresentTags::suppressed = present.suppressed;
+            device.BeginFrame();
+            device.EndFrame();
+            device.PresentFrame();
+            // The shell moves on before the worker gets to the present.
+            ChangingPresentTags::frame = 9999;
+            ChangingPresentTags::suppressed = false;
+        }
+        device.FinishRendering();
+        device.AcquireThreadOwnership();
+        ASSERT_EQ(real->tags.size(), 4u) << mode;
+        for (size_t i = 0; i < real->tags.size(); ++i)
+        {
+            EXPECT_TRUE(real->tags[i].given) << mode << " " << i;
+            EXPECT_EQ(real->tags[i].frame, presents[i].frame) << mode << " " << i;
+            EXPECT_EQ(real->tags[i].suppressed, presents[i].suppressed) << mode << " " << i;
+            // The worker's present also carries the loop's timing from the main thread.
+            EXPECT_EQ(real->tags[i].timed, mode == 2) << mode << " " << i;
+        }
+        EXPECT_FALSE(ChangingPresentTags::askedOffTheTestThread) << mode;
+        device.ReleaseThreadOwnership();
+        if (client != nullptr)
+            ZELKO_DELETE(client, kMemGfxDevice);
+        else
+            ZELKO_DELETE(real, kMemGfxDevice);
+    }
+    SetZelkoPresentTagSource(nullptr);
+    // Without a source a present is untagged: the shell answers for itself when it arrives.
+    EXPECT_FALSE(TakeZelkoPresentTag().given);
+}
+
+// A device whose first texture upload waits at a gate the test opens, and which keeps the bytes
+// of every upload; and a shared object that says when its last reference went.
+class GatedUploadDevice : public RecordingGfxDevice
+{
+public:
+    GatedUploadDevice() { gate.Create(); }
+    ~GatedUploadDevice() override { gate.Destroy(); }
+    void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
+                         int mipCount, uint32_t uploadFlags) override
+    {
+        if (uploads.empty())
+            gate.WaitForSignal();
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        uploads.emplace_back(bytes, bytes + dataSize);
+        RecordingGfxDevice::UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+    }
+    PlatformSemaphore gate;
+    std::vector<std::vector<uint8_t>> uploads;
+};
+
+struct NotedSharedObject : GfxThreadSharedObject
+{
+    explicit NotedSharedObject(std::atomic<bool>* gone) : m_Gone(gone) { memLabel = kMemGfxThread.identifier; }
+    ~NotedSharedObject() override { *m_Gone = true; }
+    std::atomic<bool>* m_Gone;
+};
+
+// A shared object released through the device goes after the commands before it: with the worker
+// held inside an upload that names its bytes by address, the caller's last reference to the
+// texture data is gone, the data is not, and the upload reads the caller's bytes; without a worker
+// the release is immediate.
+TEST(GfxDeviceClient, SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes)
+{
+    GraphicsCapsScope caps;
+    for (const bool threaded : {false, true})
+    {
+        GatedUploadDevice* real = ZELKO_NEW(GatedUploadDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        if (!threaded)
+            real->gate.Signal();
+        SharedTextureData* data = SharedTextureData::Create(kMemTexture, 4, 4, 4, 64, 1, 1, false, true);
+        for (int i = 0; i < 64; ++i)
+            data->GetData()[i] = uint8_t(i * 3 + 1);
+        std::atomic<bool> objectGone{false};
+        client.UploadTexture2D(TextureID(77), 2, GraphicsFormat(4), data->GetData(), 64, 4, 4, 1, 1u);
+        SharedTextureDataRelease::ReleaseAfterDevice(client, data);
+        client.ReleaseSharedObject(ZELKO_NEW(NotedSharedObject, kMemGfxThread)(&objectGone));
+        client.ReleaseSharedMeshData(nullptr);
+        // The worker is still held in the upload: nothing after it has run.
+        EXPECT_EQ(objectGone.load(), !threaded);
+        if (threaded)
+            real->gate.Signal();
+        client.FinishRendering();
+        EXPECT_TRUE(objectGone.load());
+        client.AcquireThreadOwnership();
+        ASSERT_EQ(real->uploads.size(), 1u);
+        ASSERT_EQ(real->uploads[0].size(), 64u);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(real->uploads[0][size_t(i)], uint8_t(i * 3 + 1)) << i;
+        client.ReleaseThreadOwnership();
+    }
 }
 
 TEST(GfxDeviceClient, ThreadedDestructionStopsTheWorkerAndDestroysTheRealDevice)

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/FrameTimingRecord.h"
 
 namespace
 {
@@ -529,14 +530,22 @@ TEST(GfxDeviceWorker, PresentsOnTheDisplayAskedAndSignalsOnlyWhenAsked)
     GraphicsCapsScope caps;
     WorkerFixture fixture;
     GfxCommandWriter& w = fixture.m_Writer;
+    // Signal, display, the client's count, then the shell's tag (frame and bits: 1 suppressed, 2
+    // given) and the player loop's timing of the frame.
     w.WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     w.Write<uint8_t>(1);
     w.Write<int32_t>(-1);
     w.Write<int32_t>(1);
+    w.WriteAligned<int64_t>(195);
+    w.Write<uint8_t>(2);
+    w.WriteAligned(FrameTimingRecord{});
     w.WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     w.Write<uint8_t>(0);
     w.Write<int32_t>(0);
     w.Write<int32_t>(2);
+    w.WriteAligned<int64_t>(-1);
+    w.Write<uint8_t>(0);
+    w.WriteAligned(FrameTimingRecord{});
     fixture.Replay();
     EXPECT_EQ(fixture.m_Device->CountCalls("PresentFrame"), 2);
     EXPECT_TRUE(fixture.m_Worker.GetPresentSemaphore().TryWaitForSignal());
