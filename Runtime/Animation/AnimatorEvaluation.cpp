@@ -381,6 +381,15 @@ struct AnimatorEvaluation
             all = all && direct;
         }
         input.m_Flags[kInputDirectRoot] = any ? 1 : 0;
+        // The events span from the time each clip sampled last frame to this frame's: they are
+        // collected before the pass samples this frame's time (after it, both ends are equal and
+        // no event would ever fire).
+        if ((animator.m_Flags & Animator::kRunningEvents) == 0)
+        {
+            for (const AnimatorWeightedPlayable& weighted : entry.playables)
+                if (AnimationPlayable* playable = static_cast<AnimationPlayable*>(weighted.playable.Resolve()))
+                    playable->CollectAnimationEvents(entry.events, 1.0f);
+        }
         uint8_t flags[2] = {0, 0};
         EvaluatePlayables(entry, passInput, pass, true, flags);
         input.m_Flags[kInputDirectRoot] = all ? 1 : 0;
@@ -420,13 +429,6 @@ struct AnimatorEvaluation
         }
         anim::DestroyValueArrayMask(mask, animator.m_ValuesAllocator);
         anim::DestroyValueArrayMask(written, animator.m_ValuesAllocator);
-
-        if ((animator.m_Flags & Animator::kRunningEvents) == 0)
-        {
-            for (const AnimatorWeightedPlayable& weighted : entry.playables)
-                if (AnimationPlayable* playable = static_cast<AnimationPlayable*>(weighted.playable.Resolve()))
-                    playable->CollectAnimationEvents(entry.events, 1.0f);
-        }
     }
 
     static void ProcessJob(void* userData, unsigned index)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
+#include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -25,10 +26,15 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -45,12 +51,48 @@ struct RootTaker : ZelkoEngine::MonoBehaviour
     void OnAnimatorMove() { s_Calls.push_back("OnAnimatorMove"); }
     ZELKO_MANAGED_CLASS();
 };
+
+// Records the state messages it receives with the state's full path hash.
+struct StateRecorder : ZelkoEngine::StateMachineBehaviour
+{
+    void OnStateEnter(ZelkoEngine::Animator*, ZelkoEngine::AnimatorStateInfo info, int32_t layer) { Record("Enter", info, layer); }
+    void OnStateUpdate(ZelkoEngine::Animator*, ZelkoEngine::AnimatorStateInfo info, int32_t layer) { Record("Update", info, layer); }
+    void OnStateExit(ZelkoEngine::Animator*, ZelkoEngine::AnimatorStateInfo info, int32_t layer) { Record("Exit", info, layer); }
+    static void Record(const char* what, const ZelkoEngine::AnimatorStateInfo& info, int32_t layer)
+    {
+        s_Calls.push_back(std::string(what) + " " + std::to_string(uint32_t(info.m_FullPath)) + " " + std::to_string(layer));
+    }
+    ZELKO_MANAGED_CLASS();
+};
+
+// Methods whose parameters the message slots refuse, and one of another count, which they keep.
+struct MistypedSlots : ZelkoEngine::StateMachineBehaviour
+{
+    void OnStateEnter(ZelkoEngine::Animator*, int32_t, int32_t) {}
+    void OnStateUpdate() {}
+    void OnStateMachineExit(ZelkoEngine::Animator*, float) {}
+    void OnStateMachineEnter(ZelkoEngine::Animator*, int32_t) {}
+    ZELKO_MANAGED_CLASS();
+};
 } // namespace AnimatorTestScripts
 
 using namespace AnimatorTestScripts;
 
 ZELKO_BEGIN_MANAGED_CLASS(RootTaker, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "RootTaker", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(OnAnimatorMove, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(StateRecorder, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "StateRecorder", ZelkoEngine::StateMachineBehaviour)
+    ZELKO_METHOD(OnStateEnter, kManagedMethodPublic)
+    ZELKO_METHOD(OnStateUpdate, kManagedMethodPublic)
+    ZELKO_METHOD(OnStateExit, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(MistypedSlots, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "MistypedSlots", ZelkoEngine::StateMachineBehaviour)
+    ZELKO_METHOD(OnStateEnter, kManagedMethodPublic)
+    ZELKO_METHOD(OnStateUpdate, kManagedMethodPublic)
+    ZELKO_METHOD(OnStateMachineExit, kManagedMethodPublic)
+    ZELKO_METHOD(OnStateMachineEnter, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 uint32_t GetAnimatorLastWriteGroupCount();
@@ -267,6 +309,20 @@ TEST_F(AnimatorComponent, ClassInitialisationRegistersTheTablesAndCleanupUndoesT
     EXPECT_TRUE(m_Animator->IsBindingValid());
 }
 
+TEST_F(AnimatorComponent, TheBehaviourSlotsTakeOnlyMethodsOfTheMessagesParameters)
+{
+    MonoScriptCache* cache = GetOrCreateMonoScriptCache(&AnimatorTestScripts::MistypedSlots::s_ManagedClass, nullptr, 0);
+    ASSERT_NE(cache, nullptr);
+    cache->Retain();
+    ASSERT_GE(cache->methods.size(), size_t(27));
+    EXPECT_EQ(cache->methods[20], nullptr) << "OnStateEnter with three mistyped parameters";
+    EXPECT_NE(cache->methods[22], nullptr) << "OnStateUpdate of another parameter count is used as found";
+    EXPECT_NE(cache->methods[25], nullptr) << "OnStateMachineEnter (Animator, int)";
+    EXPECT_EQ(cache->methods[26], nullptr) << "OnStateMachineExit with a float";
+    EXPECT_EQ(cache->methods[21], nullptr) << "the base class's own methods are not taken";
+    cache->Release();
+}
+
 // ---- Evaluation -----------------------------------------------------------------------------------
 
 // The blend the test computes from the controller's own tree: each leaf's weight times where its
@@ -392,6 +448,122 @@ TEST_F(AnimatorEvaluation, OneWriteJobPerTransformTree)
     Frame(0.1f);
     EXPECT_EQ(GetAnimatorLastWriteGroupCount(), 2u);
     ExpectVectorNear(APosition(), Vector3f(1, 0, 0), "the first tree's Animator wrote");
+}
+
+// The record the physics components read is the Animator's, field for field.
+static_assert(sizeof(AnimatorRootMotionRecord) == sizeof(RootMotionData));
+static_assert(offsetof(AnimatorRootMotionRecord, targetRotation) == offsetof(RootMotionData, targetRotation));
+static_assert(offsetof(AnimatorRootMotionRecord, gravityWeight) == offsetof(RootMotionData, gravityWeight));
+static_assert(offsetof(AnimatorRootMotionRecord, handled) == offsetof(RootMotionData, handled));
+
+// A second-long clip moving the rig's root along +x by distance, with the motion curves that
+// make it root motion.
+AnimationClip* RootMotionClip(float distance)
+{
+    AnimationClip* clip = CreateObject<AnimationClip>();
+    clip->SetName("RootMotion");
+    AnimationCurveVec3 curve;
+    KeyframeTpl<Vector3f> first(0.0f, Vector3f(0, 0, 0)), last(1.0f, Vector3f(distance, 0, 0));
+    first.inSlope = first.outSlope = last.inSlope = last.outSlope = Vector3f(distance, 0, 0);
+    curve.AddKey(first);
+    curve.AddKey(last);
+    clip->AddPositionCurve(curve, core::string(""));
+    clip->SetGenerateMotionCurves(true);
+    clip->EnsureClipConstant();
+    return clip;
+}
+
+TEST_F(AnimatorEvaluation, RootMotionMovesARigidBodyThroughTheBuiltinMessageOrElseTheTransform)
+{
+    AnimationClip* clip = RootMotionClip(2.0f);
+    m_Made.insert(m_Made.begin(), clip);
+    m_Animator->SetApplyRootMotion(true);
+    AddClipOutput(*m_Animator, clip, 1.0f);
+    Transform& root = *m_Rig->GetTransformPtr();
+    Frame(0.1f);
+    Frame(0.1f);
+    ASSERT_GT(m_Animator->GetVelocity().x, 0.5f) << "the clip's root motion reached the Animator";
+    EXPECT_NEAR(m_Animator->GetDeltaPosition().x, m_Animator->GetVelocity().x * 0.1f, 1e-4f);
+    EXPECT_GT(root.GetPosition().x, 0.05f) << "without a body the transform moves";
+
+    // With a body the body takes the motion and the transform is left to physics.
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponentByName(*m_Rig, "Rigidbody", nullptr));
+    ASSERT_NE(body, nullptr);
+    const Vector3f before = root.GetPosition();
+    Frame(0.1f);
+    ExpectVectorNear(root.GetPosition(), before, "the body moves itself", 1e-5f);
+    EXPECT_GT(body->GetVelocity().x, 0.5f) << "the body was given the animation's velocity";
+}
+
+struct FiredEvent
+{
+    std::string function;
+    uint32_t fullPath;
+    int32_t clip;
+    Object* target;
+};
+std::vector<FiredEvent> s_FiredEvents;
+
+void RecordFiredEvent(const AnimationEvent& event, Object& target, const void* stateInfo, const void* clipInfo)
+{
+    const AnimatorStateInfo* info = static_cast<const AnimatorStateInfo*>(stateInfo);
+    const int32_t* clip = static_cast<const int32_t*>(clipInfo);
+    s_FiredEvents.push_back(FiredEvent{event.functionName.c_str(), info != nullptr ? info->stateIdentifiers[2] : 0, clip != nullptr ? clip[0] : 0, &target});
+}
+
+TEST_F(AnimatorEvaluation, EventsAndStateMessagesReachTheirReceiversInFrameOrder)
+{
+    // The Idle state carries the recorder; its clip (clip 0) an event halfway.
+    std::vector<AnimationClip*> clips = ControllerClips();
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "Halfway";
+    clips[0]->AddEvent(event);
+    ScriptingObjectPtr wrapper = CreateScriptableObjectWithType(GetScriptingSystemTypeOfClass(&AnimatorTestScripts::StateRecorder::s_ManagedClass), true);
+    MonoBehaviour* recorder = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingWrapper(wrapper));
+    m_Made.insert(m_Made.begin(), recorder);
+    AnimatorController* controller = CreateObject<AnimatorController>();
+    m_Made.insert(m_Made.begin(), controller);
+    AnimatorController::Records records = TestControllerRecords::Make(clips, recorder);
+    records.layers.resize_initialized(1);
+    for (AnimatorStateRecord& state : records.machines[0].m_States)
+        state.m_Motions.resize_initialized(1);
+    controller->SetRecords(std::move(records));
+
+    const AnimationClip::EventCall saved = AnimationClip::GetEventCall();
+    AnimationClip::SetEventCall(&RecordFiredEvent);
+    s_FiredEvents.clear();
+    AnimatorTestScripts::s_Calls.clear();
+    m_Animator->SetController(controller);
+    AnimatorControllerPlayable* playable = m_Animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    EXPECT_TRUE(m_Animator->HasBehaviours());
+    // Move leaves for Idle at exit time 0.75; Idle's clip passes 0.5 while it plays.
+    for (int frame = 0; frame < 40; ++frame)
+        Frame(0.1f);
+    ASSERT_FALSE(AnimatorTestScripts::s_Calls.empty()) << "Idle was entered";
+    const uint32_t idle = ComputeCRC32("Base.Idle", 9);
+    const std::string prefix = " " + std::to_string(idle) + " 0";
+    EXPECT_EQ(AnimatorTestScripts::s_Calls.front(), "Enter" + prefix);
+    for (size_t i = 1; i < AnimatorTestScripts::s_Calls.size(); ++i)
+        EXPECT_EQ(AnimatorTestScripts::s_Calls[i], "Update" + prefix) << i;
+    // The trigger takes Idle to Jump: its last message is the exit.
+    playable->SetTrigger(ComputeCRC32("Jump", 4));
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(AnimatorTestScripts::s_Calls.back(), "Exit" + prefix);
+    const size_t exits = std::count(AnimatorTestScripts::s_Calls.begin(), AnimatorTestScripts::s_Calls.end(), "Exit" + prefix);
+    EXPECT_EQ(exits, 1u);
+
+    AnimationClip::SetEventCall(saved);
+    ASSERT_FALSE(s_FiredEvents.empty());
+    for (const FiredEvent& fired : s_FiredEvents)
+    {
+        EXPECT_EQ(fired.function, "Halfway");
+        EXPECT_EQ(fired.clip, clips[0]->GetInstanceID());
+        EXPECT_EQ(fired.target, m_Animator);
+        EXPECT_TRUE(fired.fullPath == idle || fired.fullPath == ComputeCRC32("Base.Move", 9)) << "the state playing the clip";
+    }
 }
 
 // ---- Culling --------------------------------------------------------------------------------------
