@@ -153,11 +153,11 @@ void GatherSubtree(Transform& start, dynamic_array<Transform*>& out)
     }
 }
 
-uint32_t ContinueNameCRC(uint32_t crc, const core::string& name, bool separator)
+uint32_t ContinueNameCRC(uint32_t crc, const char* name, bool separator)
 {
     if (separator)
         crc = CRC32Update(crc, "/", 1);
-    return CRC32Update(crc, name.c_str(), name.size());
+    return CRC32Update(crc, name, strlen(name));
 }
 
 // How many skeleton nodes below node match below transform, the children tried in rotation.
@@ -196,8 +196,8 @@ int32_t ScoreDirectChildren(const uint32_t* nameIDs, uint32_t nameIDCount, Trans
     int32_t score = 0;
     for (int i = 0; i < candidate.GetChildrenCount(); ++i)
     {
-        const core::string& name = candidate.GetChild(i).GetGameObject().GetName();
-        const uint32_t hash = ComputeCRC32(name.c_str(), name.size());
+        const char* name = candidate.GetChild(i).GetGameObject().GetName();
+        const uint32_t hash = ComputeCRC32(name, strlen(name));
         for (uint32_t k = 0; k < nameIDCount; ++k)
         {
             if (nameIDs[k] == hash)

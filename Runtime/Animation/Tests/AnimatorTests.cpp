@@ -22,6 +22,7 @@
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
 #include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Animation/Tests/Support/AnimatorRig.h"
+#include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -49,6 +50,13 @@ std::vector<std::string> s_Calls;
 struct RootTaker : ZelkoEngine::MonoBehaviour
 {
     void OnAnimatorMove() { s_Calls.push_back("OnAnimatorMove"); }
+    ZELKO_MANAGED_CLASS();
+};
+
+// Hears the inverse-kinematics passes.
+struct IKListener : ZelkoEngine::MonoBehaviour
+{
+    void OnAnimatorIK(int32_t layer) { s_Calls.push_back("OnAnimatorIK " + std::to_string(layer)); }
     ZELKO_MANAGED_CLASS();
 };
 
@@ -80,6 +88,10 @@ using namespace AnimatorTestScripts;
 
 ZELKO_BEGIN_MANAGED_CLASS(RootTaker, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "RootTaker", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(OnAnimatorMove, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(IKListener, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "IKListener", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnAnimatorIK, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(StateRecorder, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "StateRecorder", ZelkoEngine::StateMachineBehaviour)
@@ -564,6 +576,115 @@ TEST_F(AnimatorEvaluation, EventsAndStateMessagesReachTheirReceiversInFrameOrder
         EXPECT_EQ(fired.target, m_Animator);
         EXPECT_TRUE(fired.fullPath == idle || fired.fullPath == ComputeCRC32("Base.Move", 9)) << "the state playing the clip";
     }
+}
+
+// The humanoid test rig as a hierarchy below a new root with an Animator, over an avatar built
+// from the same rig whose node IDs are the nodes' path hashes.
+Animator& MakeHumanoid(std::vector<Object*>& made)
+{
+    Avatar* avatar = CreateObject<Avatar>();
+    made.insert(made.begin(), avatar);
+    HumanoidRig::Rig rig = HumanoidRig::Make(avatar->GetAllocator());
+    Avatar::PathTable paths;
+    std::vector<GameObject*> nodes(HumanoidRig::Rig::kNodeCount, nullptr);
+    for (int32_t node = 0; node < HumanoidRig::Rig::kNodeCount; ++node)
+    {
+        const std::string path = node == 0 ? std::string() : HumanoidRig::NodePath(node);
+        const uint32_t id = ComputeCRC32(path.c_str(), path.size());
+        rig.skeleton->m_ID.Get()[node] = id;
+        paths[id] = core::string(path.c_str());
+        GameObject* object = node == 0 ? CreateGameObject("Humanoid", true, "Transform", "Animator", nullptr)
+                                       : CreateGameObject(HumanoidRig::NodeName(node).c_str(), true, "Transform", nullptr);
+        if (node > 0)
+        {
+            object->GetTransformPtr()->SetParent(nodes[HumanoidRig::ParentOf(node)]->GetTransformPtr(), false);
+            const Morvane::math::float3 t = HumanoidRig::LocalPosition(node);
+            object->GetTransformPtr()->SetLocalPosition(Vector3f(t.x, t.y, t.z));
+        }
+        nodes[node] = object;
+    }
+    made.push_back(nodes[0]);
+    avatar->SetBuiltConstant(rig.avatar, std::move(paths));
+    Animator& animator = *nodes[0]->QueryComponent<Animator>();
+    animator.SetAvatar(avatar);
+    animator.Rebind();
+    return animator;
+}
+
+TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOncePerFrameWithTwo)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    ASSERT_NE(animator.GetAvatarConstant(), nullptr);
+    ASSERT_FALSE(animator.GetAvatarConstant()->m_Human.IsNull());
+    // Three layers, the third synchronized with the base and the only one with the IK pass.
+    AnimatorController* controller = CreateObject<AnimatorController>();
+    m_Made.insert(m_Made.begin(), controller);
+    AnimatorController::Records records = TestControllerRecords::Make(ControllerClips());
+    records.behaviours.clear();
+    AnimatorLayerRecord third = records.layers[1];
+    third.m_Name = "IK";
+    third.m_IKPass = true;
+    records.layers.push_back(third);
+    for (AnimatorStateRecord& state : records.machines[0].m_States)
+        state.m_Motions.push_back(state.m_Motions[0]);
+    controller->SetRecords(std::move(records));
+    animator.SetController(controller);
+    ASSERT_NE(animator.GetControllerPlayable(), nullptr);
+    ASSERT_TRUE(animator.GetControllerPlayable()->IsValid());
+    EXPECT_EQ(animator.GetLargestLayerCount(), 3);
+    AnimatorTestScripts::s_Calls.clear();
+    AddScriptBehaviour(animator.GetGameObject(), &AnimatorTestScripts::IKListener::s_ManagedClass);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        AnimatorTestScripts::s_Calls.clear();
+        Frame(0.1f);
+        EXPECT_EQ(AnimatorTestScripts::s_Calls, (std::vector<std::string>{"OnAnimatorIK 2"})) << "frame " << frame;
+    }
+    // Retargeting and the write left every bone a finite pose with a unit rotation.
+    EXPECT_TRUE(animator.IsBindingValid());
+    std::vector<Transform*> stack{animator.GetGameObject().GetTransformPtr()};
+    int bones = 0;
+    while (!stack.empty())
+    {
+        Transform* transform = stack.back();
+        stack.pop_back();
+        const Vector3f p = transform->GetLocalPosition();
+        const Quaternionf q = transform->GetLocalRotation();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << transform->GetGameObject().GetName();
+        EXPECT_NEAR(SqrMagnitude(q), 1.0f, 1e-4f) << transform->GetGameObject().GetName();
+        ++bones;
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            stack.push_back(&transform->GetChild(i));
+    }
+    EXPECT_EQ(bones, HumanoidRig::Rig::kNodeCount);
+}
+
+TEST_F(AnimatorEvaluation, TheSkinningPoseWithoutAHierarchyAndANodeOutsideIt)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    animator.SetHasTransformHierarchy(false);
+    animator.Rebind();
+    ASSERT_TRUE(animator.EnsureBindings());
+    sk::SkeletonMatrixPose* temporary = nullptr;
+    Quaternionf rotation(1, 2, 3, 4);
+    Transform& root = *animator.GetGameObject().GetTransformPtr();
+    root.SetPosition(Vector3f(0, 0, 5));
+    const TransformAccess access = root.GetTransformAccess();
+    const sk::SkeletonMatrixPose* pose = animator.GetSkinningPose(temporary, 100000, rotation, access.hierarchy, access.index);
+    ASSERT_NE(pose, nullptr) << "a pose made from the default pose before the first write";
+    EXPECT_EQ(pose, temporary);
+    EXPECT_EQ(pose->m_Count, uint32_t(HumanoidRig::Rig::kNodeCount));
+    EXPECT_EQ(rotation.w, 1.0f) << "a node outside the pose rotates nothing";
+    EXPECT_FLOAT_EQ(pose->m_X.Get()[0].m_Column[3].z, 5.0f) << "the root takes the root transform's world pose";
+    animator.ReleaseSkinningPose(temporary);
+
+    AddClipOutput(animator, StillClip(Vector3f(1, 0, 0)), 1.0f);
+    Frame(0.1f);
+    ASSERT_TRUE(animator.GetAvatarMemory()->m_SkeletonPoseOutputReady);
+    pose = animator.GetSkinningPose(temporary, -1, rotation, access.hierarchy, access.index);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(temporary, nullptr) << "the written pose is handed out as it is";
+    EXPECT_EQ(rotation.w, 1.0f);
 }
 
 // ---- Culling --------------------------------------------------------------------------------------
