@@ -491,6 +491,8 @@ void Animator::FreeGenericBindings()
 {
     if (m_AvatarBindings.output != nullptr)
         anim::DestroyAvatarOutputValues(*m_AvatarBindings.output, m_ValuesAllocator);
+    for (anim::ValueArrayMask*& mask : m_GenericBindings.passMasks)
+        anim::DestroyValueArrayMask(mask, m_ValuesAllocator);
     DestroyGenericBindings(m_GenericBindings.set, m_BindingsAllocator);
     if (m_GenericBindings.ownsAnimationSet)
         ReleaseAnimationSetBindings(const_cast<AnimationSetBindings*>(m_GenericBindings.animationSet), m_BindingsAllocator);
@@ -549,11 +551,13 @@ void Animator::BuildGenericBindings()
         FreeGenericBindings();
         return;
     }
-    const bool withMotion = m_ApplyRootMotion || !avatar->m_Human.IsNull() || avatar->m_RootMotionBoneIndex != -1 ||
-                            set->set->index0 != -1 || set->set->index1 != -1;
+    // Bit 0 of the set's flag word: some clip holds root-motion or motion curves.
+    const bool withMotion = m_ApplyRootMotion || !avatar->m_Human.IsNull() || avatar->m_RootMotionBoneIndex != -1 || (set->set->flags & 1) != 0;
     anim::CreateAvatarOutputValues(*m_AvatarBindings.output, withMotion, *bindings->values->constant, m_ValuesAllocator);
     if (m_AvatarBindings.output->m_Values != nullptr && bindings->values->defaults != nullptr)
         anim::ValueArrayCopy(*bindings->values->defaults, *m_AvatarBindings.output->m_Values);
+    for (anim::ValueArrayMask*& mask : m_GenericBindings.passMasks)
+        mask = anim::CreateValueArrayMask(*bindings->values->constant, m_ValuesAllocator);
     BuildBindingRecord();
 }
 

@@ -48,6 +48,7 @@ struct AvatarInput;
 struct AvatarMemory;
 struct AvatarOutput;
 struct AvatarWorkspace;
+struct ValueArrayMask;
 }
 namespace Morvane::skeleton
 {
@@ -249,6 +250,18 @@ private:
         const AnimationSetBindings* animationSet = nullptr;
         // Set when the Animator built the set itself.
         bool ownsAnimationSet = false;
+        // The masks the two passes evaluate under and write, and a scratch mask, made with the
+        // bindings so that the frame's jobs allocate none; one job uses them at a time.
+        Morvane::animation::ValueArrayMask* passMasks[5] = {};
+    };
+    enum PassMask
+    {
+        kFirstPassRead,
+        kFirstPassWritten,
+        kSecondPassRead,
+        kSecondPassWritten,
+        kPassScratch,
+        kPassMaskCount
     };
 
     void CreateAvatarBindings();

@@ -140,6 +140,13 @@ AnimationPlayable* FollowToAnimationPlayable(Playable* source, int port)
     return nullptr;
 }
 
+// The evaluation's scratch of one job or one call: the temporary job allocator, any thread.
+Morvane::memory::HeapAllocator& TempJobAllocator()
+{
+    static Morvane::memory::HeapAllocator s_Allocator(kMemTempJobAlloc);
+    return s_Allocator;
+}
+
 class DisallowImmediateDestruction
 {
 public:
@@ -256,7 +263,7 @@ struct AnimatorEvaluation
         if (!direct)
         {
             temporary = anim::CreateAnimationNodeOutput(*record.valueConstant, record.hasGenericRootMotion, record.isHuman != 0, record.avatarInputFlag,
-                                                        animator.m_ValuesAllocator);
+                                                        TempJobAllocator());
             if (temporary == nullptr)
                 return;
         }
@@ -292,13 +299,11 @@ struct AnimatorEvaluation
             // The values the pass left unwritten take the defaults.
             if ((!firstPass || record.hasRootCurves != 0) && record.defaultValues != nullptr)
             {
-                anim::ValueArrayMask* unwritten = anim::CreateValueArrayMask(*record.valueConstant, animator.m_ValuesAllocator);
-                if (unwritten != nullptr)
+                if (anim::ValueArrayMask* unwritten = animator.m_GenericBindings.passMasks[Animator::kPassScratch])
                 {
                     anim::ValueArrayMaskCopy(*destination.m_ValueMask, *unwritten);
                     anim::ValueArrayMaskInvert(*unwritten);
                     anim::ValueArrayCopyMasked(*record.defaultValues, *destination.m_Values, *unwritten);
-                    anim::DestroyValueArrayMask(unwritten, animator.m_ValuesAllocator);
                 }
             }
             if (!direct)
@@ -309,7 +314,7 @@ struct AnimatorEvaluation
                     BlendNodeOutputSecondPass(record, input, destination, passOutput, weighted.weight);
             }
         }
-        anim::DestroyAnimationNodeOutput(temporary, animator.m_ValuesAllocator);
+        anim::DestroyAnimationNodeOutput(temporary, TempJobAllocator());
     }
 
     static anim::AnimationNodeOutput PassOutputView(Animator& animator, anim::ValueArrayMask* mask)
@@ -324,10 +329,12 @@ struct AnimatorEvaluation
         return view;
     }
 
-    static anim::ValueArrayMask* CreatePassMask(Animator& animator, bool rootOnly)
+    // The pass's mask, refilled: the root transform and "GravityWeight" alone (first pass) or
+    // everything else (second pass). Null when the bindings made none.
+    static anim::ValueArrayMask* PassMask(Animator& animator, int which, bool rootOnly)
     {
         const AnimatorBindingRecord& record = animator.m_BindingRecord;
-        anim::ValueArrayMask* mask = anim::CreateValueArrayMask(*record.valueConstant, animator.m_ValuesAllocator);
+        anim::ValueArrayMask* mask = animator.m_GenericBindings.passMasks[which];
         if (mask == nullptr)
             return nullptr;
         anim::ValueArrayMaskFill(*mask, !rootOnly);
@@ -355,14 +362,10 @@ struct AnimatorEvaluation
         animator.m_AngularVelocity = Vector3f(0, 0, 0);
 
         // The read mask the pass evaluates under, and the written mask of the pass output.
-        anim::ValueArrayMask* mask = CreatePassMask(animator, true);
-        anim::ValueArrayMask* written = CreatePassMask(animator, true);
+        anim::ValueArrayMask* mask = PassMask(animator, Animator::kFirstPassRead, true);
+        anim::ValueArrayMask* written = PassMask(animator, Animator::kFirstPassWritten, true);
         if (mask == nullptr || written == nullptr)
-        {
-            anim::DestroyValueArrayMask(mask, animator.m_ValuesAllocator);
-            anim::DestroyValueArrayMask(written, animator.m_ValuesAllocator);
             return;
-        }
         anim::AnimationNodeOutput pass = PassOutputView(animator, written);
         AnimationPassInput passInput;
         passInput.evaluateGenerics = 1;
@@ -427,8 +430,6 @@ struct AnimatorEvaluation
             animator.m_BodyRotation = NormalizeOrIdentity(newQ * ToQuaternion(motion.rootX.q));
             animator.m_PivotPosition = newT + RotateVector(newQ, Scaled(ToVector(memory.m_Pivot) * h, newS));
         }
-        anim::DestroyValueArrayMask(mask, animator.m_ValuesAllocator);
-        anim::DestroyValueArrayMask(written, animator.m_ValuesAllocator);
     }
 
     static void ProcessJob(void* userData, unsigned index)
@@ -438,14 +439,10 @@ struct AnimatorEvaluation
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
             return;
         animator.m_AvatarBindings.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
-        anim::ValueArrayMask* mask = CreatePassMask(animator, false);
-        anim::ValueArrayMask* written = CreatePassMask(animator, false);
+        anim::ValueArrayMask* mask = PassMask(animator, Animator::kSecondPassRead, false);
+        anim::ValueArrayMask* written = PassMask(animator, Animator::kSecondPassWritten, false);
         if (mask == nullptr || written == nullptr)
-        {
-            anim::DestroyValueArrayMask(mask, animator.m_ValuesAllocator);
-            anim::DestroyValueArrayMask(written, animator.m_ValuesAllocator);
             return;
-        }
         anim::AnimationNodeOutput pass = PassOutputView(animator, written);
         AnimationPassInput passInput;
         passInput.evaluateGenerics = 1;
@@ -458,8 +455,6 @@ struct AnimatorEvaluation
             animator.m_AvatarBindings.input->m_Flags[kInputFeetGoals] = flags[0];
             animator.m_AvatarBindings.input->m_Flags[kInputLayerZeroIK] = flags[1];
         }
-        anim::DestroyValueArrayMask(mask, animator.m_ValuesAllocator);
-        anim::DestroyValueArrayMask(written, animator.m_ValuesAllocator);
     }
 
     static bool ReusesIKPose(const Animator& animator)
@@ -727,7 +722,7 @@ struct AnimatorEvaluation
         const anim::AvatarOutput& output = *b.output;
         const AnimatorBindingRecord& record = animator.m_BindingRecord;
         const bool rootCurves = animator.m_GenericBindings.animationSet != nullptr && animator.m_GenericBindings.animationSet->set != nullptr &&
-                                (animator.m_GenericBindings.animationSet->set->index0 != -1 || animator.m_GenericBindings.animationSet->set->index1 != -1);
+                                (animator.m_GenericBindings.animationSet->set->flags & 1) != 0;
         Transform& transform = *object.GetTransformPtr();
         if (b.input->m_Flags[kInputDirectRoot] != 0 && ((output.m_MotionOutput != nullptr && rootCurves) || IsHuman(animator)))
         {
@@ -1061,13 +1056,13 @@ const sk::SkeletonMatrixPose* Animator::GetSkinningPose(sk::SkeletonMatrixPose*&
     }
     if (b.constant->m_DefaultPose.IsNull())
         return nullptr;
-    sk::SkeletonPose* local = sk::CreateSkeletonPose(*skeleton, m_ValuesAllocator);
-    sk::SkeletonPose* global = sk::CreateSkeletonPose(*skeleton, m_ValuesAllocator);
-    temporary = sk::CreateSkeletonMatrixPose(*skeleton, m_ValuesAllocator);
+    sk::SkeletonPose* local = sk::CreateSkeletonPose(*skeleton, TempJobAllocator());
+    sk::SkeletonPose* global = sk::CreateSkeletonPose(*skeleton, TempJobAllocator());
+    temporary = sk::CreateSkeletonMatrixPose(*skeleton, TempJobAllocator());
     if (local == nullptr || global == nullptr || temporary == nullptr)
     {
-        sk::DestroySkeletonPose(local, m_ValuesAllocator);
-        sk::DestroySkeletonPose(global, m_ValuesAllocator);
+        sk::DestroySkeletonPose(local, TempJobAllocator());
+        sk::DestroySkeletonPose(global, TempJobAllocator());
         ReleaseSkinningPose(temporary);
         temporary = nullptr;
         return nullptr;
@@ -1079,12 +1074,12 @@ const sk::SkeletonMatrixPose* Animator::GetSkinningPose(sk::SkeletonMatrixPose*&
     sk::SkeletonPoseToMatrixPose(*global, *temporary);
     if (node >= 0 && uint32_t(node) < global->m_Count)
         outRotation = NormalizeOrIdentity(ToQuaternion(global->m_X.Get()[node].q));
-    sk::DestroySkeletonPose(local, m_ValuesAllocator);
-    sk::DestroySkeletonPose(global, m_ValuesAllocator);
+    sk::DestroySkeletonPose(local, TempJobAllocator());
+    sk::DestroySkeletonPose(global, TempJobAllocator());
     return temporary;
 }
 
 void Animator::ReleaseSkinningPose(sk::SkeletonMatrixPose* temporary)
 {
-    sk::DestroySkeletonMatrixPose(temporary, m_ValuesAllocator);
+    sk::DestroySkeletonMatrixPose(temporary, TempJobAllocator());
 }
