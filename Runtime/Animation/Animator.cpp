@@ -24,6 +24,7 @@
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
@@ -206,9 +207,6 @@ int32_t ScoreDirectChildren(const uint32_t* nameIDs, uint32_t nameIDCount, Trans
     }
     return score;
 }
-
-// The binding kind of renderer material properties, whose renderers release their data on deactivation.
-constexpr uint32_t kRendererMaterialBindingKind = 22;
 
 uint32_t NextBindingCounter(uint32_t counter)
 {
@@ -571,7 +569,7 @@ void Animator::CollectAnimatedRenderers()
     for (uint32_t i = 0; i < set->floatBindingCount; ++i)
     {
         const BoundCurve& bound = set->floatBindings[i];
-        if (bound.targetType != kRendererMaterialBindingKind || bound.targetObject == nullptr || bound.targetObject == previous)
+        if (bound.targetType != uint32_t(kRendererMaterialPropertyBindingKind) || bound.targetObject == nullptr || bound.targetObject == previous)
             continue;
         previous = bound.targetObject;
         m_AnimatedRenderers.push_back(bound.targetObject->GetInstanceID());

@@ -28,6 +28,10 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/GenericPropertyBinding.h"
+#include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -216,6 +220,61 @@ TEST_F(AnimatorComponent, DestructionReleasesTheOutputsOfOtherGraphsAndItsOwnGra
     DestroyObjectImmediately(&rig);
     EXPECT_EQ(second->GetTarget(), nullptr);
     EXPECT_FALSE(graph.IsValid());
+}
+
+// A property of the mesh filter that, when animation writes it, asks the Animator to rebind: the
+// write runs inside the post-write step, which must refuse.
+struct PostWriteProbe
+{
+    static Animator* s_Animator;
+    static bool s_Written;
+    static bool s_FlagSeen;
+    static bool s_ValidAfter;
+    static float Get(Object&, const BoundCurve&) { return 0.0f; }
+    static void Set(Object&, const BoundCurve&, float)
+    {
+        s_Written = true;
+        s_FlagSeen = (s_Animator->GetRunningFlags() & Animator::kRunningPostWrite) != 0;
+        s_Animator->Rebind();
+        s_Animator->ClearBindings();
+        s_ValidAfter = s_Animator->IsBindingValid();
+    }
+};
+Animator* PostWriteProbe::s_Animator = nullptr;
+bool PostWriteProbe::s_Written = false;
+bool PostWriteProbe::s_FlagSeen = false;
+bool PostWriteProbe::s_ValidAfter = false;
+
+TEST_F(AnimatorComponent, RebindingAndClearingAreRefusedDuringThePostWriteStep)
+{
+    GenericBindingCache& cache = *GetGenericBindingCache();
+    int32_t index = -1;
+    for (int32_t i = kBindCustomFirst; i <= kBindCustomLast && index < 0; ++i)
+        if (cache.GetCustomBinding(i) == nullptr)
+            index = i;
+    ASSERT_GE(index, 0);
+    GenericPropertyBinding binding;
+    binding.Register("probe", GetSimpleTypeRecord(kSimpleTypeFloat), &PostWriteProbe::Get, &PostWriteProbe::Set, 0);
+    cache.RegisterCustomBinding(*MeshFilter::GetTypeStatic(), index, &binding);
+    AddComponentByName(*m_A, "MeshFilter", nullptr);
+
+    AnimationClip* clip = CreateObject<AnimationClip>();
+    m_Made.insert(m_Made.begin(), clip);
+    AnimationCurve curve;
+    curve.AddKey(Keyframe(0.0f, 1.0f));
+    curve.AddKey(Keyframe(1.0f, 2.0f));
+    clip->AddFloatCurve(curve, core::string("A"), MeshFilter::GetTypeStatic(), core::string("probe"));
+    clip->EnsureClipConstant();
+    AddClipOutput(*m_Animator, clip, 1.0f);
+    PostWriteProbe::s_Animator = m_Animator;
+    PostWriteProbe::s_Written = false;
+    Frame(0.25f);
+    cache.RegisterCustomBinding(*MeshFilter::GetTypeStatic(), index, nullptr);
+    PostWriteProbe::s_Animator = nullptr;
+    ASSERT_TRUE(PostWriteProbe::s_Written) << "the property was animated";
+    EXPECT_TRUE(PostWriteProbe::s_FlagSeen);
+    EXPECT_TRUE(PostWriteProbe::s_ValidAfter) << "the bindings in use were kept";
+    EXPECT_EQ(m_Animator->GetRunningFlags(), 0u);
 }
 
 // ---- The avatar root -----------------------------------------------------------------------------
