@@ -208,6 +208,25 @@ int32_t ScoreDirectChildren(const uint32_t* nameIDs, uint32_t nameIDCount, Trans
     return score;
 }
 
+// Every playable of the subtree unbound and bound with the record (each before its inputs), then
+// the binding propagated from the root.
+void BindSubtree(AnimationPlayable& root, const AnimatorBindingRecord& record)
+{
+    dynamic_array<AnimationPlayable*> stack(kMemTempAlloc);
+    stack.push_back(&root);
+    for (int guard = 0; !stack.empty() && guard < (1 << 16); ++guard)
+    {
+        AnimationPlayable* playable = stack.back();
+        stack.pop_back();
+        playable->Unbind();
+        playable->Bind(record);
+        for (int i = playable->GetInputCount(); i-- > 0;)
+            if (AnimationPlayable* input = playable->GetAnimationInput(i))
+                stack.push_back(input);
+    }
+    root.PropagateBinding(record, nullptr);
+}
+
 uint32_t NextBindingCounter(uint32_t counter)
 {
     return counter == 0 || counter == 0xFFFFFFFFu ? 2 : counter + 1;
@@ -466,11 +485,8 @@ const anim::AvatarConstant* Animator::GetAvatarConstant()
 
 // ---- Generic bindings --------------------------------------------------------------------------
 
-AnimationPlayable* Animator::OutputAnimationPlayable(const AnimatorOutputRecord& record) const
+AnimationPlayable* FollowToAnimationPlayable(Playable* source, int port)
 {
-    PlayableOutput* output = record.output.Resolve();
-    Playable* source = output != nullptr ? output->GetSourcePlayable() : nullptr;
-    int port = output != nullptr ? output->GetSourceOutputPort() : 0;
     // Playables of another kind are looked through along their ports.
     for (int guard = 0; source != nullptr && guard < (1 << 16); ++guard)
     {
@@ -483,6 +499,12 @@ AnimationPlayable* Animator::OutputAnimationPlayable(const AnimatorOutputRecord&
         source = next;
     }
     return nullptr;
+}
+
+AnimationPlayable* Animator::OutputAnimationPlayable(const AnimatorOutputRecord& record) const
+{
+    PlayableOutput* output = record.output.Resolve();
+    return output != nullptr ? FollowToAnimationPlayable(output->GetSourcePlayable(), output->GetSourceOutputPort()) : nullptr;
 }
 
 void Animator::FreeGenericBindings()
@@ -688,20 +710,7 @@ void Animator::RebindOutput(Playable* playable, int port)
 {
     if (GetGameObjectPtr() == nullptr || !IsActive() || playable == nullptr)
         return;
-    AnimationPlayable* animation = nullptr;
-    for (int guard = 0; playable != nullptr && guard < (1 << 16); ++guard)
-    {
-        if (playable->GetKind() == 0)
-        {
-            animation = static_cast<AnimationPlayable*>(playable);
-            break;
-        }
-        if (port < 0 || port >= playable->GetInputCount())
-            break;
-        Playable* next = playable->GetInput(port);
-        port = playable->GetInputSourcePort(port);
-        playable = next;
-    }
+    AnimationPlayable* animation = FollowToAnimationPlayable(playable, port);
     const bool bound = m_AvatarBindings.initialized && m_GenericBindings.set != nullptr;
     if (animation != nullptr && bound && (animation->NeedsRebind() || !animation->IsBound() || animation->IsSubtreeChanged()))
     {
@@ -789,22 +798,8 @@ void Animator::BindPlayables()
 {
     for (const AnimatorOutputRecord& record : m_Outputs)
     {
-        AnimationPlayable* root = OutputAnimationPlayable(record);
-        if (root == nullptr)
-            continue;
-        dynamic_array<AnimationPlayable*> stack(kMemTempAlloc);
-        stack.push_back(root);
-        for (int guard = 0; !stack.empty() && guard < (1 << 16); ++guard)
-        {
-            AnimationPlayable* playable = stack.back();
-            stack.pop_back();
-            playable->Unbind();
-            playable->Bind(m_BindingRecord);
-            for (int i = playable->GetInputCount(); i-- > 0;)
-                if (AnimationPlayable* input = playable->GetAnimationInput(i))
-                    stack.push_back(input);
-        }
-        root->PropagateBinding(m_BindingRecord, nullptr);
+        if (AnimationPlayable* root = OutputAnimationPlayable(record))
+            BindSubtree(*root, m_BindingRecord);
     }
     m_HasBehaviours = false;
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
@@ -896,21 +891,7 @@ void Animator::OnOverrideClipModified()
     FreeGenericBindings();
     BuildGenericBindings();
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
-    {
-        dynamic_array<AnimationPlayable*> stack(kMemTempAlloc);
-        stack.push_back(playable);
-        for (int guard = 0; !stack.empty() && guard < (1 << 16); ++guard)
-        {
-            AnimationPlayable* p = stack.back();
-            stack.pop_back();
-            p->Unbind();
-            p->Bind(m_BindingRecord);
-            for (int i = p->GetInputCount(); i-- > 0;)
-                if (AnimationPlayable* input = p->GetAnimationInput(i))
-                    stack.push_back(input);
-        }
-        playable->PropagateBinding(m_BindingRecord, nullptr);
-    }
+        BindSubtree(*playable, m_BindingRecord);
 }
 
 void Animator::OnMotionModified()

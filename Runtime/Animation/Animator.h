@@ -321,12 +321,16 @@ private:
     UserList m_ControllerUser;
     UserList m_ClipUsers;
     UserList m_Users;
-    AvatarPlayback m_RecordingBuffer;
+    ::AvatarPlayback m_RecordingBuffer;
     Morvane::memory::HeapAllocator m_AvatarAllocator;
     Morvane::memory::HeapAllocator m_BindingsAllocator;
     Morvane::memory::HeapAllocator m_ValuesAllocator;
     JobFence m_JobFence;
 };
+
+// The animation playable an output's source feeds, looking through playables of another kind
+// along their ports; null when the chain ends without one or runs longer than any graph.
+AnimationPlayable* FollowToAnimationPlayable(Playable* source, int port);
 
 // The avatar-root search over the hierarchy below start: the first transform, parents before
 // children, with the highest score (skeleton nodes matched below it with a hierarchy; direct

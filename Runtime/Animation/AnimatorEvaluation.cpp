@@ -125,21 +125,6 @@ PlayableGraph* GraphOfOutput(const PlayableOutput* output)
     return output != nullptr ? output->GetGraph() : nullptr;
 }
 
-AnimationPlayable* FollowToAnimationPlayable(Playable* source, int port)
-{
-    for (int guard = 0; source != nullptr && guard < (1 << 16); ++guard)
-    {
-        if (source->GetKind() == 0)
-            return static_cast<AnimationPlayable*>(source);
-        if (port < 0 || port >= source->GetInputCount())
-            return nullptr;
-        Playable* next = source->GetInput(port);
-        port = source->GetInputSourcePort(port);
-        source = next;
-    }
-    return nullptr;
-}
-
 // The evaluation's scratch of one job or one call: the temporary job allocator, any thread.
 Morvane::memory::HeapAllocator& TempJobAllocator()
 {
@@ -344,6 +329,21 @@ struct AnimatorEvaluation
         return mask;
     }
 
+    // A pass over the avatar output: the read mask it evaluates under and the written mask of its
+    // output (the root transform and "GravityWeight" in the first pass, the rest in the second).
+    static bool PreparePass(Animator& animator, bool firstPass, anim::AnimationNodeOutput& pass, AnimationPassInput& input)
+    {
+        anim::ValueArrayMask* mask = PassMask(animator, firstPass ? Animator::kFirstPassRead : Animator::kSecondPassRead, firstPass);
+        anim::ValueArrayMask* written = PassMask(animator, firstPass ? Animator::kFirstPassWritten : Animator::kSecondPassWritten, firstPass);
+        if (mask == nullptr || written == nullptr)
+            return false;
+        pass = PassOutputView(animator, written);
+        input.evaluateGenerics = 1;
+        input.valueMask = mask;
+        input.avatarInput = animator.m_AvatarBindings.input;
+        return true;
+    }
+
     static void PrepareJob(void* userData, unsigned index)
     {
         AnimatorEvaluationEntry& entry = (*static_cast<EntryList*>(userData))[index];
@@ -361,16 +361,10 @@ struct AnimatorEvaluation
         animator.m_Velocity = Vector3f(0, 0, 0);
         animator.m_AngularVelocity = Vector3f(0, 0, 0);
 
-        // The read mask the pass evaluates under, and the written mask of the pass output.
-        anim::ValueArrayMask* mask = PassMask(animator, Animator::kFirstPassRead, true);
-        anim::ValueArrayMask* written = PassMask(animator, Animator::kFirstPassWritten, true);
-        if (mask == nullptr || written == nullptr)
-            return;
-        anim::AnimationNodeOutput pass = PassOutputView(animator, written);
+        anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
-        passInput.evaluateGenerics = 1;
-        passInput.valueMask = mask;
-        passInput.avatarInput = &input;
+        if (!PreparePass(animator, true, pass, passInput))
+            return;
 
         bool any = false;
         bool all = true;
@@ -439,15 +433,10 @@ struct AnimatorEvaluation
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
             return;
         animator.m_AvatarBindings.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
-        anim::ValueArrayMask* mask = PassMask(animator, Animator::kSecondPassRead, false);
-        anim::ValueArrayMask* written = PassMask(animator, Animator::kSecondPassWritten, false);
-        if (mask == nullptr || written == nullptr)
-            return;
-        anim::AnimationNodeOutput pass = PassOutputView(animator, written);
+        anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
-        passInput.evaluateGenerics = 1;
-        passInput.valueMask = mask;
-        passInput.avatarInput = animator.m_AvatarBindings.input;
+        if (!PreparePass(animator, false, pass, passInput))
+            return;
         uint8_t flags[2] = {0, 0};
         EvaluatePlayables(entry, passInput, pass, false, flags);
         if (IsHuman(animator))

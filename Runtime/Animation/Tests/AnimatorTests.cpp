@@ -249,7 +249,7 @@ TEST_F(AnimatorComponent, RebindingAndClearingAreRefusedDuringThePostWriteStep)
 {
     GenericBindingCache& cache = *GetGenericBindingCache();
     int32_t index = -1;
-    for (int32_t i = kBindCustomFirst; i <= kBindCustomLast && index < 0; ++i)
+    for (int32_t i = int32_t(kBindCustomFirst); i <= int32_t(kBindCustomLast) && index < 0; ++i)
         if (cache.GetCustomBinding(i) == nullptr)
             index = i;
     ASSERT_GE(index, 0);
@@ -596,9 +596,7 @@ TEST_F(AnimatorEvaluation, EventsAndStateMessagesReachTheirReceiversInFrameOrder
     AnimatorController* controller = CreateObject<AnimatorController>();
     m_Made.insert(m_Made.begin(), controller);
     AnimatorController::Records records = TestControllerRecords::Make(clips, recorder);
-    records.layers.resize_initialized(1);
-    for (AnimatorStateRecord& state : records.machines[0].m_States)
-        state.m_Motions.resize_initialized(1);
+    TestControllerRecords::KeepBaseLayerOnly(records);
     controller->SetRecords(std::move(records));
 
     const AnimationClip::EventCall saved = AnimationClip::GetEventCall();
@@ -846,23 +844,9 @@ TEST_F(AnimatorCullingTest, ADisabledAnimatorStoresVisibilityAndDoesNothing)
 class AnimatorOverrideControllerTest : public AnimatorRigFixture
 {
 protected:
-    // The test controller over the given clips (three entries; they may repeat); oneLayer keeps
-    // the base layer alone, as the blend the tests compute reads only it.
-    AnimatorController* Base(const std::vector<AnimationClip*>& clips, bool oneLayer = false)
-    {
-        AnimatorController* controller = CreateObject<AnimatorController>();
-        m_Made.insert(m_Made.begin(), controller);
-        AnimatorController::Records records = TestControllerRecords::Make(clips);
-        records.behaviours.clear();
-        if (oneLayer)
-        {
-            records.layers.resize_initialized(1);
-            for (AnimatorStateRecord& state : records.machines[0].m_States)
-                state.m_Motions.resize_initialized(1);
-        }
-        controller->SetRecords(std::move(records));
-        return controller;
-    }
+    // The test controller over the given clips; oneLayer keeps the base layer alone, as the blend
+    // the tests compute reads only it.
+    AnimatorController* Base(const std::vector<AnimationClip*>& clips, bool oneLayer = false) { return MakeController(oneLayer, &clips); }
     AnimatorOverrideController* Override(RuntimeAnimatorController* base, std::vector<std::pair<AnimationClip*, AnimationClip*>> pairs)
     {
         AnimatorOverrideController* controller = CreateObject<AnimatorOverrideController>();

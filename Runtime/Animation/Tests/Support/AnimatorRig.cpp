@@ -50,18 +50,14 @@ const std::vector<AnimationClip*>& AnimatorRigFixture::ControllerClips()
     return m_ControllerClips;
 }
 
-AnimatorController* AnimatorRigFixture::MakeController(bool oneLayer)
+AnimatorController* AnimatorRigFixture::MakeController(bool oneLayer, const std::vector<AnimationClip*>* clips)
 {
     AnimatorController* controller = CreateObject<AnimatorController>();
     m_Made.insert(m_Made.begin(), controller);
-    AnimatorController::Records records = TestControllerRecords::Make(ControllerClips());
+    AnimatorController::Records records = TestControllerRecords::Make(clips != nullptr ? *clips : ControllerClips());
     records.behaviours.clear();
     if (oneLayer)
-    {
-        records.layers.resize_initialized(1);
-        for (AnimatorStateRecord& state : records.machines[0].m_States)
-            state.m_Motions.resize_initialized(1);
-    }
+        TestControllerRecords::KeepBaseLayerOnly(records);
     controller->SetRecords(std::move(records));
     return controller;
 }

@@ -24,8 +24,9 @@ protected:
 
     // The three clips of the test controller: clip i moves "A" from 0 to (i + 1, 0, 0) in a second.
     const std::vector<AnimationClip*>& ControllerClips();
-    // The test controller (oneLayer: its base layer alone, one motion per state), without behaviours.
-    AnimatorController* MakeController(bool oneLayer);
+    // The test controller (oneLayer: its base layer alone, one motion per state), without
+    // behaviours, over the controller clips or the three clips given (which may repeat).
+    AnimatorController* MakeController(bool oneLayer, const std::vector<AnimationClip*>* clips = nullptr);
     // A clip holding "A" at the position; with root also the rig's own position.
     AnimationClip* StillClip(const Vector3f& position);
     AnimationClip* MovingClip(const Vector3f& from, const Vector3f& to, bool root = false);
