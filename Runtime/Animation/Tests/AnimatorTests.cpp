@@ -772,13 +772,15 @@ TEST_F(AnimatorCullingTest, ModeOneRunsThePrepareStageButWritesNothingUntilVisib
     m_Animator->Rebind();
     ASSERT_EQ(m_Animator->GetCullingRenderers().size(), 1u);
     EXPECT_FALSE(m_Animator->IsVisible());
-    AddClipOutput(*m_Animator, StillClip(Vector3f(5, 0, 0)), 1.0f);
+    // The clip moves "A" and the root: the root's curve is written by the prepare stage.
+    AddClipOutput(*m_Animator, MovingClip(Vector3f(0, 0, 0), Vector3f(2, 0, 0), true), 1.0f);
     const Vector3f before = APosition();
-    Frame(0.1f);
-    ExpectVectorNear(APosition(), before, "invisible: nothing written");
+    Frame(0.25f);
+    ExpectVectorNear(APosition(), before, "invisible: no pose written");
+    EXPECT_NEAR(m_Rig->GetTransformPtr()->GetLocalPosition().x, 0.5f, 1e-4f) << "the prepare stage ran";
     renderer.BecameVisible();
     EXPECT_TRUE(m_Animator->IsVisible());
-    ExpectVectorNear(APosition(), Vector3f(5, 0, 0), "caught up at once");
+    ExpectVectorNear(APosition(), Vector3f(0.5f, 0, 0), "caught up at once");
 }
 
 TEST_F(AnimatorCullingTest, ModeTwoPausesTheSourcesAndCatchesUpWhenVisible)
