@@ -127,6 +127,7 @@ void ExpectVectorNear(const Vector3f& actual, const Vector3f& expected, const ch
 
 using AnimatorComponent = AnimatorRigFixture;
 using AnimatorEvaluation = AnimatorRigFixture;
+using AnimatorSkinning = AnimatorRigFixture;
 
 // ---- The component ----------------------------------------------------------------------------
 
@@ -716,7 +717,7 @@ TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOnceP
     EXPECT_EQ(bones, HumanoidRig::Rig::kNodeCount);
 }
 
-TEST_F(AnimatorEvaluation, TheSkinningPoseWithoutAHierarchyAndANodeOutsideIt)
+TEST_F(AnimatorSkinning, TheSkinningPoseWithoutAHierarchyAndANodeOutsideIt)
 {
     Animator& animator = MakeHumanoid(m_Made);
     animator.SetHasTransformHierarchy(false);
@@ -756,8 +757,9 @@ protected:
         return *static_cast<Renderer*>(component);
     }
 };
+using AnimatorCulling = AnimatorCullingTest;
 
-TEST_F(AnimatorCullingTest, ModeZeroListsNoRendererAndStaysVisible)
+TEST_F(AnimatorCulling, ModeZeroListsNoRendererAndStaysVisible)
 {
     AddRenderer(*m_A);
     m_Animator->Rebind();
@@ -765,7 +767,7 @@ TEST_F(AnimatorCullingTest, ModeZeroListsNoRendererAndStaysVisible)
     EXPECT_TRUE(m_Animator->IsVisible());
 }
 
-TEST_F(AnimatorCullingTest, ModeOneRunsThePrepareStageButWritesNothingUntilVisible)
+TEST_F(AnimatorCulling, ModeOneRunsThePrepareStageButWritesNothingUntilVisible)
 {
     Renderer& renderer = AddRenderer(*m_A);
     m_Animator->SetCullingMode(Animator::kCullUpdateTransforms);
@@ -783,7 +785,7 @@ TEST_F(AnimatorCullingTest, ModeOneRunsThePrepareStageButWritesNothingUntilVisib
     ExpectVectorNear(APosition(), Vector3f(0.5f, 0, 0), "caught up at once");
 }
 
-TEST_F(AnimatorCullingTest, ModeTwoPausesTheSourcesAndCatchesUpWhenVisible)
+TEST_F(AnimatorCulling, ModeTwoPausesTheSourcesAndCatchesUpWhenVisible)
 {
     Renderer& renderer = AddRenderer(*m_A);
     m_Animator->SetCullingMode(Animator::kCullCompletely);
@@ -799,7 +801,7 @@ TEST_F(AnimatorCullingTest, ModeTwoPausesTheSourcesAndCatchesUpWhenVisible)
     ExpectVectorNear(APosition(), Vector3f(6, 0, 0), "both stages ran at once");
 }
 
-TEST_F(AnimatorCullingTest, TwoRenderersKeepItVisibleWhileOneIs)
+TEST_F(AnimatorCulling, TwoRenderersKeepItVisibleWhileOneIs)
 {
     Renderer& first = AddRenderer(*m_A);
     Renderer& second = AddRenderer(*m_B);
@@ -815,7 +817,7 @@ TEST_F(AnimatorCullingTest, TwoRenderersKeepItVisibleWhileOneIs)
     EXPECT_FALSE(m_Animator->IsVisible());
 }
 
-TEST_F(AnimatorCullingTest, ARendererAddedToTheAnimatorsObjectJoinsAtOnce)
+TEST_F(AnimatorCulling, ARendererAddedToTheAnimatorsObjectJoinsAtOnce)
 {
     m_Animator->SetCullingMode(Animator::kCullUpdateTransforms);
     m_Animator->Rebind();
@@ -826,7 +828,7 @@ TEST_F(AnimatorCullingTest, ARendererAddedToTheAnimatorsObjectJoinsAtOnce)
     EXPECT_EQ(m_Animator->GetCullingRenderers().size(), 1u) << "a child's renderer waits for the next rebind";
 }
 
-TEST_F(AnimatorCullingTest, ADisabledAnimatorStoresVisibilityAndDoesNothing)
+TEST_F(AnimatorCulling, ADisabledAnimatorStoresVisibilityAndDoesNothing)
 {
     Renderer& renderer = AddRenderer(*m_A);
     m_Animator->SetCullingMode(Animator::kCullCompletely);
