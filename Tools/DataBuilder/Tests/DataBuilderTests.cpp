@@ -787,7 +787,7 @@ const MalformedCase kMalformedCases[] = {
     {"BrokenJSON", "data.zelko3d/level0.json", "{\"objects\": [", "level0.json: not valid JSON (line 1, column 14)"},
     {"NoObjects", "data.zelko3d/level0.json", "[]", "the source must be a JSON object with \"objects\""},
     {"UnknownClass", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "Nope"}]})", "objects[0]: no engine class is named \"Nope\""},
-    {"ClassWithoutCode", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "AnimatorOverrideController"}]})", "the class \"AnimatorOverrideController\" has no code in this build"},
+    {"ClassWithoutCode", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "RuntimeAnimatorController"}]})", "the class \"RuntimeAnimatorController\" has no code in this build"},
     {"BadID", "data.zelko3d/level0.json", R"({"objects": [{"id": 0, "class": "GameObject"}]})", "\"id\" must be a positive integer"},
     {"DuplicateID", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "GameObject"}, {"id": 1, "class": "Transform"}]})",
      "two objects have the id 1"},
