@@ -728,6 +728,19 @@ void GfxDeviceMetalBase::SetShadersThreadable(const GfxShaderSet& shaders, const
     }
 }
 
+void GfxDeviceMetalBase::UpdateConstantBuffer(int id, const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return;
+    for (size_t i = 0; i < m_ConstantBufferSet.GetEntryCount(); ++i)
+    {
+        const ConstantBufferSetMetal::Entry& entry = m_ConstantBufferSet.GetEntry(i);
+        // The key holds the name id in its low word; a listed buffer takes what fits it.
+        if (uint32_t(entry.key) == uint32_t(id))
+            m_ConstantBufferSet.Write(int(i), 0, data, std::min(uint32_t(size), entry.size));
+    }
+}
+
 void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
     const uint32_t flags = clearFlags & (kGfxClearColor | kGfxClearDepth | kGfxClearStencil);

@@ -127,6 +127,9 @@ public:
     // Stores each stage's program and parameters, lists their constant buffers, writes the
     // stages' values into them and rebuilds the built-in matrix table.
     void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    // The bytes of the bound programs' buffer of that name (each size it is listed with); a name
+    // they do not list is ignored.
+    void UpdateConstantBuffer(int id, const void* data, int size) override;
     // Where the programs read one built-in matrix (world, inverse world, view, inverse view,
     // projection, view-projection): per stage 1-5 the program's entry and the constant buffer's
     // index in the set (-1 none), and the stages that read it (bit s - 1 for stage s).

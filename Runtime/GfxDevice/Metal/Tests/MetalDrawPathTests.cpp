@@ -371,3 +371,29 @@ TEST_F(MetalDrawPath, SheetValuesReachTheBoundProgramsConstantBuffer)
     EXPECT_EQ(stored[0], 0.125f);
     EXPECT_EQ(stored[2], 0.5f);
 }
+
+// A buffer named by its id takes the bytes where the bound programs read it (only as far as it
+// goes); a name they do not list, or no bytes, changes nothing.
+TEST_F(MetalDrawPath, AConstantBufferUpdatedByNameReachesTheNextDraw)
+{
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    float values[40];
+    for (int i = 0; i < 40; ++i)
+        values[i] = float(i) + 0.5f;
+    FastPropertyName name, other;
+    FastPropertyName::InitByName(name, "VGlobals");
+    FastPropertyName::InitByName(other, "NotListedGlobals");
+    device->UpdateConstantBuffer(other.index, values, 16);
+    device->UpdateConstantBuffer(name.index, nullptr, 16);
+    device->UpdateConstantBuffer(name.index, values, int(sizeof(values)));
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    Draw({Range(0, 3)});
+    const MTLDrawRecord& draw = LastDraw();
+    ASSERT_NE(draw.state.buffers[0][0], nullptr);
+    float stored[36];
+    memcpy(stored, static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0], sizeof(stored));
+    // The colour past the matrices is the update's; the draw writes its own world matrix at 0.
+    for (int i = 32; i < 36; ++i)
+        EXPECT_EQ(stored[i], values[i]) << i;
+}
