@@ -177,7 +177,7 @@ TEST_F(MetalDrawPath, ANewStencilReferenceReachesTheNextDrawAndNoDepthTargetGets
     Draw({Range(0, 3)});
     EXPECT_EQ(LastDraw().state.stencilFrontReference, 7u);
 
-    RenderSurfaceBase* target = device->CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, 8, 0, 0);
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, 0, 0, 0);
     RenderTargetSetup setup;
     memset(&setup, 0, sizeof(setup));
     setup.color[0] = target;
