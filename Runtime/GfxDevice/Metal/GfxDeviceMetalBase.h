@@ -161,11 +161,15 @@ public:
     void ApplyViewport(const GfxDisplayRect& rect) override;
     void ApplyScissorEnable() override { ApplyScissor(); }
     void ApplyScissorRect(const GfxDisplayRect& rect) override;
-    void SetActiveEye(int, bool) override {}
-    void CreateStereoConstantBuffer(int, int, int, const void*) override {}
-    void UploadStereoConstantBuffer(int, const void*) override {}
-    void UploadStereoMatrix(int, int, const float*) override {}
-    void UploadStereoVector(int, int, const float*) override {}
+    // The eye's constants into the bound programs' "ZelkoStereoEyeIndex" (0 for both eyes) and,
+    // unless switching, "ZelkoStereoGlobals" (the shared image for both eyes, else the per-eye one);
+    // the next draw binds what changed.
+    void SetActiveEye(int eye, bool switching) override;
+    // The stereo support's two images (0 shared, 1 per eye), kept for SetActiveEye to copy.
+    void CreateStereoConstantBuffer(int bufferIndex, int nameID, int size, const void* data) override;
+    void UploadStereoConstantBuffer(int bufferIndex, const void* data) override;
+    void UploadStereoMatrix(int bufferIndex, int byteOffset, const float* matrix) override;
+    void UploadStereoVector(int bufferIndex, int byteOffset, const float* vector) override;
     void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) override;
 
     // ---- Buffer bindings (stage 0 compute, 1 vertex, 2 fragment) ----
@@ -246,6 +250,7 @@ protected:
     VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
     MetalStateObjectCaches m_StateCaches;
     ConstantBufferSetMetal m_ConstantBufferSet;
+    float m_StereoImages[2][kStereoImageFloats] = {};
     BuiltinMatrixBinding m_BuiltinMatrices[6];
     GpuProgram* m_Programs[kShaderTypeCount] = {};
     const GpuProgramParameters* m_Params[kShaderTypeCount] = {};

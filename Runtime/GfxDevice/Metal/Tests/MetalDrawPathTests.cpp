@@ -397,3 +397,48 @@ TEST_F(MetalDrawPath, AConstantBufferUpdatedByNameReachesTheNextDraw)
     for (int i = 32; i < 36; ++i)
         EXPECT_EQ(stored[i], values[i]) << i;
 }
+
+// Side-by-side stereo draws once per eye: each draw's eye-index buffer holds its eye and its
+// stereo globals the per-eye image the stereo support keeps; a draw outside stereo reads eye 0
+// and the shared image.
+TEST_F(MetalDrawPath, StereoDrawsGiveEachEyeItsIndexAndItsImage)
+{
+    vertexParams.AddConstantBuffer("ZelkoStereoGlobals", 1088, 1, 0);
+    vertexParams.AddConstantBuffer("ZelkoStereoEyeIndex", 16, 2, 0);
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    Matrix4x4f left, right;
+    left.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    right.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+    device->SetSinglePassStereoMode(1);
+    device->SetStereoMatrix(0, kStereoMatrixView, left);
+    device->SetStereoMatrix(1, kStereoMatrixView, right);
+    auto check = [&](const MTLDrawRecord& draw, int eye, int image) {
+        SCOPED_TRACE("eye " + std::to_string(eye));
+        ASSERT_NE(draw.state.buffers[0][1], nullptr);
+        ASSERT_NE(draw.state.buffers[0][2], nullptr);
+        int32_t index = -1;
+        memcpy(&index, static_cast<const uint8_t*>(draw.state.buffers[0][2]->contents()) + draw.state.bufferOffsets[0][2], 4);
+        EXPECT_EQ(index, eye);
+        const uint8_t* globals = static_cast<const uint8_t*>(draw.state.buffers[0][1]->contents()) + draw.state.bufferOffsets[0][1];
+        int wrong = 0;
+        for (int offset = 0; offset < 1088; offset += 4)
+        {
+            float value;
+            memcpy(&value, globals + offset, 4);
+            wrong += value != device->GetSinglePassStereo().GetImageValue(image, offset) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+    };
+    const size_t before = Pass().draws.size();
+    Draw({Range(0, 3)});
+    ASSERT_EQ(Pass().draws.size(), before + 2);
+    check(Pass().draws[before], 0, 1);
+    check(Pass().draws[before + 1], 1, 1);
+    // The per-eye image's scale-offset (each eye's half) differs from the shared one's (the whole).
+    EXPECT_EQ(device->GetSinglePassStereo().GetImageValue(1, kStereoImageScaleOffset), 0.5f);
+    EXPECT_EQ(device->GetSinglePassStereo().GetImageValue(0, kStereoImageScaleOffset), 1.0f);
+    device->SetSinglePassStereoMode(0);
+    Draw({Range(0, 3)});
+    check(LastDraw(), 0, 0);
+}
