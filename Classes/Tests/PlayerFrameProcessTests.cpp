@@ -397,7 +397,8 @@ long SceneLoadFrame(const std::string& output, const std::string& scene)
 }
 
 // The title menu's first frame with draws issues, line for line, the same draws to the Metal
-// device's encoder as to OpenGL ES: primitive, counts, viewport, scissor and shader of each.
+// device's encoder as to OpenGL ES: primitive, counts, viewport, scissor, shader and the bound
+// textures of each.
 TEST(MetalDrawTraceProcess, TheTitleMenusFirstFrameWithDrawsIsTheSameOnMetalAsOnOpenGLES)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -429,6 +430,13 @@ TEST(MetalDrawTraceProcess, TheTitleMenusFirstFrameWithDrawsIsTheSameOnMetalAsOn
     ASSERT_NE(metal, frames[1].end()) << "no draw on Metal from frame " << loaded[1];
     EXPECT_EQ(metal->first, first->first);
     EXPECT_GE(first->second.size(), 2u);
+    // The menu's GUI draws sample its uploaded textures: the lines name them, so equal lines also
+    // mean the same textures bound on both devices.
+    const std::string unbound = " - - - - - - - -";
+    size_t textured = 0;
+    for (const std::string& line : first->second)
+        textured += line.size() >= unbound.size() && line.compare(line.size() - unbound.size(), unbound.size(), unbound) != 0 ? 1 : 0;
+    EXPECT_GE(textured, 1u);
     EXPECT_EQ(metal->second, first->second);
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include <algorithm>
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -355,6 +356,8 @@ void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)
 {
+    if (IsDrawTraceOn())
+        NoteDrawTraceTextureDeleted(texture);
     DeleteTextureRecord(texture);
 }
 

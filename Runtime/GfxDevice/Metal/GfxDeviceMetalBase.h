@@ -127,6 +127,8 @@ public:
     // Stores each stage's program and parameters, lists their constant buffers, writes the
     // stages' values into them and rebuilds the built-in matrix table.
     void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    // The texture section of a stage's value stream (at, up to end) bound through SetTextures.
+    void ApplyStreamTextures(ShaderType stage, const uint8_t* at, const uint8_t* end);
     // The bytes of the bound programs' buffer of that name (each size it is listed with); a name
     // they do not list is ignored.
     void UpdateConstantBuffer(int id, const void* data, int size) override;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
@@ -55,6 +56,8 @@ int Log2Of(int value)
 void GfxDeviceMetal::UploadTexture(TextureID id, int dimension, GraphicsFormat graphicsFormat, const uint8_t* data, size_t dataSize,
                                    size_t sliceBytes, int width, int height, int depth, int mipCount, bool sRGB)
 {
+    if (IsDrawTraceOn())
+        NoteDrawTraceTextureUpload(id, width, height, graphicsFormat);
     MTLDevice* device = GetMetalDevice();
     if (device == nullptr || width <= 0 || height <= 0 || depth <= 0)
         return;

@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalBoundProgramFixture.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -441,4 +444,32 @@ TEST_F(MetalDrawPath, StereoDrawsGiveEachEyeItsIndexAndItsImage)
     device->SetSinglePassStereoMode(0);
     Draw({Range(0, 3)});
     check(LastDraw(), 0, 0);
+}
+
+// A stage's value stream ends in its texture section: its bindings reach that stage's slots, the
+// uploaded texture at the next draw; a section longer than the stream binds nothing.
+TEST_F(MetalDrawPath, TheTexturesOfAFragmentStreamAreBoundForTheDraw)
+{
+    const TextureID id = device->CreateTextureID();
+    const uint8_t pixels[4 * 4 * 4] = {};
+    device->UploadTexture2D(id, 2, GetGraphicsFormat(kTexFormatRGBA32, false), pixels, sizeof(pixels), 4, 4, 1, 0);
+    auto bindFragment = [&](uint32_t count, size_t cut) {
+        std::vector<uint8_t> stream;
+        AppendWords(stream, {0xFFFF, count, 2, 2, 0, id});
+        GfxShaderSet set;
+        set.programs[kShaderVertex] = vertex.get();
+        set.params[kShaderVertex] = &vertexParams;
+        set.programs[kShaderFragment] = fragment.get();
+        set.params[kShaderFragment] = &fragmentParams;
+        set.streamSizes[kShaderFragment] = uint32_t(stream.size() - cut);
+        const uint8_t* streams[kShaderTypeCount] = {nullptr, nullptr, stream.data()};
+        device->SetShadersThreadable(set, streams);
+    };
+    bindFragment(2, 0);  // two bindings announced, one there: refused
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.textures[1][2], nullptr);
+    bindFragment(1, 0);
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.textures[1][2], GetMetalTextureRecord(id)->texture);
+    device->DeleteTexture(id);
 }
