@@ -55,7 +55,8 @@ struct DrawScene
         GetMetalShellProvider().metalDevice = [] { return s_BenchDevice; };
         GetMetalShellProvider().mainDisplayQueue = [] { return s_BenchQueue; };
         device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
-        target = device->CreateRenderColorSurface(TextureID(), 64, 64, 1, 1, 8, 0, 0);
+        // Render-texture format 7: RGBA8Unorm, the anchor's format.
+        target = device->CreateRenderColorSurface(TextureID(), 64, 64, 1, 1, 7, 0, 0);
         vertex.CreateFromSource(1, kVertex, strlen(kVertex), "main0");
         fragment.CreateFromSource(2, kFragment, strlen(kFragment), "main0");
         vertex.m_VertexInputWord = 1;

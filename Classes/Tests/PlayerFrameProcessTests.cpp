@@ -344,8 +344,8 @@ TEST(ThreadedPlayerFrames, TheClientDrawsTheDirectDevicesFramesWithAndWithoutIts
 
 // The recorded intro on the Metal device, directly (mode 0) and through the device client without
 // a worker (mode 1): the caps line, the play lines of the OpenGL ES device's run, and frame 195, the
-// title menu, written from the presented drawable once its command buffer completed. Its draws
-// find no Metal program of the menu's yet, so every pixel is the menu camera's clear colour.
+// title menu, written from the presented drawable once its command buffer completed. The layer
+// runs only the clear and blit programs, so the menu's encoded draws leave the clear colour.
 TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCaptured)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -381,9 +381,9 @@ TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCa
         ASSERT_NE(value, std::string::npos);
         expected[c] = int(std::strtof(camera.c_str() + value + 5, nullptr) * 255.0f + 0.5f);
     }
-    // The camera's clear reaches the drawable. The game's pipelines encode no draw on this device
-    // yet (the data's Metal programs carry no vertex inputs), so the menu itself is not checked and
-    // the frame is no reference: a frame without its menu is not what the scene shows.
+    // The camera's clear reaches the drawable. The menu's draws are encoded (the draw trace test
+    // compares them) but the layer has no rasterizer for them, so the menu itself is not checked
+    // and the frame is no reference: a frame without its menu is not what the scene shows.
     for (const RGBAImage* frame : {&direct[0], &client[0]})
     {
         ASSERT_EQ(frame->width, kWidth);
@@ -395,6 +395,68 @@ TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCa
         EXPECT_GT(background, 0) << "no pixel of the background " << expected[0] << ", " << expected[1] << ", " << expected[2];
     }
     EXPECT_TRUE(direct[0].pixels == client[0].pixels);
+}
+
+// A draw trace's lines by frame (each line's first word).
+std::map<long, std::vector<std::string> > TraceByFrame(const std::string& path)
+{
+    std::map<long, std::vector<std::string> > frames;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        frames[std::strtol(line.c_str(), nullptr, 10)].push_back(line);
+    return frames;
+}
+
+// The frame of the run's "Scene loaded: <scene> (frame N)" line, -1 without one.
+long SceneLoadFrame(const std::string& output, const std::string& scene)
+{
+    const std::string line = "Scene loaded: " + scene + " (frame ";
+    const size_t at = output.find(line);
+    return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + line.size(), nullptr, 10);
+}
+
+// The title menu's first frame with draws issues, line for line, the same draws to the Metal
+// device's encoder as to OpenGL ES: primitive, counts, viewport, scissor, shader and the bound
+// textures of each.
+TEST(MetalDrawTraceProcess, TheTitleMenusFirstFrameWithDrawsIsTheSameOnMetalAsOnOpenGLES)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    const std::string arguments = "-play-trace -no-frame-pacing -force-gfx-direct -input-events " ZELKO_ASSETS_FOLDER
+                                  "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 130";
+    TemporaryFolder traces("drawtraces");
+    std::map<long, std::vector<std::string> > frames[2];
+    long loaded[2] = {-1, -1};
+    const char* devices[2] = {"", "-metal "};
+    for (int d = 0; d < 2; ++d)
+    {
+        SCOPED_TRACE(d == 0 ? "OpenGL ES" : "Metal");
+        TemporaryFolder home("tracehome");
+        const std::string trace = traces.PathOf(d == 0 ? "gles.txt" : "metal.txt");
+        const ChildRun run = RunWithOwnUserFolders(folder, home.Path(), "./ZelkoPlayer " + std::string(devices[d]) + arguments + " -draw-trace " + trace);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("Metal: Error creating pipeline state"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Metal: Failed to get shader entry point"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("maps to no attribute"), std::string::npos) << run.output;
+        loaded[d] = SceneLoadFrame(run.output, "MainMenu");
+        ASSERT_GE(loaded[d], 0) << run.output;
+        frames[d] = TraceByFrame(trace);
+    }
+    EXPECT_EQ(loaded[1], loaded[0]);
+    const auto first = frames[0].lower_bound(loaded[0]);
+    ASSERT_NE(first, frames[0].end()) << "no draw on OpenGL ES from frame " << loaded[0];
+    const auto metal = frames[1].lower_bound(loaded[1]);
+    ASSERT_NE(metal, frames[1].end()) << "no draw on Metal from frame " << loaded[1];
+    EXPECT_EQ(metal->first, first->first);
+    EXPECT_GE(first->second.size(), 2u);
+    // The menu's GUI draws sample its uploaded textures: the lines name them, so equal lines also
+    // mean the same textures bound on both devices.
+    const std::string unbound = " - - - - - - - -";
+    size_t textured = 0;
+    for (const std::string& line : first->second)
+        textured += line.size() >= unbound.size() && line.compare(line.size() - unbound.size(), unbound.size(), unbound) != 0 ? 1 : 0;
+    EXPECT_GE(textured, 1u);
+    EXPECT_EQ(metal->second, first->second);
 }
 
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/DrawTrace.h"
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 namespace drawtrace_detail
 {
@@ -15,6 +16,10 @@ long long s_DrawTraceFrame = 0;
 const Shader* s_DrawTraceShader = nullptr;
 const char* (*s_DrawTraceShaderNamer)(const Shader*) = nullptr;
 const char* const kPrimitiveNames[] = {"triangles", "strip", "lines", "linestrip", "points"};
+constexpr int kTracedTextureSlots = 8;
+// Made at open, freed at close: "<width>x<height>:<format>" of each uploaded id.
+std::unordered_map<uint32_t, std::string>* s_DrawTraceTextures = nullptr;
+uint32_t s_DrawTraceSlots[kTracedTextureSlots] = {};
 }
 
 bool OpenDrawTrace(const char* path)
@@ -22,6 +27,8 @@ bool OpenDrawTrace(const char* path)
     CloseDrawTrace();
     s_DrawTraceFile = path != nullptr ? std::fopen(path, "w") : nullptr;
     drawtrace_detail::g_DrawTraceOn = s_DrawTraceFile != nullptr;
+    if (drawtrace_detail::g_DrawTraceOn)
+        s_DrawTraceTextures = new std::unordered_map<uint32_t, std::string>();
     return drawtrace_detail::g_DrawTraceOn;
 }
 
@@ -33,6 +40,34 @@ void CloseDrawTrace()
     s_DrawTraceFile = nullptr;
     s_DrawTraceShader = nullptr;
     s_DrawTraceFrame = 0;
+    delete s_DrawTraceTextures;
+    s_DrawTraceTextures = nullptr;
+    for (uint32_t& slot : s_DrawTraceSlots)
+        slot = 0;
+}
+
+void NoteDrawTraceTextureUpload(TextureID texture, int width, int height, int graphicsFormat)
+{
+    if (s_DrawTraceTextures == nullptr)
+        return;
+    char text[48];
+    std::snprintf(text, sizeof(text), "%dx%d:%d", width, height, graphicsFormat);
+    (*s_DrawTraceTextures)[uint32_t(texture)] = text;
+}
+
+void NoteDrawTraceTextureDeleted(TextureID texture)
+{
+    if (s_DrawTraceTextures != nullptr)
+        s_DrawTraceTextures->erase(uint32_t(texture));
+}
+
+void NoteDrawTraceTextures(int count, const TextureBinding* bindings)
+{
+    if (s_DrawTraceTextures == nullptr || bindings == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (bindings[i].textureIndex >= 0 && bindings[i].textureIndex < kTracedTextureSlots)
+            s_DrawTraceSlots[bindings[i].textureIndex] = uint32_t(bindings[i].textureID);
 }
 
 void SetDrawTraceFrame(long long frame)
@@ -78,7 +113,15 @@ void TraceDraw(int primitive, uint32_t count, int indexBytes, uint32_t instances
     char scissorText[64] = "off";
     if (scissor != nullptr)
         std::snprintf(scissorText, sizeof(scissorText), "%d,%d,%d,%d", scissor->x, scissor->y, scissor->width, scissor->height);
-    std::fprintf(s_DrawTraceFile, "%lld %s %u %d %u %d,%d,%d,%d %s %s\n", s_DrawTraceFrame,
+    // The map lives while the file is open.
+    std::string textures;
+    for (uint32_t slot : s_DrawTraceSlots)
+    {
+        const auto known = s_DrawTraceTextures->find(slot);
+        textures += ' ';
+        textures += slot != 0 && known != s_DrawTraceTextures->end() ? known->second : std::string("-");
+    }
+    std::fprintf(s_DrawTraceFile, "%lld %s %u %d %u %d,%d,%d,%d %s %s%s\n", s_DrawTraceFrame,
                  kPrimitiveNames[primitive >= 0 && primitive < 5 ? primitive : 0], count, indexBytes, instances < 1 ? 1u : instances, viewport.x,
-                 viewport.y, viewport.width, viewport.height, scissorText, shader.c_str());
+                 viewport.y, viewport.width, viewport.height, scissorText, shader.c_str(), textures.c_str());
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The draw trace ("-draw-trace FILE"): one line per draw a real device issues to its API,
-// "<frame> <primitive> <count> <index bytes> <instances> <x>,<y>,<w>,<h> <scissor> <shader>", the
-// same for every device: primitive one of triangles, strip, lines, linestrip, points; the count of
-// indices (indexed) or vertices; index bytes 0, 2 or 4; viewport and scissor in the engine's
-// bottom-left convention, the scissor "off" or x,y,w,h; the shader of the last pass bound for a
-// draw, blanks as "_", "-" for none; frames numbered as the shell's captures are. Off unless the
+// "<frame> <primitive> <count> <index bytes> <instances> <x>,<y>,<w>,<h> <scissor> <shader>
+// <texture 0> ... <texture 7>", the same for every device: primitive one of triangles, strip,
+// lines, linestrip, points; the count of indices (indexed) or vertices; index bytes 0, 2 or 4;
+// viewport and scissor in the engine's bottom-left convention, the scissor "off" or x,y,w,h; the
+// shader of the last pass bound for a draw, blanks as "_", "-" for none; the textures bound to
+// fragment slots 0 to 7 as "<width>x<height>:<graphics format given at upload>" ("-" for none or
+// one never uploaded, such as a render texture); frames numbered as the shell's captures are. Off unless the
 // shell opens it: then one test a draw. Written by the thread that owns the real device; opened,
 // numbered and closed by the shell's main thread while no frame runs.
 #include <cstdint>
@@ -37,6 +39,11 @@ void SetDrawTraceFrame(long long frame);
 // The pass bound last (its shader named through the hook the shaders install).
 void NoteDrawTraceShader(const Shader* shader);
 void SetDrawTraceShaderNamer(const char* (*namer)(const Shader* shader));
+// Textures as the devices' uploads give them, and the bindings of the fragment slots (a device
+// whose texture units all stages share gives every stage's); nothing while the trace is off.
+void NoteDrawTraceTextureUpload(TextureID texture, int width, int height, int graphicsFormat);
+void NoteDrawTraceTextureDeleted(TextureID texture);
+void NoteDrawTraceTextures(int count, const TextureBinding* bindings);
 // The line of one draw; a scissor of null is "off".
 void TraceDraw(int primitive, uint32_t count, int indexBytes, uint32_t instances, const GfxDisplayRect& viewport, const GfxDisplayRect* scissor);
 // The primitive of an engine topology (0 triangles, 1 strip, 3 lines, 4 line strip, 5 points;

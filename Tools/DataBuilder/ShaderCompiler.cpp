@@ -79,6 +79,11 @@ const VertexInputName kVertexInputs[] = {
     {"in_BLENDWEIGHTS0", 12, 11}, {"in_BLENDINDICES0", 13, 12},
 };
 
+// A Metal channel's target names the stage-in attribute it feeds: target 13 is attribute 0, up to
+// attribute 15 (the runtime's attribute targets).
+constexpr uint32_t kMetalAttributeTargetFirst = 13;
+constexpr uint32_t kMetalAttributeTargetCount = 16;
+
 const VertexInputName* FindVertexInput(const std::string& name)
 {
     for (const VertexInputName& input : kVertexInputs)
@@ -1017,6 +1022,12 @@ bool FillMetalRecord(const JSONDocument& reflection, const std::string& code, bo
     }
     if (vertex)
     {
+        // The device fetches each channel into the stage-in member that reads it: the channel's
+        // target is that member's "[[attribute(n)]]", counted from the first attribute target.
+        std::map<std::string, uint32_t> attributes;
+        const std::regex stageIn(R"(([A-Za-z_][A-Za-z0-9_]*) \[\[attribute\((\d+)\)\]\])");
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), stageIn); it != std::sregex_iterator(); ++it)
+            attributes[(*it)[1].str()] = uint32_t(atoi((*it)[2].str().c_str()));
         for (const JSONValue& input : list("inputs").GetArray())
         {
             const VertexInputName* known = FindVertexInput(input["name"].GetString());
@@ -1025,7 +1036,14 @@ bool FillMetalRecord(const JSONDocument& reflection, const std::string& code, bo
                 error = Text("vertex input \"%s\" is none of the device's attribute names", input["name"].GetString());
                 return false;
             }
-            record.channels.push_back(std::make_pair(uint32_t(known->channel), uint32_t(known->target)));
+            auto attribute = attributes.find(input["name"].GetString());
+            if (attribute == attributes.end() || attribute->second >= kMetalAttributeTargetCount)
+            {
+                error = Text("vertex input \"%s\" has no stage-in attribute below %u in the Metal text", input["name"].GetString(),
+                             kMetalAttributeTargetCount);
+                return false;
+            }
+            record.channels.push_back(std::make_pair(uint32_t(known->channel), kMetalAttributeTargetFirst + attribute->second));
         }
         std::sort(record.channels.begin(), record.channels.end());
     }

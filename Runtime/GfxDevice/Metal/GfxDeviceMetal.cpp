@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include <algorithm>
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -24,6 +25,8 @@ using namespace metalsw;
 namespace
 {
 GfxDeviceMetal* s_MetalDevice = nullptr;
+// The surface flag of an sRGB colour surface.
+constexpr uint32_t kSurfaceFlagSRGB = 4;
 constexpr uint32_t kScratchDefaultSize = 4 * 1024 * 1024;
 
 BufferMetal* AsMetalBuffer(GfxBuffer* buffer)
@@ -291,8 +294,8 @@ bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface
     s.creationFlags = createFlags;
     if (s.width == 0 || s.height == 0)
         return true;
-    const int32_t renderFormat = GetGraphicsFormatRenderTextureFormat(s.format);
-    const MTLPixelFormat format = MTLPixelFormat(RenderTextureFormatToPixelFormat(renderFormat, IsGraphicsFormatSRGB(s.format)));
+    // A colour surface's format is its render-texture format; its flags say whether it is sRGB.
+    const MTLPixelFormat format = MTLPixelFormat(RenderTextureFormatToPixelFormat(s.format, (s.flags & kSurfaceFlagSRGB) != 0));
     const bool memoryless = (s.flags & kSurfaceCreateMemoryless) != 0 && GraphicsCaps::Instance().hasMemorylessRenderTextures;
     s.texture = NewSurfaceTexture(s, format, std::max<uint32_t>(s.samples, 1), memoryless && s.samples > 1);
     if (s.samples > 1)
@@ -353,6 +356,8 @@ void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)
 {
+    if (IsDrawTraceOn())
+        NoteDrawTraceTextureDeleted(texture);
     DeleteTextureRecord(texture);
 }
 

@@ -40,10 +40,21 @@ public:
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
-    void UploadTexture2D(TextureID, int, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
-    void UploadTextureSubData2D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, int) override {}
-    void UploadTextureCube(TextureID, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
-    void UploadTexture3D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, uint32_t) override {}
+    // Uploads make a new texture of the data's levels for the id (formats Metal has no layout
+    // for converted, families the device cannot sample decoded to RGBA32); levels the data does
+    // not hold are left out, logged. A sub-upload writes a rectangle of level 0 that lies inside it.
+    void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height) override;
+    void UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size,
+                           int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
+                              int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
+                                int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     bool ReadbackImage(int, int, int, int, uint8_t*) override { return false; }
     bool ReadPixels(void*, int, int, int, int, int, int) override { return false; }
@@ -60,6 +71,10 @@ public:
     int GetPresentCount() const { return m_PresentCount; }
 
 private:
+    // The shared upload: dimension 2, 3, 4 (cube), 5 (2D array), 6 (cube array); sliceBytes apart
+    // in data for the slices the new texture has.
+    void UploadTexture(TextureID id, int dimension, GraphicsFormat format, const uint8_t* data, size_t dataSize, size_t sliceBytes, int width,
+                       int height, int depth, int mipCount, bool sRGB);
     // Waits for the command buffer that last wrote (GPU) a compute buffer, committing the current
     // one first when it is that buffer.
     void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);

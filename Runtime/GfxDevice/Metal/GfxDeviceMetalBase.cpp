@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalBase.h"
 #include <algorithm>
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -558,6 +559,8 @@ void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
 
 void GfxDeviceMetalBase::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
 {
+    if (IsDrawTraceOn() && stage == kShaderFragment)
+        NoteDrawTraceTextures(count, bindings);
     if (bindings == nullptr || count <= 0)
         return;
     for (int i = 0; i < count; ++i)
@@ -686,8 +689,20 @@ void GfxDeviceMetalBase::SetShaderProperties(const ShaderPropertySheet& properti
             continue;
         values.resize_uninitialized(0);
         m_Params[s]->FillValues(properties, values);
-        program->ApplyParameters(*m_Params[s], values.data(), values.size(), m_ConstantBufferSet);
+        ApplyStreamTextures(ShaderType(s), program->ApplyParameters(*m_Params[s], values.data(), values.size(), m_ConstantBufferSet),
+                            values.data() + values.size());
     }
+}
+
+void GfxDeviceMetalBase::ApplyStreamTextures(ShaderType stage, const uint8_t* at, const uint8_t* end)
+{
+    // The section's count and bindings come from the stream: only what it holds is read.
+    uint32_t count = 0;
+    if (at == nullptr || end - at < 4)
+        return;
+    memcpy(&count, at, 4);
+    if (count != 0 && uint64_t(count) * sizeof(TextureBinding) <= uint64_t(end - at - 4))
+        ApplyTextureBindings(at, *this, stage);
 }
 
 void GfxDeviceMetalBase::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
@@ -707,7 +722,8 @@ void GfxDeviceMetalBase::SetShadersThreadable(const GfxShaderSet& shaders, const
     {
         GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_Programs[s]);
         if (program != nullptr && m_Params[s] != nullptr && streams != nullptr && streams[s] != nullptr)
-            program->ApplyParameters(*m_Params[s], streams[s], shaders.streamSizes[s], m_ConstantBufferSet);
+            ApplyStreamTextures(ShaderType(s), program->ApplyParameters(*m_Params[s], streams[s], shaders.streamSizes[s], m_ConstantBufferSet),
+                                streams[s] + shaders.streamSizes[s]);
     }
     for (int j = 0; j < 6; ++j)
     {
@@ -725,6 +741,19 @@ void GfxDeviceMetalBase::SetShadersThreadable(const GfxShaderSet& shaders, const
                 binding.bufferIndices[s - 1] = m_ConstantBufferSet.Find(slot.bufferKey);
             }
         }
+    }
+}
+
+void GfxDeviceMetalBase::UpdateConstantBuffer(int id, const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return;
+    for (size_t i = 0; i < m_ConstantBufferSet.GetEntryCount(); ++i)
+    {
+        const ConstantBufferSetMetal::Entry& entry = m_ConstantBufferSet.GetEntry(i);
+        // The key holds the name id in its low word; a listed buffer takes what fits it.
+        if (uint32_t(entry.key) == uint32_t(id))
+            m_ConstantBufferSet.Write(int(i), 0, data, std::min(uint32_t(size), entry.size));
     }
 }
 

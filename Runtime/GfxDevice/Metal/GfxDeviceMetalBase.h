@@ -127,6 +127,11 @@ public:
     // Stores each stage's program and parameters, lists their constant buffers, writes the
     // stages' values into them and rebuilds the built-in matrix table.
     void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    // The texture section of a stage's value stream (at, up to end) bound through SetTextures.
+    void ApplyStreamTextures(ShaderType stage, const uint8_t* at, const uint8_t* end);
+    // The bytes of the bound programs' buffer of that name (each size it is listed with); a name
+    // they do not list is ignored.
+    void UpdateConstantBuffer(int id, const void* data, int size) override;
     // Where the programs read one built-in matrix (world, inverse world, view, inverse view,
     // projection, view-projection): per stage 1-5 the program's entry and the constant buffer's
     // index in the set (-1 none), and the stages that read it (bit s - 1 for stage s).
@@ -158,11 +163,15 @@ public:
     void ApplyViewport(const GfxDisplayRect& rect) override;
     void ApplyScissorEnable() override { ApplyScissor(); }
     void ApplyScissorRect(const GfxDisplayRect& rect) override;
-    void SetActiveEye(int, bool) override {}
-    void CreateStereoConstantBuffer(int, int, int, const void*) override {}
-    void UploadStereoConstantBuffer(int, const void*) override {}
-    void UploadStereoMatrix(int, int, const float*) override {}
-    void UploadStereoVector(int, int, const float*) override {}
+    // The eye's constants into the bound programs' "ZelkoStereoEyeIndex" (0 for both eyes) and,
+    // unless switching, "ZelkoStereoGlobals" (the shared image for both eyes, else the per-eye one);
+    // the next draw binds what changed.
+    void SetActiveEye(int eye, bool switching) override;
+    // The stereo support's two images (0 shared, 1 per eye), kept for SetActiveEye to copy.
+    void CreateStereoConstantBuffer(int bufferIndex, int nameID, int size, const void* data) override;
+    void UploadStereoConstantBuffer(int bufferIndex, const void* data) override;
+    void UploadStereoMatrix(int bufferIndex, int byteOffset, const float* matrix) override;
+    void UploadStereoVector(int bufferIndex, int byteOffset, const float* vector) override;
     void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) override;
 
     // ---- Buffer bindings (stage 0 compute, 1 vertex, 2 fragment) ----
@@ -243,6 +252,7 @@ protected:
     VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
     MetalStateObjectCaches m_StateCaches;
     ConstantBufferSetMetal m_ConstantBufferSet;
+    float m_StereoImages[2][kStereoImageFloats] = {};
     BuiltinMatrixBinding m_BuiltinMatrices[6];
     GpuProgram* m_Programs[kShaderTypeCount] = {};
     const GpuProgramParameters* m_Params[kShaderTypeCount] = {};

@@ -292,6 +292,65 @@ void GfxDeviceMetalBase::BeforeDrawCall()
     FlushBuffers(1, 2, false);
 }
 
+// ---- Stereo constants ----
+
+namespace
+{
+// Whether bytes at the offset fit a stereo image; a refusal says so.
+bool FitsStereoImage(int bufferIndex, int byteOffset, int size)
+{
+    if (bufferIndex >= 0 && bufferIndex < 2 && byteOffset >= 0 && size >= 0 && int64_t(byteOffset) + size <= kStereoImageBytes)
+        return true;
+    ErrorString(Format("Metal: a stereo constant write of %d bytes at %d into buffer %d is refused", size, byteOffset, bufferIndex).c_str());
+    return false;
+}
+}
+
+void GfxDeviceMetalBase::CreateStereoConstantBuffer(int bufferIndex, int, int size, const void* data)
+{
+    if (data != nullptr && FitsStereoImage(bufferIndex, 0, size))
+        memcpy(m_StereoImages[bufferIndex], data, size_t(size));
+}
+
+void GfxDeviceMetalBase::UploadStereoConstantBuffer(int bufferIndex, const void* data)
+{
+    if (data != nullptr && FitsStereoImage(bufferIndex, 0, kStereoImageBytes))
+        memcpy(m_StereoImages[bufferIndex], data, size_t(kStereoImageBytes));
+}
+
+void GfxDeviceMetalBase::UploadStereoMatrix(int bufferIndex, int byteOffset, const float* matrix)
+{
+    if (matrix != nullptr && FitsStereoImage(bufferIndex, byteOffset, 64))
+        memcpy(reinterpret_cast<uint8_t*>(m_StereoImages[bufferIndex]) + byteOffset, matrix, 64);
+}
+
+void GfxDeviceMetalBase::UploadStereoVector(int bufferIndex, int byteOffset, const float* vector)
+{
+    if (vector != nullptr && FitsStereoImage(bufferIndex, byteOffset, 16))
+        memcpy(reinterpret_cast<uint8_t*>(m_StereoImages[bufferIndex]) + byteOffset, vector, 16);
+}
+
+void GfxDeviceMetalBase::SetActiveEye(int eye, bool switching)
+{
+    const int eyeIndex = m_ConstantBufferSet.GetStereoEyeIndexIndex();
+    if (eyeIndex >= 0)
+    {
+        const int32_t value[4] = {eye == 1 ? 1 : 0, 0, 0, 0};
+        m_ConstantBufferSet.Write(eyeIndex, 0, value, sizeof(value));
+    }
+    const int globals = m_ConstantBufferSet.GetStereoGlobalsIndex();
+    if (!switching && globals >= 0)
+    {
+        // Both eyes read the shared image; one eye the per-eye one, which holds either eye's
+        // values at its own offsets. Copied in 64-byte pieces, so an unchanged image costs only
+        // the compares.
+        const uint8_t* image = reinterpret_cast<const uint8_t*>(m_StereoImages[eye == 2 ? 0 : 1]);
+        for (uint32_t offset = 0; offset < uint32_t(kStereoImageBytes); offset += 64)
+            m_ConstantBufferSet.Write(globals, offset, image + offset, 64);
+    }
+    m_ConstantBufferSet.BindChanged(&BindConstantBuffer, this);
+}
+
 void GfxDeviceMetalBase::SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount)
 {
     const int entry = m_ConstantBufferSet.GetDrawCallInfoIndex();

@@ -275,10 +275,11 @@ metalsw::MTLLibrary* GpuProgramMetal::CompileLibrary(const char* text, size_t le
     return library;
 }
 
-void GpuProgramMetal::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream, size_t streamSize, ConstantBufferSetMetal& buffers)
+const uint8_t* GpuProgramMetal::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream, size_t streamSize,
+                                                ConstantBufferSetMetal& buffers)
 {
     if (stream == nullptr)
-        return;
+        return nullptr;
     const uint8_t* at = stream;
     const uint8_t* const end = stream + streamSize;
     // One section: false when the stream ends early or names a parameter the list lacks.
@@ -331,11 +332,11 @@ void GpuProgramMetal::ApplyParameters(const GpuProgramParameters& parameters, co
         }
     };
     if (!section(parameters.GetValueParams(), -1, 0))
-        return;
+        return nullptr;
     for (const ConstantBufferParam& cb : parameters.GetConstantBuffers())
         if (!section(cb.members, buffers.Find(cb.Key()), cb.size))
-            return;
-    // Texture and buffer sections follow; their bindings come with the texture binding state.
+            return nullptr;
+    return at;
 }
 
 GpuProgram* CreateGpuProgramMetal(int programType, const uint8_t* blob, size_t length, GpuProgramCreateRecord& record)

@@ -53,8 +53,10 @@ public:
 
     // Writes the values of a value stream of streamSize bytes into the listed constant buffers
     // of the set, converted to each parameter's type. A value that would land past its buffer's
-    // end is dropped (logged once for the program).
-    void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream, size_t streamSize, ConstantBufferSetMetal& buffers);
+    // end is dropped (logged once for the program). Answers where the stream's texture section
+    // begins, null when the stream ends early or names a parameter the lists lack.
+    const uint8_t* ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream, size_t streamSize,
+                                   ConstantBufferSetMetal& buffers);
 
     // The render pipeline state of the key (autoreleased), made on the first request; a key whose
     // creation failed keeps nil, so its error is printed once. Only on vertex programs.

@@ -149,6 +149,11 @@ void InitMetalCaps(GraphicsCaps& caps, MTLDevice* device)
     caps.hasMipStreaming = true;
     caps.npotSupport = 2;
     caps.npotRenderTextureSupport = 2;
+    // What screen-space shadows need follows from the values above, as on every device: a
+    // sampleable depth texture, comparison sampling of the shadow map, screen-sized targets.
+    caps.hasScreenSpaceShadowDepthTexture = caps.hasDepthTextures;
+    caps.hasScreenSpaceShadowCompare = caps.hasNativeShadowMaps;
+    caps.hasScreenSpaceShadowTarget = caps.npotRenderTextureSupport > 0;
     caps.gpuSkinningFlags = 0;
     const uint32_t dims[GraphicsCaps::kVertexFormatCount] = {15, 10, 8, 8, 8, 10, 10, 8, 8, 10, 10, 15, 15};
     for (int i = 0; i < GraphicsCaps::kVertexFormatCount; ++i)

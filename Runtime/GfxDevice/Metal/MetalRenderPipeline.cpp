@@ -154,7 +154,15 @@ MTLRenderPipelineState* CreateMetalRenderPipelineState(const metal::PipeKey& key
             const ChannelInfo& channel = channels.channels[c];
             const int32_t attributeIndex = vertexProgram->m_VertexInputs[c];
             const uint64_t bufferIndex = uint64_t(key.firstVertexBuffer) + (channel.stream & 3);
-            if (attributeIndex < 0 || !FitsSlot(uint64_t(attributeIndex), "attribute") || !FitsSlot(bufferIndex, "vertex buffer"))
+            if (attributeIndex < 0)
+            {
+                // The cache keeps the failure for its key, so this shows once a key.
+                ErrorString(Format("Metal: the vertex program '%s' reads channel %d, which its data maps to no attribute; the pipeline is not made",
+                                   vertexProgram->GetName().c_str(), c)
+                                .c_str());
+                return nullptr;
+            }
+            if (!FitsSlot(uint64_t(attributeIndex), "attribute") || !FitsSlot(bufferIndex, "vertex buffer"))
                 return nullptr;
             MTLVertexAttributeDescriptor* attribute = vertex->attributes(NSUInteger(attributeIndex));
             attribute->format = MTLVertexFormat(VertexChannelToVertexFormat(channel));

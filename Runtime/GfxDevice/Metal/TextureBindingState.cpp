@@ -4,7 +4,9 @@
 #include <cstring>
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 using namespace metalsw;
 
@@ -59,6 +61,14 @@ const MetalTextureRecord& TextureBindingState::DefaultRecord()
 
 bool TextureBindingState::SetTexture(int stage, int textureSlot, int samplerSlot, TextureID id)
 {
+    // Slots come from program data: one outside its table is refused (a sampler slot of -1 is none).
+    if (textureSlot < 0 || textureSlot >= kTextureSlots || samplerSlot < -1 || samplerSlot >= kSamplerSlots)
+    {
+        ErrorString(Format("Metal: texture slot %d with sampler slot %d lies outside the %d texture and %d sampler slots; the binding is refused",
+                           textureSlot, samplerSlot, kTextureSlots, kSamplerSlots)
+                        .c_str());
+        return false;
+    }
     const uint32_t value = uint32_t(id);
     // The map logs an id out of its range; such an id, and one without a record, bind the default.
     const MetalTextureRecord* record = value < kMaxTextureRecordID && value != 0 ? GetMetalTextureRecord(id) : nullptr;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include <algorithm>
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -855,6 +856,9 @@ void RemovePendingMipSurface(RenderSurfaceBase* surface)
 
 void GfxDeviceGLES::SetTextures(ShaderType, int count, const TextureBinding* bindings)
 {
+    // One program's stages share the texture units: every binding is a fragment slot's.
+    if (IsDrawTraceOn())
+        NoteDrawTraceTextures(count, bindings);
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = GetTextureRecordGLES(bindings[i].textureID);

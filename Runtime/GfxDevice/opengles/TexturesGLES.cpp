@@ -2,6 +2,7 @@
 // fallback, partial uploads, mips, native textures, plug-in updates and the three copies.
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include <algorithm>
+#include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
@@ -173,6 +174,8 @@ uint64_t UploadTextureLevels(GLESApiLayer& api, GLESStateRecord& state, TextureR
 
 uint64_t GfxDeviceGLES::UploadWholeTexture(TextureID texture, GLenum target, int32_t format, const GLESTextureUpload& upload)
 {
+    if (IsDrawTraceOn())
+        NoteDrawTraceTextureUpload(texture, upload.width, upload.height, format);
     TextureRecordGLES* record = PrepareRecord(m_Api, *m_StateRecord, texture, target);
     if (record == nullptr)
         return 0;
@@ -238,6 +241,8 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, GraphicsFormat for
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    if (IsDrawTraceOn())
+        NoteDrawTraceTextureDeleted(texture);
     const TextureRecordGLES* record = GetTextureRecordGLES(texture);
     if (record == nullptr)
         return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -272,7 +273,17 @@ TEST(ShaderCompiler, MakesARecordPerVariantAndPlatformThatParsesBackIntoWhatItWa
         EXPECT_STREQ(record.subProgram.m_ConstantBuffers[0].m_Name.c_str(), "gl_DefaultUniformBlock");
         EXPECT_EQ(record.subProgram.m_ConstantBufferBindings.size(), 1u);
         EXPECT_EQ(record.subProgram.m_TextureParams.size(), vertex ? 0u : 1u);
-        EXPECT_EQ(record.subProgram.m_Channels.m_Channels.size(), vertex ? 2u : 0u);
+        ASSERT_EQ(record.subProgram.m_Channels.m_Channels.size(), vertex ? 2u : 0u);
+        // A Metal channel's target is the stage-in attribute its text reads it from, from 13 on.
+        const char* const members[2] = {"in_POSITION0 [[attribute(", "in_TEXCOORD0 [[attribute("};
+        for (size_t c = 0; vertex && c < 2; ++c)
+        {
+            const ShaderBindChannel& channel = record.subProgram.m_Channels.m_Channels[c];
+            EXPECT_EQ(channel.source, c == 0 ? 0 : 4);
+            const size_t at = code.find(members[c]);
+            ASSERT_NE(at, std::string::npos) << code;
+            EXPECT_EQ(channel.target, 13 + atoi(code.c_str() + at + strlen(members[c]))) << members[c];
+        }
     }
     SetMetalDevice(nullptr);
 

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalBoundProgramFixture.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Shaders/Shader.h"
 #include <fstream>
@@ -319,9 +321,22 @@ TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvent
     range.topology = 1;
     range.indexCount = 4;
     range.vertexCount = 3;
+    // Fragment slot 1 holds an uploaded texture, slot 0 one never uploaded, slot 2 a deleted one;
+    // the vertex stage's bindings are not traced.
+    const TextureID uploaded = device->CreateTextureID(), unknown = device->CreateTextureID(), deleted = device->CreateTextureID();
+    const uint8_t pixels[4 * 2 * 4] = {};
+    const int32_t format = GetGraphicsFormat(kTexFormatRGBA32, true);
+    device->UploadTexture2D(uploaded, 2, format, pixels, sizeof(pixels), 4, 2, 1, 0);
+    device->UploadTexture2D(deleted, 2, format, pixels, sizeof(pixels), 4, 2, 1, 0);
+    device->DeleteTexture(deleted);
+    const TextureBinding bindings[3] = {{0, 0, 0, unknown}, {1, 1, 0, uploaded}, {2, 2, 0, deleted}};
+    device->SetTextures(kShaderFragment, 3, bindings);
+    const TextureBinding vertexBinding[1] = {{3, 3, 0, uploaded}};
+    device->SetTextures(kShaderVertex, 1, vertexBinding);
     SetDrawTraceFrame(8);
     device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
     CloseDrawTrace();
+    device->DeleteTexture(uploaded);
     DrawTriangle();
     SetDrawTraceShaderNamer([](const Shader* shader) { return shader->GetName(); });
     device->DeleteBuffer(indices);
@@ -329,6 +344,7 @@ TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvent
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "7 triangles 3 0 1 8,4,32,16 12,6,20,8 -\n8 strip 4 2 1 8,4,32,16 off Test_Shader\n");
+    EXPECT_EQ(text.str(), "7 triangles 3 0 1 8,4,32,16 12,6,20,8 - - - - - - - - -\n8 strip 4 2 1 8,4,32,16 off Test_Shader - 4x2:" +
+                              std::to_string(format) + " - - - - - -\n");
     EXPECT_FALSE(IsDrawTraceOn());
 }

@@ -86,6 +86,10 @@ TEST_F(MetalDeviceCapsTest, TheDeviceNameGivesTheVendorWordsInAnyCaseAndTheCapsL
     EXPECT_EQ(caps->copyTextureSupport, 31);
     EXPECT_EQ(caps->defaultRenderFormat, 4);
     EXPECT_EQ(caps->defaultLinearRenderFormat, 8);
+    // Depth textures, comparison sampling and screen-sized targets: screen-space shadows can run.
+    EXPECT_TRUE(caps->hasScreenSpaceShadowDepthTexture);
+    EXPECT_TRUE(caps->hasScreenSpaceShadowCompare);
+    EXPECT_TRUE(caps->hasScreenSpaceShadowTarget);
 }
 
 TEST_F(MetalDeviceCapsTest, FeatureSetsDecideSizesTargetsAndTheFeatureBlock)

@@ -99,7 +99,7 @@ protected:
 
     RenderSurfaceBase* NewTarget(int width, int height, int samples = 1, uint32_t flags = 0)
     {
-        return device->CreateRenderColorSurface(TextureID(), width, height, samples, 1, 8, 0, flags);
+        return device->CreateRenderColorSurface(TextureID(), width, height, samples, 1, 0, 0, flags);
     }
     void DestroyTarget(RenderSurfaceBase* surface) { device->DestroyRenderSurface(&surface); }
     static RenderTargetSetup SetupOf(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr)

@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalBoundProgramFixture.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -177,7 +180,7 @@ TEST_F(MetalDrawPath, ANewStencilReferenceReachesTheNextDrawAndNoDepthTargetGets
     Draw({Range(0, 3)});
     EXPECT_EQ(LastDraw().state.stencilFrontReference, 7u);
 
-    RenderSurfaceBase* target = device->CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, 8, 0, 0);
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, 0, 0, 0);
     RenderTargetSetup setup;
     memset(&setup, 0, sizeof(setup));
     setup.color[0] = target;
@@ -370,4 +373,103 @@ TEST_F(MetalDrawPath, SheetValuesReachTheBoundProgramsConstantBuffer)
     memcpy(stored, static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0] + 128, 16);
     EXPECT_EQ(stored[0], 0.125f);
     EXPECT_EQ(stored[2], 0.5f);
+}
+
+// A buffer named by its id takes the bytes where the bound programs read it (only as far as it
+// goes); a name they do not list, or no bytes, changes nothing.
+TEST_F(MetalDrawPath, AConstantBufferUpdatedByNameReachesTheNextDraw)
+{
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    float values[40];
+    for (int i = 0; i < 40; ++i)
+        values[i] = float(i) + 0.5f;
+    FastPropertyName name, other;
+    FastPropertyName::InitByName(name, "VGlobals");
+    FastPropertyName::InitByName(other, "NotListedGlobals");
+    device->UpdateConstantBuffer(other.index, values, 16);
+    device->UpdateConstantBuffer(name.index, nullptr, 16);
+    device->UpdateConstantBuffer(name.index, values, int(sizeof(values)));
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    Draw({Range(0, 3)});
+    const MTLDrawRecord& draw = LastDraw();
+    ASSERT_NE(draw.state.buffers[0][0], nullptr);
+    float stored[36];
+    memcpy(stored, static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0], sizeof(stored));
+    // The colour past the matrices is the update's; the draw writes its own world matrix at 0.
+    for (int i = 32; i < 36; ++i)
+        EXPECT_EQ(stored[i], values[i]) << i;
+}
+
+// Side-by-side stereo draws once per eye: each draw's eye-index buffer holds its eye and its
+// stereo globals the per-eye image the stereo support keeps; a draw outside stereo reads eye 0
+// and the shared image.
+TEST_F(MetalDrawPath, StereoDrawsGiveEachEyeItsIndexAndItsImage)
+{
+    vertexParams.AddConstantBuffer("ZelkoStereoGlobals", 1088, 1, 0);
+    vertexParams.AddConstantBuffer("ZelkoStereoEyeIndex", 16, 2, 0);
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    Matrix4x4f left, right;
+    left.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    right.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+    device->SetSinglePassStereoMode(1);
+    device->SetStereoMatrix(0, kStereoMatrixView, left);
+    device->SetStereoMatrix(1, kStereoMatrixView, right);
+    auto check = [&](const MTLDrawRecord& draw, int eye, int image) {
+        SCOPED_TRACE("eye " + std::to_string(eye));
+        ASSERT_NE(draw.state.buffers[0][1], nullptr);
+        ASSERT_NE(draw.state.buffers[0][2], nullptr);
+        int32_t index = -1;
+        memcpy(&index, static_cast<const uint8_t*>(draw.state.buffers[0][2]->contents()) + draw.state.bufferOffsets[0][2], 4);
+        EXPECT_EQ(index, eye);
+        const uint8_t* globals = static_cast<const uint8_t*>(draw.state.buffers[0][1]->contents()) + draw.state.bufferOffsets[0][1];
+        int wrong = 0;
+        for (int offset = 0; offset < 1088; offset += 4)
+        {
+            float value;
+            memcpy(&value, globals + offset, 4);
+            wrong += value != device->GetSinglePassStereo().GetImageValue(image, offset) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+    };
+    const size_t before = Pass().draws.size();
+    Draw({Range(0, 3)});
+    ASSERT_EQ(Pass().draws.size(), before + 2);
+    check(Pass().draws[before], 0, 1);
+    check(Pass().draws[before + 1], 1, 1);
+    // The per-eye image's scale-offset (each eye's half) differs from the shared one's (the whole).
+    EXPECT_EQ(device->GetSinglePassStereo().GetImageValue(1, kStereoImageScaleOffset), 0.5f);
+    EXPECT_EQ(device->GetSinglePassStereo().GetImageValue(0, kStereoImageScaleOffset), 1.0f);
+    device->SetSinglePassStereoMode(0);
+    Draw({Range(0, 3)});
+    check(LastDraw(), 0, 0);
+}
+
+// A stage's value stream ends in its texture section: its bindings reach that stage's slots, the
+// uploaded texture at the next draw; a section longer than the stream binds nothing.
+TEST_F(MetalDrawPath, TheTexturesOfAFragmentStreamAreBoundForTheDraw)
+{
+    const TextureID id = device->CreateTextureID();
+    const uint8_t pixels[4 * 4 * 4] = {};
+    device->UploadTexture2D(id, 2, GetGraphicsFormat(kTexFormatRGBA32, false), pixels, sizeof(pixels), 4, 4, 1, 0);
+    auto bindFragment = [&](uint32_t count, size_t cut) {
+        std::vector<uint8_t> stream;
+        AppendWords(stream, {0xFFFF, count, 2, 2, 0, id});
+        GfxShaderSet set;
+        set.programs[kShaderVertex] = vertex.get();
+        set.params[kShaderVertex] = &vertexParams;
+        set.programs[kShaderFragment] = fragment.get();
+        set.params[kShaderFragment] = &fragmentParams;
+        set.streamSizes[kShaderFragment] = uint32_t(stream.size() - cut);
+        const uint8_t* streams[kShaderTypeCount] = {nullptr, nullptr, stream.data()};
+        device->SetShadersThreadable(set, streams);
+    };
+    bindFragment(2, 0);  // two bindings announced, one there: refused
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.textures[1][2], nullptr);
+    bindFragment(1, 0);
+    Draw({Range(0, 3)});
+    EXPECT_EQ(LastDraw().state.textures[1][2], GetMetalTextureRecord(id)->texture);
+    device->DeleteTexture(id);
 }

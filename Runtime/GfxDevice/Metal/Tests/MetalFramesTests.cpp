@@ -91,6 +91,34 @@ TEST_F(MetalFramesTest, DrawsWithoutATargetChangeShareOneEncoderAndLoadActionsCo
     device->PresentFrame();
 }
 
+// A colour surface carries its render-texture format, sRGB by its flag (as render textures make
+// them): each gets the pixel format of the table, so a pass can open on it.
+TEST_F(MetalFramesTest, ColourSurfacesTakeThePixelFormatOfTheirRenderTextureFormat)
+{
+    struct Case
+    {
+        int renderTextureFormat;
+        uint32_t flags;
+        uint64_t pixelFormat;
+    };
+    const Case cases[] = {{0, 0, MTLPixelFormatBGRA8Unorm}, {0, 4, MTLPixelFormatBGRA8Unorm_sRGB}, {2, 0, MTLPixelFormatRGBA16Float}};
+    device->BeginFrame();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.renderTextureFormat);
+        RenderSurfaceBase* target = device->CreateRenderColorSurface(TextureID(), 16, 8, 1, 1, c.renderTextureFormat, 0, c.flags);
+        const RenderSurfaceMetal& surface = *static_cast<RenderSurfaceMetal*>(target);
+        ASSERT_NE(surface.texture, nullptr);
+        EXPECT_EQ(uint64_t(surface.texture->pixelFormat()), c.pixelFormat);
+        device->SetRenderTargets(SetupOf(target));
+        EXPECT_NE(device->EnsureRenderEncoder(), nullptr);
+        device->EndPass(false);
+        DestroyTarget(target);
+    }
+    device->EndFrame();
+    device->PresentFrame();
+}
+
 TEST_F(MetalFramesTest, StoreActionsFollowTheTableAndTheCaps)
 {
     GraphicsCaps& caps = GraphicsCaps::Instance();

@@ -217,6 +217,10 @@ TEST_F(MetalPipelines, AFailedKeyReportsOnceAndBadSlotsFailCleanly)
     m_Vertex.m_VertexInputs[4] = 40;
     EXPECT_EQ(Make(Key(Formats({MTLPixelFormatRGBA16Float}))), nullptr);
     EXPECT_EQ(CountOccurrences(capture.Text(), "attribute index 40 lies beyond the 31 slots"), 1);
+    // A channel the program reads that its data maps to no attribute is said, never silent.
+    m_Vertex.m_VertexInputs[4] = -1;
+    EXPECT_EQ(Make(Key(Formats({MTLPixelFormatRG16Float}))), nullptr);
+    EXPECT_EQ(CountOccurrences(capture.Text(), "Metal: the vertex program 'TestVertex' reads channel 4, which its data maps to no attribute"), 1);
     m_Vertex.m_VertexInputs[4] = 1;
     key = Key(Formats({MTLPixelFormatRGBA16Float}));
     key.firstVertexBuffer = 30;

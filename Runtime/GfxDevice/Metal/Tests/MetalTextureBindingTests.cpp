@@ -92,6 +92,17 @@ TEST_F(MetalTextureBindings, IdsWithoutATextureBindTheTransparentDefaultAndIdZer
     EXPECT_EQ(state.GetTextureRange(2).dirtyLast, 3);
     EXPECT_EQ(state.GetTextureRange(2).boundLast, 3);
     EXPECT_TRUE(state.SetTexture(5, 0, 0, 777)) << "a stage above 2 changes nothing";
+    // Slots from program data outside the 64 texture and 16 sampler slots are refused, logged,
+    // and change nothing.
+    {
+        LogCapture log;
+        EXPECT_FALSE(state.SetTexture(2, 64, 0, 777));
+        EXPECT_FALSE(state.SetTexture(2, -1, 0, 777));
+        EXPECT_FALSE(state.SetTexture(2, 1, 16, 777));
+        EXPECT_EQ(CountOccurrences(log.Text(), "lies outside the 64 texture and 16 sampler slots; the binding is refused"), 3);
+    }
+    EXPECT_EQ(state.GetTexture(2, 1), nullptr);
+    EXPECT_EQ(state.GetTextureRange(2).boundLast, 3);
 }
 
 TEST_F(MetalTextureBindings, ChangedSlotsGoToTheOpenEncoderInRangesAndANewEncoderGetsThemAll)
