@@ -23,6 +23,9 @@ namespace
 {
 LazyStaticObject<PlayObserver> s_PlayObserver(kMemManager, "Shell", "PlayObserver", false);
 
+// Hidden and never saved: the flags the engine's helper objects carry.
+constexpr uint32_t kEngineHelperHideFlags = 61;
+
 // FNV-1a over the bytes, 64 bits: enough to tell two frames apart, cheap enough for every frame.
 struct FrameHash
 {
@@ -218,6 +221,11 @@ uint64_t PlayObserver::HashFrame(MatchView* match)
     for (Object* object : found)
     {
         Transform& transform = *static_cast<Transform*>(object);
+        // The engine's own hidden helpers (a reflection probe's capture camera, a renderer's
+        // identity transform) are how a scene is drawn, not what it plays.
+        const GameObject* owner = transform.GetGameObjectPtr();
+        if (owner != nullptr && (owner->GetHideFlags() & kEngineHelperHideFlags) == kEngineHelperHideFlags)
+            continue;
         Vector3f position;
         Quaternionf rotation;
         transform.GetPositionAndRotation(position, rotation);

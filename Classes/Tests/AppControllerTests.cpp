@@ -249,6 +249,24 @@ TEST(PlayObserverHash, OneParticleMovedOrAddedChangesTheFrameHash)
     DestroyObjectImmediately(object);
 }
 
+// The hash is of the play: an object of the scene changes it when it moves or appears, while the
+// engine's hidden helpers (made by the way a scene is drawn, such as a reflection probe's capture
+// camera) leave it as it was wherever they stand.
+TEST(PlayObserverHash, TheScenesObjectsCountAndTheEnginesHiddenHelpersDoNot)
+{
+    const uint64_t before = PlayObserver::HashFrame(nullptr);
+    GameObject* helper = CreateGameObject("Reflection Probes Camera", true, "Transform", nullptr);
+    helper->SetHideFlags(61);
+    helper->GetTransformPtr()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(PlayObserver::HashFrame(nullptr), before) << "a hidden helper";
+    GameObject* partlyHidden = CreateGameObject("Shown", true, "Transform", nullptr);
+    partlyHidden->SetHideFlags(1);
+    EXPECT_NE(PlayObserver::HashFrame(nullptr), before) << "an object hidden from the hierarchy only is the scene's";
+    DestroyObjectImmediately(partlyHidden);
+    EXPECT_EQ(PlayObserver::HashFrame(nullptr), before);
+    DestroyObjectImmediately(helper);
+}
+
 // "-animation-trace": one line a frame for each transform an Animation wrote, however many of its
 // curves wrote it, with the values it holds at the frame's end and its path last; a frame that
 // writes nothing prints nothing.
