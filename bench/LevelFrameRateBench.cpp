@@ -66,12 +66,12 @@ double TimedRun(const std::string& command, std::string* output = nullptr)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
-// The player's command on the two cores, in its own user folders; the rasterizer threads are left
-// to the player's own rule.
-std::string PlayerCommand(const std::string& cores, const std::string& arguments)
+// The player's command on the two cores, in its own user folders, with the environment's
+// assignments added; the rasterizer threads are left to the player's own rule.
+std::string PlayerCommand(const std::string& cores, const std::string& arguments, const std::string& environment = std::string())
 {
     const std::string home = (kPlace / "home").string();
-    return "cd '" + std::string(ZELKO_PLAYER_BUNDLE) + "' && env -u LP_NUM_THREADS HOME='" + home + "' XDG_DATA_HOME='" + home +
+    return "cd '" + std::string(ZELKO_PLAYER_BUNDLE) + "' && env -u LP_NUM_THREADS " + environment + " HOME='" + home + "' XDG_DATA_HOME='" + home +
            "/data' XDG_CONFIG_HOME='" + home + "/config' XDG_CACHE_HOME='" + home + "/cache' XDG_STATE_HOME='" + home +
            "/state' taskset -c " + cores + " ./ZelkoPlayer -scene Level-1-1 -input-events '" ZELKO_ASSETS_FOLDER
            "/Content/Inputs/Level-1-1.win.events' " + arguments;
@@ -120,11 +120,11 @@ void BM_LevelFrameRate_Ours(benchmark::State& state)
         state.SetIterationTime(perFrame);
         state.counters["fps"] = 1.0 / perFrame;
         std::string output;
-        if (TimedRun("SDL_VIDEODRIVER=offscreen " + PlayerCommand(cores, "-window -frame-count " + std::to_string(kFrames) + " -state-hash '" +
-                                                                             hashes.string() + "'"),
+        if (TimedRun(PlayerCommand(cores, "-window -frame-count " + std::to_string(kFrames) + " -state-hash '" + hashes.string() + "'",
+                                   "SDL_VIDEODRIVER=offscreen"),
                      &output) < 0.0)
         {
-            state.SkipWithError(("the windowed player failed: " + output.substr(0, 300)).c_str());
+            state.SkipWithError(("the windowed player failed: " + output.substr(output.size() > 300 ? output.size() - 300 : 0)).c_str());
             return;
         }
         std::vector<double> intervals = FrameIntervals(hashes);
@@ -179,6 +179,12 @@ void BM_LevelFrameRate_Anchor(benchmark::State& state)
             return;
         }
         const double milliseconds = std::stod(output.substr(field + 12));
+        if (output.find("\"error_occurred\": true") != std::string::npos || !(milliseconds > 0.0))
+        {
+            const size_t message = output.find("\"error_message\":");
+            state.SkipWithError(("the anchor failed: " + output.substr(message == std::string::npos ? 0 : message, 200)).c_str());
+            return;
+        }
         state.SetIterationTime(milliseconds / 1000.0);
         state.counters["fps"] = 1000.0 / milliseconds;
     }
