@@ -36,6 +36,7 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
 #include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RealGfxDeviceOwnership.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -44,6 +45,10 @@
 #include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+#include "Classes/Zelko/FullScreenMovie.h"
+#include "Platform/Media/MediaAudioDevice.h"
+#include "Platform/Media/MediaTimeSource.h"
+#include "Platform/Shell/HeadlessClock.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Math/Rand.h"
@@ -73,6 +78,14 @@ const RunBeforeMain s_FrameResolvedHookInstaller([] {
         if (delegate != nullptr && delegate->RespondsTo(kOnFrameResolved))
             delegate->OnFrameResolved();
     };
+});
+
+// A present is told what it is on the thread that asks for it.
+const RunBeforeMain s_PresentTagSourceInstaller([] {
+    SetZelkoPresentTagSource([] {
+        const ZelkoAppController* controller = GetAppController();
+        return controller != nullptr ? controller->TakePresentTag() : ZelkoPresentTag();
+    });
 });
 
 // The life-cycle notification that follows the delegate's callback of the same event.
@@ -324,6 +337,11 @@ bool ReadShellOptions(ZelkoShellOptions& options)
     }
     // Windowed runs play on the machine's audio device unless "audio-output" says otherwise.
     AudioManager::SetDeviceOutputByDefault(options.window);
+    // So do the tracks of movies and clips that no engine audio takes; headless they are dropped.
+    const bool deviceOutput = HasCommandLineOption(core::string("audio-output"))
+                                  ? GetCommandLineOptionValue(core::string("audio-output")) == "device"
+                                  : options.window;
+    mediasw::SetMediaDirectAudioOutput(deviceOutput);
     // The capture folder is made last, so a refused option leaves nothing behind.
     return !options.capture.IsOn() || MakeCaptureFolder(options.capture.folder);
 }
@@ -403,6 +421,8 @@ void ZelkoAppController::ApplicationDidBecomeActive()
             ZelkoWillResume();
             ZelkoPause(0);
         }
+        if (m_PausedAtResign && IsFullScreenMoviePlaying())
+            TryResumeFullScreenMovie();
         ZelkoSetPlayerFocus(1);
     }
     else if (!m_StartScheduled)
@@ -643,6 +663,14 @@ void ZelkoAppController::RepaintDisplayLink()
     DisplayLink* link = GetDisplayLink();
     if (link != nullptr)
         link->SetPaused(true);
+    // Movies play on the shell's frame clock where the shell keeps virtual time, so runs reproduce.
+    if (KeepsVirtualTime())
+    {
+        if (!m_MediaClock)
+            mediasw::SetMediaTimeSource(m_MediaClock = std::make_shared<mediasw::ManualMediaTimeSource>());
+        m_MediaClock->Set(GetHeadlessClockTime());
+        SyncFullScreenMovieClock();
+    }
     if (!m_Inactive)
     {
         m_InDisplayLinkTick = true;
@@ -668,6 +696,13 @@ void ZelkoAppController::Repaint()
     ZelkoProcessPendingShellRequests();
     if (!ZelkoIsPaused())
         ZelkoDrawFrame();
+    else if (IsFullScreenMoviePlaying() && GetSelectedRenderingAPI() != kZelkoApiMetal)
+    {
+        // Under Metal the screen keeps the paused frame; without graphics nothing is drawn.
+        if (KeepsVirtualTime() && IsGLESDeviceRunning())
+            WaitForFullScreenMoviePicture(10.0);
+        CallbackPresent();
+    }
 }
 
 void ZelkoAppController::CallbackGfxInited()
@@ -675,7 +710,10 @@ void ZelkoAppController::CallbackGfxInited()
     m_GraphicsInited = true;
     const int api = GetSelectedRenderingAPI();
     if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && IsGLESDeviceRunning())
+    {
+        const RealGfxDeviceOwnership owner;
         InitRenderingGLES(api);
+    }
     if (api == kZelkoApiMetal)
     {
         // Metal always multisamples.
@@ -708,9 +746,14 @@ void ZelkoAppController::RecreateRenderingSurface()
     params.useCVTextureCache = 0;
     if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnBeforeMainDisplaySurfaceRecreate))
         m_RenderDelegate->OnBeforeMainDisplaySurfaceRecreate(&params);
-    ZelkoRecreateMainDisplaySurface(params);
     const ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
-    ZelkoRecreateRenderingSurface(surface->renderColorBuffer, surface->renderDepthBuffer);
+    {
+        // The surfaces are built with the device's context: on the thread that holds it.
+        const RealGfxDeviceOwnership owner;
+        ZelkoRecreateMainDisplaySurface(params);
+        surface = ZelkoGetMainDisplaySurface();
+        ZelkoRecreateRenderingSurface(surface->renderColorBuffer, surface->renderDepthBuffer);
+    }
     // Without surfaces (no device) the engine still renders at the size it asked for.
     if (surface->renderColorBuffer == nullptr)
         ZelkoSetRenderingSize(int(surface->targetW), int(surface->targetH));
@@ -940,9 +983,24 @@ void ZelkoAppController::ViewWillTransition(int from, int to)
     KeyboardDelegate::FinishReorientation();
 }
 
+ZelkoPresentTag ZelkoAppController::TakePresentTag() const
+{
+    // The frames the display link draws carry the event file's numbers; the start's own frames
+    // come before its first one and have none.
+    ZelkoPresentTag tag;
+    tag.frame = m_InDisplayLinkTick ? m_RunLoop.GetTickCount() : -1;
+    tag.suppressed = m_PresentSuppressed || m_Inactive;
+    tag.given = true;
+    return tag;
+}
+
 void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
 {
-    if (m_PresentSuppressed || m_Inactive)
+    // Runs on the thread that makes the present (the render worker in the threaded modes): what
+    // the present is was said on the main thread when it was asked for and travels in its record.
+    // A device that hands no record presents on the main thread, where the shell answers now.
+    const ZelkoPresentTag tag = record != nullptr && record->tag.given ? record->tag : TakePresentTag();
+    if (tag.suppressed)
         return;
     if (record != nullptr)
         m_LastPresentRecord = *record;
@@ -954,13 +1012,14 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
     // Each display resolves and copies its frame onto its screen (the plug-in hears of the
     // resolved frame on the way).
     DisplayManager::Instance().Present();
+    // A movie shows over the paused engine's frame.
+    if (!metal && IsFullScreenMoviePlaying())
+        DrawFullScreenMovieGLES();
     ++m_Presents;
-    // The frames the display link draws carry the event file's numbers; the start's own frames
-    // come before its first one.
-    const long long frame = m_RunLoop.GetTickCount();
-    if (m_InDisplayLinkTick && m_Options.capture.Wants(frame) && metal)
+    const long long frame = tag.frame;
+    if (frame >= 0 && m_Options.capture.Wants(frame) && metal)
         ZelkoCaptureMainDrawableMTL(frame);
-    else if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
+    else if (frame >= 0 && m_Options.capture.Wants(frame))
     {
         // The screen is what the main display's system framebuffer holds after the present.
         int width = 0;
@@ -1109,11 +1168,26 @@ void ZelkoAppController::ApplyEvent(const ShellEvent& event)
             ApplicationOpenURL(event.argument.c_str(), nullptr, nullptr);
             break;
         case ShellEvent::kTouch:
+            // A movie's view is over the engine's: its touches are the movie's.
+            if (IsFullScreenMoviePlaying())
+            {
+                if (event.phase == 0)
+                    FullScreenMovieTouchBegan();
+                break;
+            }
+            ApplyInputEvent(event);
+            break;
         case ShellEvent::kTilt:
         case ShellEvent::kShake:
         case ShellEvent::kPad:
             ApplyInputEvent(event);
             break;
+        case ShellEvent::kMovie:
+        {
+            const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            ZelkoPlayFullScreenMovie(event.argument.c_str(), black, 0, 1, event.pressed);
+            break;
+        }
         case ShellEvent::kText:
             ZelkoKeyboardTypeText(event.argument.c_str(), -1);
             break;
@@ -1279,6 +1353,17 @@ int ZelkoAppController::Finish()
         return m_ExitCode;
     m_Finished = true;
     m_RunLoop.SetDisplayLink(nullptr);
+    // A movie still showing goes before the engine, with what its end left for the next turn.
+    if (IsFullScreenMoviePlaying())
+    {
+        FinishFullScreenMovies();
+        DrainMainThreadQueue();
+    }
+    if (m_MediaClock)
+    {
+        mediasw::SetMediaTimeSource(nullptr);
+        m_MediaClock.reset();
+    }
     // A quit the scripts agreed to has taken the engine down already.
     if (!m_Terminated)
         ApplicationWillTerminate();

@@ -1,8 +1,10 @@
 #pragma once
 // The shell's application controller and the options it runs with: start-up, the life-cycle
 // events and one frame per display-link tick. Main thread only.
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <optional>
 #include "Classes/FrameCapture.h"
@@ -13,6 +15,11 @@
 #include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "Runtime/Utilities/CoreString.h"
+
+namespace mediasw
+{
+class ManualMediaTimeSource;
+}
 
 struct ShellEvent;
 struct ShellNotification;
@@ -152,9 +159,14 @@ public:
     void Repaint();
     void ProcessTouchEvents() {}
     void CallbackGfxInited();
+    // What the shell says of a present asked for now (main thread): the display-link tick's
+    // number, or -1 outside the ticks, and whether presents are held back.
+    ZelkoPresentTag TakePresentTag() const;
+    // A present made, on the thread that makes it, with the record the device hands (whose tag
+    // says what the present is; without a record the shell answers at once).
     void CallbackPresent(const ZelkoPresentRecord* record = nullptr);
     // How many frames the capture wrote, and the record of the last present.
-    int GetCapturedFrameCount() const { return m_CapturedFrames; }
+    int GetCapturedFrameCount() const { return m_CapturedFrames.load(); }
     void CallbackFramerateChange(int framesPerSecond);
     bool IsPaused() const;
     void SetPaused(bool paused);
@@ -163,7 +175,7 @@ public:
     bool IsTouchPumpEnabled() const { return m_TouchPump; }
     bool IsEngineReady() const { return m_EngineReady; }
     bool IsInactive() const { return m_Inactive; }
-    int GetPresentCount() const { return m_Presents; }
+    int GetPresentCount() const { return m_Presents.load(); }
     // The record of the last present that carried one (zero before).
     const ZelkoPresentRecord& GetLastPresentRecord() const { return m_LastPresentRecord; }
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
@@ -229,11 +241,14 @@ private:
     bool m_NamedSceneRequested = false;
     // "-scene" named a scene the build lacks: the run ends with exit code 2.
     bool m_SceneRefused = false;
-    int m_Presents = 0;
+    // Written by the presenting thread.
+    std::atomic<int> m_Presents{0};
     ZelkoPresentRecord m_LastPresentRecord;
-    int m_CapturedFrames = 0;
+    std::atomic<int> m_CapturedFrames{0};
     // Set while the display link's tick draws: the frames the event file's counter numbers.
     bool m_InDisplayLinkTick = false;
+    // The media layer's time source while the shell keeps virtual time: the frame clock.
+    std::shared_ptr<mediasw::ManualMediaTimeSource> m_MediaClock;
 
     // The main view: its size handed to the engine, its content orientation, its rebuild marks.
     float m_SurfaceSize[2] = {-1.0f, -1.0f};

@@ -9,9 +9,9 @@
 // then glFinish. The anchor, each frame, with the same program texts ("Standard"'s DEFERRED pass,
 // the deferred lighting shader's light and final passes, the collector, the stencil marking, the
 // reflections' composite, the shadow caster) compiled by itself, the same meshes (the level's and
-// the built-in light volumes, made from the same descriptions) and the same target formats: the 512 x 512 shadow map of the five
-// casters, the four-target G-buffer with a depth-stencil texture and stencil 128 + 64 + layer bit,
-// the depth blitted into a depth texture, the reflections target cleared and composited, the
+// the built-in light volumes, made from the same descriptions) and the same target formats: the 64 x 64 shadow map of the five
+// casters (the size our fit picks here), the four-target G-buffer with a depth-stencil texture and stencil 128 + 64 + layer bit,
+// the forward-only box's depth added to the G-buffer's (for the sun's screen-space shadows), the depth blitted into a depth texture, the reflections target cleared and composited, the
 // screen-space shadows, each local light marked in the stencil (the one around the camera drawn
 // with front faces culled and the greater depth test instead) and drawn as its volume with blend
 // (DstColor, Zero), the sun last as a quad, the final decode, the forward-only box, glFinish.
@@ -36,7 +36,9 @@ namespace
 {
 using namespace deferred_shading_on_mesa;
 
-constexpr int kShadowMapSide = 512;
+// The side our fit picks for the sun's map of this camera and quality level (its casters drawn
+// within a one-texel border).
+constexpr int kShadowMapSide = 64;
 
 // The scene of the Mesa tests, set up once outside a test run and kept to the process's end (its
 // objects belong to the engine, which stops before static objects go).
@@ -469,6 +471,18 @@ struct DeferredAnchor
             gbuffer.Float("_Glossiness", object.glossiness);
             object.mesh->Draw();
         }
+
+        // The forward-only box's depth into the G-buffer's, for the sun's screen-space shadows
+        // (its shadow-caster program, colours and stencil untouched).
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glUseProgram(caster.id);
+        caster.Matrix("zelko_MatrixVP", viewProjection);
+        caster.Vector("zelko_LightShadowBias", 0.0f, 0.0f, 0.0f, 0.0f);
+        caster.Matrix("zelko_ObjectToWorld", forwardBox.world);
+        caster.Matrix("zelko_WorldToObject", forwardBox.inverse);
+        forwardBox.mesh->Draw();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
         // The depth resolved into a texture the passes read.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, gbufferFramebuffer);

@@ -17,7 +17,18 @@
 #include <unistd.h>
 #include <vector>
 #include "Runtime/File/FileSystemEntry.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/SpookyHash.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 #include "Runtime/GI/Enlighten/ZelkoGeoStream.h"
 #include "Runtime/GI/GIKitServices.h"
@@ -242,6 +253,95 @@ void BM_GIThreadGroupExecute_Anchor(benchmark::State& state)
     benchmark::DoNotOptimize(ran.load());
 }
 // ratio-target: GIThreadGroupExecute <= 1.5
+
+// ---- Realtime GI light updates: 100 unchanged realtime lights a frame ----
+
+constexpr int kGILightCount = 100;
+
+bool GIBenchSupportsEverything(int32_t)
+{
+    return true;
+}
+
+struct GILightScene
+{
+    std::vector<GameObject*> objects;
+    GILightScene()
+    {
+        LightmapSettings::SetBakeTypeQuery(&GIBenchSupportsEverything);
+        for (int i = 0; i < kGILightCount; ++i)
+        {
+            GameObject* object = CreateGameObject("GI bench light", true, "Transform", "Light", nullptr);
+            Light* light = object->QueryComponent<Light>();
+            light->SetLightType(i % 3);
+            object->GetTransformPtr()->SetPosition(Vector3f(float(i), float(i % 7), float(i % 11)));
+            objects.push_back(object);
+        }
+    }
+    ~GILightScene()
+    {
+        for (GameObject* object : objects)
+            DestroyObjectImmediately(object);
+        LightmapSettings::SetBakeTypeQuery(nullptr);
+    }
+};
+
+void BM_GILightUpdate_Ours(benchmark::State& state)
+{
+    GILightScene scene;
+    EnlightenRuntimeManager manager;
+    manager.CreateUpdateManager();
+    manager.UpdateLights();
+    for (auto _ : state)
+        manager.UpdateLights();
+    manager.GetUpdateManager()->FlushCommands();
+}
+
+// The same per-light fields quantized, one SpookyHash128 a light, the keys sorted and compared
+// with the last frame's.
+void BM_GILightUpdate_Anchor(benchmark::State& state)
+{
+    GILightScene scene;
+    struct Fields
+    {
+        int32_t values[20];
+    };
+    std::vector<Hash128> last, keys;
+    const auto frame = [&] {
+        dynamic_array<Light*> lights(kMemTempAlloc);
+        CollectRealtimeGILights(lights);
+        keys.clear();
+        for (Light* light : lights)
+        {
+            light->EnsureTransformUpToDate();
+            const SharedLightData& data = light->GetSharedLightData();
+            const Vector3f p = data.localToWorld.GetPosition();
+            const Vector3f d = data.localToWorld.GetAxisZ();
+            Fields fields{};
+            const float floats[15] = {p.x, p.y, p.z, d.x, d.y, d.z, data.m_Range, data.m_SpotAngle, data.m_Color.r, data.m_Color.g,
+                                      data.m_Color.b, data.m_Color.a, data.m_Intensity, data.m_BounceIntensity, data.m_ColorTemperature};
+            for (int i = 0; i < 15; ++i)
+                fields.values[i] = QuantizeForGIHash(floats[i]);
+            fields.values[15] = data.m_Type;
+            fields.values[16] = data.m_Shadows.m_Type;
+            fields.values[17] = data.m_UseColorTemperature;
+            const LightmapBakeMode bake = data.GetBakeMode();
+            fields.values[18] = bake.lightmapBakeType;
+            fields.values[19] = bake.mixedLightingMode;
+            Hash128 key;
+            SpookyHash128(&fields, sizeof(fields), &key.u64[0], &key.u64[1]);
+            keys.push_back(key);
+        }
+        std::sort(keys.begin(), keys.end(), HashLess);
+        const bool same = keys == last;
+        benchmark::DoNotOptimize(same);
+        last.swap(keys);
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+}
+// ratio-target: GILightUpdate <= 1.5
 } // namespace
 
 BENCHMARK(BM_HashedSetDifference_Ours);
@@ -250,3 +350,5 @@ BENCHMARK(BM_GeoStreamRead_Ours);
 BENCHMARK(BM_GeoStreamRead_Anchor);
 BENCHMARK(BM_GIThreadGroupExecute_Ours)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GIThreadGroupExecute_Anchor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GILightUpdate_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GILightUpdate_Anchor)->Unit(benchmark::kMicrosecond);

@@ -21,6 +21,7 @@
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
+#include "Platform/Media/Tests/MediaTestPump.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -93,17 +94,7 @@ protected:
     // real-time wait, which only a broken loader reaches).
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;)
-        {
-            MediaPlayerClock::Get().Sync();
-            m_Playback->Update();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
+        return PumpMediaUntil(done, [this] { m_Playback->Update(); });
     }
     // Flushes until nothing the loader waits for is in flight: no pending seek or multiplier change.
     bool Settle()

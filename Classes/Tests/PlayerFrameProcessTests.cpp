@@ -293,10 +293,13 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     EXPECT_EQ(PlayLines(headless.output), drawn) << headless.output;
 }
 
-// The recorded intro through the device client without a worker ("-force-gfx-st", which holds on
-// the OpenGL ES device): each captured frame is the direct device's byte for byte and matches its
-// reference, and the run plays the same.
-TEST(ThreadedPlayerFrames, TheClientWithoutAWorkerDrawsTheDirectDevicesFramesByteForByte)
+// The recorded intro through the device client, without a worker ("-force-gfx-st", which holds on
+// the OpenGL ES device) and with its render worker ("-force-gfx-mt", which makes the presents and
+// the captures on its own thread, the files named by the numbers the main thread gave their
+// presents): each captured frame is the direct device's byte for byte and matches its reference,
+// and the run plays the same. The menu camera's clear in the title menu's corner and the ball in
+// play at 725 trust no reference.
+TEST(ThreadedPlayerFrames, TheClientDrawsTheDirectDevicesFramesWithAndWithoutItsWorker)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
@@ -304,13 +307,14 @@ TEST(ThreadedPlayerFrames, TheClientWithoutAWorkerDrawsTheDirectDevicesFramesByt
     const char* references[] = {"MainMenu-0195.png", "Level-1-1-0500.png", "Level-1-1-0725.png", "Level-1-1-0760.png"};
     const std::string arguments = "-play-trace -no-frame-pacing -draw-captured-only -random-seed 1 -input-events " ZELKO_ASSETS_FOLDER
                                   "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761";
-    std::vector<RGBAImage> direct, client;
-    std::string directOutput, clientOutput;
+    std::vector<RGBAImage> direct, client, threaded;
+    std::string directOutput, clientOutput, threadedOutput;
     ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-direct " + arguments, list, &direct, &directOutput)) << directOutput;
     ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-st " + arguments, list, &client, &clientOutput)) << clientOutput;
-    const std::string created = "GfxDevice: creating device client; threaded=0\n";
+    ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-mt " + arguments, list, &threaded, &threadedOutput)) << threadedOutput;
     EXPECT_EQ(directOutput.find("creating device client"), std::string::npos) << directOutput;
-    EXPECT_NE(clientOutput.find(created), std::string::npos) << clientOutput;
+    EXPECT_NE(clientOutput.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos) << clientOutput;
+    EXPECT_NE(threadedOutput.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos) << threadedOutput;
     ASSERT_EQ(client.size(), direct.size());
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -318,9 +322,24 @@ TEST(ThreadedPlayerFrames, TheClientWithoutAWorkerDrawsTheDirectDevicesFramesByt
         EXPECT_TRUE(client[i].pixels == direct[i].pixels) << "frame " << list[i];
         EXPECT_TRUE(MatchesReference(client[i], std::string(ZELKO_CLASSES_REFERENCES_FOLDER "/") + references[i])) << list[i];
     }
+    ASSERT_EQ(threaded.size(), direct.size());
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        ASSERT_EQ(threaded[i].width, kWidth);
+        ASSERT_EQ(threaded[i].height, kHeight);
+        EXPECT_TRUE(threaded[i].pixels == direct[i].pixels) << "frame " << list[i];
+        EXPECT_TRUE(MatchesReference(threaded[i], std::string(ZELKO_CLASSES_REFERENCES_FOLDER "/") + references[i])) << list[i];
+    }
+    const uint8_t* corner = threaded[0].At(2, kHeight - 3);
+    EXPECT_TRUE(Is(corner, 49, 77, 121)) << int(corner[0]) << ", " << int(corner[1]) << ", " << int(corner[2]);
+    const BallExtent ball = MeasureBallAtCentre(threaded[2]);
+    EXPECT_GE(ball.width, 30) << "the ball at frame 725 is " << ball.width << " x " << ball.height << " pixels";
+    EXPECT_LE(std::abs(ball.width - ball.height), 4) << ball.width << " x " << ball.height;
     EXPECT_GE(PlayLines(clientOutput).size(), 8u) << clientOutput;
     EXPECT_EQ(PlayLines(clientOutput), PlayLines(directOutput)) << clientOutput;
+    EXPECT_EQ(PlayLines(threadedOutput), PlayLines(directOutput)) << threadedOutput;
     EXPECT_EQ(clientOutput.find("Gfx command not handled"), std::string::npos);
+    EXPECT_EQ(threadedOutput.find("Gfx command not handled"), std::string::npos);
 }
 
 // The recorded intro on the Metal device, directly (mode 0) and through the device client without

@@ -74,10 +74,13 @@ TEST(ShellStartup, TheServicesBelowReadTheShellThroughItsHooks)
     g_ZelkoSystemAtLeast9_0 = saved;
     EXPECT_EQ(hooks.refreshAutorotation, &ZelkoRefreshAutorotation);
     EXPECT_NE(hooks.frameResolved, nullptr);
-    EXPECT_EQ(hooks.createTextureCache, &CreateCVTextureCache);
-    EXPECT_EQ(hooks.createReadableTextureFromCache, &CreateReadableRTFromCVTextureCache);
-    EXPECT_EQ(hooks.glTextureFromCache, &GetGLTextureFromCVTextureCache);
+    EXPECT_NE(hooks.createTextureCache, nullptr);
+    EXPECT_NE(hooks.createReadableTextureFromCache, nullptr);
+    EXPECT_NE(hooks.glTextureFromCache, nullptr);
     EXPECT_EQ(hooks.releasePixelBuffer, &ReleasePixelBufferForTextureCache);
+    EXPECT_NE(hooks.releaseTextureCache, nullptr);
+    EXPECT_NE(hooks.releaseCacheTexture, nullptr);
+    EXPECT_NE(hooks.readBackCacheTexture, nullptr);
 }
 
 namespace

@@ -17,6 +17,7 @@
 // Threads: the allocator and the error report may be called from any thread once installed;
 // install them on one thread before the first use. Records and textures belong to one thread at
 // a time.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -335,30 +336,46 @@ bool CheckGpuTextureFormat(IGpuTexture* texture, int32_t expectedFormat);
 
 // ---- Lights, environment and albedo records ----
 
-// Kit light structures; the type code is each structure's first field.
-struct DirectionalLight
+// Kit light structures; the type code is each structure's first field, then a byte and eight
+// bytes the kit keeps; vectors are four floats (w 1 for positions, 0 for directions). Spot and
+// point lights point at a falloff table of 16 floats that must outlive the light in the kit.
+struct alignas(16) DirectionalLight
 {
     int32_t m_Type = 2;
-    float m_Colour[3] = {0, 0, 0};
-    float m_Direction[3] = {0, 0, 1};
+    uint8_t m_Flag = 0;
+    uint64_t m_Reserved = 0;
+    float m_Direction[4] = {0, 0, 1, 0};
+    float m_Colour[4] = {0, 0, 0, 0};
+    int32_t m_Value = -1;
 };
-struct Spotlight
+static_assert(offsetof(DirectionalLight, m_Direction) == 16 && sizeof(DirectionalLight) == 64, "the kit's directional light layout");
+struct alignas(16) Spotlight
 {
     int32_t m_Type = 0;
-    float m_Colour[3] = {0, 0, 0};
-    float m_Position[3] = {0, 0, 0};
-    float m_Direction[3] = {0, 0, 1};
-    float m_Radius = 1;
-    float m_CosOuterAngle = 0;
-    float m_CosInnerAngle = 1;
+    uint8_t m_Flag = 0;
+    uint64_t m_Reserved = 0;
+    float m_Position[4] = {0, 0, 0, 1};
+    float m_Direction[4] = {0, 0, 1, 0};
+    float m_Colour[4] = {0, 0, 0, 0};
+    int32_t m_Value = 0;
+    float m_Range = 1;
+    float m_OuterAngle = 0;
+    float m_InnerAngle = 0;
+    const float* m_FalloffTable = nullptr;
 };
-struct PointLight
+static_assert(offsetof(Spotlight, m_FalloffTable) == 80 && sizeof(Spotlight) == 96, "the kit's spotlight layout");
+struct alignas(16) PointLight
 {
     int32_t m_Type = 1;
-    float m_Colour[3] = {0, 0, 0};
-    float m_Position[3] = {0, 0, 0};
-    float m_Radius = 1;
+    uint8_t m_Flag = 0;
+    uint64_t m_Reserved = 0;
+    float m_Position[4] = {0, 0, 0, 1};
+    float m_Colour[4] = {0, 0, 0, 0};
+    int32_t m_Value = 0;
+    float m_Range = 1;
+    const float* m_FalloffTable = nullptr;
 };
+static_assert(offsetof(PointLight, m_FalloffTable) == 56 && sizeof(PointLight) == 64, "the kit's point light layout");
 
 // What a light update hands the worker: the light's key, its structure and the sender's values.
 struct InputLightUpdate
@@ -468,7 +485,8 @@ public:
     Geo::GeoGuid GetId() const { return m_Id; }
     const RadProbeSetCore* GetCore() const { return m_Core; }
 
-    int32_t m_UpdateCounter = 0;
+    // Counts the passes that wrote the probe set; the main thread reads it while the worker runs.
+    std::atomic<int32_t> m_UpdateCounter{0};
     Geo::GeoGuid m_EnvironmentId = Geo::GeoGuid::Invalid();
     float* m_Output;
     int32_t m_OutputBytes;

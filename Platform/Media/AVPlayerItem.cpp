@@ -5,6 +5,7 @@
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItemVideoOutput.h"
 #include "Platform/Media/AVURLAsset.h"
+#include "Platform/Media/MediaAudioDevice.h"
 #include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaItemAudio.h"
 #include "Platform/Media/MediaItemDecoder.h"
@@ -50,7 +51,9 @@ AVPlayerItem::~AVPlayerItem()
 
 void AVPlayerItem::setAudioMix(const std::shared_ptr<AVMutableAudioMix>& mix)
 {
-    std::unique_ptr<MediaItemAudio> audio(mix ? new MediaItemAudio(m_Asset->SourceAsset(), mix) : nullptr);
+    std::unique_ptr<MediaItemAudio> audio(new MediaItemAudio(m_Asset->SourceAsset(), mix, m_Tracks));
+    if (!audio->HearsAnything())
+        audio.reset();
     if (audio)
     {
         const double now = MediaTimeNow();
@@ -114,6 +117,9 @@ void AVPlayerItem::Start()
     m_FrameSeconds = rate > 0.0f ? 1.0 / rate : 0.0;
     m_Decoder.reset(new MediaItemDecoder(source, video[0].streamIndex, std::move(callbacks)));
     m_Decoder->Start();
+    // Without a mix every audio track is a direct one.
+    if (IsMediaDirectAudioOutputEnabled())
+        setAudioMix(nullptr);
 }
 
 void AVPlayerItem::Opened(bool ok, const std::shared_ptr<NSError>& error)

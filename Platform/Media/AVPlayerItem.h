@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,12 +29,12 @@ enum AVPlayerItemStatus
 extern const char* const AVAudioTimePitchAlgorithmTimeDomain;
 extern const char* const AVAudioTimePitchAlgorithmVarispeed;
 
-// An asset track as an item plays it: the item's switch for it.
+// An asset track as an item plays it: the item's switch for it (read by the clock thread).
 struct AVPlayerItemTrack
 {
     AVAssetTrack assetTrack;
-    bool enabled = true;
-    void setEnabled(bool value) { enabled = value; }
+    std::atomic<bool> enabled{true};
+    void setEnabled(bool value) { enabled.store(value); }
 };
 
 // The playing state of an asset: its status ("status", observed: unknown until its decode thread

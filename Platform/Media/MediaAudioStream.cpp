@@ -48,6 +48,12 @@ int MediaAudioStream::Next(std::vector<std::vector<float>>* channels, int64_t* f
     const AVRational base = m_Demuxer.Format()->streams[m_StreamIndex]->time_base;
     const int64_t pts = m_Frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_Frame->best_effort_timestamp : m_Frame->pts;
     *firstFrame = pts != AV_NOPTS_VALUE ? int64_t(std::llround(double(pts) * av_q2d(base) * m_Rate)) : m_NextFrame;
+    // A stamp within one tick of the stream's time base of where the last frame ended continues
+    // it: containers stamp in coarser units (Matroska in milliseconds) than a sample lasts, and
+    // their rounding is neither a gap nor an overlap of samples.
+    const int64_t tickFrames = std::max<int64_t>(1, int64_t(std::ceil(av_q2d(base) * m_Rate)));
+    if (m_Continues && std::llabs(*firstFrame - m_NextFrame) <= tickFrames)
+        *firstFrame = m_NextFrame;
     const int count = m_Frame->nb_samples;
     channels->resize(m_Channels);
     std::vector<uint8_t*> planes(m_Channels);
@@ -63,6 +69,7 @@ int MediaAudioStream::Next(std::vector<std::vector<float>>* channels, int64_t* f
     for (uint32_t c = 0; c < m_Channels; ++c)
         (*channels)[c].resize(size_t(converted));
     m_NextFrame = *firstFrame + converted;
+    m_Continues = true;
     return 1;
 }
 
@@ -77,6 +84,7 @@ bool MediaAudioStream::SeekBefore(double seconds)
     avcodec_flush_buffers(m_Codec);
     m_Draining = false;
     m_NextFrame = int64_t(std::llround(std::max(0.0, seconds) * m_Rate));
+    m_Continues = false;
     return true;
 }
 }

@@ -44,5 +44,7 @@ private:
     uint32_t m_Rate = 0;
     bool m_Draining = false;
     int64_t m_NextFrame = 0;
+    // Whether m_NextFrame is where the last decoded frame ended (not a seek's target).
+    bool m_Continues = false;
 };
 }

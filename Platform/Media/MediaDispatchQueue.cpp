@@ -1,4 +1,5 @@
 #include "Platform/Media/MediaDispatchQueue.h"
+#include <future>
 #include "Platform/Media/CVPixelBuffer.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
@@ -40,6 +41,16 @@ void MediaDispatchQueue::Async(std::function<void()> block)
             m_Worker = std::thread(&MediaDispatchQueue::Run, this);
     }
     m_Wake.notify_one();
+}
+
+void MediaDispatchQueue::Sync()
+{
+    if (IsCurrent())
+        return;
+    std::promise<void> reached;
+    std::future<void> done = reached.get_future();
+    Async([&reached] { reached.set_value(); });
+    done.wait();
 }
 
 bool MediaDispatchQueue::IsCurrent() const

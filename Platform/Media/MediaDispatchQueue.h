@@ -20,6 +20,8 @@ public:
     MediaDispatchQueue& operator=(const MediaDispatchQueue&) = delete;
 
     void Async(std::function<void()> block);
+    // Returns once every block queued before the call has run (at once on the queue's own worker).
+    void Sync();
     // Runs what is queued and joins the worker; the next block starts it again.
     void Stop();
     // Whether the calling thread is this queue's worker.

@@ -2,14 +2,20 @@
 #include <algorithm>
 #include <cmath>
 #include "Platform/Media/AVMutableAudioMix.h"
+#include "Platform/Media/AVPlayerItem.h"
 #include "Platform/Media/AVURLAsset.h"
+#include "Platform/Media/MediaAudioDevice.h"
 #include "Platform/Media/MediaAudioStream.h"
 
 namespace mediasw
 {
 struct MediaItemAudio::Tapped
 {
+    // The tap, or for a direct track the device, its volume and the item's switch for it.
     MTAudioProcessingTapRef tap;
+    std::unique_ptr<MediaAudioDevice> device;
+    float volume = 1.0f;
+    std::shared_ptr<AVPlayerItemTrack> itemTrack;
     int streamIndex = -1;
     MediaAudioStream stream;
     bool opened = false;
@@ -22,11 +28,15 @@ struct MediaItemAudio::Tapped
     bool invalidNext = false;
 };
 
-MediaItemAudio::MediaItemAudio(const std::shared_ptr<AVURLAsset>& source, const std::shared_ptr<AVMutableAudioMix>& mix) : m_Source(source)
+MediaItemAudio::MediaItemAudio(const std::shared_ptr<AVURLAsset>& source, const std::shared_ptr<AVMutableAudioMix>& mix,
+                               const std::vector<std::shared_ptr<AVPlayerItemTrack>>& itemTracks)
+    : m_Source(source)
 {
-    if (!mix || !source)
+    if (!source)
         return;
-    for (const std::shared_ptr<AVMutableAudioMixInputParameters>& parameters : mix->inputParameters())
+    const std::vector<std::shared_ptr<AVMutableAudioMixInputParameters>> none;
+    const std::vector<std::shared_ptr<AVMutableAudioMixInputParameters>>& inputs = mix ? mix->inputParameters() : none;
+    for (const std::shared_ptr<AVMutableAudioMixInputParameters>& parameters : inputs)
     {
         if (!parameters || !parameters->audioTapProcessor() || parameters->track().streamIndex < 0)
             continue;
@@ -34,6 +44,25 @@ MediaItemAudio::MediaItemAudio(const std::shared_ptr<AVURLAsset>& source, const 
         tapped->tap = parameters->audioTapProcessor();
         tapped->streamIndex = parameters->track().streamIndex;
         m_Tapped.push_back(std::move(tapped));
+    }
+    if (!IsMediaDirectAudioOutputEnabled())
+        return;
+    for (const std::shared_ptr<AVPlayerItemTrack>& itemTrack : itemTracks)
+    {
+        const AVAssetTrack& track = itemTrack->assetTrack;
+        if (track.mediaType != AVMediaTypeAudio || track.streamIndex < 0)
+            continue;
+        const bool tapped = std::any_of(m_Tapped.begin(), m_Tapped.end(),
+                                        [&track](const std::unique_ptr<Tapped>& heard) { return heard->streamIndex == track.streamIndex; });
+        if (tapped)
+            continue;
+        std::unique_ptr<Tapped> direct(new Tapped());
+        direct->streamIndex = track.streamIndex;
+        direct->itemTrack = itemTrack;
+        for (const std::shared_ptr<AVMutableAudioMixInputParameters>& parameters : inputs)
+            if (parameters && parameters->track().streamIndex == track.streamIndex)
+                direct->volume = parameters->volume();
+        m_Tapped.push_back(std::move(direct));
     }
 }
 
@@ -67,7 +96,10 @@ void MediaItemAudio::Advance(double sourceSeconds)
                 AudioStreamBasicDescription format;
                 format.mSampleRate = tapped->stream.SampleRate();
                 format.mChannelsPerFrame = tapped->stream.ChannelCount();
-                tapped->tap->Prepare(kMaximumFrames, format);
+                if (tapped->tap)
+                    tapped->tap->Prepare(kMaximumFrames, format);
+                else
+                    tapped->device.reset(new MediaAudioDevice(int(format.mSampleRate), format.mChannelsPerFrame));
                 tapped->pending.assign(format.mChannelsPerFrame, std::vector<float>());
             }
         }
@@ -104,7 +136,10 @@ void MediaItemAudio::Produce(Tapped& tapped, double sourceSeconds)
                 std::fill(channel.begin(), channel.end(), 0.0f);
             source.range = kCMTimeRangeInvalid;
             tapped.invalidNext = false;
-            tapped.tap->Process(source);
+            if (tapped.tap)
+                tapped.tap->Process(source);
+            else
+                tapped.device->Clear();
             continue;
         }
         // Decodes until the slice's samples are in or the track ends.
@@ -139,7 +174,10 @@ void MediaItemAudio::Produce(Tapped& tapped, double sourceSeconds)
             std::copy(tapped.pending[c].begin() + std::ptrdiff_t(offset), tapped.pending[c].begin() + std::ptrdiff_t(offset + size_t(frames)), slice[c].begin());
         source.frames = frames;
         source.range = CMTimeRangeMake(CMTimeMake(tapped.nextFrame, int32_t(rate)), CMTimeMake(frames, int32_t(rate)));
-        tapped.tap->Process(source);
+        if (tapped.tap)
+            tapped.tap->Process(source);
+        else if (tapped.itemTrack->enabled.load())
+            tapped.device->Queue(slice, frames, tapped.volume);
         tapped.nextFrame += frames;
         // Keeps only what later slices need.
         const size_t used = size_t(tapped.nextFrame - tapped.pendingFirst);

@@ -10,18 +10,26 @@ namespace mediasw
 class AVMutableAudioMix;
 class AVURLAsset;
 class MediaAudioStream;
+struct AVPlayerItemTrack;
 
-// The tapped audio tracks of a playing item: each tap gets the track's decoded samples in slices
+// The heard audio tracks of a playing item: each tap gets its track's decoded samples in slices
 // of a fixed size as the item's source time passes their end, and after a seek (or a loop) one
-// slice with an invalid range before the samples from the new position. Advance runs on the
-// layer's clock thread; Seek may come from any thread and takes effect at the next Advance.
+// slice with an invalid range before the samples from the new position. The item's other audio
+// tracks (direct ones) play their slices, at the mix's volume for them, on an audio device of the
+// layer's own while their switch is on, when the direct output is enabled; otherwise they are
+// dropped. Advance runs on the layer's clock thread; Seek may come from any thread and takes
+// effect at the next Advance.
 class MediaItemAudio
 {
 public:
     static constexpr int64_t kSliceFrames = 1024;
     static constexpr int64_t kMaximumFrames = 4096;
 
-    MediaItemAudio(const std::shared_ptr<AVURLAsset>& source, const std::shared_ptr<AVMutableAudioMix>& mix);
+    // The item's audio tracks that no tap of the mix takes are played directly (when enabled).
+    MediaItemAudio(const std::shared_ptr<AVURLAsset>& source, const std::shared_ptr<AVMutableAudioMix>& mix,
+                   const std::vector<std::shared_ptr<AVPlayerItemTrack>>& itemTracks);
+    // Whether anything is heard (a tap or a direct track): an item keeps no audio otherwise.
+    bool HearsAnything() const { return !m_Tapped.empty(); }
     ~MediaItemAudio();
     MediaItemAudio(const MediaItemAudio&) = delete;
     MediaItemAudio& operator=(const MediaItemAudio&) = delete;

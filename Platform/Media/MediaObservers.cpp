@@ -31,15 +31,22 @@ void MediaObservers::Remove(const std::string& name, void* context)
 
 void MediaObservers::DeliverNow(uint64_t id, const MediaChange& change)
 {
-    Deliver(change, id);
+    Deliver(change, id, ~uint64_t(0));
 }
 
 void MediaObservers::Post(const std::weak_ptr<const void>& owner, const MediaChange& change)
 {
-    MediaDispatchQueue::NotificationQueue().Async([this, owner, change]() {
+    // Only the observers registered when the change happened hear of it: one that registers
+    // later learns the value from its initial delivery, not from a change before its time.
+    uint64_t registeredBefore = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        registeredBefore = m_NextId;
+    }
+    MediaDispatchQueue::NotificationQueue().Async([this, owner, change, registeredBefore]() {
         const std::shared_ptr<const void> held = owner.lock();
         if (held)
-            Deliver(change, 0);
+            Deliver(change, 0, registeredBefore);
     });
 }
 
@@ -49,13 +56,13 @@ size_t MediaObservers::Count(const std::string& name) const
     return size_t(std::count_if(m_Entries.begin(), m_Entries.end(), [&name](const Entry& entry) { return entry.name == name; }));
 }
 
-void MediaObservers::Deliver(const MediaChange& change, uint64_t onlyId)
+void MediaObservers::Deliver(const MediaChange& change, uint64_t onlyId, uint64_t registeredBefore)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     // By id, since a callback may remove entries.
     std::vector<uint64_t> ids;
     for (const Entry& entry : m_Entries)
-        if (entry.name == change.name && (onlyId == 0 || entry.id == onlyId))
+        if (entry.name == change.name && (onlyId == 0 || entry.id == onlyId) && entry.id < registeredBefore)
             ids.push_back(entry.id);
     for (uint64_t id : ids)
     {

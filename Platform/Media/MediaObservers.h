@@ -63,7 +63,9 @@ private:
         void* context;
         Callback callback;
     };
-    void Deliver(const MediaChange& change, uint64_t onlyId);
+    // To the observers of the change's name (only the one of onlyId unless 0) whose ids are below
+    // registeredBefore.
+    void Deliver(const MediaChange& change, uint64_t onlyId, uint64_t registeredBefore);
 
     // Held while a delivery runs and while entries change: removal waits for deliveries.
     mutable std::recursive_mutex m_Mutex;

@@ -29,7 +29,8 @@ const VerbName kVerbs[] = {
     {"shake", ShellEvent::kShake, false, true},          {"pad", ShellEvent::kPad, false, true},
     {"text", ShellEvent::kText, false, true},            {"key", ShellEvent::kKey, false, true},
     {"local-notification", ShellEvent::kLocalNotification, false, true},
-    {"orientation", ShellEvent::kOrientation, false, true},  {"resize", ShellEvent::kResize, false, true}};
+    {"orientation", ShellEvent::kOrientation, false, true},  {"resize", ShellEvent::kResize, false, true},
+    {"movie", ShellEvent::kMovie, false, true}};
 
 // A script this large is no event script; reading it would only hold memory.
 constexpr size_t kMaxFileSize = 16u << 20;
@@ -261,6 +262,12 @@ const char* ReadInput(const std::vector<std::string>& words, ShellEvent& event)
             return ParseInteger(words[2], 1, 4, event.count) ? nullptr : "its orientation is not 1, 2, 3 or 4";
         case ShellEvent::kResize:
             return ReadResize(words, event);
+        case ShellEvent::kMovie:
+            if ((words.size() != 3 && words.size() != 4) || (words.size() == 4 && words[3] != "cancel"))
+                return "a movie line takes a path and an optional \"cancel\"";
+            event.argument = words[2].c_str();
+            event.pressed = words.size() == 4;
+            return nullptr;
         default:
             return nullptr;
     }
@@ -343,7 +350,15 @@ bool ShellEventFile::Load(const core::string& path)
     fclose(file);
     ZELKO_FAIL_IF(failed || text.size() > kMaxFileSize, false, "The input events file '%s' cannot be read: %s", path.c_str(),
                   failed ? "read error" : "larger than 16 MB");
+    const size_t first = m_Events.size();
     Parse(text.data(), text.size(), path.c_str());
+    // A movie's relative path is the events file's folder's.
+    const std::string eventsPath(path.c_str());
+    const size_t slash = eventsPath.rfind('/');
+    const std::string eventsFolder = slash == std::string::npos ? std::string() : eventsPath.substr(0, slash + 1);
+    for (size_t i = first; i < m_Events.size(); ++i)
+        if (m_Events[i].verb == ShellEvent::kMovie && !m_Events[i].argument.empty() && m_Events[i].argument[0] != '/')
+            m_Events[i].argument = (eventsFolder + m_Events[i].argument.c_str()).c_str();
     return true;
 }
 

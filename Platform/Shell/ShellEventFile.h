@@ -22,6 +22,8 @@
 // The screen:
 //   orientation <1-4>                         (the device turned to that orientation)
 //   resize <width> <height>                   (the headless view's new size in points, 1 to 16384 each)
+// Movies:
+//   movie <path> [cancel]                     (a full-screen movie; a relative path is the events file's folder's; cancel: a touch ends it)
 // A touch line with an unknown phase or a number that does not read is reported and skipped like
 // any malformed line. Main thread.
 struct ShellEvent
@@ -43,7 +45,8 @@ struct ShellEvent
         kKey,
         kLocalNotification,
         kOrientation,
-        kResize
+        kResize,
+        kMovie
     };
     enum PadAction
     {
@@ -56,7 +59,7 @@ struct ShellEvent
     };
     long long frame = 0;
     Verb verb = kResign;
-    // The URL of open-url; the text of text and local-notification.
+    // The URL of open-url; the text of text and local-notification; the movie's path.
     core::string argument;
     int line = 0;
     // touch: identity, phase (0 began to 4 cancelled), position and tap count (0: not given).
@@ -71,6 +74,7 @@ struct ShellEvent
     PadAction padAction = kPadConnect;
     // The connected pad's name, or the button's element.
     core::string name;
+    // A pad button's state; a movie that a touch ends.
     bool pressed = false;
     // stick: 0 left, 1 right.
     int stick = 0;

@@ -191,7 +191,7 @@ void BuildTargetSurfaceGLES(ZelkoDisplaySurfaceGLES& surface)
             surface.cvPixelBuffer = pixels;
             surface.targetColorTexture = shell.glTextureFromCache(surface.cvTextureCacheTexture);
         }
-        // Without a cache texture (this platform has no caches) the target is a plain texture.
+        // Without a cache texture (no cache could be made) the target is a plain texture.
         const bool plain = surface.targetColorTexture == 0;
         GLuint texture = surface.targetColorTexture;
         if (plain)
@@ -241,9 +241,14 @@ void ReleaseTargetSurfaceGLES(ZelkoDisplaySurfaceGLES& surface)
     surface.targetFromCache = false;
     ZelkoBindFramebufferGLES(0, 0);
     ZelkoBindFramebufferGLES(1, 0);
-    // A cache and its texture never exist here; the pixel buffer goes with the target.
-    if (void (*release)(CVTexturePixelBuffer*) = GetShellHooks().releasePixelBuffer)
-        release(static_cast<CVTexturePixelBuffer*>(surface.cvPixelBuffer));
+    // The cache texture goes before its cache; the pixel buffer goes with the target.
+    const ShellHooks& shell = GetShellHooks();
+    if (shell.releaseCacheTexture != nullptr && surface.cvTextureCacheTexture != nullptr)
+        shell.releaseCacheTexture(surface.cvTextureCacheTexture);
+    if (shell.releaseTextureCache != nullptr && surface.cvTextureCache != nullptr)
+        shell.releaseTextureCache(surface.cvTextureCache);
+    if (shell.releasePixelBuffer != nullptr)
+        shell.releasePixelBuffer(static_cast<CVTexturePixelBuffer*>(surface.cvPixelBuffer));
     surface.cvTextureCache = surface.cvTextureCacheTexture = surface.cvPixelBuffer = nullptr;
     DeleteFramebuffer(*api, surface.targetFB);
     DeleteRenderbuffer(*api, surface.msaaColorRB);
@@ -368,6 +373,9 @@ void PreparePresentGLES(ZelkoDisplaySurfaceGLES& surface)
                                      surface.systemColorBuffer, surface.systemDepthBuffer))
             ++surface.work.copies;
     }
+    // A readable target's pixel buffer holds the presented frame.
+    if (surface.cvTextureCacheTexture != nullptr && GetShellHooks().readBackCacheTexture != nullptr)
+        GetShellHooks().readBackCacheTexture(surface.cvTextureCacheTexture);
     if (s_Capabilities.discardFramebufferAvailable || IsAPI3(surface))
     {
         if (surface.msaaFB != 0)

@@ -20,6 +20,10 @@ struct ShellHooks
     void* (*createReadableTextureFromCache)(void* cache, uint32_t width, uint32_t height, CVTexturePixelBuffer** pixelBuffer) = nullptr;
     uint32_t (*glTextureFromCache)(void* texture) = nullptr;
     void (*releasePixelBuffer)(CVTexturePixelBuffer* buffer) = nullptr;
+    void (*releaseTextureCache)(void* cache) = nullptr;
+    void (*releaseCacheTexture)(void* texture) = nullptr;
+    // What was drawn into a readable target's cache texture goes back to its pixel buffer.
+    bool (*readBackCacheTexture)(void* texture) = nullptr;
 };
 ShellHooks& GetShellHooks();
 // The shell's system-version answer; false while it installed none.

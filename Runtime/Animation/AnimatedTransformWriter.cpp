@@ -3,6 +3,21 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+namespace
+{
+thread_local bool t_DeferQueueing = false;
+}
+
+AnimatedTransformWriter::DeferredQueueScope::DeferredQueueScope() : m_Previous(t_DeferQueueing)
+{
+    t_DeferQueueing = true;
+}
+
+AnimatedTransformWriter::DeferredQueueScope::~DeferredQueueScope()
+{
+    t_DeferQueueing = m_Previous;
+}
+
 void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
 {
     TransformAccess access = transform.GetTransformAccessNoSync();
@@ -38,6 +53,8 @@ void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* positi
         return;
     TransformHierarchy::MarkChanged(block, access.index, nodeMask, descendantMask);
     // The dispatch hands marks out only from the trees queued with it (a tree is queued once).
+    if (t_DeferQueueing)
+        return;
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         dispatch->QueueHierarchyAccess(access);
 }

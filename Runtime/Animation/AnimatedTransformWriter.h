@@ -4,7 +4,8 @@
 // whose value changed is marked, with its descendants, for the change systems interested in that
 // change plus the writer's extra systems; its tree is queued with the change dispatch. A writer
 // waits for a tree's job fence the first time it meets the tree. One writer per write pass, main
-// thread.
+// thread, or a job that writes trees no other job writes inside a DeferredQueueScope (the caller
+// queues those trees with the dispatch on the main thread afterwards).
 #include <cstdint>
 #include "Runtime/Animation/Morvane/Math.h"
 #include "Runtime/Math/Quaternion.h"
@@ -20,6 +21,20 @@ public:
 
     // Any value may be null (left alone). A scale refreshes the node's scale kind.
     void Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale);
+
+    // While one lives on a thread, that thread's writers mark changes but leave the queueing with the
+    // change dispatch (shared by every tree) to the main thread.
+    class DeferredQueueScope
+    {
+    public:
+        DeferredQueueScope();
+        ~DeferredQueueScope();
+        DeferredQueueScope(const DeferredQueueScope&) = delete;
+        DeferredQueueScope& operator=(const DeferredQueueScope&) = delete;
+
+    private:
+        bool m_Previous;
+    };
 
 private:
     uint64_t m_ExtraSystems;

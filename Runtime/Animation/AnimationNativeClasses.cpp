@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Constraints/AimConstraint.h"
@@ -30,6 +31,7 @@ const NativeClassEntry kAnimationClasses[] = {
     ZELKO_NATIVE_CLASS(1104, RotationConstraint),
     ZELKO_NATIVE_CLASS(1105, ScaleConstraint),
     ZELKO_NATIVE_CLASS(1106, AnimatorController),
+    ZELKO_NATIVE_CLASS(221, AnimatorOverrideController),
 };
 const NativeClassTable s_AnimationClassTable(kAnimationClasses);
 }

@@ -152,11 +152,19 @@ void WriteSkinMatrices(const SkinMatricesJobRecord& record, const Matrix4x4f* po
 
 void ComputeSkinMatrices(SkinMatricesJobRecord* record)
 {
-    const Matrix4x4f* pose = nullptr;
-    int32_t poseCount = 0;
+    Morvane::skeleton::SkeletonMatrixPose* temporary = nullptr;
     Quaternionf rootRotation = Quaternionf::identity();
-    if (record->animator != nullptr && record->animator->GetSkinningPose(pose, poseCount, rootRotation))
-        WriteSkinMatrices(*record, pose, poseCount, rootRotation);
+    const Morvane::skeleton::SkeletonMatrixPose* pose =
+        record->animator != nullptr ? record->animator->GetSkinningPose(temporary, record->rootBoneIndex, rootRotation, record->rendererTransform.hierarchy,
+                                                                        record->rendererTransform.index)
+                                    : nullptr;
+    // The pose's matrices are stored as four columns, as Matrix4x4f keeps them.
+    static_assert(sizeof(Morvane::skeleton::MatrixColumns) == sizeof(Matrix4x4f));
+    if (pose != nullptr)
+    {
+        WriteSkinMatrices(*record, reinterpret_cast<const Matrix4x4f*>(pose->m_X.Get()), int32_t(pose->m_Count), rootRotation);
+        record->animator->ReleaseSkinningPose(temporary);
+    }
     else
     {
         ErrorString("no animated pose. thread failure.");

@@ -415,8 +415,11 @@ public:
     // omni-directional stereo pair with the camera's full transform, 2 mono from its position. The
     // camera's lens, path, target and transform come back as they were. False, with an error for
     // an unfit target or no temporary texture, and silently where the device cannot render cubes.
+    // The face callback, when given, gets each face's culling output between its culling and its
+    // render (the built-in pipeline's faces; a scriptable pipeline culls inside its own callback).
+    typedef void (*CubemapFaceCullCallback)(int face, CullResults& results, void* userData);
     bool RenderToCubemap(Texture* target, int faceMask, void* pipelineCallback = nullptr, void* pipelineCallbackData = nullptr,
-                         int supersampling = 1, int eyeMode = 2);
+                         int supersampling = 1, int eyeMode = 2, CubemapFaceCullCallback faceCallback = nullptr, void* faceCallbackData = nullptr);
     // The managed "Camera.Render()".
     void RenderFromManagedCall();
     // A script's render while a scriptable render pipeline is active: the camera goes to the

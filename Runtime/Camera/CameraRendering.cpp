@@ -927,7 +927,8 @@ void Camera::RenderFromScript(uint32_t renderFlags, Shader* replacementShader, c
     m_IsRenderingFromScript = false;
 }
 
-bool Camera::RenderToCubemap(Texture* target, int faceMask, void* pipelineCallback, void* pipelineCallbackData, int supersampling, int eyeMode)
+bool Camera::RenderToCubemap(Texture* target, int faceMask, void* pipelineCallback, void* pipelineCallbackData, int supersampling, int eyeMode,
+                             CubemapFaceCullCallback faceCallback, void* faceCallbackData)
 {
     Object* object = target;
     Cubemap* cubemap = dynamic_pptr_cast<Cubemap>(object);
@@ -1051,7 +1052,11 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, void* pipelineCallba
             results.pipelineCallbackData = pipelineCallbackData;
             const bool scriptable = IsScriptableRenderPipelineActive();
             if (!scriptable)
+            {
                 CullWithReplacement(nullptr, 0, results);
+                if (faceCallback != nullptr)
+                    faceCallback(face, results, faceCallbackData);
+            }
             UpdateVelocity();
             if (scriptable)
                 StandaloneRender(context, kRenderFlagExplicitRender | kRenderFlagSetViewport, pipelineCallback, pipelineCallbackData);

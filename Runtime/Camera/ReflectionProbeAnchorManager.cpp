@@ -7,6 +7,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 namespace
@@ -163,16 +164,23 @@ void ReflectionProbeAnchorManager::UpdateChangedAnchors()
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
     if (dispatch == nullptr || s_AnchorChangeSystem < 0)
         return;
-    dynamic_array<TransformAccess> changed(kMemTempAlloc);
-    dispatch->GetChangedTransforms(s_AnchorChangeSystem, changed);
-    for (const TransformAccess& access : changed)
+    // The collection's jobs recompute the positions of their own transforms from the hierarchies;
+    // the map only gains entries on the main thread, so each job finds and writes its entries alone.
+    dispatch->GetChangedInJobs(uint64_t(1) << s_AnchorChangeSystem, &StoreChangedAnchorPositions, this, nullptr);
+}
+
+void ReflectionProbeAnchorManager::StoreChangedAnchorPositions(void* userData, int, const TransformAccess* accesses, const uint64_t*, int count)
+{
+    ReflectionProbeAnchorManager& manager = *static_cast<ReflectionProbeAnchorManager*>(userData);
+    for (int i = 0; i < count; ++i)
     {
-        Transform* transform = access.hierarchy->transforms[access.index];
+        const TransformAccess& access = accesses[i];
+        const Transform* transform = access.hierarchy->transforms[access.index];
         if (transform == nullptr)
             continue;
-        auto found = m_Anchors.Find(transform->GetInstanceID());
-        if (found != m_Anchors.end())
-            found->second.position = transform->GetPosition();
+        auto found = manager.m_Anchors.Find(transform->GetInstanceID());
+        if (found != manager.m_Anchors.end())
+            found->second.position = CalculateGlobalPosition(*access.hierarchy, int32_t(access.index));
     }
 }
 

@@ -6,14 +6,16 @@
 #include "Runtime/Utilities/OpenHashSet.h"
 
 class Transform;
+struct TransformAccess;
 
 // The transforms renderers choose reflection probes at (their probe anchors), counted per anchor
 // with the anchor's cached world position: an anchor stays known while one renderer names it.
 // A live anchor transform is marked for two transform-change systems (moves and hierarchy
 // changes); an anchor not loaded yet, or whose hierarchy changed, waits in the pending set until
-// UpdateChangedAnchors finds it alive. Anchor 0 stands for none and is ignored. Main thread only.
+// UpdateChangedAnchors finds it alive. Anchor 0 stands for none and is ignored.
 // One instance, made by the render settings' class start (InitializeClass) and destroyed by its
-// cleanup (CleanupClass), which also own the two change systems.
+// cleanup (CleanupClass), which also own the two change systems. Main thread, except the moved
+// anchors' positions, which the transform-change collection's jobs store (each entry by one job).
 class ReflectionProbeAnchorManager
 {
 public:
@@ -50,6 +52,10 @@ public:
     void OnHierarchyChanged(const int32_t* transformIDs, uint32_t count);
 
 private:
+    // A collection job's batch of moved transforms: the anchors among them take their world
+    // positions from their hierarchies.
+    static void StoreChangedAnchorPositions(void* userData, int jobIndex, const TransformAccess* accesses, const uint64_t* masks, int count);
+
     OpenHashSet<int32_t> m_PendingAnchors;
     OpenHashMap<int32_t, Anchor> m_Anchors;
 };

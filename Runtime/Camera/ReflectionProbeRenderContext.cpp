@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CubemapFilters.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -138,7 +139,7 @@ void RenderReflectionProbeFaces(Camera& camera, ReflectionProbeRenderContext& co
             cameraTransform->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
         camera.SetClearFlags(1);
         camera.SetAspect(1.0f);
-        camera.RenderToCubemap(target, faceMask);
+        camera.RenderToCubemap(target, faceMask, nullptr, nullptr, 1, 2, &ClearCubemapFaceCullingFlags, nullptr);
         return;
     }
     if (cameraTransform != nullptr)
@@ -147,6 +148,11 @@ void RenderReflectionProbeFaces(Camera& camera, ReflectionProbeRenderContext& co
     TakeProbeCaptureSettings(camera, *probe);
     camera.SetAspect(1.0f);
     camera.RenderToCubemap(target, faceMask);
+}
+
+void ClearCubemapFaceCullingFlags(int, CullResults& results, void*)
+{
+    results.cullingFlags = 0;
 }
 
 void FilterReflectionProbeMips(ReflectionProbeRenderContext& context, bool skipCopy, int faceMask, int firstMip, int lastMip, bool finish)

@@ -13,6 +13,7 @@
 class Camera;
 class RenderTexture;
 class ReflectionProbe;
+struct CullResults;
 
 struct ReflectionProbeRenderContext
 {
@@ -29,6 +30,9 @@ struct ReflectionProbeRenderContext
 // level's shadow distance is the probe's during the capture and comes back afterwards.
 void RenderReflectionProbeFaces(Camera& camera, ReflectionProbeRenderContext& context, ReflectionProbe* probe, int faceMask,
                                 bool useOcclusionCulling);
+// The default environment capture's face callback (a Camera::CubemapFaceCullCallback): the
+// face's culling output keeps no culling flags.
+void ClearCubemapFaceCullingFlags(int face, CullResults& results, void* userData);
 // The mip filtering of the capture texture into the filter texture (CubemapConvolve's skip-copy,
 // face mask, mips and finish arguments) when the capture texture has mips; nothing otherwise.
 void FilterReflectionProbeMips(ReflectionProbeRenderContext& context, bool skipCopy, int faceMask, int firstMip, int lastMip, bool finish);

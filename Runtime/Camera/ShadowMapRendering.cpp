@@ -549,6 +549,15 @@ float CalculateLocalShadowNearPlane(float shadowNearPlane, float range)
     return std::max(shadowNearPlane, std::min(0.01f * range, 0.1f));
 }
 
+void ComputePointShadowParams(const Vector3f& position, float range, float shadowNearPlane, float bias, Vector4f& positionRange,
+                              Vector4f& projectionParams)
+{
+    const float near = CalculateLocalShadowNearPlane(shadowNearPlane, range);
+    const float far = 1.01f * range;
+    positionRange = Vector4f(position.x, position.y, position.z, range != 0.0f ? 1.0f / range : 0.0f);
+    projectionParams = Vector4f(far / (near - far), near * far / (near - far), bias, 0.97f);
+}
+
 void CollectShadowCasters(ShadowMapFit& fit, const RenderNodeQueue& nodes)
 {
     const RenderNode* records = nodes.GetNodes();
@@ -853,10 +862,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
         SetShadowMapBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f));
     if (f.lightType == kShadowMapPointLight)
     {
-        const float near = CalculateLocalShadowNearPlane(f.shadowNearPlane, f.range);
-        const float far = 1.01f * f.range;
-        SetShadowMapBuiltinVector(device, "_LightPositionRange", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f / f.range));
-        SetShadowMapBuiltinVector(device, "_LightProjectionParams", Vector4f(far / (near - far), near * far / (near - far), f.shadowBias, 0.97f));
+        Vector4f positionRange, projectionParams;
+        ComputePointShadowParams(f.lightPosition, f.range, f.shadowNearPlane, f.shadowBias, positionRange, projectionParams);
+        SetShadowMapBuiltinVector(device, "_LightPositionRange", positionRange);
+        SetShadowMapBuiltinVector(device, "_LightProjectionParams", projectionParams);
         SetShadowMapBuiltinVector(device, "zelko_LightShadowBias", Vector4f(LocalLightShadowBias(f), 0.0f, 0.0f, 0.0f));
     }
 

@@ -180,6 +180,12 @@ float CalculateStableFitSliceScale(const Matrix4x4f& stableProjection, float pro
 // up to 0.1.
 float CalculateLocalShadowNearPlane(float shadowNearPlane, float range);
 
+// A point light's cube shadow values for its receivers: "_LightPositionRange" (the position and
+// 1 / range, 0 for a range of 0) and "_LightProjectionParams" (the cube faces' depth projection
+// from the light's shadow near plane to 1.01 x its range, the bias, 0.97).
+void ComputePointShadowParams(const Vector3f& position, float range, float shadowNearPlane, float bias, Vector4f& positionRange,
+                              Vector4f& projectionParams);
+
 // The fit of the light's map from its casters: the reset world-to-shadow matrices, then by light
 // type the cascades in their atlas tiles with the casters' cascade masks (directional), the spot's
 // view and projection, or the six cube faces (point). Nothing beyond the reset without casters.

@@ -322,6 +322,9 @@ public:
     bool AreBuiltinTexturesChanged() const { return m_BuiltinOwner->m_BuiltinTexturesChanged; }
     void ClearBuiltinTexturesChanged() { m_BuiltinOwner->m_BuiltinTexturesChanged = false; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    // Adds to the frame time gathered so far (in double, stored back as float): a threaded
+    // device's thread takes off the time it spent waiting.
+    void AddFrameStatsSeconds(double seconds) { m_Stats.gpuSeconds = float(double(m_Stats.gpuSeconds) + seconds); }
     int GetFrameStatsResetCount() const { return m_FrameStatsResets; }
     int GetFramebufferFetchInputName(int index) const { return m_FramebufferFetchNames[index]; }
     int GetForceCullMode() const { return m_State.forceCullMode; }

@@ -193,10 +193,12 @@ GfxDevice* CreateClientGfxDevice(int renderer, int flags)
         SetRenderThread(GetCurrentGfxThreadID());
         return device;
     }
-    // The dynamic geometry buffer and the shell's present path still run on the thread that calls
-    // the device, so a threaded mode gets the client without a worker until they move to it.
-    PrintfConsole("GfxDevice: creating device client; threaded=%i\n", 0);
-    if (IsGfxThreadingModeThreaded(mode))
+    // The render worker runs when the boot options ask for the threaded mode; the automatic choice
+    // of a threaded mode keeps the client without a worker until the player's measurement of the
+    // two decides between them.
+    const bool threaded = IsGfxThreadingModeThreaded(mode) && BootFlag("force-gfx-mt") && !BootFlag("force-gfx-direct");
+    PrintfConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    if (IsGfxThreadingModeThreaded(mode) && !threaded)
         SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
     GfxDevice* real = CreateRealGfxDevice(renderer);
     if (real == nullptr)
@@ -206,7 +208,7 @@ GfxDevice* CreateClientGfxDevice(int renderer, int flags)
     }
     SetRealGfxDevice(real);
     SetRenderThread(GetCurrentGfxThreadID());
-    return ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, false);
+    return ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, threaded);
 }
 
 bool IsGfxThreadingModeForced()

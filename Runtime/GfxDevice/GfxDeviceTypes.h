@@ -95,10 +95,25 @@ struct RenderSurfaceBase
     RenderSurfaceBase* resolveSurface;
 };
 
-// A client-side surface record: it stands for the device-side surface it points to.
+// A client-side surface record (a proxy, 64 bytes): the common part every device shares, kept
+// current by the client, then the device-side surface it stands for (null until the device has
+// made it), a value copied with the descriptor and the usage mark (kSurfaceUsage*).
 struct ClientRenderSurface : RenderSurfaceBase
 {
     RenderSurfaceBase* realSurface;
+    int32_t extraValue;
+    int32_t usageMark;
+};
+static_assert(sizeof(RenderSurfaceBase) == 48, "the common part of a surface record is 48 bytes");
+static_assert(sizeof(ClientRenderSurface) == 64, "a client surface record is 64 bytes");
+
+// What a client surface was last used for while the frame statistics were being gathered.
+enum ClientSurfaceUsage : int32_t
+{
+    kSurfaceUsageNone = 0,
+    kSurfaceUsageCleared = 1,
+    kSurfaceUsageDrawn = 2,
+    kSurfaceUsageLeft = 3
 };
 
 constexpr int kMaxSupportedRenderTargets = 8;

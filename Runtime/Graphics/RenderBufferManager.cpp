@@ -190,6 +190,8 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
     if (desc.antiAliasing < 1)
         return nullptr;
     SanitizeRenderTextureDescriptor(desc);
+    if (m_RefuseRequest != nullptr && m_RefuseRequest(desc, m_RefuseRequestData))
+        return nullptr;
     const bool valid = ValidateRenderTextureDescriptor(desc, 0);
     const bool scriptCreated = (desc.flags & kRTFlagScriptCreated) != 0;
 

@@ -72,6 +72,16 @@ public:
     // A pooled texture being destroyed leaves the pool's lists (a script may destroy a temporary).
     static void ForgetDestroyedTexture(RenderTexture* texture);
 
+    // Stands in for a device that cannot make some textures: a request whose final descriptor
+    // the predicate refuses gets null, as a texture the device failed to make would leave its
+    // caller. Null (the default) refuses nothing. For tests of the callers' failure paths.
+    typedef bool (*RefuseTextureRequest)(const RenderTextureDescriptor& desc, void* userData);
+    void SetTextureRequestRefusal(RefuseTextureRequest refuse, void* userData)
+    {
+        m_RefuseRequest = refuse;
+        m_RefuseRequestData = userData;
+    }
+
     struct BufferEntry
     {
         BufferEntry* next = nullptr;
@@ -122,6 +132,8 @@ private:
     int m_CreatedCount = 0;
     int m_TextureSweeps = 0;
     int m_BufferSweeps = 0;
+    RefuseTextureRequest m_RefuseRequest = nullptr;
+    void* m_RefuseRequestData = nullptr;
 };
 
 // The one pool, made at engine start and destroyed at shutdown; null outside.

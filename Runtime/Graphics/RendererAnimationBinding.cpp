@@ -252,7 +252,7 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     if (enlighten == nullptr || index < 0)
         return;
     const Vector4f emission = sheet.GetVector(index);
-    enlighten->SetRendererEmission(*renderer, ColorRGBAf(emission.x, emission.y, emission.z, emission.w));
+    enlighten->UpdateRendererEmissiveColor(renderer, ColorRGBAf(emission.x, emission.y, emission.z, emission.w));
 }
 
 // ---- Registration ----

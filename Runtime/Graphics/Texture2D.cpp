@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/SharedTextureDataRelease.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Graphics/TextureDecompression.h"
@@ -960,7 +961,8 @@ void Texture2D::UploadToDevice()
                          GetShadowSamplingMode(), !IsPowerOfTwo(main->GetWidth()) || !IsPowerOfTwo(main->GetHeight()));
     m_Uploaded = true;
     const bool sizeDiffers = m_DataWidth != m_GLWidth || m_DataHeight != m_GLHeight;
-    main->Release();
+    // The uploads name the bytes by address: the device drops these references once it made them.
+    SharedTextureDataRelease::ReleaseAfterDevice(device, main);
     if (m_UsageMode != kUsageModePaddedMain && sizeDiffers && m_PaddedTexID != 0)
     {
         m_HasPaddedCopy = true;
@@ -979,7 +981,7 @@ void Texture2D::UploadToDevice()
         ApplyTextureSettings(device, m_TextureSettings, m_PaddedTexID, GetDimension(), padded->GetMipCount() > 1, GetActiveTextureColorSpace(),
                              GetShadowSamplingMode(), !m_PowerOfTwo);
     }
-    padded->Release();
+    SharedTextureDataRelease::ReleaseAfterDevice(device, padded);
     device.SetTextureName(TextureID(m_TexID), GetName());
     // Not readable, the texture keeps no CPU copy once uploaded.
     if (!m_IsReadable)

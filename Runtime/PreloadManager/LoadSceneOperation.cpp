@@ -1,5 +1,6 @@
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include <algorithm>
 #include <chrono>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -7,7 +8,10 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/File/DamagedData.h"
+#include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -142,6 +146,9 @@ void LoadSceneOperation::ReportTimings(float performMs, float integrateMs, float
 
 void LoadSceneOperation::Perform()
 {
+    // Realtime GI stays idle until the scene's GI data is loaded (asked on the integration steps).
+    if (IEnlighten* enlighten = GetIEnlighten())
+        enlighten->PauseUpdates();
     PersistentManager& persistent = GetPersistentManager();
     const uint32_t damagedBefore = GetDamagedDataReadCount();
     const core::string& sharedAssets = m_Scene->GetSharedAssetsPath();
@@ -230,12 +237,38 @@ bool LoadSceneOperation::IntegrateTimeSliced(int budgetMs)
         m_Settled = true;
         return false;
     }
-    return m_Settled;
+    if (!m_Settled)
+        return false;
+    // The scene's realtime GI data is loaded within the steps' budgets before the scene goes on
+    // (the objects were all read: the loading thread is done with the awake queue).
+    if (!m_GIDataPreloaded)
+    {
+        IEnlighten* enlighten = GetIEnlighten();
+        // At least a millisecond a step: a step that found its budget spent would otherwise never
+        // let a scene without GI data finish.
+        m_GIDataPreloaded = enlighten == nullptr ||
+                            enlighten->PreloadSceneData(std::max(budgetMs, 1), m_Scene->GetHandle(), FindLoadedLightmapSettings(), nullptr);
+    }
+    return m_GIDataPreloaded;
 }
 
 namespace
 {
 const LoadedObjectAwakeQueue* s_IntegratingSceneAwakeQueue = nullptr;
+}
+
+LightmapSettings* LoadSceneOperation::FindLoadedLightmapSettings() const
+{
+    // The lightmap settings are a class of a layer above this one: found by their class ID.
+    constexpr int32_t kLightmapSettingsClassID = 157;
+    const RTTI* type = FindTypeByPersistentTypeID(kLightmapSettingsClassID);
+    if (type == nullptr)
+        return nullptr;
+    // Read but not registered yet: the queue's items hold the objects themselves.
+    for (const LoadedObjectAwakeItem& item : m_AwakeQueue.GetQueue(0))
+        if (item.object != nullptr && item.type != nullptr && RTTI::IsDerivedFrom(*item.type, *type))
+            return reinterpret_cast<LightmapSettings*>(item.object);
+    return nullptr;
 }
 
 void LoadSceneOperation::AwakeScene(bool registerFirst)

@@ -6,6 +6,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 
+class LightmapSettings;
 class Object;
 
 // A load whose objects the loading thread hands to the main thread for integration: instance IDs
@@ -76,6 +77,8 @@ public:
 private:
     void ReplaceWorld();
     void AwakeScene(bool registerFirst);
+    // The scene's own lightmap settings among the objects read, or null.
+    LightmapSettings* FindLoadedLightmapSettings() const;
 
     ZelkoScene* m_Scene;
     core::string m_LevelFilePath;
@@ -86,6 +89,7 @@ private:
     bool m_MustCompleteNextFrame;
     bool m_LevelFileFailed;
     bool m_DataDamaged = false;
+    bool m_GIDataPreloaded = false;
 };
 
 // Frees the assets nothing references any more; queued behind every single-mode scene load.

@@ -569,6 +569,16 @@ RuntimeSceneManager& GetSceneManager()
     return s_SceneManager.GetOrCreate();
 }
 
+core::string GetScenePath(int32_t sceneHandle)
+{
+    ZelkoScene* scene = GetSceneManager().GetSceneByHandle(sceneHandle);
+    if (scene == nullptr)
+        return core::string();
+    if (scene->GetBuildIndex() == -1)
+        return scene->GetPath();
+    return GetBuildSettings().GetSceneNameByIndex(scene->GetBuildIndex());
+}
+
 namespace
 {
 // Transforms and game objects reach the scenes' root lists and the active scene through these

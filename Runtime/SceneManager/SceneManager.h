@@ -152,3 +152,6 @@ private:
 };
 
 RuntimeSceneManager& GetSceneManager();
+// The file path of the scene of the handle: its own path for a scene outside the build list
+// (build index -1), else the path the build settings list at its index; empty without a scene.
+core::string GetScenePath(int32_t sceneHandle);

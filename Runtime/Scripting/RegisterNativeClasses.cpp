@@ -72,7 +72,7 @@ const NativeClass kNativeClasses[] = {
     {56, nullptr, "", 0, "Physics", 0, false},
     {143, nullptr, "", 0, "Physics", 0, false},
     {111, nullptr, "", 0, "Animation", 0, false},
-    {221, "AnimatorOverrideController", "", 93, "Animation", 0, false},
+    {221, nullptr, "", 0, "Animation", 0, false},
     {93, nullptr, "", 0, "Animation", 0, false},
     {96, nullptr, "", 0, "Core", 0, false},
     {78, nullptr, "", 0, "Core", 0, false},

@@ -108,7 +108,7 @@ bool PlatformThread::Create(Thread* owner, size_t stackSize, int processorIndex)
     }
     else
     {
-        services.setQosClass(&attributes, QosClassForPriority(owner->m_Priority), 0);
+        services.setQosClass(&attributes, QosClassForPriority(owner->GetPriority()), 0);
     }
 
     int result = pthread_create(&thread, &attributes, &Thread::RunThreadWrapper, owner);
@@ -169,7 +169,7 @@ void PlatformThread::UpdatePriority(Thread* owner)
     int halfway = minimum + (defaultPriority - minimum) / 2;
 
     int target;
-    switch (owner->m_Priority)
+    switch (owner->GetPriority())
     {
         case 4:
         case 5: target = maximum; break;
@@ -241,7 +241,7 @@ void Thread::Run(EntryPoint entry, void* userData, size_t stackSize, int process
     // The new thread's set-up reads the memory manager's allocators; a shutdown of the manager
     // that this thread runs next must not take them away halfway through.
     m_SetUpDone.wait(false, std::memory_order_acquire);
-    if (m_Priority != 2)
+    if (GetPriority() != 2)
         m_Thread.UpdatePriority(this);
 }
 
@@ -283,7 +283,7 @@ void Thread::SignalQuit()
 
 void Thread::SetPriority(int priority)
 {
-    m_Priority = priority;
+    m_Priority.store(priority, std::memory_order_relaxed);
     if (m_Thread.hasThread && m_Running.load())
         m_Thread.UpdatePriority(this);
 }

@@ -72,7 +72,7 @@ public:
     bool IsQuitSignaled() const { return m_ShouldQuit.load(); }
 
     void SetPriority(int priority);
-    int GetPriority() const { return m_Priority; }
+    int GetPriority() const { return m_Priority.load(std::memory_order_relaxed); }
     // Names longer than the system allows are truncated; the full name is kept here.
     void SetName(const char* name) { m_ThreadName = name; }
     const char* GetName() const { return m_ThreadName; }
@@ -95,7 +95,9 @@ private:
     std::atomic<bool> m_ShouldQuit;
     // Raised by the new thread when its memory-manager set-up is done; Run waits for it.
     std::atomic<bool> m_SetUpDone;
-    int32_t m_Priority;
+    // Atomic: a started thread may set its own priority while Run, on the starting thread, still
+    // applies the one it was given.
+    std::atomic<int32_t> m_Priority;
     uint64_t m_TempAllocatorSize;
     const char* m_ThreadName;
 };

@@ -524,14 +524,14 @@ void ThreadedStreamBuffer::ReadReleaseData()
     SendReadSignal();
 }
 
-void ThreadedStreamBuffer::ResetWriter()
+void ThreadedStreamBuffer::ResetPositions()
 {
     m_Writer.position = 0;
     m_Writer.base = 0;
     m_WriterPublished.store(0);
 }
 
-uint32_t ThreadedStreamBuffer::GetDataSize() const
+uint32_t ThreadedStreamBuffer::GetCurrentSize() const
 {
     return m_StreamMode == kModeGrowable ? m_Writer.position : m_Writer.size;
 }

@@ -93,8 +93,11 @@ public:
     // publication; null when it cannot be had.
     void* GetWriteBytes(uint32_t size);
 
-    void ResetWriter();
-    uint32_t GetDataSize() const;
+    // The writer starts over at the buffer's start: write position and published write counter
+    // back to 0, the storage and its size kept (a recording rewound for the next one).
+    void ResetPositions();
+    // The bytes written in growable mode; the buffer's size in the other modes.
+    uint32_t GetCurrentSize() const;
     const void* GetReadDataPointer() const { return m_Reader.buffer; }
     StreamMode GetMode() const { return static_cast<StreamMode>(m_StreamMode); }
     uint32_t GetBufferSize() const { return m_Writer.size; }

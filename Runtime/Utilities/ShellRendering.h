@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Utilities/FrameTimingRecord.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 
 // What the application shell and the graphics devices both name: the shell's rendering APIs and
 // the record a present hands the shell. Plain values, copied freely; neither side owns the other.
@@ -15,7 +16,7 @@ enum ZelkoRenderingApi
 };
 
 // What a present hands the shell: the player loop's timing of the frame, then the device's frame
-// statistics.
+// statistics, then the shell's tag taken where the present was asked for.
 struct ZelkoPresentRecord
 {
     FrameTimingRecord frameTiming = {};
@@ -27,4 +28,5 @@ struct ZelkoPresentRecord
     int64_t bufferUploads = 0;
     int64_t clears = 0;
     int64_t presents = 0;
+    ZelkoPresentTag tag;
 };

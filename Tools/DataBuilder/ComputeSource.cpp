@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/ComputeSource.h"
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 #include "Modules/JSON/JSONDocument.h"
@@ -28,7 +29,7 @@ std::string ComputeKernelText(const std::string& program, const std::vector<std:
 }
 
 bool CompileComputeSource(ShaderToolRunner& runner, const std::string& sourcePath, const std::string& shownName, JSONValue& fields,
-                          JSONAllocator& allocator, std::string& error)
+                          JSONAllocator& allocator, std::string& error, const ComputeKernelChecks* checks)
 {
     std::string text;
     if (!ReadWholeText(sourcePath, text))
@@ -65,6 +66,7 @@ bool CompileComputeSource(ShaderToolRunner& runner, const std::string& sourcePat
     JSONValue kernels(rapidjson::kArrayType);
     std::vector<ShaderToolJob> jobs;
     std::vector<std::string> names;
+    std::vector<std::string> texts;
     for (const JSONValue& kernel : source["kernels"].GetArray())
     {
         if (!kernel.IsObject() || !kernel.HasMember("name") || !kernel["name"].IsString() || kernel["name"].GetStringLength() == 0)
@@ -91,25 +93,40 @@ bool CompileComputeSource(ShaderToolRunner& runner, const std::string& sourcePat
             }
         }
         names.push_back(kernel["name"].GetString());
-        jobs.push_back({{validator, "-l", "-q", "--stdin", "-S", "comp"}, ComputeKernelText(program, defines)});
+        texts.push_back(ComputeKernelText(program, defines));
+    }
+    // Only the texts no earlier build passed go to the validator; jobOf maps a kernel to its job.
+    std::vector<size_t> jobOf(texts.size(), SIZE_MAX);
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        if (checks != nullptr && checks->passedBefore(texts[i]))
+            continue;
+        jobOf[i] = jobs.size();
+        jobs.push_back({{validator, "-l", "-q", "--stdin", "-S", "comp"}, texts[i]});
     }
     const std::vector<ShaderToolResult> checked = runner.RunAll(jobs);
-    for (size_t i = 0; i < jobs.size(); ++i)
+    for (size_t i = 0; i < texts.size(); ++i)
     {
-        if (!checked[i].started)
+        if (jobOf[i] != SIZE_MAX)
         {
-            error = shownName + ": " + validator + " can't be run";
-            return false;
-        }
-        if (checked[i].exitStatus != 0)
-        {
-            error = shownName + ": kernel " + names[i] + ": glslangValidator exit status " + std::to_string(checked[i].exitStatus) + ":" +
-                    ShaderToolErrorLines(checked[i]);
-            return false;
+            const ShaderToolResult& result = checked[jobOf[i]];
+            if (!result.started)
+            {
+                error = shownName + ": " + validator + " can't be run";
+                return false;
+            }
+            if (result.exitStatus != 0)
+            {
+                error = shownName + ": kernel " + names[i] + ": glslangValidator exit status " + std::to_string(result.exitStatus) + ":" +
+                        ShaderToolErrorLines(result);
+                return false;
+            }
+            if (checks != nullptr)
+                checks->passed(texts[i]);
         }
         JSONValue entry(rapidjson::kObjectType);
         entry.AddMember("m_Name", JSONValue(names[i].c_str(), allocator), allocator);
-        entry.AddMember("m_Source", JSONValue(jobs[i].input.c_str(), allocator), allocator);
+        entry.AddMember("m_Source", JSONValue(texts[i].c_str(), allocator), allocator);
         kernels.PushBack(entry, allocator);
     }
     JSONValue variant(rapidjson::kObjectType);

@@ -7,6 +7,7 @@
 // text is checked by the GLSL validator as a compute stage, and its errors name the source, the
 // kernel and the validator's lines. The fields hold one variant (OpenGL ES 3.x, the lowest compute
 // level) with each kernel's name and text. Main thread.
+#include <functional>
 #include <string>
 #include "Modules/JSON/JSONForward.h"
 
@@ -16,5 +17,13 @@ class ShaderToolRunner;
 constexpr int kComputeSourceApi = 11;
 constexpr int kComputeSourceLevel = 3;
 
+// What earlier builds know of the kernel texts this validator passed: passedBefore says whether
+// one passed that text, passed is told each text it passes now. Without it every text is checked.
+struct ComputeKernelChecks
+{
+    std::function<bool(const std::string& text)> passedBefore;
+    std::function<void(const std::string& text)> passed;
+};
+
 bool CompileComputeSource(ShaderToolRunner& runner, const std::string& sourcePath, const std::string& shownName, JSONValue& fields,
-                          JSONAllocator& allocator, std::string& error);
+                          JSONAllocator& allocator, std::string& error, const ComputeKernelChecks* checks = nullptr);

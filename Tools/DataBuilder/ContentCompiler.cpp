@@ -19,10 +19,10 @@ core::string StoredScenePath(const core::string& sourcePath)
 }
 
 bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out,
-                    const ContentCheckedBefore& checkedBefore, ShaderCompiler* shaders)
+                    const ContentCheckedBefore& checkedBefore, ShaderCompiler* shaders, const GeneratedSourceChecks* generatedChecks)
 {
     ContentBuild::SourceCompiler compiler(contentFolder, layouts, shaders);
-    const bool ok = compiler.Run(out, checkedBefore);
+    const bool ok = compiler.Run(out, checkedBefore, generatedChecks);
     if (!ok)
         FreeCompiledFiles(out);
     return ok;

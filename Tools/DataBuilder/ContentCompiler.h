@@ -60,11 +60,23 @@ struct CompiledFile
 // the same builder): its components' fields are then not checked against their layouts again.
 typedef std::function<bool(const CompiledFile& file)> ContentCheckedBefore;
 
+// What earlier builds of the same builder know of the generated sources that no scene uses (which
+// a build makes only to check that they can be made): passedBefore says whether one of them made a
+// source of that path from those bytes without an error, and passed is told each such source this
+// build made. A build that knows nothing makes every such source.
+struct GeneratedSourceChecks
+{
+    std::function<bool(const core::string& relativePath, const core::string& bytes)> passedBefore;
+    std::function<void(const core::string& relativePath, const core::string& bytes)> passed;
+};
+
 // The files made (each goes into the "data.zelko3d" archive). False after logging the first
 // error. out owns the documents (FreeCompiledFiles). Shaders are compiled by shaders (one of the
-// compiler's own, without a cache, when null).
+// compiler's own, without a cache, when null); generatedChecks, when given, spares the making of
+// unused generated sources that earlier builds made from the same bytes.
 bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out,
-                    const ContentCheckedBefore& checkedBefore = nullptr, ShaderCompiler* shaders = nullptr);
+                    const ContentCheckedBefore& checkedBefore = nullptr, ShaderCompiler* shaders = nullptr,
+                    const GeneratedSourceChecks* generatedChecks = nullptr);
 void FreeCompiledFiles(dynamic_array<CompiledFile>& files);
 
 // The scene name the player knows a scene source by ("Scenes/Start.scene" -> "Start") and the

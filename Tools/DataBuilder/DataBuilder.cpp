@@ -39,6 +39,7 @@
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/SharedBuildFolder.h"
+#include "Tools/DataBuilder/ShaderToolRunner.h"
 #include "Tools/DataBuilder/ContentSources.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/MeshSource.h"
@@ -190,7 +191,9 @@ public:
         m_SourceFolder = fs::path(sourceFolder.c_str());
         ShaderCompiler shaders(m_Layouts, &cache, m_Seed);
         shaders.ShareCompiledShaders(SharedBuildFolder::FromEnvironment(kSharedShaderVariable));
+        m_SharedKernels = SharedBuildFolder(SharedBuildFolder::FromEnvironment(kSharedShaderVariable), ".kernel", "checked kernels");
         m_SharedImages = SharedBuildFolder(sharedImageFolder, ".image", "built files");
+        m_SharedChecks = SharedBuildFolder(sharedImageFolder, ".checked", "checked sources");
         m_Shaders = &shaders;
         const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
         if (fs::is_directory(content, error) && !CompileContentFolder(content, cache, shaders))
@@ -466,7 +469,21 @@ private:
             m_ContentFingerprints[file.name.c_str()] = fingerprint;
             return cache.Has(FileKey(core::string(kContentArchive), file.name), fingerprint);
         };
-        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled, checkedBefore, &shaders))
+        // An unused generated source that a build of this program made from the same bytes is
+        // known to be made without error: its entry in the shared folder says so.
+        const auto checkKey = [this](const core::string& relativePath, const core::string& bytes) {
+            return BuildFingerprint(bytes.c_str(), bytes.size(), BuildFingerprint(relativePath.c_str(), relativePath.size(), m_Seed));
+        };
+        GeneratedSourceChecks generatedChecks;
+        generatedChecks.passedBefore = [this, &checkKey](const core::string& relativePath, const core::string& bytes) {
+            dynamic_array<uint8_t> entry(kMemTempAlloc);
+            return m_SharedChecks.IsUsed() && m_SharedChecks.Find(checkKey(relativePath, bytes), entry);
+        };
+        generatedChecks.passed = [this, &checkKey](const core::string& relativePath, const core::string& bytes) {
+            if (m_SharedChecks.IsUsed())
+                m_SharedChecks.Store(checkKey(relativePath, bytes), "made", 4);
+        };
+        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled, checkedBefore, &shaders, &generatedChecks))
             return false;
         for (const CompiledFile& made : compiled)
         {
@@ -704,11 +721,34 @@ private:
         JSONValue fields(rapidjson::kObjectType);
         std::string error;
         if (!CompileComputeSource(m_ComputeTools, (m_SourceFolder / kShaderSourceFolder / path).string(),
-                                  std::string(kShaderSourceFolder) + "/" + path, fields, merged.GetAllocator(), error))
+                                  std::string(kShaderSourceFolder) + "/" + path, fields, merged.GetAllocator(), error, SharedKernelChecks()))
             return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
         merged.RemoveMember("compute");
         MergeJsonMembers(merged, fields, merged.GetAllocator());
         return true;
+    }
+
+    // The kernel texts that a validator of the same version passed in any build sharing the folder
+    // of compiled shaders; null when no folder is shared or the validator tells no version.
+    const ComputeKernelChecks* SharedKernelChecks()
+    {
+        if (!m_SharedKernels.IsUsed())
+            return nullptr;
+        if (m_KernelSeed == 0)
+        {
+            const std::string version = m_ComputeTools.VersionString(GetShaderToolPaths().glslangValidator, "--version", nullptr);
+            if (version.empty())
+                return nullptr;
+            m_KernelSeed = BuildFingerprint(version.c_str(), version.size(), 0) | 1;
+            m_KernelChecks.passedBefore = [this](const std::string& text) {
+                dynamic_array<uint8_t> entry(kMemTempAlloc);
+                return m_SharedKernels.Find(BuildFingerprint(text.c_str(), text.size(), m_KernelSeed), entry);
+            };
+            m_KernelChecks.passed = [this](const std::string& text) {
+                m_SharedKernels.Store(BuildFingerprint(text.c_str(), text.size(), m_KernelSeed), "passed", 6);
+            };
+        }
+        return &m_KernelChecks;
     }
 
     // The build settings carry the version of the engine that wrote the data unless the source
@@ -1057,10 +1097,17 @@ private:
     // Lives for one Run.
     ShaderCompiler* m_Shaders = nullptr;
     ShaderToolRunner m_ComputeTools;
+    // The validator's passes shared with other builds (entries ".kernel" beside the compiled
+    // shaders), keyed by its version (m_KernelSeed, 0 until asked) and the text.
+    SharedBuildFolder m_SharedKernels;
+    uint64_t m_KernelSeed = 0;
+    ComputeKernelChecks m_KernelChecks;
     std::unordered_map<std::string, uint64_t> m_ContentFingerprints;
     size_t m_WrittenFiles = 0;
     size_t m_MadeFiles = 0;
     SharedBuildFolder m_SharedImages;
+    // The unused generated sources builds of this program made without error (entries ".checked").
+    SharedBuildFolder m_SharedChecks;
     size_t m_WrittenObjects = 0;
     size_t m_WrittenBytes = 0;
     BuildSettingsSource m_BuildSettings;

@@ -19,7 +19,8 @@
 // ContentCompiler.h; BuildCache.h says which files a build makes again. When the environment's
 // ZELKO_SHADER_CACHE names a folder, compiled shaders are also taken from and put into it, shared
 // by every build that names it; sharedImageFolder does the same for the images of the serialized
-// files (SharedBuildFolder.h). Without both the build writes nothing outside its output and the
+// files and marks there the unused generated sources it made without error, which builds of the
+// same program then need not make again (SharedBuildFolder.h). Without both the build writes nothing outside its output and the
 // cache beside it.
 bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder, const std::string& sharedImageFolder = std::string());
 

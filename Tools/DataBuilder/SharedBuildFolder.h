@@ -1,8 +1,10 @@
 #pragma once
 // A folder of build results that many builds share, so that what one build made is taken as it
 // is by every other build of the same input and builder, whatever its output folder: compiled
-// shaders (entries ".shader") and the images of serialized files (entries ".image"), each kind in
-// a folder of its own. An entry is "<fingerprint as 16 hex digits><suffix>"; it is written whole
+// shaders (entries ".shader") and the validator's passes of compute kernels (".kernel") in one
+// folder; the images of serialized files (".image") and the marks of generated sources made
+// without error (".checked") in another.
+// An entry is "<fingerprint as 16 hex digits><suffix>"; it is written whole
 // beside its place ("<name>.<pid>.tmp") and renamed over it, so a reader sees an entry whole or
 // not at all. Builds in many processes use one folder at once with no lock: the rename is the only
 // synchronisation, and builds of one fingerprint write the same bytes. An entry that can't be read

@@ -55,8 +55,9 @@ SourceCompiler::~SourceCompiler()
         ZELKO_DELETE(roots, kMemBuildRecords);
 }
 
-bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked)
+bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked, const GeneratedSourceChecks* generatedChecks)
 {
+    m_GeneratedChecks = generatedChecks;
     if (!ReadSceneList() || !LoadTagsAndLayers())
         return false;
     m_ScriptFile = NewFile(kManagerAssetsFile, (m_Folder / kSceneListName).c_str());
@@ -90,7 +91,7 @@ bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedB
             out.push_back(CompiledFile{ResourceFileName(file->name), file->source, nullptr});
             out.back().bytes.swap(file->resource);
         }
-    return true;
+    return AddSceneGIFolders(out);
 }
 
 bool SourceCompiler::Fail(const core::string& source, const core::string& message)

@@ -50,7 +50,7 @@ public:
 
     ~SourceCompiler();
 
-    bool Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked);
+    bool Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked, const GeneratedSourceChecks* generatedChecks = nullptr);
 
 private:
     // The table of generated kinds, one row each (SourceCompilerAssets.cpp: it names the writers).
@@ -121,6 +121,9 @@ private:
     void AssignIDs(SourceObject& object, OutFile& file);
 
     bool CompileScene(size_t index);
+    // The realtime-GI data files of every listed scene ("Scenes/GI/<scene name>/" beside its source),
+    // taken over unchanged where the player's GI folder of the scene finds them.
+    bool AddSceneGIFolders(dynamic_array<CompiledFile>& out);
 
     JSONValue ReferenceValue(OutFile& from, OutFile& to, int64_t id, JSONAllocator& allocator);
 
@@ -254,6 +257,8 @@ private:
     // The texture, mesh and sound sources this build has made for the scenes (source paths), which
     // the check of every generated source need not make again.
     std::unordered_set<std::string> m_MadeSources;
+    // What earlier builds made of the unused generated sources (null: nothing known).
+    const GeneratedSourceChecks* m_GeneratedChecks = nullptr;
     std::vector<NamedShaderSource> m_ShaderSources;
     bool m_ShaderSourcesKnown = false;
     std::vector<AssetRecord*> m_Assets;

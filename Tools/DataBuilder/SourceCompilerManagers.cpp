@@ -200,23 +200,34 @@ bool SourceCompiler::CheckGeneratedAssets()
             sources.push_back(it->path());
     }
     std::sort(sources.begin(), sources.end());
-    size_t images = 0, meshes = 0, sounds = 0, fonts = 0;
+    size_t images = 0, meshes = 0, sounds = 0, fonts = 0, checkedBefore = 0;
     for (const fs::path& path : sources)
     {
         const fs::path extension = path.extension();
         // A source a scene used was made from the same bytes by this build already.
         const bool probes = extension == ".lightprobes";
-        if (extension != ".font" && m_MadeSources.count(path.lexically_relative(m_Folder).generic_string()) != 0)
+        const std::string relativePath = path.lexically_relative(m_Folder).generic_string();
+        const auto count = [&] {
+            if (!probes)
+                ++(extension == ".mesh" ? meshes : extension == ".sound" ? sounds : images);
+        };
+        if (extension != ".font" && m_MadeSources.count(relativePath) != 0)
         {
-            if (probes)
-                continue;
-            ++(extension == ".mesh" ? meshes : extension == ".sound" ? sounds : images);
+            count();
             continue;
         }
         const core::string where(path.c_str());
         core::string text;
         if (!ReadText(path, text))
             return Fail(where, "can't be read");
+        // A font is read from the system's faces, which may change between builds: it is always read.
+        const bool shareable = extension != ".font" && m_GeneratedChecks != nullptr;
+        if (shareable && m_GeneratedChecks->passedBefore(core::string(relativePath.c_str()), text))
+        {
+            count();
+            ++checkedBefore;
+            continue;
+        }
         core::string message;
         if (extension == ".png")
         {
@@ -224,6 +235,8 @@ bool SourceCompiler::CheckGeneratedAssets()
             if (!DecodePngImage(reinterpret_cast<const uint8_t*>(text.c_str()), text.size(), image, message))
                 return Fail(where, message);
             ++images;
+            if (shareable)
+                m_GeneratedChecks->passed(core::string(relativePath.c_str()), text);
             continue;
         }
         JSONDocument description;
@@ -267,10 +280,12 @@ bool SourceCompiler::CheckGeneratedAssets()
         }
         if (!made)
             return Fail(where, message);
+        if (shareable)
+            m_GeneratedChecks->passed(core::string(relativePath.c_str()), text);
     }
     if (!sources.empty())
-        printf("made %zu images, %zu meshes, %zu sounds and %zu fonts\n",
-               images, meshes, sounds, fonts);
+        printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (%zu made by an earlier build)\n",
+               images, meshes, sounds, fonts, checkedBefore);
     return true;
 }
 

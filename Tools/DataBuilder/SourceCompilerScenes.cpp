@@ -659,4 +659,34 @@ bool SourceCompiler::CheckFields(OutFile& file)
     }
     return true;
 }
+
+bool SourceCompiler::AddSceneGIFolders(dynamic_array<CompiledFile>& out)
+{
+    for (const core::string& scene : m_Scenes)
+    {
+        // "Scenes/A.scene" is stored as "Assets/Scenes/A.zelko", whose GI folder is "Assets/Scenes/GI/A".
+        const fs::path source(scene.c_str());
+        const fs::path folder = m_Folder / source.parent_path() / "GI" / source.stem();
+        std::error_code error;
+        if (!fs::is_directory(folder, error))
+            continue;
+        std::vector<fs::path> files;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error))
+                files.push_back(it->path());
+        if (error)
+            return Fail(core::string(folder.c_str()), Format("can't be listed (%s)", error.message().c_str()));
+        std::sort(files.begin(), files.end());
+        const fs::path stored = fs::path("Assets") / source.parent_path() / "GI" / source.stem();
+        for (const fs::path& file : files)
+        {
+            core::string bytes;
+            if (!ReadText(file, bytes))
+                return Fail(core::string(file.c_str()), "can't be read");
+            out.push_back(CompiledFile{core::string((stored / fs::relative(file, folder)).generic_string().c_str()), core::string(file.c_str()), nullptr});
+            out.back().bytes.assign(reinterpret_cast<const uint8_t*>(bytes.data()), reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
+        }
+    }
+    return true;
 }
+} // namespace ContentBuild

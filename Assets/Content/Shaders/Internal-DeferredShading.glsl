@@ -6,7 +6,8 @@
 //   highlight strength and smoothness, normal), then lit as the lit shader lights it: Lambert and a
 //   Blinn-Phong highlight, a point or spot light attenuated by _LightTextureB0 at the squared
 //   distance over the squared range, a spot also by its cookie through zelko_WorldToLight; shadowed
-//   by the screen-space shadow texture (SHADOWS_SCREEN) or the spot's depth map (SHADOWS_DEPTH). A
+//   by the screen-space shadow texture (SHADOWS_SCREEN), the spot's depth map (SHADOWS_DEPTH) or the
+//   point light's depth cube map (SHADOWS_CUBE, the point's depth along the face's axis). A
 //   low-dynamic-range light buffer holds 2^-light and the light multiplies into it (2^-term);
 //   ZELKO_HDR_ON adds the term.
 // FINAL_PASS: the light buffer decoded into the camera's target (-log2 of it).
@@ -74,6 +75,12 @@ uniform highp sampler2D _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 zelko_WorldToShadow0;
+#elif defined(SHADOWS_CUBE)
+uniform highp samplerCubeShadow _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightProjectionParams;
+#endif
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
 uniform highp vec4 _LightShadowData;
 uniform highp vec4 zelko_ShadowFadeCenterAndType;
 #endif
@@ -111,8 +118,15 @@ void main()
 #endif
 #if defined(SHADOWS_SCREEN)
     attenuation *= texture(_ShadowMapTexture, uv).r;
-#elif defined(SHADOWS_DEPTH)
+#elif defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+#ifdef SHADOWS_DEPTH
     float lit = textureProj(_ShadowMapTexture, zelko_WorldToShadow0 * vec4(world, 1.0));
+#else
+    vec3 fromLight = world - _LightPositionRange.xyz;
+    vec3 extent = abs(fromLight);
+    float axisDistance = max(extent.x, max(extent.y, extent.z));
+    float lit = texture(_ShadowMapTexture, vec4(fromLight, _LightProjectionParams.y / axisDistance - _LightProjectionParams.x));
+#endif
     float fadeDistance = zelko_ShadowFadeCenterAndType.w > 0.0 ? length(world - zelko_ShadowFadeCenterAndType.xyz) : view.z;
     attenuation *= clamp(mix(_LightShadowData.x, 1.0, lit) + clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
 #endif

@@ -49,7 +49,8 @@
                         [
                             "none",
                             "SHADOWS_SCREEN",
-                            "SHADOWS_DEPTH"
+                            "SHADOWS_DEPTH",
+                            "SHADOWS_CUBE"
                         ],
                         [
                             "none",

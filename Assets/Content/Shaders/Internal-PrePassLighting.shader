@@ -32,7 +32,8 @@
                         [
                             "none",
                             "SHADOWS_SCREEN",
-                            "SHADOWS_DEPTH"
+                            "SHADOWS_DEPTH",
+                            "SHADOWS_CUBE"
                         ]
                     ]
                 },
@@ -58,7 +59,8 @@
                         [
                             "none",
                             "SHADOWS_SCREEN",
-                            "SHADOWS_DEPTH"
+                            "SHADOWS_DEPTH",
+                            "SHADOWS_CUBE"
                         ]
                     ]
                 }

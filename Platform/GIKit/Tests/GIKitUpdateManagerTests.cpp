@@ -236,7 +236,7 @@ TEST_F(GIKitFacade, OneUpdatePassWritesTheEnvironmentMeanIntoSystemsAndProbeSets
         const float expected = coefficient == 0 ? 0.75f : coefficient == 9 ? 0.25f : coefficient == 18 ? 0.5f : 0.0f;
         EXPECT_EQ(expected, probes[i]) << i;
     }
-    EXPECT_EQ(1, probeSet->m_UpdateCounter);
+    EXPECT_EQ(1, probeSet->m_UpdateCounter.load());
 
     // A copy of the input lighting through the kit's worker-function command.
     float* copy = nullptr;
@@ -378,14 +378,14 @@ TEST_F(GIKitFacade, ParameterAndLightCommandsReachTheirTargetsByGuid)
     EXPECT_EQ(1, system->GetAlbedoData().m_Valid);
 
     Enlighten::PointLight point;
-    point.m_Radius = 3.0f;
+    point.m_Range = 3.0f;
     const Geo::GeoGuid key{11, 12};
     SendCommand(worker, Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>(point, key, 1, 0, 4, 5));
     int32_t type = -1;
     const Enlighten::PointLight* stored = static_cast<const Enlighten::PointLight*>(worker->FindLight(key, &type));
     ASSERT_NE(nullptr, stored);
     EXPECT_EQ(1, type);
-    EXPECT_EQ(3.0f, stored->m_Radius);
+    EXPECT_EQ(3.0f, stored->m_Range);
     manager->RemoveLight(key);
     EXPECT_EQ(nullptr, worker->FindLight(key, nullptr));
     EXPECT_EQ(0, Enlighten::DirectionalLight().m_Type - 2);

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <cmath>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
+#include "Platform/Media/AVMutableAudioMix.h"
+#include "Platform/Media/AVMutableAudioMixInputParameters.h"
 #include "Platform/Media/AVMutableComposition.h"
+#include "Platform/Media/MediaAudioDevice.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
 #include "Platform/Media/AVPlayerItemVideoOutput.h"
@@ -13,6 +20,7 @@
 #include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
+#include "Platform/Media/MTAudioProcessingTap.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
 
 using namespace mediasw;
@@ -24,9 +32,7 @@ const std::chrono::seconds kPatience(20);
 // Returns once everything queued for observers so far has been delivered.
 void DrainNotifications()
 {
-    std::promise<void> drained;
-    MediaDispatchQueue::NotificationQueue().Async([&drained] { drained.set_value(); });
-    drained.get_future().wait();
+    MediaDispatchQueue::NotificationQueue().Sync();
 }
 
 // A one-second clip of ten pictures, its libavcodec decode, and a manual clock installed for the
@@ -215,4 +221,163 @@ TEST_F(MediaLayerPlayer, TheEndIsPostedOnceAndPausesThePlayerUnlessItsActionIsNo
         m_Item->removeNotificationObserver(id);
         EXPECT_EQ(ends.load(), 1);
     }
+}
+
+namespace
+{
+// What a tap heard: every slice's samples of the first channel, in order.
+struct HeardSamples
+{
+    std::mutex mutex;
+    std::vector<float> samples;
+    int invalidRanges = 0;
+};
+
+void ProcessIntoHeard(MTAudioProcessingTap* tap, int64_t numberFrames, MTAudioProcessingTapFlags, AudioBufferList* list, int64_t* framesOut,
+                      MTAudioProcessingTapFlags* flagsOut)
+{
+    CMTimeRange range = kCMTimeRangeInvalid;
+    MTAudioProcessingTapGetSourceAudio(tap, numberFrames, list, flagsOut, &range, framesOut);
+    HeardSamples& heard = *static_cast<HeardSamples*>(tap->Callbacks().clientInfo);
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    if (!CMTimeRangeIsValid(range))
+    {
+        ++heard.invalidRanges;
+        return;
+    }
+    const float* samples = list->mBuffers[0].mData;
+    heard.samples.insert(heard.samples.end(), samples, samples + *framesOut);
+}
+}
+
+TEST_F(MediaLayerPlayer, ATapHearsTheClipsSamplesWithoutGapsWhereTheContainersTimesAreCoarser)
+{
+    // Matroska stamps its packets in milliseconds, which a packet of samples rarely lasts exactly:
+    // the stamps' rounding is no gap in the samples.
+    const std::shared_ptr<AVURLAsset> asset = LoadedAsset();
+    const std::vector<AVAssetTrack> audio = asset->tracksWithMediaType(AVMediaTypeAudio);
+    ASSERT_EQ(audio.size(), 1u);
+    HeardSamples heard;
+    MTAudioProcessingTapCallbacks callbacks;
+    callbacks.clientInfo = &heard;
+    callbacks.process = &ProcessIntoHeard;
+    MTAudioProcessingTapRef tap;
+    ASSERT_EQ(MTAudioProcessingTapCreate(nullptr, &callbacks, kMTAudioProcessingTapCreationFlag_PreEffects, &tap), 0);
+    const std::shared_ptr<AVMutableAudioMixInputParameters> input = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(audio[0]);
+    input->setAudioTapProcessor(tap);
+    const std::shared_ptr<AVMutableAudioMix> mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters({input});
+    ASSERT_NO_FATAL_FAILURE(Open(asset));
+    m_Item->setAudioMix(mix);
+    m_Player->play();
+    for (int i = 0; i < 40; ++i)
+    {
+        m_Clock->Advance(1024.0 / 48000.0);
+        MediaPlayerClock::Get().Sync();
+    }
+    m_Item->setAudioMix(nullptr);
+    const TestClipDescription clip;
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    ASSERT_GE(heard.samples.size(), 38u * 1024u);
+    float largest = 0.0f;
+    for (size_t i = 0; i < heard.samples.size(); ++i)
+        largest = std::max(largest, std::fabs(heard.samples[i] - TestClipToneSample(clip, int64_t(i))));
+    EXPECT_LT(largest, 1e-3f) << "each sample where the clip has it";
+}
+
+TEST_F(MediaLayerPlayer, AnObserverHearsOnlyChangesAfterItRegisteredAndTheInitialValueOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(LoadedAsset()));
+    // The notification queue held up while a player is made with its item and an observer comes:
+    // the making's change is still queued, and is not this observer's to hear.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    MediaDispatchQueue::NotificationQueue().Async([released] { released.wait(); });
+    const std::shared_ptr<AVPlayer> player = AVPlayer::initWithPlayerItem(m_Item);
+    std::atomic<int> heard{0};
+    player->addObserver("currentItem", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionInitial, &heard,
+                        [&heard](const MediaChange&) { ++heard; });
+    EXPECT_EQ(heard.load(), 1) << "the initial value, at once";
+    release.set_value();
+    DrainNotifications();
+    EXPECT_EQ(heard.load(), 1);
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    DrainNotifications();
+    EXPECT_EQ(heard.load(), 2) << "a change after it registered";
+    player->removeObserver("currentItem", &heard);
+}
+
+TEST_F(MediaLayerPlayer, ADirectTrackPlaysOnTheLayersDeviceAtItsMixVolumeOnlyWhileTheDirectOutputIsOn)
+{
+    // SDL's disk driver stands for the machine's device: it writes what it plays into a file, in
+    // real time, silence while nothing is queued.
+    const std::string played = (*s_Folder / "played.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    const std::shared_ptr<AVURLAsset> asset = LoadedAsset();
+    const std::vector<AVAssetTrack> audio = asset->tracksWithMediaType(AVMediaTypeAudio);
+    ASSERT_EQ(audio.size(), 1u);
+    const std::shared_ptr<AVMutableAudioMixInputParameters> input = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(audio[0]);
+    input->setVolume(0.5f, kCMTimeZero);
+    const std::shared_ptr<AVMutableAudioMix> mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters({input});
+
+    // Off (a headless run's default): the track is dropped and no device opens.
+    ASSERT_FALSE(IsMediaDirectAudioOutputEnabled());
+    ASSERT_NO_FATAL_FAILURE(Open(asset));
+    m_Item->setAudioMix(mix);
+    m_Player->play();
+    m_Clock->Advance(0.2);
+    MediaPlayerClock::Get().Sync();
+    EXPECT_FALSE(std::filesystem::exists(played));
+    m_Player.reset();
+    m_Item.reset();
+
+    SetMediaDirectAudioOutput(true);
+    ASSERT_NO_FATAL_FAILURE(Open(asset));
+    m_Item->setAudioMix(mix);
+    m_Player->play();
+    for (int i = 0; i < 24; ++i)
+    {
+        m_Clock->Advance(1024.0 / 48000.0);
+        MediaPlayerClock::Get().Sync();
+    }
+    SetMediaDirectAudioOutput(false);
+    // Half a second of the clip has been queued: wait (in real time, as the device plays) until
+    // the file holds it after the silence the device began with.
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kPatience;
+    std::vector<float> samples;
+    float loudest = 0.0f;
+    size_t firstLoud = 0;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(played, error);
+        if (!error && size >= sizeof(float) * 48000)
+        {
+            FILE* file = fopen(played.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            samples.resize(size_t(size / sizeof(float)));
+            samples.resize(fread(samples.data(), sizeof(float), samples.size(), file));
+            fclose(file);
+            firstLoud = 0;
+            while (firstLoud < samples.size() && std::fabs(samples[firstLoud]) < 1e-4f)
+                ++firstLoud;
+            if (firstLoud + 24000 <= samples.size())
+                break;
+        }
+        std::this_thread::yield();
+    }
+    m_Player.reset();
+    m_Item.reset();
+    ASSERT_LT(firstLoud + 24000, samples.size() + 1) << "the half second was played";
+    const TestClipDescription clip;
+    float largest = 0.0f;
+    for (size_t i = 0; i < 24000; ++i)
+    {
+        loudest = std::max(loudest, std::fabs(samples[firstLoud + i]));
+        largest = std::max(largest, std::fabs(samples[firstLoud + i] - 0.5f * TestClipToneSample(clip, int64_t(i) + 1)));
+    }
+    EXPECT_NEAR(loudest, 0.25f, 0.01f) << "the tone at the mix's volume";
+    EXPECT_LT(largest, 0.05f) << "the clip's own samples, in order";
 }

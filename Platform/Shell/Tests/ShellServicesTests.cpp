@@ -226,6 +226,26 @@ TEST(ShellEventFile, AFileThatCannotBeReadIsReported)
     EXPECT_EQ(events.GetPendingCount(), 1u);
 }
 
+TEST(ShellEventFile, AMovieLineTakesAPathRelativeToTheEventsFileAndAnOptionalCancel)
+{
+    TemporaryFolder folder("movie-events");
+    LogCapture log;
+    ShellEventFile events;
+    const std::string text = "3 movie clip.mkv\n4 movie /abs/intro.mkv cancel\n5 movie\n6 movie a.mkv b\n7 movie a.mkv cancel x\n";
+    ASSERT_TRUE(events.Load(core::string(folder.Write("movie.events", text).c_str())));
+    EXPECT_EQ(log.CountLines("the event line is skipped: a movie line takes a path and an optional \"cancel\""), 3) << log.Text();
+    const std::vector<ShellEvent> first = events.TakeDue(3);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].verb, ShellEvent::kMovie);
+    EXPECT_EQ(std::string(first[0].argument.c_str()), folder.PathOf("clip.mkv"));
+    EXPECT_FALSE(first[0].pressed);
+    const std::vector<ShellEvent> second = events.TakeDue(4);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(std::string(second[0].argument.c_str()), "/abs/intro.mkv");
+    EXPECT_TRUE(second[0].pressed) << "cancel: a touch ends it";
+    EXPECT_EQ(events.GetPendingCount(), 0u);
+}
+
 TEST(ShellMotionSource, SamplesKeepWithinTheAccelerometersRange)
 {
     ShellMotionSource& motion = ShellMotionSource::Get();

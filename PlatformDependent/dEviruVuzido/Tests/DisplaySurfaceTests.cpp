@@ -14,6 +14,7 @@
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "Platform/Shell/ShellWindow.h"
+#include "Classes/Zelko/CVTextureCache.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
@@ -242,6 +243,44 @@ TEST(DisplaySurfaces, ASmallerMultisampledTargetIsResolvedAndCopiedOntoTheScreen
                                                  << int(frame.At(480, 240)[2]);
     EXPECT_TRUE(Same(frame.At(160, 240), red)) << "the left half, twice as wide";
     EXPECT_TRUE(MatchesReference(frame, kReferences + "resolved-copy-640x480.png"));
+    EXPECT_TRUE(m.mesa.log.Entries().empty()) << m.mesa.log.Text();
+}
+
+TEST(DisplaySurfaces, AReadableTargetsPixelBufferHoldsThePresentedFrame)
+{
+    MesaDisplay m(64, 32);
+    ASSERT_NE(m.mesa.device, nullptr);
+    RenderingSurfaceParams params = Params(0, 0, 0);
+    params.useCVTextureCache = 1;
+    m.display.RecreateSurface(params);
+    ZelkoDisplaySurfaceGLES& s = m.Surface();
+    ASSERT_NE(s.cvTextureCacheTexture, nullptr) << "the target is the cache's texture";
+    ASSERT_NE(s.cvPixelBuffer, nullptr);
+    EXPECT_TRUE(s.targetFromCache);
+    EXPECT_EQ(m.Attached(s.targetFB, GL_COLOR_ATTACHMENT0), GLint(s.targetColorTexture));
+
+    // Green over the frame, red over its bottom left quarter (GL's first rows).
+    m.mesa->SetBackBufferActive();
+    m.mesa->SetViewport(GfxDisplayRect{0, 0, 64, 32});
+    m.mesa->DisableScissor();
+    m.mesa->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    m.mesa->SetScissorRect(GfxDisplayRect{0, 0, 32, 16});
+    m.mesa->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    m.mesa->DisableScissor();
+    m.display.Present();
+    // The buffer's rows are the target's as GL stores them, in BGRA.
+    const mediasw::CVPixelBuffer& pixels = *static_cast<CVTexturePixelBuffer*>(s.cvPixelBuffer)->buffer;
+    ASSERT_EQ(pixels.width(), 64u);
+    const uint8_t* redCorner = pixels.baseAddress();
+    const uint8_t* greenCorner = pixels.baseAddress() + 31 * pixels.bytesPerRow() + 63 * 4;
+    EXPECT_TRUE(redCorner[0] == 0 && redCorner[1] == 0 && redCorner[2] == 255 && redCorner[3] == 255) << int(redCorner[2]);
+    EXPECT_TRUE(greenCorner[0] == 0 && greenCorner[1] == 255 && greenCorner[2] == 0) << int(greenCorner[1]);
+    // And the screen shows the same frame.
+    const RGBAImage frame = m.Read();
+    EXPECT_EQ(frame.At(63, 0)[1], 255);
+    EXPECT_EQ(frame.At(0, 31)[0], 255);
+    m.display.RecreateSurface(Params(0, 0, 0));
+    EXPECT_EQ(m.Surface().cvPixelBuffer, nullptr) << "the buffer goes with its target";
     EXPECT_TRUE(m.mesa.log.Entries().empty()) << m.mesa.log.Text();
 }
 

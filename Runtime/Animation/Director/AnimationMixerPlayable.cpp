@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
+#include <cstring>
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimatorBindingRecord.h"
 #include "Runtime/Animation/Director/AnimationNodeMixing.h"
@@ -34,27 +35,58 @@ struct MixedInputs
     dynamic_array<MixedInput> entries;
 };
 
-// The scratch records of one general mix.
-struct MixScratch
-{
-    MixScratch(const AnimatorBindingRecord& b, RuntimeBaseAllocator& a)
-        : allocator(a)
-    {
-        weights = anim::CreateValueArrayWeight(*b.valueConstant, a);
-        output = anim::CreateAnimationNodeOutput(*b.valueConstant, b.hasGenericRootMotion, b.isHuman != 0, b.avatarInputFlag, a);
-    }
-    ~MixScratch()
-    {
-        anim::DestroyAnimationNodeOutput(output, allocator);
-        anim::DestroyValueArrayWeight(weights, allocator);
-    }
-    bool IsUsable() const { return weights != nullptr && output != nullptr; }
-
-    RuntimeBaseAllocator& allocator;
-    anim::ValueArrayWeight* weights = nullptr;
-    anim::AnimationNodeOutput* output = nullptr;
-};
 } // namespace
+
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    ReleaseScratch();
+}
+
+void AnimationMixerPlayable::Unbind()
+{
+    ReleaseScratch();
+    AnimationPlayable::Unbind();
+}
+
+void AnimationMixerPlayable::ReleaseScratch()
+{
+    anim::DestroyAnimationNodeOutput(m_ScratchOutput, m_Allocator);
+    anim::DestroyValueArrayWeight(m_ScratchWeights, m_Allocator);
+    m_ScratchOutput = nullptr;
+    m_ScratchWeights = nullptr;
+    m_ScratchConstant = nullptr;
+    m_ScratchVersion = 0;
+}
+
+bool AnimationMixerPlayable::PrepareScratch(const AnimatorBindingRecord& b)
+{
+    if (m_ScratchOutput == nullptr || m_ScratchWeights == nullptr || m_ScratchConstant != b.valueConstant || m_ScratchVersion != b.version)
+    {
+        ReleaseScratch();
+        m_ScratchWeights = anim::CreateValueArrayWeight(*b.valueConstant, m_Allocator);
+        m_ScratchOutput = anim::CreateAnimationNodeOutput(*b.valueConstant, b.hasGenericRootMotion, b.isHuman != 0, b.avatarInputFlag, m_Allocator);
+        if (m_ScratchWeights == nullptr || m_ScratchOutput == nullptr)
+        {
+            ReleaseScratch();
+            return false;
+        }
+        m_ScratchConstant = b.valueConstant;
+        m_ScratchVersion = b.version;
+        return true;
+    }
+    // A mix starts from no weight.
+    anim::ValueArrayWeight& w = *m_ScratchWeights;
+    const auto zero = [](float* values, uint32_t count) {
+        if (count != 0)
+            memset(values, 0, count * sizeof(float));
+    };
+    zero(w.m_PositionValues.Get(), w.m_PositionCount);
+    zero(w.m_QuaternionValues.Get(), w.m_QuaternionCount);
+    zero(w.m_ScaleValues.Get(), w.m_ScaleCount);
+    zero(w.m_IntValues.Get(), w.m_IntCount);
+    zero(w.m_FloatValues.Get(), w.m_FloatCount);
+    return true;
+}
 
 ScriptingClassPtr AnimationMixerPlayable::GetScriptClass() const
 {
@@ -91,20 +123,20 @@ void AnimationMixerPlayable::EvaluateFirstPass(const AnimatorBindingRecord& b, c
         anim::ValueArrayMaskClearFloats(*output.m_ValueMask);
     if (b.valueConstant == nullptr)
         return;
-    MixScratch scratch(b, m_Allocator);
-    if (!scratch.IsUsable())
+    if (!PrepareScratch(b))
         return;
+    anim::AnimationNodeOutput& share = *m_ScratchOutput;
     float sum = 0;
     for (const MixedInput& mixed : inputs.entries)
     {
         // Each input starts from nothing written, so no flag of the one before leaks into its share.
-        anim::ValueArrayMaskClear(*scratch.output->m_ValueMask);
-        anim::ResetAnimationNodeMotion(*scratch.output);
-        mixed.playable->EvaluateFirstPass(b, input, *scratch.output);
-        AccumulateNodeOutputFirstPass(b, input, *scratch.output, output, *scratch.weights, mixed.weight);
+        anim::ValueArrayMaskClear(*share.m_ValueMask);
+        anim::ResetAnimationNodeMotion(share);
+        mixed.playable->EvaluateFirstPass(b, input, share);
+        AccumulateNodeOutputFirstPass(b, input, share, output, *m_ScratchWeights, mixed.weight);
         sum += mixed.weight;
     }
-    FinishNodeOutputFirstPass(b, input, output, *scratch.weights, sum);
+    FinishNodeOutputFirstPass(b, input, output, *m_ScratchWeights, sum);
 }
 
 void AnimationMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, const AnimationPassInput& input, AnimationPassOutput& pass)
@@ -133,29 +165,33 @@ void AnimationMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, 
     }
     if (b.valueConstant == nullptr)
         return;
-    MixScratch scratch(b, m_Allocator);
-    if (!scratch.IsUsable())
+    if (!PrepareScratch(b))
         return;
+    anim::AnimationNodeOutput* scratchOutput = m_ScratchOutput;
+    anim::ValueArrayWeight* scratchWeights = m_ScratchWeights;
     float sum = 0;
     for (const MixedInput& mixed : inputs.entries)
     {
-        anim::ValueArrayMaskClear(*scratch.output->m_ValueMask);
+        anim::ValueArrayMaskClear(*scratchOutput->m_ValueMask);
+        // A share of a human starts from the default pose, as a new output does.
+        if (human)
+            anim::ResetAnimationNodeHuman(*scratchOutput);
         AnimationPassOutput share;
-        share.nodeOutput = scratch.output;
+        share.nodeOutput = scratchOutput;
         mixed.playable->EvaluateSecondPass(b, input, share);
-        anim::ValueArrayAccumulate(*scratch.output->m_Values, *scratch.output->m_ValueMask, *output.m_Values, *output.m_ValueMask, *scratch.weights,
+        anim::ValueArrayAccumulate(*scratchOutput->m_Values, *scratchOutput->m_ValueMask, *output.m_Values, *output.m_ValueMask, *scratchWeights,
                                    mixed.weight);
-        if (human && scratch.output->m_HumanPose != nullptr)
+        if (human && scratchOutput->m_HumanPose != nullptr)
         {
             pass.flags[0] |= share.flags[0];
-            output.m_HumanWritten |= scratch.output->m_HumanWritten;
-            Morvane::human::HumanPoseAccumulate(*output.m_HumanPose, *scratch.output->m_HumanPose, mixed.weight);
-            if (output.m_HumanPoseOverride != nullptr && scratch.output->m_HumanPoseOverride != nullptr)
-                Morvane::human::HumanPoseAccumulate(*output.m_HumanPoseOverride, *scratch.output->m_HumanPoseOverride, mixed.weight);
+            output.m_HumanWritten |= scratchOutput->m_HumanWritten;
+            Morvane::human::HumanPoseAccumulate(*output.m_HumanPose, *scratchOutput->m_HumanPose, mixed.weight);
+            if (output.m_HumanPoseOverride != nullptr && scratchOutput->m_HumanPoseOverride != nullptr)
+                Morvane::human::HumanPoseAccumulate(*output.m_HumanPoseOverride, *scratchOutput->m_HumanPoseOverride, mixed.weight);
         }
         sum += mixed.weight;
     }
-    anim::ValueArrayFillDefault(input.additive != 0 ? nullptr : PassDefaultValues(b, input), *output.m_ValueMask, *scratch.weights, *output.m_Values);
+    anim::ValueArrayFillDefault(input.additive != 0 ? nullptr : PassDefaultValues(b, input), *output.m_ValueMask, *scratchWeights, *output.m_Values);
     if (human)
     {
         Morvane::human::HumanPoseFinishBlend(*output.m_HumanPose, sum);

@@ -168,10 +168,14 @@ math::float4 HumanGoalAxis(int32_t goal) { return kGoalAxes[goal]; }
 
 HumanPoseMask FullBodyMask()
 {
-    HumanPoseMask mask;
-    for (int32_t bit = 0; bit < HumanPoseMask::kBitCount; ++bit)
-        mask.Set(bit, true);
-    return mask;
+    // Every pass input starts from it: the bits are set once, not for each copy.
+    static const HumanPoseMask s_Full = [] {
+        HumanPoseMask mask;
+        for (int32_t bit = 0; bit < HumanPoseMask::kBitCount; ++bit)
+            mask.Set(bit, true);
+        return mask;
+    }();
+    return s_Full;
 }
 
 bool MaskHasLeftFootGoal(const HumanPoseMask& mask) { return mask.Test(HumanPoseMask::kFirstGoalBit + kLeftFootGoal); }

@@ -101,27 +101,10 @@ uint32_t BehaviourOwnerHash(const char* name)
     return ComputeCRC32(name, strlen(name));
 }
 
-ScriptingMethodPtr AcceptAnyParameters(ScriptingMethodPtr method, ScriptingClassPtr, MonoScript*)
-{
-    return method;
-}
-
-// The seven message slots, as the Animator's class initialisation registers them.
-void RegisterBehaviourSlots()
-{
-    static const bool registered = [] {
-        const char* names[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove", "OnStateIK", "OnStateMachineEnter", "OnStateMachineExit"};
-        for (int i = 0; i < 7; ++i)
-            RegisterScriptMessageSlot(20 + i, &AcceptAnyParameters, names[i]);
-        return true;
-    }();
-    (void)registered;
-}
-
 // A behaviour asset of the class, destroyed with the test unless it went before.
 MonoBehaviour* MakeBehaviour(ManagedClass& klass, std::vector<InstanceID>& made)
 {
-    RegisterBehaviourSlots();
+    // The message slots are the Animator's class initialisation's, with its parameter checks.
     ScriptingObjectPtr wrapper = CreateScriptableObjectWithType(GetScriptingSystemTypeOfClass(&klass), true);
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingWrapper(wrapper));
     made.push_back(behaviour->GetInstanceID());

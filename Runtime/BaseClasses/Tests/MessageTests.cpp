@@ -19,8 +19,6 @@ namespace
 RTTI s_UnregisteredType;
 RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
-MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
-MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
 MessageDefinition kSetPolygon2D("OnSetPolygon2D", 0, &Simple(kSimpleTypePolygon2D));
 MessageDefinition kSpriteTilingPropertyChange("OnSpriteTilingPropertyChange", 0, &s_UnregisteredType);
 

@@ -191,8 +191,7 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
     ClearShadowKeywords(keywords);
     const BuildSettings* build = FindBuildSettings();
     const bool localShadows = build != nullptr && build->hasLocalLightShadows;
-    // Point lights' cube maps are sampled by no variant of the lighting shader: they go unshadowed.
-    if (qualityShadows == 0 || light.m_Shadows.m_Type == 0 || light.m_Type == kDeferredPointLight || light.m_Type == kDeferredAreaLight ||
+    if (qualityShadows == 0 || light.m_Shadows.m_Type == 0 || light.m_Type == kDeferredAreaLight ||
         (light.m_Type != kDeferredDirectionalLight && !localShadows) || (record.shadowJob == nullptr && record.cachedShadowMap == nullptr))
         return state;
     GfxDevice& device = GetGfxDevice();
@@ -248,6 +247,15 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
         return state;
     SetShadowKeywords(keywords, light.m_Type, shadowType, shadowProjection, directional, false);
     SetDeferredLightTexture("_ShadowMapTexture", map);
+    if (light.m_Type == kDeferredPointLight)
+    {
+        // The cube's faces were drawn with these (a cached map by the light's same values).
+        Vector4f positionRange, projectionParams;
+        ComputePointShadowParams(light.localToWorld.GetPosition(), light.m_Range, light.m_Shadows.m_NearPlane, light.m_Shadows.m_Bias, positionRange,
+                                 projectionParams);
+        SetDeferredLightVector("_LightPositionRange", positionRange);
+        SetDeferredLightVector("_LightProjectionParams", projectionParams);
+    }
     const float w = float(std::max(map->GetWidth(), 1)), h = float(std::max(map->GetHeight(), 1));
     SetDeferredLightVector("_ShadowOffsets0", Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
     SetDeferredLightVector("_ShadowOffsets1", Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));

@@ -381,12 +381,12 @@ RenderTexture* RenderDeferredReflections(Camera& camera, CameraStackRenderingSta
     const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
     for (const DeferredReflectionProbe& probe : probes)
     {
-        if (probe.texture == nullptr)
+        if (probe.texture == 0)
             continue;
         const Vector3f blend(probe.blendDistance, probe.blendDistance, probe.blendDistance);
         const Vector3f boxMin = probe.bounds.GetMin() - blend, boxMax = probe.bounds.GetMax() + blend;
         const Vector3f centre = (boxMin + boxMax) * 0.5f, halfSize = (boxMax - boxMin) * 0.5f;
-        BindReflectionProbe(device, probe.texture->GetTextureID(), probe.decode, boxMin, boxMax, probe.bounds.m_Center, probe.boxProjection,
+        BindReflectionProbe(device, probe.texture, probe.decode, boxMin, boxMax, probe.bounds.m_Center, probe.boxProjection,
                             probe.blendDistance);
         const float centreDepth = -worldToCamera.MultiplyPoint3(centre).z;
         const DeferredProbeVolume volume = ChooseDeferredProbeVolume(nearPlane, farPlane, centreDepth, Magnitude(halfSize));
@@ -625,6 +625,28 @@ RenderTexture* ResolveDeferredDepth(CameraStackRenderingState& stack)
     depth->SetName("Deferred Depth");
     device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
     return depth;
+}
+
+void CollectDeferredReflectionProbes(const CullResults& results, dynamic_array<DeferredReflectionProbe>& out)
+{
+    out.resize_uninitialized(0);
+    for (const VisibleReflectionProbe& visible : results.visibleReflectionProbes)
+    {
+        if (visible.visible == 0)
+            continue;
+        DeferredReflectionProbe& probe = out.emplace_back();
+        probe.texture = TextureID(visible.data.textureID);
+        probe.decode = visible.data.decode;
+        probe.bounds = visible.bounds;
+        probe.blendDistance = visible.data.blendDistance;
+        probe.boxProjection = visible.data.boxProjection != 0;
+        probe.importance = visible.data.importance;
+    }
+    std::sort(out.begin(), out.end(), [](const DeferredReflectionProbe& a, const DeferredReflectionProbe& b) {
+        if (a.importance != b.importance)
+            return a.importance < b.importance;
+        return SqrMagnitude(a.bounds.m_Extent) > SqrMagnitude(b.bounds.m_Extent);
+    });
 }
 
 DeferredProbeVolume ChooseDeferredProbeVolume(float nearPlane, float farPlane, float centreDepth, float halfDiagonal)
@@ -970,11 +992,11 @@ void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectLis
     for (int t = 0; t < targetCount; ++t)
         SetDeferredGlobalTexture(kGBufferNames[t], targets[t]);
 
-    // 12. The reflections, composited into the light buffer. The visible probes come from the
-    // probes' culling; until it hands them over, the default reflection is drawn alone.
+    // 12. The reflections of the default and the visible probes, composited into the light buffer.
     if ((loop->flags & DeferredRenderLoop::kDrawsReflections) != 0)
     {
-        const dynamic_array<DeferredReflectionProbe> visibleProbes(kMemTempAlloc);
+        dynamic_array<DeferredReflectionProbe> visibleProbes(kMemTempAlloc);
+        CollectDeferredReflectionProbes(results, visibleProbes);
         if (RenderTexture* drawn = RenderDeferredReflections(*camera, *stack, *reflections, cameraDepth, loop->ambientAndLightmapState, visibleProbes))
             CompositeDeferredReflections(*camera, *reflections, drawn, targets[3], colors[3], cameraDepth, hdr);
     }

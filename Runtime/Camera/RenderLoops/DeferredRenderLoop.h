@@ -14,6 +14,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -21,6 +22,7 @@
 
 struct BlendedLightProbes;
 class Camera;
+struct CullResults;
 class CameraStackRenderingState;
 struct DeviceStencilState;
 class GfxDevice;
@@ -125,17 +127,20 @@ public:
 // builds the layer-to-stencil table from the deferred objects' layers and the excluded layers.
 void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScratch& split, const RenderNode* nodes);
 
-// A visible reflection probe as the deferred reflections draw it: its cube map with its decode
-// values, its box and blend distance, and whether it projects onto its box. The probes' culling
-// fills the list in its draw order.
+// A visible reflection probe as the deferred reflections draw it: its cube map (0 none) with its
+// decode values, its box and blend distance, whether it projects onto its box, and its importance.
 struct DeferredReflectionProbe
 {
-    Texture* texture = nullptr;
+    TextureID texture = 0;
     Vector4f decode{1.0f, 1.0f, 0.0f, 0.0f};
     AABB bounds;
     float blendDistance = 0.0f;
     bool boxProjection = false;
+    int32_t importance = 1;
 };
+// The probes the camera's culling found visible, in the reflections' draw order: importance
+// ascending, then larger boxes (by the squared length of their half-size) first.
+void CollectDeferredReflectionProbes(const CullResults& results, dynamic_array<DeferredReflectionProbe>& out);
 
 // How a probe's box (grown by its blend distance) is drawn, from its centre's depth along the
 // camera's forward axis plus and minus its half-diagonal against the near and far distances: a

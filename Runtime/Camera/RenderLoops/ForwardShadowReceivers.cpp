@@ -220,12 +220,10 @@ void BindForwardShadows(const ForwardShadowedLight* record, const ForwardShadowB
     properties.SetTextureWithID(s_ShadowMapTexture, record->mapTextureID, record->mapDimension, 0);
     if (light.type == kPointLight)
     {
-        const float range = light.range;
-        const float farPlane = 1.01f * range;
-        const float nearPlane = CalculateLocalShadowNearPlane(data.m_Shadows.m_NearPlane, range);
-        SetVector(builtins, s_Slots.positionRange, Vector4f(light.position.x, light.position.y, light.position.z, range != 0.0f ? 1.0f / range : 0.0f));
-        SetVector(builtins, s_Slots.projectionParams, Vector4f(farPlane / (nearPlane - farPlane), farPlane * nearPlane / (nearPlane - farPlane),
-                                                               data.m_Shadows.m_Bias, 0.97f));
+        Vector4f positionRange, projectionParams;
+        ComputePointShadowParams(light.position, light.range, data.m_Shadows.m_NearPlane, data.m_Shadows.m_Bias, positionRange, projectionParams);
+        SetVector(builtins, s_Slots.positionRange, positionRange);
+        SetVector(builtins, s_Slots.projectionParams, projectionParams);
     }
     Vector4f fade;
     ComputeShadowFadeValues(values.cameraFar, fade, data.m_Shadows.m_Strength, values.fadeValues[0], values.fadeValues[1]);

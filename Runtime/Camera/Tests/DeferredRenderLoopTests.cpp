@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/LightmapSettings.h"
@@ -229,6 +230,38 @@ TEST(DeferredReflectionProbes, ABoxSpanningBothPlanesIsAQuadOneBetweenThemIsMark
 // scaled by (range / c, range / c, range); a point light the icosphere when its screen rectangle
 // is taller than a quarter of the viewport, else the icosahedron, at its position scaled by its
 // range.
+// The camera's visible probes in the reflections' order: lower importance first, then the larger
+// box; probes the culling did not find visible stay out.
+TEST(DeferredReflectionProbes, TheVisibleProbesGoByImportanceThenLargerBoxesFirst)
+{
+    CullResults results;
+    const struct
+    {
+        int32_t importance;
+        float halfSize;
+        uint8_t visible;
+    } probes[] = {{2, 5.0f, 1}, {1, 1.0f, 1}, {1, 3.0f, 1}, {0, 9.0f, 0}, {1, 2.0f, 1}};
+    for (const auto& p : probes)
+    {
+        VisibleReflectionProbe& visible = results.visibleReflectionProbes.emplace_back();
+        visible.data.importance = p.importance;
+        visible.data.textureID = 7;
+        visible.data.blendDistance = 0.5f;
+        visible.bounds = AABB(Vector3f(0, 0, 0), Vector3f(p.halfSize, p.halfSize, p.halfSize));
+        visible.visible = p.visible;
+    }
+    dynamic_array<DeferredReflectionProbe> out(kMemTempAlloc);
+    CollectDeferredReflectionProbes(results, out);
+    std::vector<std::pair<int32_t, float>> order;
+    for (const DeferredReflectionProbe& probe : out)
+    {
+        order.emplace_back(probe.importance, probe.bounds.m_Extent.x);
+        EXPECT_EQ(probe.texture, 7u);
+        EXPECT_FLOAT_EQ(probe.blendDistance, 0.5f);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<int32_t, float>>{{1, 3.0f}, {1, 2.0f}, {1, 1.0f}, {2, 5.0f}}));
+}
+
 TEST(DeferredLightGeometry, QuadsPyramidsAndTheTwoSpheresByTheScreenRectangle)
 {
     const Vector3f at(1.0f, 2.0f, 3.0f);

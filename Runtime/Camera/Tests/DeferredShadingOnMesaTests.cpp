@@ -10,6 +10,11 @@
 #include "Runtime/Camera/Tests/DeferredTestScene.h"
 #include <vector>
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace deferred_shading_on_mesa
 {
@@ -35,6 +40,38 @@ protected:
             const float pointTerm = LitTestScene::kAlbedo[c] * pointColor[c] * falloff;
             EXPECT_NEAR(float(underPoint[size_t(c)]), LitTestScene::ExpectedByte(ambient + sunTerm + pointTerm), 4.0f) << "channel " << c;
         }
+    }
+    // The render texture the global shader property names after a render, or null.
+    static RenderTexture* GlobalRenderTexture(const char* name)
+    {
+        const Tessik::TextureBinding* binding = GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make(name)));
+        return binding != nullptr ? dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID)) : nullptr;
+    }
+    // A texture of the scene's side read back on a device frame of its own (rows bottom first),
+    // empty when it cannot be read.
+    std::vector<uint8_t> ReadBackSquare(RenderTexture& texture)
+    {
+        GfxDeviceGLES& device = **m_Mesa;
+        device.BeginFrame();
+        std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
+        const bool read = texture.GetWidth() == kSide && RenderTexture::SetActive(&texture) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
+        RenderTexture::SetBackBufferActive();
+        device.EndFrame();
+        return read ? rows : std::vector<uint8_t>();
+    }
+    // A 4 x 4 cube map of one colour on every face, owned by the test (null when it cannot be made).
+    Cubemap* UniformCube(const ColorRGBAf& color)
+    {
+        constexpr int kCubeSide = 4;
+        Cubemap* cube = CreateObject<Cubemap>();
+        m_Owned.push_back(cube);
+        if (!cube->ValidateAndAllocate(kCubeSide, kCubeSide, kTexFormatRGBA32, 0, 6, 1))
+            return nullptr;
+        const std::vector<ColorRGBAf> face(size_t(kCubeSide * kCubeSide), color);
+        for (int f = 0; f < 6; ++f)
+            cube->SetPixels(0, 0, kCubeSide, kCubeSide, face.data(), int(face.size()), 0, f);
+        cube->Apply(false, false);
+        return cube;
     }
     // The pixel of a world point, in rows that run bottom up.
     std::vector<int> PixelOfWorld(const std::vector<uint8_t>& rows, const Vector3f& world) const
@@ -119,19 +156,10 @@ TEST_F(DeferredShadingOnMesa, ADepthNormalsCameraPacksThePlanesNormalAndDistance
     m_Camera->SetDepthTextureMode(2);
     const std::vector<uint8_t> frame = RenderFrame(3);
     ASSERT_FALSE(HasFailure());
-    const Tessik::TextureBinding* binding =
-        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraDepthNormalsTexture")));
-    ASSERT_NE(binding, nullptr);
-    RenderTexture* depthNormals = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    RenderTexture* depthNormals = GlobalRenderTexture("_CameraDepthNormalsTexture");
     ASSERT_NE(depthNormals, nullptr);
-    ASSERT_EQ(depthNormals->GetWidth(), kSide);
-    GfxDeviceGLES& device = **m_Mesa;
-    device.BeginFrame();
-    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4, 0);
-    const bool read = RenderTexture::SetActive(depthNormals) && device.ReadbackImage(0, 0, kSide, kSide, rows.data());
-    RenderTexture::SetBackBufferActive();
-    device.EndFrame();
-    ASSERT_TRUE(read);
+    const std::vector<uint8_t> rows = ReadBackSquare(*depthNormals);
+    ASSERT_FALSE(rows.empty());
     const std::vector<int> texel = PixelOfWorld(rows, kSunOnly);
     EXPECT_NEAR(texel[0], 128, 1);
     EXPECT_NEAR(texel[1], 128, 1);
@@ -164,6 +192,96 @@ TEST_F(DeferredShadingOnMesa, GBufferPixelsCarryStencilBitSevenAndTheForwardOnly
     EXPECT_EQ(PixelOfWorld(cleared, kUnderPoint), PixelOfWorld(RenderFrame(3), kUnderPoint));
 }
 
+// A camera that clears nothing (clear flags 4) clears only the G-buffer's colours: the depth and
+// stencil of the frame before stay, so the plane's pixels keep stencil bit 7 once the plane is
+// switched off; a camera clearing to its colour clears them with the colours.
+TEST_F(DeferredShadingOnMesa, ACameraClearingNothingClearsOnlyTheGBuffersColours)
+{
+    const std::vector<int> magenta = {255, 0, 255, 255};
+    MeshRenderer* plane = m_Level.Find("Plane")->QueryComponent<MeshRenderer>();
+    for (int clearFlags : {int(Camera::kClearNothing), int(Camera::kClearSolidColor)})
+    {
+        RenderFrame(3);
+        plane->SetEnabled(false);
+        m_Camera->SetClearFlags(clearFlags);
+        const std::vector<uint8_t> rows = RenderFrame(3, true);
+        m_Camera->SetClearFlags(Camera::kClearSolidColor);
+        plane->SetEnabled(true);
+        ASSERT_FALSE(HasFailure());
+        if (clearFlags == Camera::kClearNothing)
+            EXPECT_EQ(PixelOfWorld(rows, kSunOnly), magenta) << "the stencil the plane left";
+        else
+            EXPECT_NE(PixelOfWorld(rows, kSunOnly), magenta) << "the stencil cleared";
+        EXPECT_EQ(PixelOfWorld(rows, Vector3f(0.0f, 1.5f, -0.5f)), magenta) << "the ball drawn into the G-buffer, clear flags " << clearFlags;
+    }
+}
+
+// A sun mixing its light with a shadowmask makes the fifth G-buffer target, cleared to white
+// before the objects draw: the pixels no object covers stay white.
+TEST_F(DeferredShadingOnMesa, ShadowmaskLightsAddAFifthTargetClearedToWhite)
+{
+    ASSERT_GE(GraphicsCaps::Instance().maxRenderTargets, 5);
+    Light* sun = m_Level.Find("Sun")->QueryComponent<Light>();
+    const LightBakingOutput realtime = sun->GetBakingOutput();
+    LightBakingOutput shadowmask = realtime;
+    shadowmask.lightmapBakeMode.lightmapBakeType = 1;
+    shadowmask.lightmapBakeMode.mixedLightingMode = 2;
+    shadowmask.occlusionMaskChannel = 0;
+    sun->SetBakingOutput(shadowmask);
+    const std::vector<uint8_t> frame = RenderFrame(3);
+    sun->SetBakingOutput(realtime);
+    ASSERT_FALSE(HasFailure());
+    RenderTexture* fifth = GlobalRenderTexture("_CameraGBufferTexture4");
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_STREQ(fifth->GetName(), "Deferred GBuffer");
+    const std::vector<uint8_t> rows = ReadBackSquare(*fifth);
+    ASSERT_FALSE(rows.empty());
+    // The corners lie beyond the plane's edges.
+    const std::vector<int> white = {255, 255, 255, 255};
+    for (const auto& [x, y] : {std::pair<int, int>{1, 1}, {kSide - 2, 1}, {1, kSide - 2}, {kSide - 2, kSide - 2}})
+    {
+        EXPECT_EQ(PixelAt(rows, kSide, x, y), white) << x << ", " << y;
+        EXPECT_EQ(PixelAt(frame, kSide, x, y), (std::vector<int>{51, 102, 153, 255})) << "the background colour at " << x << ", " << y;
+    }
+}
+
+namespace deferred_shading_on_mesa
+{
+constexpr int kRTFormatARGB2101010 = 8;
+// The pool's stand-in for a device without packed 10-bit targets (those of G-buffer targets 2 and 3).
+bool RefusePackedTargets(const RenderTextureDescriptor& desc, void*)
+{
+    return desc.colorFormat == kRTFormatARGB2101010;
+}
+}
+
+// A G-buffer target the pool cannot make (it logs why) leaves the G-buffer unfilled for that
+// render: every opaque object is drawn by the forward loop, as on the forward path; the next
+// render, with every target made, is the deferred frame again.
+TEST_F(DeferredShadingOnMesa, AGBufferTargetThePoolCannotMakeHandsEveryObjectToTheForwardLoop)
+{
+    GfxDeviceGLES& device = **m_Mesa;
+    ASSERT_TRUE(device.IsRenderTextureSizeSupported(16, 16, kRTFormatARGB2101010, 0)) << "the G-buffer's normals take packed targets here";
+    const std::vector<uint8_t> deferred = RenderFrame(3);
+    const std::vector<uint8_t> forward = RenderFrame(1);
+    std::vector<uint8_t> refused;
+    std::vector<std::string> messages;
+    {
+        LogCapture log;
+        GetRenderBufferManager().SetTextureRequestRefusal(&RefusePackedTargets, nullptr);
+        refused = RenderFrame(3);
+        GetRenderBufferManager().SetTextureRequestRefusal(nullptr, nullptr);
+        messages = log.Messages();
+    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("Failed to create temporary builtin render texture (type 12"), std::string::npos) << messages[0];
+    EXPECT_NE(refused, deferred);
+    for (const Vector3f& at : {kSunOnly, kUnderPoint, kForwardBox + Vector3f(0.0f, 0.5f, 0.0f), Vector3f(0.0f, 1.5f, -0.5f), Vector3f(-1.5f, 1.0f, 1.5f)})
+        EXPECT_EQ(PixelOfWorld(refused, at), PixelOfWorld(forward, at)) << at.x << ", " << at.y << ", " << at.z;
+    EXPECT_EQ(RenderFrame(3), deferred);
+}
+
 // A light whose culling mask leaves out the plane's layer (the first excluded layer, stencil bit
 // 3) does not light the plane: the sun-only pixel keeps the ambient alone and the pixel under the
 // point light the ambient and the point light, while the boxes of layer 0 stay in the sun.
@@ -192,6 +310,56 @@ TEST_F(DeferredShadingOnMesa, ALightLeavingOutTheLayerOfThePlaneDoesNotLightIt)
     }
     const Vector3f boxTop(3.5f, 1.0f, 0.5f);
     EXPECT_EQ(PixelOfWorld(rows, boxTop), PixelOfWorld(lit, boxTop)) << "the box of layer 0 keeps its sun";
+}
+
+// A shadowed point light above the ball's side draws its cube shadow map and shadows the plane
+// behind the ball on both deferred paths: a point of the plane in the ball's shadow is lit as
+// with the light switched off (strength 1), while a point the light reaches unhindered is lit as
+// with the light's shadows off.
+TEST_F(DeferredShadingOnMesa, APointLightsCubeShadowDarkensThePlaneBehindTheBall)
+{
+    // The level's managers hold no build settings object: the light pass reads this one.
+    ManagerScope<BuildSettings> buildScope{kBuildSettingsSlot};
+    BuildSettings* build = FindBuildSettings();
+    ASSERT_NE(build, nullptr);
+    build->hasLocalLightShadows = true;
+    GameObject* pointObject = m_Level.Find("Point");
+    Light* point = pointObject->QueryComponent<Light>();
+    Transform* place = pointObject->QueryComponent<Transform>();
+    const Vector3f position = place->GetPosition();
+    place->SetLocalPosition(Vector3f(-2.0f, 1.8f, -0.5f));
+    point->SetRange(6.0f);
+    point->SetShadowStrength(1.0f);
+    point->SetIntensity(5.0f);
+    // Behind the ball as the light sees it, and under the light with nothing in between.
+    const Vector3f shadowed(1.6f, 0.0f, -0.5f), unhindered(-2.0f, 0.0f, -2.0f);
+    for (int path : {3, 2})
+    {
+        SCOPED_TRACE(path == 3 ? "deferred shading" : "light pre-pass");
+        point->SetShadows(Light::kShadowHard);
+        const std::vector<uint8_t> withShadows = RenderFrame(path);
+        point->SetShadows(Light::kShadowNone);
+        const std::vector<uint8_t> withoutShadows = RenderFrame(path);
+        point->SetEnabled(false);
+        const std::vector<uint8_t> withoutLight = RenderFrame(path);
+        point->SetEnabled(true);
+        ASSERT_FALSE(HasFailure());
+        const std::vector<int> inShadow = PixelOfWorld(withShadows, shadowed), dark = PixelOfWorld(withoutLight, shadowed),
+                               bright = PixelOfWorld(withoutShadows, shadowed);
+        const std::vector<int> reached = PixelOfWorld(withShadows, unhindered), unshadowed = PixelOfWorld(withoutShadows, unhindered),
+                               unlit = PixelOfWorld(withoutLight, unhindered);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(inShadow[size_t(c)], dark[size_t(c)], 2) << "channel " << c;
+            EXPECT_NEAR(reached[size_t(c)], unshadowed[size_t(c)], 2) << "channel " << c;
+        }
+        EXPECT_GT(bright[0], dark[0] + 8) << "the light reaches the shadowed point without its shadows";
+        EXPECT_GT(unshadowed[0], unlit[0] + 8) << "the light reaches the unhindered point";
+    }
+    point->SetShadows(Light::kShadowNone);
+    point->SetRange(kPointRange);
+    point->SetIntensity(2.0f);
+    place->SetLocalPosition(position);
 }
 
 namespace deferred_shading_on_mesa
@@ -255,15 +423,9 @@ TEST_F(DeferredShadingOnMesa, ACameraWithoutATargetDrawsTheSameFrameIntoTheBackB
 TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlightStrength)
 {
     const std::vector<uint8_t> plain = RenderFrame(3);
-    constexpr int kCubeSide = 4;
     const ColorRGBAf cubeColor(0.4f, 0.2f, 0.1f, 1.0f);
-    Cubemap* cube = CreateObject<Cubemap>();
-    m_Owned.push_back(cube);
-    ASSERT_TRUE(cube->ValidateAndAllocate(kCubeSide, kCubeSide, kTexFormatRGBA32, 0, 6, 1));
-    const std::vector<ColorRGBAf> face(size_t(kCubeSide * kCubeSide), cubeColor);
-    for (int f = 0; f < 6; ++f)
-        cube->SetPixels(0, 0, kCubeSide, kCubeSide, face.data(), int(face.size()), 0, f);
-    cube->Apply(false, false);
+    Cubemap* cube = UniformCube(cubeColor);
+    ASSERT_NE(cube, nullptr);
     ReflectionProbes::SetDefaultReflection(cube->GetInstanceID(), 1.0f);
     const std::vector<uint8_t> reflected = RenderFrame(3);
     ReflectionProbes::SetDefaultReflection(0, 1.0f);
@@ -294,6 +456,40 @@ TEST_F(DeferredShadingOnMesa, TheDefaultReflectionAddsTheCubesColourByTheHighlig
     EXPECT_EQ(uncomposited, plain);
 }
 
+// A probe the camera sees, boxed around one box, draws its cube into the reflections there: that
+// box gains half the cube's colour (its highlight strength), the other box and the plane nothing.
+TEST_F(DeferredShadingOnMesa, AVisibleProbeReflectsItsCubeInsideItsBoxOnly)
+{
+    const std::vector<uint8_t> plain = RenderFrame(3);
+    const ColorRGBAf cubeColor(0.1f, 0.3f, 0.5f, 1.0f);
+    Cubemap* cube = UniformCube(cubeColor);
+    ASSERT_NE(cube, nullptr);
+    GameObject* owner = CreateGameObject("Probe", false, "Transform", "ReflectionProbe", nullptr);
+    ReflectionProbe* probe = owner->QueryComponent<ReflectionProbe>();
+    owner->GetTransformPtr()->SetPosition(Vector3f(-1.5f, 0.5f, 1.5f));
+    probe->SetMode(2);
+    probe->SetCustomBakedTexture(PPtr<Texture>(cube->GetInstanceID()));
+    probe->SetBoxSize(Vector3f(1.6f, 1.6f, 1.6f));
+    probe->SetBlendDistance(0.0f);
+    probe->SetHDR(false);
+    owner->Activate();
+    // The frame's probe data, as the manager rebuilds it after the cameras of each frame.
+    ReflectionProbes::Get()->RebuildProbeData();
+    const std::vector<uint8_t> reflected = RenderFrame(3);
+    DestroyObjectImmediately(owner);
+    ASSERT_FALSE(HasFailure());
+    const Vector3f boxTop(-1.5f, 1.0f, 1.5f), otherBoxTop(3.5f, 1.0f, 0.5f);
+    EXPECT_EQ(PixelOfWorld(reflected, otherBoxTop), PixelOfWorld(plain, otherBoxTop)) << "the box outside the probe's";
+    EXPECT_EQ(PixelOfWorld(reflected, kSunOnly), PixelOfWorld(plain, kSunOnly)) << "the plane reflects nothing";
+    const std::vector<int> before = PixelOfWorld(plain, boxTop), after = PixelOfWorld(reflected, boxTop);
+    const float cubeChannels[3] = {cubeColor.r, cubeColor.g, cubeColor.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float expected = std::min(255.0f, float(before[size_t(c)]) + 0.5f * cubeChannels[c] * 255.0f);
+        EXPECT_NEAR(float(after[size_t(c)]), expected, 4.0f) << "channel " << c;
+    }
+}
+
 // The light pre-pass frame: its reference, and at two plane pixels the colours the lights give
 // (the plane has no highlight, so its light is the lights' diffuse terms over the ambient).
 TEST_F(DeferredShadingOnMesa, TheLightPrePassFrameLightsThePlaneAsItsLightsComputeAndMatchesItsReference)
@@ -318,10 +514,7 @@ TEST_F(DeferredShadingOnMesa, WithoutALightThePrePassReadsAWhiteFakeLightBuffer)
     for (Light* light : lights)
         light->SetEnabled(true);
     ASSERT_FALSE(HasFailure());
-    const Tessik::TextureBinding* binding =
-        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_LightBuffer")));
-    ASSERT_NE(binding, nullptr);
-    RenderTexture* fake = dynamic_pptr_cast<RenderTexture>(Texture::FindByTextureID(binding->textureID));
+    RenderTexture* fake = GlobalRenderTexture("_LightBuffer");
     ASSERT_NE(fake, nullptr);
     EXPECT_STREQ(fake->GetName(), "Fake Light Buffer");
     EXPECT_EQ(fake->GetWidth(), 16);

@@ -225,10 +225,10 @@ protected:
             ASSERT_NE(builtin, nullptr);
             builtin->Apply(false, false);
         }
-        // The loop finds the depth-normals combine by name, as the data's always-included shaders
-        // let the player find it.
+        // The loop finds the depth-normals combine and the stencil marking by name, as the data's
+        // shader names let the player find them.
         // The camera stack copies a back-buffer camera's intermediate target with the blit shader.
-        for (const char* name : {"Hidden/Internal-CombineDepthNormals", "Hidden/BlitCopy"})
+        for (const char* name : {"Hidden/Internal-CombineDepthNormals", "Hidden/Internal-StencilWrite", "Hidden/BlitCopy"})
         {
             Shader* found = LoadedShader(name);
             ASSERT_NE(found, nullptr) << name;

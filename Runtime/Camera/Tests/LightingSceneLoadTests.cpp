@@ -25,6 +25,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/BuiltSceneList.h"
 #include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 
 namespace fs = std::filesystem;
@@ -47,17 +48,6 @@ std::string LitScene(const char* prefix, int lightmaps, const char* probes, cons
     {"class": "MeshRenderer", "fields": {"m_LightmapIndex": )" + std::to_string(rendererIndices[i]) + "}}]}";
     return R"({"lightmapSettings": )" + settings + R"(, "objects": [
   )" + objects + "\n]}";
-}
-
-ZelkoScene* LoadScene(int32_t index, SceneLoadMode mode)
-{
-    LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex("", index, mode, true);
-    if (operation == nullptr)
-        return nullptr;
-    ZelkoScene* scene = operation->GetScene();
-    GetPreloadManager().WaitForAllOperations();
-    operation->Release();
-    return scene;
 }
 
 // The baked lightmap index of every renderer whose game object's name starts with the prefix, in
@@ -93,33 +83,15 @@ TEST(LightingSceneLoad, AnAdditiveBuiltSceneAppendsItsLightmapsAndMovesBackWhenT
               R"({"grid": {"min": [0, 0, 0], "max": [1, 1, 1], "counts": [2, 2, 2]}, "ambient": [[1,0,0],[1,0,0],[1,0,0],[1,0,0],[1,0,0],[1,0,0],[1,0,0],[1,0,0]]})");
     WriteText(content / "Scenes/A.scene", LitScene("A", 3, "Lighting/A.lightprobes", {2, 65535}));
     WriteText(content / "Scenes/B.scene", LitScene("B", 2, nullptr, {0, 1, 65535}));
-    const std::string data = root.PathOf("Data");
-    std::string buildLog;
-    {
-        LogCapture log;
-        ::testing::internal::CaptureStdout();
-        const bool built = BuildDataFolder(core::string((root.Path() + "/Assets").c_str()), core::string(data.c_str()));
-        buildLog = log.Text() + ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(built) << buildLog;
-    }
-
+    std::string data;
+    ASSERT_TRUE(BuildTestDataFolder(root, data));
     MountedDataFolder mounted;
     ASSERT_TRUE(mounted.Mount(data));
     OpenedFilesScope opened;
-    BuildSettings* settings = CreateObject<BuildSettings>();
-    dynamic_array<core::string> scenes;
-    scenes.push_back(core::string("Assets/Scenes/A.zelko"));
-    scenes.push_back(core::string("Assets/Scenes/B.zelko"));
-    settings->scenes = scenes;
-    settings->OnAfterLoad(kDefaultAwakeFromLoad);
-    GameManager* previousSettings = GetManagerFromTable(kBuildSettingsSlot);
-    SetManagerInTable(kBuildSettingsSlot, settings);
-    const bool installed = GetSceneLightingSettingsRegistry() != nullptr;
-    LightmapSettings::InstallSceneCallbacks();
-    GetSceneManager().CreateScene();
+    BuiltSceneList scenes({"Assets/Scenes/A.zelko", "Assets/Scenes/B.zelko"});
 
     LogCapture log;
-    ZelkoScene* a = LoadScene(0, kSceneLoadSingle);
+    ZelkoScene* a = BuiltSceneList::Load(0, kSceneLoadSingle);
     ASSERT_NE(a, nullptr);
     LightmapSettings* active = GetLightmapSettings();
     ASSERT_NE(active, nullptr);
@@ -130,7 +102,7 @@ TEST(LightingSceneLoad, AnAdditiveBuiltSceneAppendsItsLightmapsAndMovesBackWhenT
     EXPECT_EQ(GetLightProbes()->GetData().m_Tetrahedralization.m_Tetrahedra.size(), size_t(6 + 12));
     EXPECT_EQ(BakedIndices("A"), (std::vector<int>{2, 65535}));
 
-    ZelkoScene* b = LoadScene(1, kSceneLoadAdditive);
+    ZelkoScene* b = BuiltSceneList::Load(1, kSceneLoadAdditive);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(GetLightmapSettings(), active) << "an additive load keeps the active scene's settings";
     EXPECT_EQ(active->GetLightmapCount(), 5);
@@ -162,10 +134,4 @@ TEST(LightingSceneLoad, AnAdditiveBuiltSceneAppendsItsLightmapsAndMovesBackWhenT
     // The merge says nothing of scenes whose settings agree.
     EXPECT_EQ(std::string(log.Text().c_str()).find("ightmap"), std::string::npos) << log.Text();
     EXPECT_EQ(std::string(log.Text().c_str()).find("scenes"), std::string::npos) << log.Text();
-
-    GetSceneManager().DestroyScene();
-    if (!installed)
-        LightmapSettings::RemoveSceneCallbacks();
-    SetManagerInTable(kBuildSettingsSlot, previousSettings);
-    DestroyObjectImmediately(settings, true);
 }

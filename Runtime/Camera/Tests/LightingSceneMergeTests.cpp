@@ -9,7 +9,7 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/SceneLightingSettingsRegistry.h"
 #include "Runtime/Graphics/Renderer.h"
-#include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Misc/Tests/Support/NullEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -124,19 +124,25 @@ void ExpectRange(const SceneRange& range, int32_t handle, int32_t first, int32_t
 
 // Slot 25 holds the scope's settings; the registry and the callbacks exist for the scope, and the
 // previous slot and manager come back after it.
+// The merge is tested alone: the realtime GI runtime hears nothing (tests that watch it install
+// their own).
 struct MergeScope
 {
     GameManager* previous = GetManagerFromTable(kLightmapSettingsSlot);
     bool installed = GetSceneLightingSettingsRegistry() != nullptr;
+    IEnlighten* previousEnlighten = GetIEnlighten();
+    NullEnlighten silentEnlighten;
 
     MergeScope()
     {
+        SetIEnlighten(&silentEnlighten);
         LightmapSettings::InstallSceneCallbacks();
         LightmapSettings::SetBakeTypeQuery([](int32_t) { return true; });
     }
     void Activate(TestScene& scene) { SetManagerInTable(kLightmapSettingsSlot, scene.settings); }
     ~MergeScope()
     {
+        SetIEnlighten(previousEnlighten);
         SetManagerInTable(kLightmapSettingsSlot, previous);
         LightmapSettings::SetBakeTypeQuery(nullptr);
         if (!installed)
@@ -145,11 +151,9 @@ struct MergeScope
 };
 
 // Records what the realtime-GI manager is told.
-struct RecordingEnlighten : IEnlighten
+struct RecordingEnlighten : NullEnlighten
 {
     std::vector<std::string> calls;
-    void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
-    bool AreOutputsReady() override { return true; }
     void OnSceneLoaded(int sceneHandle, int loadMode) override { calls.push_back("loaded " + std::to_string(sceneHandle) + " " + std::to_string(loadMode)); }
     void UpdateSceneSystems(int sceneHandle, bool additive, const core::string& folder) override
     {

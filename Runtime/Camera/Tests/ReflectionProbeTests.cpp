@@ -17,7 +17,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Misc/Tests/Support/NullEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -81,12 +81,9 @@ struct VersionOneProbeForm
 };
 
 // The realtime GI outputs as the test says they are.
-struct OutputsEnlighten : IEnlighten
+struct OutputsEnlighten : NullEnlighten
 {
     bool ready = false;
-    void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
-    void OnSceneLoaded(int, int) override {}
-    void UpdateSceneSystems(int, bool, const core::string&) override {}
     bool AreOutputsReady() override { return ready; }
 };
 
@@ -436,12 +433,9 @@ TEST_F(ReflectionProbesManagerTest, DisabledProbesAndSchedulingDuringTheStepsAre
     EXPECT_TRUE(m_Manager.GetSlicedSteps().empty());
     probe.owner->Activate();
     // A script of the captured scene asks for a refresh from inside the capture.
-    struct Recursion : IEnlighten
+    struct Recursion : NullEnlighten
     {
         ReflectionProbe* probe = nullptr;
-        void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
-        void OnSceneLoaded(int, int) override {}
-        void UpdateSceneSystems(int, bool, const core::string&) override {}
         bool AreOutputsReady() override
         {
             ReflectionProbes::Get()->ScheduleRefresh(ReflectionProbes::kRefreshFaces, *probe, 63);
@@ -477,13 +471,10 @@ TEST_F(ReflectionProbesManagerTest, AProbeDisabledWhileTheStepsRunHasItsRequests
     }
     // The first probe's full refresh disables the second (as a script reacting to it would);
     // the third's full refresh still runs once, and the second's sliced steps are dropped.
-    struct Disabler : IEnlighten
+    struct Disabler : NullEnlighten
     {
         GameObject* victim = nullptr;
         int asked = 0;
-        void SetRendererEmission(const Object&, const ColorRGBAf&) override {}
-        void OnSceneLoaded(int, int) override {}
-        void UpdateSceneSystems(int, bool, const core::string&) override {}
         bool AreOutputsReady() override
         {
             if (asked++ == 0)
@@ -655,6 +646,41 @@ TEST_F(ProbeAnchorTest, AnAnchorStaysWhileOneRegistrationRemainsAndFollowsItsTra
     anchors().UnregisterAnchor(id);
     EXPECT_EQ(anchors().GetRendererCount(id), 0) << "an unregistered anchor is ignored";
     DestroyObjectImmediately(owner);
+}
+
+// Enough moved transforms for the change collection to run as jobs: each anchor, a child of one of
+// eight moved roots, takes its world position from its hierarchy in the job that collects it.
+TEST_F(ProbeAnchorTest, MovedAnchorsOfLargeHierarchiesTakeTheirPositionsInTheCollectionJobs)
+{
+    constexpr int kRoots = 8, kChildren = 1040;
+    std::vector<GameObject*> roots;
+    std::vector<Transform*> anchorsOfRoots;
+    for (int r = 0; r < kRoots; ++r)
+    {
+        GameObject* root = MakeAnchorObject("Root", Vector3f(float(r), 0, 0));
+        roots.push_back(root);
+        for (int c = 0; c < kChildren; ++c)
+        {
+            GameObject* child = MakeAnchorObject("Child", Vector3f(0, 0, 0));
+            child->GetTransformPtr()->SetParent(root->GetTransformPtr(), false);
+            child->GetTransformPtr()->SetLocalPosition(Vector3f(0, float(c), 0));
+            if (c == kChildren - 1)
+                anchorsOfRoots.push_back(child->GetTransformPtr());
+        }
+    }
+    for (Transform* anchor : anchorsOfRoots)
+        anchors().RegisterAnchor(anchor->GetInstanceID());
+    anchors().UpdateChangedAnchors();
+    for (int r = 0; r < kRoots; ++r)
+    {
+        roots[size_t(r)]->GetTransformPtr()->SetLocalScale(Vector3f(2, 2, 2));
+        roots[size_t(r)]->GetTransformPtr()->SetPosition(Vector3f(float(r), 0, 10));
+    }
+    anchors().UpdateChangedAnchors();
+    for (int r = 0; r < kRoots; ++r)
+        EXPECT_EQ(anchors().GetAnchorPosition(anchorsOfRoots[size_t(r)]), Vector3f(float(r), 2.0f * float(kChildren - 1), 10)) << r;
+    for (GameObject* root : roots)
+        DestroyObjectImmediately(root);
 }
 
 TEST_F(ProbeAnchorTest, AnAnchorNotAliveWaitsAndADestroyedOneWaitsAgain)

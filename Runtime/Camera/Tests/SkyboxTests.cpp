@@ -17,6 +17,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CubemapFilters.h"
+#include "Runtime/Camera/ReflectionProbeRenderContext.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -499,5 +504,129 @@ TEST_F(RenderToCubemapTest, ACubeMapIsReadBackFaceByFaceAndSupersamplingRendersL
             sawLarge = sawLarge || call.args.find(std::to_string(8 * factor)) != std::string::npos;
         EXPECT_TRUE(sawLarge || factor == 1);
     }
+}
+
+// The face callback hears each rendered face, in cube order, between its culling and its render;
+// the default environment capture's callback leaves the face's culling output without flags.
+TEST_F(RenderToCubemapTest, TheFaceCallbackGetsEachRenderedFacesCullingOutputBeforeItsRender)
+{
+    struct Heard
+    {
+        std::vector<int> faces;
+        size_t viewsBefore = 0;
+        const CaptureRecord* record = nullptr;
+        bool culledFirst = true;
+    } heard;
+    heard.record = &m_Record;
+    auto callback = [](int face, CullResults& results, void* data) {
+        Heard& h = *static_cast<Heard*>(data);
+        h.faces.push_back(face);
+        h.culledFirst = h.culledFirst && results.cullingDone && h.record->views.size() == h.faces.size() - 1;
+        results.cullingFlags = kCullFlagNeedsLighting | kCullFlagNeedsReflectionProbes;
+        ClearCubemapFaceCullingFlags(face, results, nullptr);
+        EXPECT_EQ(results.cullingFlags, 0u);
+    };
+    EXPECT_TRUE(m_Camera->RenderToCubemap(CubeTexture(kTexDimCUBE), 0x12, nullptr, nullptr, 1, 2, callback, &heard));
+    EXPECT_EQ(heard.faces, (std::vector<int>{1, 4}));
+    EXPECT_EQ(FacesSeen(), (std::vector<int>{1, 4}));
+    EXPECT_TRUE(heard.culledFirst) << "each face culled, then heard, then rendered";
+}
+
+// One realtime probe refreshed at once through the probes manager over the recording device: the
+// probes camera renders the six faces once, the capture's colour is discarded first only for a
+// whole cube, and the capture is mip-filtered and published.
+class ReflectionProbeCaptureTest : public RenderToCubemapTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderToCubemapTest::SetUp();
+        m_Caps.Caps().hasMipmappedRenderTextures = true;
+        for (const char* name : {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
+            m_Filters.push_back(CreateShaderWithPasses(name, 1, {"_MainTex"}));
+        m_Owner = CreateGameObject("Probe", false, "Transform", "ReflectionProbe", nullptr);
+        m_Probe = m_Owner->QueryComponent<ReflectionProbe>();
+        m_Probe->SetHDR(false);
+        m_Probe->SetMode(1);
+        m_Probe->SetRefreshMode(2);
+        m_Probe->SetResolution(kSide);
+        m_Owner->Activate();
+    }
+    void TearDown() override
+    {
+        if (ReflectionProbes* manager = ReflectionProbes::Get())
+            manager->FreeAvailableContexts(true);
+        DestroyObjectImmediately(m_Owner);
+        for (int i = 0; i < kCubeFilterMaterialCount; ++i)
+            if (Material* material = GetCubeFilterMaterial(CubeFilterMaterial(i)))
+                DestroyObjectImmediately(material);
+        for (Shader* shader : m_Filters)
+            DestroyObjectImmediately(shader);
+        RenderToCubemapTest::TearDown();
+    }
+    static constexpr int kSide = 16;
+    std::vector<Shader*> m_Filters;
+    GameObject* m_Owner = nullptr;
+    ReflectionProbe* m_Probe = nullptr;
+};
+
+TEST_F(ReflectionProbeCaptureTest, ARefreshRendersTheSixFacesOnceThenFiltersTheMipsAndPublishes)
+{
+    ReflectionProbes* manager = ReflectionProbes::Get();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(m_Quality->GetCurrent().realtimeReflectionProbes);
+    manager->RenderProbe(*m_Probe, 2, 0, false);
+    m_Device.ClearRecords();
+    m_Record = CaptureRecord();
+    ReflectionProbes::Update();
+    ASSERT_TRUE(m_Probe->HasRealtimeResult());
+    EXPECT_EQ(FacesSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "six face renders, in cube order";
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 6) << "each face cleared once";
+    // The filter steps' face quads, step by step (each step draws into the cube and gives the
+    // back buffer back): the first pass blurs mip 1 and copies it back (2 x 6); the second blurs
+    // mips 2 to 4 (3 x 6), gathers the finished chain's mips 0, 1, 2 and 4 (4 x 6) and writes the
+    // glossiness levels of mips 1 to 4 back (4 x 6); the publish copies five mips of six faces.
+    std::vector<int> quadsPerStep;
+    int quads = 0;
+    for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+    {
+        if (call.name == "ImmediateEnd")
+            ++quads;
+        else if (call.name == "SetRenderTargetsImpl" && call.args.find("color 320x240") != std::string::npos && quads > 0)
+        {
+            quadsPerStep.push_back(quads);
+            quads = 0;
+        }
+    }
+    if (quads > 0)
+        quadsPerStep.push_back(quads);
+    EXPECT_EQ(quadsPerStep, (std::vector<int>{12, 66, 30}));
+    EXPECT_EQ(m_Probe->GetRealtimeTexture()->GetUpdateCount(), 1);
+}
+
+TEST_F(ReflectionProbeCaptureTest, OnlyAWholeCubeDiscardsTheCapturesColour)
+{
+    ReflectionProbes* manager = ReflectionProbes::Get();
+    ASSERT_NE(manager, nullptr);
+    Camera* camera = manager->GetProbesCamera();
+    ASSERT_NE(camera, nullptr);
+    ReflectionProbeRenderContext* context = manager->GetRenderContext(*m_Probe);
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->captureTexture, nullptr);
+    const std::string color = "color " + std::to_string(kSide) + "x" + std::to_string(kSide);
+    const std::string depth = "depth " + std::to_string(kSide) + "x" + std::to_string(kSide);
+    for (const auto& [mask, discarded] : {std::pair<int, std::vector<std::string>>{63, {color, depth}}, {0x12, {depth}}, {62, {depth}}})
+    {
+        SCOPED_TRACE("mask " + std::to_string(mask));
+        m_Device.ClearRecords();
+        RenderReflectionProbeFaces(*camera, *context, m_Probe, mask, false);
+        std::vector<std::string> seen;
+        for (const RecordingGfxDevice::Call& call : m_Device.FindCalls("DiscardContents"))
+            if (call.args == color || call.args == depth)
+                seen.push_back(call.args);
+        ASSERT_GE(seen.size(), discarded.size());
+        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + long(discarded.size())), discarded) << "before the faces render";
+    }
+    context->available = true;
 }
 }

@@ -15,6 +15,7 @@ struct AtlasTextures
     // Starts at 1 for the output that creates the record.
     std::atomic<int32_t> useCount{1};
 
-    // Destroys the record's textures (those that still exist) and clears their IDs.
+    // Destroys the record's textures (those that still exist) and clears their IDs; a record still
+    // in use (useCount above 0) logs an error and keeps them.
     static void Release(AtlasTextures& record);
 };

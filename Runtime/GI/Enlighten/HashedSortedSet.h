@@ -106,6 +106,44 @@ public:
         return found;
     }
 
+    // Removes the elements with these keys (absent ones are skipped): each found index is noted
+    // first, then from the largest index down the last element moves into it. The index list lives
+    // on the stack for up to kStackIndices keys and in a temporary allocation beyond. The list is
+    // unsorted afterwards.
+    static constexpr size_t kStackIndices = 499;
+    void RemoveKeys(const Hash128* keys, size_t count)
+    {
+        if (count == 0)
+            return;
+        EnsureSorted();
+        size_t stackIndices[kStackIndices];
+        dynamic_array<size_t> heapIndices(kMemTempAlloc);
+        size_t* indices = stackIndices;
+        if (count > kStackIndices)
+        {
+            heapIndices.resize_uninitialized(count);
+            indices = heapIndices.data();
+        }
+        size_t found = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            T* element = Find(keys[i]);
+            if (element != m_Items.end())
+                indices[found++] = size_t(element - m_Items.begin());
+        }
+        IntroSort(indices, indices + found, [](size_t a, size_t b) { return a < b; });
+        for (size_t i = found; i-- > 0;)
+        {
+            // A key listed twice names one index twice: it goes once.
+            if (i + 1 < found && indices[i] == indices[i + 1])
+                continue;
+            m_Items[indices[i]] = m_Items.back();
+            m_Items.resize_uninitialized(m_Items.size() - 1);
+        }
+        m_Unsorted = true;
+        m_HashStale = true;
+    }
+
     Hash128 GetContentHash()
     {
         if (!m_HashStale)

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/GI/Tests/GILightObject.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -21,20 +22,6 @@
 
 namespace gi_input_hashes_tests
 {
-// A light on a game object of its own, in the light manager while enabled.
-struct GILightObject
-{
-    GameObject* object;
-    Light* light;
-    GILightObject(int32_t type, const Vector3f& position)
-        : object(CreateGameObject("GI light", true, "Transform", "Light", nullptr)), light(object->QueryComponent<Light>())
-    {
-        light->SetLightType(type);
-        object->GetTransformPtr()->SetPosition(position);
-    }
-    ~GILightObject() { DestroyObjectImmediately(object); }
-};
-
 struct MaterialScope
 {
     Material* material = CreateObject<Material>();

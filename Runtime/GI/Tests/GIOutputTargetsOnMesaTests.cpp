@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GI/Enlighten/AtlasTextures.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/ZelkoGPUTexture.h"
+#include "Runtime/GI/Tests/GIFixtureScene.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/GI/GIKitServices.h"
 #include "Runtime/GI/GITextures.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -57,6 +63,47 @@ protected:
             DeleteObject(object);
         if (!m_HadRegistry)
             DestroyRenderTextureRegistry();
+    }
+
+    // Every texel of the texture as the device samples it, drawn by a texel fetch into an 8-bit
+    // render texture and read back (bottom row first); empty, with a failure, when that fails.
+    std::vector<uint8_t> ReadBack(Texture2D* source, int width, int height)
+    {
+        const TextureRecordGLES* sourceRecord = GetTextureRecordGLES(TextureID(source->GetTextureID()));
+        if (sourceRecord == nullptr)
+        {
+            ADD_FAILURE() << "the texture has no device record";
+            return {};
+        }
+        RenderTexture* target = CreateObject<RenderTexture>();
+        m_Objects.push_back(target);
+        RenderTextureDescriptor d;
+        d.width = width;
+        d.height = height;
+        d.colorFormat = kRTFormatARGB32;
+        d.depthFormat = 0;
+        d.antiAliasing = 1;
+        target->SetRenderTextureDesc(d);
+        target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        if (!RenderTexture::SetActive(target))
+        {
+            ADD_FAILURE() << device.log.Text();
+            return {};
+        }
+        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
+        EXPECT_NE(program, 0u);
+        DrawSourceQuad(program, sourceRecord->name, width, height);
+        RenderTexture::SetBackBufferActive();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glDeleteProgram(program);
+        const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
+        if (targetRecord == nullptr)
+        {
+            ADD_FAILURE() << "the render texture has no device record";
+            return {};
+        }
+        return ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, width, height);
     }
 
     std::vector<Object*> m_Objects;
@@ -112,28 +159,7 @@ TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
     EXPECT_EQ(1, manager->GetCompletedPassCount());
     atlas->Apply();
 
-    const TextureRecordGLES* atlasRecord = GetTextureRecordGLES(TextureID(atlas->GetTextureID()));
-    ASSERT_NE(nullptr, atlasRecord);
-    RenderTexture* target = CreateObject<RenderTexture>();
-    m_Objects.push_back(target);
-    RenderTextureDescriptor d;
-    d.width = kAtlasWidth;
-    d.height = kAtlasHeight;
-    d.colorFormat = kRTFormatARGB32;
-    d.depthFormat = 0;
-    d.antiAliasing = 1;
-    target->SetRenderTextureDesc(d);
-    target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    ASSERT_TRUE(RenderTexture::SetActive(target)) << device.log.Text();
-    device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-    const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
-    ASSERT_NE(program, 0u);
-    DrawSourceQuad(program, atlasRecord->name, kAtlasWidth, kAtlasHeight);
-    RenderTexture::SetBackBufferActive();
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
-    ASSERT_NE(nullptr, targetRecord);
-    const std::vector<uint8_t> frame = ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, kAtlasWidth, kAtlasHeight);
+    const std::vector<uint8_t> frame = ReadBack(atlas, kAtlasWidth, kAtlasHeight);
     ASSERT_EQ(frame.size(), size_t(kAtlasWidth) * kAtlasHeight * 4);
 
     float stored[3];
@@ -162,10 +188,84 @@ TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
     }
     EXPECT_EQ(0, mismatches);
 
-    glDeleteProgram(program);
     manager->ReleaseSystemSolutionSpaces(&space, 1);
     manager->Release();
     output->Release();
+    EXPECT_TRUE(EndedCleanly(device));
+}
+
+// The realtime GI manager over the fixture scene with a flat ambient colour: after one frame the
+// atlas's irradiance texture, read back through the device, holds in each system's rectangle the
+// sky colour made linear through the shared-exponent round trip (within 1 per channel), and zero
+// elsewhere. The colour is computed here; no reference frame is involved.
+class EnlightenAtlas : public GIOutputTargets
+{
+};
+
+bool AtlasTestSupportsEverything(int32_t)
+{
+    return true;
+}
+
+TEST_F(EnlightenAtlas, TheAtlasUploadHoldsTheEnvironmentColourOnMesa)
+{
+    LightmapSettings::SetBakeTypeQuery(&AtlasTestSupportsEverything);
+    ManagerScope<RenderSettings> renderSettings(kRenderSettingsSlot);
+    const ColorRGBAf sky(0.6f, 0.35f, 0.8f, 1.0f);
+    renderSettings->SetAmbientMode(3);
+    renderSettings->SetAmbientColors(sky, ColorRGBAf(0, 0, 0, 1), ColorRGBAf(0, 0, 0, 1));
+    {
+        gifixtures::FixtureScene scene;
+        EnlightenRuntimeManager manager;
+        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+        manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
+        ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
+        manager.SetSynchronousMode(true);
+        manager.Update();
+        EXPECT_EQ(manager.GetOutputUpdateCount(), 1u) << "uploaded once";
+
+        Texture2D* atlas = manager.GetAtlasTextureOfSystem(scene.data.systems[0], 0);
+        ASSERT_NE(atlas, nullptr);
+        ASSERT_EQ(kTexFormatRGB9e5Float, atlas->GetTextureFormat());
+        const AtlasTextures& record = *manager.GetAtlasTextures().begin()->second;
+        SharedLightmapSettingsData* shared = scene.settings->GetSharedData();
+        ASSERT_EQ(shared->m_RealtimeLightmapCount, 1);
+        EXPECT_EQ(shared->m_RealtimeLightmaps[0].lightmap, GetTextureIDOrBlack(atlas));
+        const auto deviceID = [](int32_t id) { return GetTextureIDOrBlack(dynamic_pptr_cast<Texture2D>(Object::IDToPointer(id))); };
+        EXPECT_EQ(shared->m_RealtimeLightmaps[0].directionalLightmap, deviceID(record.textureIDs[1]));
+        EXPECT_EQ(shared->m_RealtimeLightmaps[0].shadowMask, deviceID(record.textureIDs[2]));
+        shared->Release();
+
+        constexpr int kSize = 64;
+        const std::vector<uint8_t> frame = ReadBack(atlas, kSize, kSize);
+        ASSERT_EQ(frame.size(), size_t(kSize) * kSize * 4);
+
+        float stored[3];
+        DecodeRGB9E5(Enlighten::PackRGB9E5(ShaderPropertySheet::GammaToLinear(sky.r), ShaderPropertySheet::GammaToLinear(sky.g),
+                                           ShaderPropertySheet::GammaToLinear(sky.b)),
+                     stored);
+        int expectedInside[3];
+        for (int c = 0; c < 3; ++c)
+            expectedInside[c] = int(std::floor(stored[c] * 255.0f + 0.5f));
+        EXPECT_GT(expectedInside[0], 50) << "not a black frame";
+        int mismatches = 0;
+        for (int y = 0; y < kSize; ++y)
+        {
+            for (int x = 0; x < kSize; ++x)
+            {
+                const bool inside = (x < 32 && y < 32) || (x >= 32 && x < 48 && y < 8);
+                const std::vector<int> pixel = PixelAt(frame, kSize, x, y);
+                bool matches = pixel[3] == 255;
+                for (int c = 0; c < 3; ++c)
+                    matches = matches && std::abs(pixel[c] - (inside ? expectedInside[c] : 0)) <= 1;
+                if (!matches && ++mismatches <= 5)
+                    ADD_FAILURE() << "texel (" << x << ", " << y << ") reads " << pixel[0] << "," << pixel[1] << "," << pixel[2] << ","
+                                  << pixel[3] << (inside ? " inside" : " outside");
+            }
+        }
+        EXPECT_EQ(0, mismatches);
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
     EXPECT_TRUE(EndedCleanly(device));
 }
 } // namespace gioutputtargetsonmesa_tests

@@ -268,11 +268,12 @@ TEST_F(GfxDeviceSetup, InitializationRunsTheWholeSequenceAndDestructionUndoesIt)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(s_Callbacks, 1);
     EXPECT_EQ(&GetGfxDevice(), device);
-    // Renderer 4 keeps its client; a threaded mode runs it without the worker for now.
+    // Renderer 4 keeps its client, and a threaded mode its worker.
     GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(&GetRealGfxDevice(), &client->GetRealDevice());
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
+    EXPECT_TRUE(client->IsThreaded());
     EXPECT_TRUE(IsRenderTextureRegistryCreated());
     EXPECT_EQ(GetGpuFencePool(), nullptr);
     EXPECT_TRUE(device->IsRenderingToBackBuffer());

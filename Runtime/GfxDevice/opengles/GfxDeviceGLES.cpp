@@ -28,6 +28,7 @@
 #include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/ShellRendering.h"
@@ -346,7 +347,8 @@ void GfxDeviceGLES::PresentFrame()
 {
     ++m_Counters.presents;
     ZelkoPresentRecord record;
-    record.frameTiming = GetFrameTimingRecord();
+    record.tag = TakeZelkoPresentTag();
+    record.frameTiming = record.tag.timed ? record.tag.frameTiming : GetFrameTimingRecord();
     record.drawCalls = m_Stats.drawCalls;
     record.batches = m_Stats.batches;
     record.primitives = m_Counters.primitives;

@@ -1,14 +1,18 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include <algorithm>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -19,6 +23,25 @@ const uint32_t kClientRingSize = 0x800000;
 const int kMaxComputeConstantBuffersPerCall = 16;
 // The kind of a program that links the vertex and fragment stages in one object.
 const int32_t kLinkedProgramKind = 6;
+
+// The clock ticks the writing thread spent blocked on a full main ring since the last
+// frame-statistics interval began, and when the present wait began: written by that thread only.
+uint64_t s_ClientWaitTicks = 0;
+uint64_t s_ClientWaitStart = 0;
+
+void OnClientRingFull(bool waiting)
+{
+    const uint64_t now = GetClockTicks();
+    if (waiting)
+        s_ClientWaitStart = now;
+    else
+        s_ClientWaitTicks += now - s_ClientWaitStart;
+}
+}
+
+uint64_t GfxDeviceClient::GetRingWaitTicks()
+{
+    return s_ClientWaitTicks;
 }
 
 GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
@@ -27,6 +50,8 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
     if (m_Threaded)
     {
         m_Ring = ZELKO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, kClientRingSize, kMemGfxThread);
+        // The time the main thread waits for room is no time it spent making the frame.
+        m_Ring->SetWriterWaitCallback(&OnClientRingFull);
         m_Writer = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_Ring);
     }
     m_Worker = ZELKO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
@@ -36,6 +61,7 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
     m_IsThreadable = m_RealDevice->IsThreadable();
     SetRenderer(m_RealDevice->GetRenderer());
     TakeRealTransforms();
+    AllocBackBufferProxies();
     TakeRealTargets();
     TakeRealFrameStats();
     if (m_Threaded)
@@ -70,6 +96,7 @@ GfxDeviceClient::~GfxDeviceClient()
         ZELKO_DELETE(m_Writer, kMemGfxThread);
         ZELKO_DELETE(m_Ring, kMemGfxThread);
     }
+    FreeBackBufferProxies();
 }
 
 bool GfxDeviceClient::RefusesComputeConstantBufferCount(int count, const char* operation)
@@ -174,6 +201,7 @@ void GfxDeviceClient::DisableScissor()
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
+    MarkActiveTargets(kSurfaceUsageCleared, (clearFlags & kGfxClearColor) != 0, (clearFlags & 6u) != 0);
     if (!m_Recording)
         return m_RealDevice->Clear(clearFlags, color, depth, stencil);
     m_Writer->WriteCommand(kGfxCmd_Clear);
@@ -249,6 +277,7 @@ void GfxDeviceClient::PresentFrame()
 
 void GfxDeviceClient::PresentFrameOnDisplay(int display)
 {
+    ResetBackBufferMarks();
     if (!m_Recording)
     {
         if (display == -1)
@@ -262,10 +291,17 @@ void GfxDeviceClient::PresentFrameOnDisplay(int display)
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
     ++m_PresentCount;
+    // The shell's word on the present is taken here, on the thread that asks for it, and made
+    // with it on the worker: the frame number a capture names its file by is this frame's.
+    // So is the player loop's timing of the frame, which the loop goes on changing meanwhile.
+    const ZelkoPresentTag tag = TakeZelkoPresentTag();
     m_Writer->WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     m_Writer->Write<uint8_t>(wasPending ? 0 : 1);
     m_Writer->Write<int32_t>(display);
     m_Writer->Write<int32_t>(int32_t(m_PresentCount));
+    m_Writer->WriteAligned<int64_t>(tag.frame);
+    m_Writer->Write<uint8_t>(uint8_t((tag.suppressed ? 1 : 0) | (tag.given ? 2 : 0)));
+    m_Writer->WriteAligned(GetFrameTimingRecord());
     m_Writer->Publish();
 }
 
@@ -324,6 +360,7 @@ void GfxDeviceClient::AcquireThreadOwnership()
         return;
     m_Writer->WriteCommand(kGfxCmd_AcquireThreadOwnership);
     PublishAndWait();
+    ResolvePendingProxies();
     m_RealDevice->AcquireThreadOwnership();
     if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
         SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
@@ -617,6 +654,14 @@ void GfxDeviceClient::ResetFrameStats()
 
 void GfxDeviceClient::BeginFrameStats()
 {
+    m_StatsIntervalOpen = true;
+    ResetBackBufferMarks();
+    if (m_Recording)
+    {
+        GfxDevice::BeginFrameStats();
+        s_ClientWaitTicks = 0;
+        return WriteSimpleCommand(kGfxCmd_BeginFrameStats);
+    }
     const DirectCall direct(*this);
     m_RealDevice->BeginFrameStats();
     TakeRealFrameStats();
@@ -624,6 +669,13 @@ void GfxDeviceClient::BeginFrameStats()
 
 void GfxDeviceClient::EndFrameStats()
 {
+    m_StatsIntervalOpen = false;
+    if (m_Recording)
+    {
+        GfxDevice::EndFrameStats();
+        AddFrameStatsSeconds(double(TicksToNanoseconds(s_ClientWaitTicks)) * -1e-9);
+        return WriteSimpleCommand(kGfxCmd_EndFrameStats);
+    }
     const DirectCall direct(*this);
     m_RealDevice->EndFrameStats();
     TakeRealFrameStats();
@@ -666,66 +718,6 @@ void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
         return;
     m_RealDevice->CopyStateFrom(other);
     TakeRealRecords();
-}
-
-void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
-{
-    if (m_Threaded && !MirrorRenderTargets(setup))
-        return;
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_SetRenderTargets);
-        m_Writer->WriteAligned(setup);
-        m_Writer->EndCommand(kGfxCmd_SetRenderTargets);
-        return;
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->SetRenderTargets(setup);
-}
-
-bool GfxDeviceClient::MirrorRenderTargets(const RenderTargetSetup& setup)
-{
-    // The mirror has room for the most targets a set-up can name; any other count changes nothing.
-    if (setup.colorCount < 0 || setup.colorCount > kMaxSupportedRenderTargets)
-    {
-        ErrorString(Format("SetRenderTargets: Color target count %d is outside 0-%d", setup.colorCount, kMaxSupportedRenderTargets).c_str());
-        return false;
-    }
-    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
-        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : nullptr;
-    m_ActiveDepth = setup.depth;
-    m_ActiveColorCount = setup.colorCount;
-    const RenderSurfaceBase* color = m_ActiveColor[0];
-    if (setup.colorCount > 0 && color != nullptr && color->isBackBuffer == 0 && m_ActiveDepth != nullptr &&
-        (color->width != m_ActiveDepth->width || color->height != m_ActiveDepth->height))
-        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
-    return true;
-}
-
-void GfxDeviceClient::TakeRealTargets()
-{
-    m_ActiveColorCount = m_RealDevice->GetActiveRenderTargetCount();
-    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
-        m_ActiveColor[i] = i < m_ActiveColorCount ? m_RealDevice->GetActiveRenderColorSurface(i) : nullptr;
-    m_ActiveDepth = m_RealDevice->GetActiveRenderDepthSurface();
-}
-
-void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->BeginRenderPass(pass);
-}
-
-void GfxDeviceClient::NextSubPassImpl()
-{
-    const DirectCall direct(*this);
-    m_RealDevice->NextSubPass();
-}
-
-void GfxDeviceClient::EndRenderPassImpl(int arg)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->EndRenderPass(arg);
 }
 
 // ---- Threadable binding ----
@@ -1019,14 +1011,56 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
 }
 
-void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
+static_assert(sizeof(GeometryJobInstruction) == 48, "a geometry-job record is 48 bytes in the stream");
+
+void GfxDeviceClient::NoteLiveGeometryJob(uint32_t jobIndex)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ScheduleGeometryJobs(jobFunction, instructions, count);
+    const uint32_t index = jobIndex & GeometryJobTable::kJobIndexMask;
+    const size_t word = index / 32;
+    if (word >= m_LiveGeometryJobs.size())
+        m_LiveGeometryJobs.resize_initialized(word + 1, 0u);
+    m_LiveGeometryJobs[word] |= 1u << (index % 32);
 }
 
+bool GfxDeviceClient::TakeLiveGeometryJob(uint32_t jobIndex)
+{
+    const uint32_t index = jobIndex & GeometryJobTable::kJobIndexMask;
+    const size_t word = index / 32;
+    const uint32_t bit = 1u << (index % 32);
+    if (word >= m_LiveGeometryJobs.size() || (m_LiveGeometryJobs[word] & bit) == 0)
+        return false;
+    m_LiveGeometryJobs[word] &= ~bit;
+    return true;
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
+{
+    if (m_Threaded)
+        for (uint32_t i = 0; i < count; ++i)
+            NoteLiveGeometryJob(instructions[i].jobIndex);
+    if (!m_Recording || count == 0 || count > 0x7FFFFFFFu)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->ScheduleGeometryJobs(jobFunction, instructions, count);
+    }
+    // The records travel copied: the caller's array is its own again once this returns. What
+    // each job is handed stays the caller's until the job is completed, as on a direct device.
+    m_Writer->WriteCommand(kGfxCmd_ScheduleGeometryJobs);
+    m_Writer->WritePointer(reinterpret_cast<const void*>(jobFunction));
+    m_Writer->Write<int32_t>(int32_t(count));
+    for (uint32_t i = 0; i < count; ++i)
+        m_Writer->WriteAligned(instructions[i]);
+    m_Writer->EndCommand(kGfxCmd_ScheduleGeometryJobs);
+}
+
+// The jobs filling temporary memory or a dynamic-buffer chunk hand their fences to the caller's
+// post-schedule function, which stores them where the calling thread reads them, and the chunk is
+// the real device's: they are scheduled in a bracket, on this thread.
 void GfxDeviceClient::ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule, const GeometryJobTempInstruction* instructions, uint32_t count)
 {
+    if (m_Threaded)
+        for (uint32_t i = 0; i < count; ++i)
+            NoteLiveGeometryJob(instructions[i].jobIndex);
     const DirectCall direct(*this);
     m_RealDevice->ScheduleGeometryJobsTempMemory(jobFunction, postSchedule, instructions, count);
 }
@@ -1039,14 +1073,27 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(JobForEachFunc jobFunction,
 
 void GfxDeviceClient::CompleteGeometryJob(uint32_t jobIndex)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CompleteGeometryJob(jobIndex);
+    if (m_Threaded && !TakeLiveGeometryJob(jobIndex))
+        return;
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->CompleteGeometryJob(jobIndex);
+    }
+    m_Writer->WriteCommand(kGfxCmd_CompleteGeometryJob);
+    m_Writer->Write<uint32_t>(jobIndex & GeometryJobTable::kJobIndexMask);
+    m_Writer->EndCommand(kGfxCmd_CompleteGeometryJob);
 }
 
 void GfxDeviceClient::CompleteAllGeometryJobs()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->CompleteAllGeometryJobs();
+    std::fill(m_LiveGeometryJobs.begin(), m_LiveGeometryJobs.end(), 0u);
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->CompleteAllGeometryJobs();
+    }
+    WriteSimpleCommand(kGfxCmd_CompleteAllGeometryJobs);
 }
 
 void GfxDeviceClient::SyncAsyncJobs()
@@ -1131,6 +1178,7 @@ void GfxDeviceClient::ImmediateBegin(int topology, uint32_t channels)
 
 void GfxDeviceClient::ImmediateEnd()
 {
+    MarkActiveTargets(kSurfaceUsageDrawn, true, true);
     if (!m_Recording)
         return m_RealDevice->ImmediateEnd();
     WriteSimpleCommand(kGfxCmd_ImmediateEnd);
@@ -1138,6 +1186,7 @@ void GfxDeviceClient::ImmediateEnd()
 
 void GfxDeviceClient::BeforeDrawCall()
 {
+    MarkActiveTargets(kSurfaceUsageDrawn, true, true);
     const DirectCall direct(*this);
     m_RealDevice->BeforeDrawCall();
 }
@@ -1341,7 +1390,8 @@ VertexStreamSource GfxDeviceClient::GetOrCreateTempBuffer(int kind, uint32_t ver
 
 void GfxDeviceClient::ReleaseSharedMeshData(GfxThreadSharedObject* data)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedMeshData, data))
+        return;
     m_RealDevice->ReleaseSharedMeshData(data);
 }
 
@@ -1677,7 +1727,8 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureParams
 
 void GfxDeviceClient::ReleaseSharedTextureData(GfxThreadSharedObject* data)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedTextureData, data))
+        return;
     m_RealDevice->ReleaseSharedTextureData(data);
 }
 
@@ -1977,351 +2028,6 @@ void GfxDeviceClient::WaitForAsyncTextureUpload(const volatile int* request, int
 {
     const DirectCall direct(*this);
     m_RealDevice->WaitForAsyncTextureUpload(request, progressValue, arg);
-}
-
-// ---- RenderTarget ----
-
-RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format, uint32_t createFlags, uint32_t flags, int dimension)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateRenderColorSurface(textureID, width, height, samples, depth, format, createFlags, flags, dimension);
-}
-
-RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format, uint32_t createFlags, uint32_t flags, int dimension)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateRenderDepthSurface(textureID, width, height, samples, depth, format, createFlags, flags, dimension);
-}
-
-void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase** surface)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyRenderSurface(surface);
-}
-
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_ResolveColorSurface);
-        m_Writer->WritePointer(source);
-        m_Writer->WritePointer(destination);
-        return m_Writer->EndCommand(kGfxCmd_ResolveColorSurface);
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->ResolveColorSurface(source, destination);
-}
-
-void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->ResolveDepthSurface(source, destination);
-}
-
-void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
-        m_Writer->WritePointer(color);
-        m_Writer->WritePointer(depth);
-        return m_Writer->EndCommand(kGfxCmd_ResolveDepthIntoTexture);
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->ResolveDepthIntoTexture(color, depth);
-}
-
-// The surfaces named below are the real device's; they are destroyed in a bracket, after every
-// command before has run, so each stays alive until the worker has used it.
-
-void GfxDeviceClient::DiscardContents(RenderSurfaceBase** surface)
-{
-    if (m_Recording)
-    {
-        if (surface == nullptr || *surface == nullptr)
-            return;
-        m_Writer->WriteCommand(kGfxCmd_DiscardContents);
-        m_Writer->WritePointer(*surface);
-        return m_Writer->EndCommand(kGfxCmd_DiscardContents);
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->DiscardContents(surface);
-}
-
-void GfxDeviceClient::OnCameraSetupComplete()
-{
-    const DirectCall direct(*this);
-    m_RealDevice->OnCameraSetupComplete();
-}
-
-void GfxDeviceClient::DiscardDepthContents(RenderSurfaceBase* surface)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->DiscardDepthContents(surface);
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index) const
-{
-    if (m_Recording)
-        return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
-    const DirectCall direct(*this);
-    return m_RealDevice->GetActiveRenderColorSurface(index);
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface() const
-{
-    if (m_Recording)
-        return m_ActiveDepth;
-    const DirectCall direct(*this);
-    return m_RealDevice->GetActiveRenderDepthSurface();
-}
-
-int GfxDeviceClient::GetActiveRenderTargetCount() const
-{
-    if (m_Recording)
-        return m_ActiveColorCount;
-    const DirectCall direct(*this);
-    return m_RealDevice->GetActiveRenderTargetCount();
-}
-
-int GfxDeviceClient::GetActiveRenderSurfaces(RenderSurfaceBase** colorOut, RenderSurfaceBase** depthOut) const
-{
-    // From the mirror through the base's reading of the active targets.
-    if (m_Recording)
-        return GfxDevice::GetActiveRenderSurfaces(colorOut, depthOut);
-    const DirectCall direct(*this);
-    return m_RealDevice->GetActiveRenderSurfaces(colorOut, depthOut);
-}
-
-int GfxDeviceClient::GetCurrentTargetWidth() const
-{
-    // From the mirror through the base's reading of the active targets.
-    if (m_Recording)
-        return GfxDevice::GetCurrentTargetWidth();
-    const DirectCall direct(*this);
-    return m_RealDevice->GetCurrentTargetWidth();
-}
-
-int GfxDeviceClient::GetCurrentTargetHeight() const
-{
-    // From the mirror through the base's reading of the active targets.
-    if (m_Recording)
-        return GfxDevice::GetCurrentTargetHeight();
-    const DirectCall direct(*this);
-    return m_RealDevice->GetCurrentTargetHeight();
-}
-
-bool GfxDeviceClient::IsRenderingToBackBuffer() const
-{
-    // From the mirror through the base's reading of the active targets.
-    if (m_Recording)
-        return GfxDevice::IsRenderingToBackBuffer();
-    const DirectCall direct(*this);
-    return m_RealDevice->IsRenderingToBackBuffer();
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->GetBackBufferColorSurface();
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetBackBufferDepthSurface()
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->GetBackBufferDepthSurface();
-}
-
-void GfxDeviceClient::SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetBackBufferSurfaces(color, depth);
-}
-
-void GfxDeviceClient::SetDynamicScaleRecord(const DynamicScaleRecord* record)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetDynamicScaleRecord(record);
-}
-
-size_t GfxDeviceClient::GetRenderSurfaceRecordSize(bool isColor) const
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->GetRenderSurfaceRecordSize(isColor);
-}
-
-RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool isColor)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->AllocRenderSurface(isColor);
-}
-
-void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->DeallocRenderSurface(surface);
-}
-
-bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateColorRenderSurfacePlatform(surface, createFlags);
-}
-
-bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateDepthRenderSurfacePlatform(surface, createFlags);
-}
-
-void GfxDeviceClient::OnColorSurfaceReturnedToPool(RenderSurfaceBase* surface)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->OnColorSurfaceReturnedToPool(surface);
-}
-
-void GfxDeviceClient::OnDepthSurfaceReturnedToPool(RenderSurfaceBase* surface)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->OnDepthSurfaceReturnedToPool(surface);
-}
-
-void GfxDeviceClient::OnColorSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, const ColorRGBAf& clearColor)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->OnColorSurfaceTakenFromPool(surface, flags, clearColor);
-}
-
-void GfxDeviceClient::OnDepthSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, float clearDepth)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->OnDepthSurfaceTakenFromPool(surface, flags, clearDepth);
-}
-
-void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->ScaleRenderSurface(surface, widthScale, heightScale);
-}
-
-void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyRenderSurfacePlatform(surface);
-}
-
-void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const
-{
-    const DirectCall direct(*this);
-    m_RealDevice->CopyRenderSurfaceDesc(destination, source);
-}
-
-void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->AliasRenderSurfacePlatform(surface, previousTextureID);
-}
-
-bool GfxDeviceClient::IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->IsRenderTextureSizeSupported(width, height, format, depthFormat);
-}
-
-void GfxDeviceClient::PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint32_t flags)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->PrepareMSAASurfaceForBlit(surface, flags);
-}
-
-bool GfxDeviceClient::ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination)
-{
-    if (!m_Recording)
-        return m_RealDevice->ReadbackImage(left, top, right, bottom, destination);
-    // The worker reads into the caller's memory and sets the result while this thread waits.
-    bool result = false;
-    m_Writer->WriteCommand(kGfxCmd_ReadbackImage);
-    m_Writer->WriteAligned<int32_t>(left);
-    m_Writer->Write<int32_t>(top);
-    m_Writer->Write<int32_t>(right);
-    m_Writer->Write<int32_t>(bottom);
-    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(destination));
-    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(&result));
-    PublishAndWait();
-    return result;
-}
-
-bool GfxDeviceClient::ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY)
-{
-    if (!m_Recording)
-        return m_RealDevice->ReadPixels(image, x, y, width, height, destinationX, destinationY);
-    bool result = false;
-    m_Writer->WriteCommand(kGfxCmd_ReadPixels);
-    m_Writer->WritePointer(image);
-    const int32_t values[6] = {x, y, width, height, destinationX, destinationY};
-    m_Writer->WriteArray(values, 6);
-    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(&result));
-    PublishAndWait();
-    return result;
-}
-
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
-{
-    if (m_Recording)
-    {
-        // The depth cell of the fixed layout: our grabs take the colour surface alone.
-        m_Writer->WriteCommand(kGfxCmd_GrabIntoRenderTexture);
-        m_Writer->WritePointer(surface);
-        m_Writer->WritePointer(nullptr);
-        const int32_t rect[4] = {x, y, width, height};
-        m_Writer->WriteArray(rect, 4);
-        return m_Writer->EndCommand(kGfxCmd_GrabIntoRenderTexture);
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->GrabIntoRenderTexture(surface, x, y, width, height);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
-{
-    if (m_Recording && name != nullptr)
-    {
-        m_Writer->WriteCommand(kGfxCmd_SetRenderSurfaceName);
-        m_Writer->WritePointer(surface);
-        m_Writer->WriteString(name);
-        return;
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->SetRenderSurfaceName(surface, name);
-}
-
-int GfxDeviceClient::GetDefaultRenderTextureFormat() const
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->GetDefaultRenderTextureFormat();
-}
-
-int GfxDeviceClient::GetDefaultHDRRenderTextureFormat() const
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->GetDefaultHDRRenderTextureFormat();
-}
-
-void GfxDeviceClient::SetStereoTarget(int eye)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetStereoTarget(eye);
-}
-
-void GfxDeviceClient::InvalidateBackBuffer()
-{
-    const DirectCall direct(*this);
-    m_RealDevice->InvalidateBackBuffer();
-}
-
-void GfxDeviceClient::SetBackBufferActive()
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetBackBufferActive();
 }
 
 // ---- Compute ----
@@ -2637,8 +2343,24 @@ int GfxDeviceClient::GetMinRenderNodesPerJob(int kind) const
 
 void GfxDeviceClient::ReleaseSharedObject(GfxThreadSharedObject* object)
 {
-    const DirectCall direct(*this);
+    if (WriteSharedRelease(kGfxCmd_ReleaseSharedObject, object))
+        return;
     m_RealDevice->ReleaseSharedObject(object);
+}
+
+bool GfxDeviceClient::WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object)
+{
+    // With a worker the reference is dropped after every command before it has run, so the
+    // commands that read the object's data by address find it alive; also inside a bracket, whose
+    // direct calls may have named it too.
+    if (!m_Threaded)
+        return false;
+    if (object != nullptr)
+    {
+        m_Writer->WriteCommand(command);
+        m_Writer->WritePointer(object);
+    }
+    return true;
 }
 
 bool GfxDeviceClient::IsReadyToBeginFrame()
@@ -2687,6 +2409,8 @@ void GfxDeviceClient::ResyncStateFromContext()
 {
     const DirectCall direct(*this);
     m_RealDevice->ResyncStateFromContext();
+    // The real device's back-buffer surfaces may be new: the proxies follow them.
+    RefreshBackBufferProxies();
 }
 
 void GfxDeviceClient::ReservedHook1()

@@ -51,6 +51,12 @@ public:
     size_t GetOpenBufferWriteCount() const { return m_BufferStaging.size(); }
     // The main ring's writer, for the client's own objects that write commands (threaded only).
     GfxCommandWriter& GetCommandWriter() const { return *m_Writer; }
+    // The clock ticks the calling thread spent blocked on a full main ring since the last
+    // frame-statistics interval began; recorded intervals take them off the frame time.
+    static uint64_t GetRingWaitTicks();
+    // Usage marks back to none: on every active target, or on one surface (a client proxy).
+    void ResetActiveSurfaceMarks();
+    void ResetSurfaceMark(RenderSurfaceBase* surface);
 
     // ---- Kept in step on the client, then forwarded ----
     void SetInvertProjectionMatrix(bool enable) override;
@@ -455,8 +461,33 @@ private:
     // have changed them).
     void TakeRealTargets();
     // The set-up's targets into the mirror the getters answer from while recording, with the
-    // size check; false (logged, nothing changed) for a colour count outside 0-8.
+    // usage marks of the targets that leave and the size check; false (logged, nothing changed)
+    // for a colour count outside 0-8.
     bool MirrorRenderTargets(const RenderTargetSetup& setup);
+    // ---- Surface proxies (GfxDeviceClientSurfaces.cpp) ----
+    void AllocBackBufferProxies();
+    void FreeBackBufferProxies();
+    // The back-buffer proxies pointed at the real device's back-buffer surfaces, with their
+    // descriptions (direct paths only).
+    void RefreshBackBufferProxies();
+    // The backing surfaces the worker made for proxies allocated while recording, now known to
+    // this thread (worker idle).
+    void ResolvePendingProxies();
+    void ForgetProxy(ClientRenderSurface* proxy);
+    // The client's record for a surface the real device names: its proxy, or the surface itself
+    // when it is none of the client's.
+    RenderSurfaceBase* ProxyOf(RenderSurfaceBase* real) const;
+    bool CreatePlatformSurface(RenderSurfaceBase* surface, bool isColor, uint32_t createFlags);
+    // Inside a render pass: the current subpass's colour attachment (null past its count).
+    RenderSurfaceBase* PassColorTarget(int index) const;
+    int CurrentTargetSize(bool width) const;
+    void MarkActiveTargets(int32_t mark, bool colors, bool depth);
+    void MarkLeavingTargets(const RenderTargetSetup& setup);
+    void ResetBackBufferMarks();
+    // The geometry jobs scheduled and not yet completed, a bit per job index (threaded only):
+    // completing one that is not live sends nothing.
+    void NoteLiveGeometryJob(uint32_t jobIndex);
+    bool TakeLiveGeometryJob(uint32_t jobIndex);
 
     GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
@@ -481,11 +512,25 @@ private:
     void FreeBufferStaging(GfxBuffer* buffer);
     // More than 16 compute constant buffers in one call are refused with an error, in both modes.
     static bool RefusesComputeConstantBufferCount(int count, const char* operation);
+    // Writes the release of a thread-shared object (threaded only; false without a worker, where
+    // the caller releases it at once).
+    bool WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The active targets the getters answer while recording (entries at and beyond the count null).
     RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
     RenderSurfaceBase* m_ActiveDepth = nullptr;
     int m_ActiveColorCount = 1;
+    // The client's back-buffer proxies (the base record's back-buffer fields name them while the
+    // real device has back-buffer surfaces).
+    ClientRenderSurface* m_BackBufferColorProxy = nullptr;
+    ClientRenderSurface* m_BackBufferDepthProxy = nullptr;
+    // Real surface to the proxy in front of it, for what the real device answers; proxies
+    // allocated while recording wait here until their backing surface is known.
+    std::unordered_map<const RenderSurfaceBase*, RenderSurfaceBase*> m_ProxyOfBacking;
+    dynamic_array<ClientRenderSurface*> m_PendingProxies{kMemGfxThread};
+    dynamic_array<uint32_t> m_LiveGeometryJobs{kMemGfxThread};
+    // Between BeginFrameStats and EndFrameStats: the usage marks change only then.
+    bool m_StatsIntervalOpen = false;
     // What the viewport and scissor getters answer while recording.
     GfxDisplayRect m_Viewport = {};
     GfxDisplayRect m_ScissorRect = {};

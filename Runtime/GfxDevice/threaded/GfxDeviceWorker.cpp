@@ -1,16 +1,20 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <cstring>
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threading/AtomicQueue.h"
 #include "Runtime/Threading/Thread.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -51,6 +55,13 @@ const void* ReadUploadData(GfxCommandReader& reader, int64_t size, uint32_t uplo
     if (size <= 0)
         return nullptr;
     return reader.ReadDataBlock(uint32_t(size), (uploadFlags & 1u) != 0);
+}
+
+// The real surface behind the proxy a command names (null for none; a record that is no proxy
+// is the real device's own).
+RenderSurfaceBase* ReadRealSurface(GfxCommandReader& reader)
+{
+    return ClientRenderSurfaces::Backing(static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
 }
 
 // The creation command of a client state record: the real object made from the description
@@ -129,8 +140,42 @@ void* GfxDeviceWorker::ThreadEntry(void* data)
         SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
     if (worker.m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnClientAttached(1);
+    worker.m_CommandStream->SetReaderWaitCallback(&GfxDeviceWorker::OnReaderWait);
+    // While this thread waits for an upload, the programs the main thread may be waiting for are
+    // still made.
+    if (AsyncUploadManager* uploads = AsyncUploadManager::Get())
+        uploads->GetWaitCallbacks().Register(&GfxDeviceWorker::OnUploadWait, &worker);
     worker.RunCommands(*worker.m_CommandStream);
+    if (AsyncUploadManager* uploads = AsyncUploadManager::Get())
+        uploads->GetWaitCallbacks().Unregister(&GfxDeviceWorker::OnUploadWait, &worker);
     return nullptr;
+}
+
+namespace
+{
+// Written by the worker thread only: the clock ticks it spent blocked waiting for commands since
+// the last BeginFrameStats, and when the present wait began.
+uint64_t s_WorkerWaitTicks = 0;
+uint64_t s_WorkerWaitStart = 0;
+}
+
+void GfxDeviceWorker::OnReaderWait(bool waiting)
+{
+    const uint64_t now = GetClockTicks();
+    if (waiting)
+        s_WorkerWaitStart = now;
+    else
+        s_WorkerWaitTicks += now - s_WorkerWaitStart;
+}
+
+uint64_t GfxDeviceWorker::GetWaitTicks()
+{
+    return s_WorkerWaitTicks;
+}
+
+void GfxDeviceWorker::OnUploadWait(const void* worker)
+{
+    const_cast<GfxDeviceWorker*>(static_cast<const GfxDeviceWorker*>(worker))->RunProgramRequests();
 }
 
 GfxDeviceStats GfxDeviceWorker::GetFrameStatsSnapshot()
@@ -402,6 +447,17 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_CompleteGeometryJob:
             device.GfxDevice::CompleteGeometryJob(reader.Read<uint32_t>());
             break;
+        case kGfxCmd_ScheduleGeometryJobs:
+        {
+            const JobFunc job = reinterpret_cast<JobFunc>(reader.ReadPointer());
+            const int32_t count = reader.Read<int32_t>();
+            m_GeometryJobs.resize_uninitialized(size_t(count > 0 ? count : 0));
+            for (GeometryJobInstruction& instruction : m_GeometryJobs)
+                instruction = reader.ReadAligned<GeometryJobInstruction>();
+            if (!m_GeometryJobs.empty())
+                device.GfxDevice::ScheduleGeometryJobs(job, m_GeometryJobs.data(), uint32_t(m_GeometryJobs.size()));
+            break;
+        }
         case kGfxCmd_EndDynamicBatch:
             device.EndDynamicBatch(reader.Read<int32_t>());
             break;
@@ -809,6 +865,15 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             const bool signal = (reader.Read<uint8_t>() & 1) != 0;
             const int32_t display = reader.Read<int32_t>();
             reader.Read<int32_t>();  // the client's present count, for its own pacing
+            ZelkoPresentTag tag;
+            tag.frame = reader.ReadAligned<int64_t>();
+            const uint8_t tagBits = reader.Read<uint8_t>();
+            tag.suppressed = (tagBits & 1) != 0;
+            tag.given = (tagBits & 2) != 0;
+            tag.frameTiming = reader.ReadAligned<FrameTimingRecord>();
+            tag.timed = true;
+            // The shell hears of the present with what it said when the present was asked for.
+            const ZelkoCarriedPresentTag carried(tag);
             if (display == -1)
                 device.PresentFrame();
             else
@@ -834,9 +899,12 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         case kGfxCmd_BeginFrameStats:
             device.BeginFrameStats();
+            s_WorkerWaitTicks = 0;
             break;
         case kGfxCmd_EndFrameStats:
             device.EndFrameStats();
+            // The time spent waiting for commands is no time the device worked.
+            device.AddFrameStatsSeconds(double(TicksToNanoseconds(s_WorkerWaitTicks)) * -1e-9);
             break;
         case kGfxCmd_SaveFrameStats:
             device.SaveFrameStats();
@@ -898,25 +966,25 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         }
         case kGfxCmd_DiscardContents:
         {
-            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
             device.DiscardContents(&surface);
             break;
         }
         case kGfxCmd_ResolveColorSurface:
         {
-            RenderSurfaceBase* source = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
-            device.ResolveColorSurface(source, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            RenderSurfaceBase* source = ReadRealSurface(reader);
+            device.ResolveColorSurface(source, ReadRealSurface(reader));
             break;
         }
         case kGfxCmd_ResolveDepthIntoTexture:
         {
-            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
-            device.ResolveDepthIntoTexture(color, static_cast<RenderSurfaceBase*>(reader.ReadPointer()));
+            RenderSurfaceBase* color = ReadRealSurface(reader);
+            device.ResolveDepthIntoTexture(color, ReadRealSurface(reader));
             break;
         }
         case kGfxCmd_GrabIntoRenderTexture:
         {
-            RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            RenderSurfaceBase* color = ReadRealSurface(reader);
             reader.ReadPointer();  // the depth cell
             int32_t rect[4];
             reader.ReadArray(rect, 4);
@@ -925,8 +993,62 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         }
         case kGfxCmd_SetRenderSurfaceName:
         {
-            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
             device.SetRenderSurfaceName(surface, reader.ReadString());
+            break;
+        }
+        case kGfxCmd_AllocRenderSurface:
+        {
+            ClientRenderSurface* proxy = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            proxy->realSurface = device.AllocRenderSurface(reader.ReadBool());
+            break;
+        }
+        case kGfxCmd_DeallocRenderSurface:
+        {
+            ClientRenderSurface* proxy = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            if (proxy != nullptr)
+            {
+                if (proxy->realSurface != nullptr)
+                    device.DeallocRenderSurface(proxy->realSurface);
+                ClientRenderSurfaces::FreeProxy(proxy, kMemGfxThread);
+            }
+            break;
+        }
+        case kGfxCmd_CreateColorRenderSurfacePlatform:
+        case kGfxCmd_CreateDepthRenderSurfacePlatform:
+        {
+            const ClientRenderSurfaces::SurfaceCreationCell cell = reader.ReadAligned<ClientRenderSurfaces::SurfaceCreationCell>();
+            const RenderSurfaceBase description = reader.ReadAligned<RenderSurfaceBase>();
+            RenderSurfaceBase* proxy = static_cast<RenderSurfaceBase*>(reinterpret_cast<void*>(uintptr_t(cell.proxy)));
+            // A failure marks both records (flag 0x40): the client sees it on its proxy later.
+            if (proxy != nullptr)
+                ClientRenderSurfaces::CreatePlatformSurface(device, proxy, id == kGfxCmd_CreateColorRenderSurfacePlatform, cell.createFlags,
+                                                            &description);
+            break;
+        }
+        case kGfxCmd_DestroyRenderSurfacePlatform:
+            if (RenderSurfaceBase* surface = ReadRealSurface(reader))
+                device.DestroyRenderSurfacePlatform(surface);
+            break;
+        case kGfxCmd_CopyRenderSurfaceDesc:
+        {
+            RenderSurfaceBase* destination = ReadRealSurface(reader);
+            RenderSurfaceBase* source = ReadRealSurface(reader);
+            if (destination != nullptr && source != nullptr && destination != source)
+                device.CopyRenderSurfaceDesc(destination, source);
+            break;
+        }
+        case kGfxCmd_ScaleRenderSurface:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const float widthScale = reader.Read<float>();
+            device.ScaleRenderSurface(surface, widthScale, reader.Read<float>());
+            break;
+        }
+        case kGfxCmd_SetBackBufferSurfaces:
+        {
+            const RenderSurfaceBase* color = ReadRealSurface(reader);
+            device.SetBackBufferSurfaces(color, ReadRealSurface(reader));
             break;
         }
         case kGfxCmd_SetConstantBuffers:
@@ -960,9 +1082,14 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         }
         case kGfxCmd_SetRenderTargets:
-            // The real device's validating entry: the same checks and records as a direct call.
-            device.SetRenderTargets(reader.ReadAligned<RenderTargetSetup>());
+        {
+            // The real device's validating entry, over its own surfaces: the same checks and
+            // records as a direct call.
+            RenderTargetSetup setup = reader.ReadAligned<RenderTargetSetup>();
+            ClientRenderSurfaces::TranslateRenderTargets(setup, device);
+            device.SetRenderTargets(setup);
             break;
+        }
         case kGfxCmd_CreateAsyncReadbackData:
         {
             ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());
@@ -1024,6 +1151,15 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             reader.Release();
             break;
         }
+        case kGfxCmd_ReleaseSharedMeshData:
+            device.ReleaseSharedMeshData(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_ReleaseSharedTextureData:
+            device.ReleaseSharedTextureData(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_ReleaseSharedObject:
+            device.ReleaseSharedObject(static_cast<GfxThreadSharedObject*>(reader.ReadPointer()));
+            break;
         case kGfxCmd_SetShaderPropertiesShared:
         {
             ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(reader.ReadPointer());

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "Runtime/GfxDevice/GeometryJobTable.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -91,12 +92,19 @@ public:
     // command, which the caller writes into the main ring after this. Any thread.
     void EnqueueProgramRequest(GpuProgramCreateRequest& request);
 
+    // The clock ticks the worker thread spent blocked waiting for commands since the last
+    // frame-statistics interval began (written by that thread only).
+    static uint64_t GetWaitTicks();
+
 protected:
     // Starts the fence counter elsewhere (tests of the wrap).
     void SetCompletedCpuFence(uint32_t fence) { m_CpuFence.store(fence, std::memory_order_release); }
 
 private:
     static void* ThreadEntry(void* worker);
+    // The command stream's reader-wait hook: the time blocked, not the time spinning before.
+    static void OnReaderWait(bool waiting);
+    static void OnUploadWait(const void* worker);
     void AdvanceCpuFence();
     void RunProgramRequests();
     // Uploads each temporary constant-buffer block into its buffer and frees the block.
@@ -127,6 +135,8 @@ private:
     // The cells of a temporary constant-buffer command (blocks, buffers, sizes) or of an
     // instancing-buffer command (declared keys, replacements).
     dynamic_array<uint64_t> m_TempBlocks{kMemGfxThread};
+    // The records of a geometry-job schedule.
+    dynamic_array<GeometryJobInstruction> m_GeometryJobs{kMemGfxThread};
     // The buffers, then the bindings, of a constant-buffer bind.
     dynamic_array<int32_t> m_ConstantBufferCells{kMemGfxThread};
     AtomicQueue* m_ProgramRequests;

@@ -172,10 +172,14 @@ void ThreadedDynamicVBO::ReplayChunkDraw(GfxCommandReader& reader, GfxDevice& de
     }
     for (int32_t i = 0; i < count; ++i)
         ranges[i] = reader.Read<DynamicVBOSubRange>();
-    const DynamicVBOChunkHandle* real = replay.Find(sent);
-    if (real == nullptr || !device.IsValidState())
+    if (!device.IsValidState())
         return;
-    device.GetDynamicVBO().SubmitChunk(*real, declaration, count > 0 ? ranges : nullptr, count > 0 ? count : 0);
+    // A handle the client never sent data for is the real buffer's own: a chunk the geometry jobs
+    // filled, scheduled on the real device while the main thread held it. Handles are numbered
+    // from one sequence, so it names no chunk of the client's; one whose data never arrived names
+    // nothing and draws nothing.
+    const DynamicVBOChunkHandle* real = replay.Find(sent);
+    device.GetDynamicVBO().SubmitChunk(real != nullptr ? *real : sent, declaration, count > 0 ? ranges : nullptr, count > 0 ? count : 0);
 }
 
 void ThreadedDynamicVBOReplay::Remember(const DynamicVBOChunkHandle& sent, const DynamicVBOChunkHandle& real)

@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/JobSystem/JobSystem.h"
-#include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Misc/Tests/Support/NullEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -316,13 +316,14 @@ TEST(RendererStoredForm, ALoadMovesARendererInTheSceneFromItsOldProbeAnchorToThe
 
 namespace
 {
-struct RecordingEnlighten : IEnlighten
+struct RecordingEnlighten : NullEnlighten
 {
     std::vector<ColorRGBAf> emissions;
-    void SetRendererEmission(const Object&, const ColorRGBAf& emission) override { emissions.push_back(emission); }
-    void OnSceneLoaded(int, int) override {}
-    void UpdateSceneSystems(int, bool, const core::string&) override {}
-    bool AreOutputsReady() override { return true; }
+    bool UpdateRendererEmissiveColor(Renderer*, const ColorRGBAf& emission) override
+    {
+        emissions.push_back(emission);
+        return false;
+    }
 };
 
 struct NoAnimation : IAnimation

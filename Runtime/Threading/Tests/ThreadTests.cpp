@@ -323,3 +323,26 @@ TEST(SpinUntil, ReturnsAtTheLookThatFindsTheConditionWhetherOrNotItYieldsThrough
         EXPECT_EQ(countdown.looks, c.expectedLooks) << c.microseconds << " us, yielding throughout " << c.yieldThroughout;
     }
 }
+
+namespace
+{
+void* LowerOwnPriority(void* thread)
+{
+    static_cast<Thread*>(thread)->SetPriority(0);
+    return nullptr;
+}
+}
+
+// A thread that sets its own priority as it starts, while Run on the starting thread still applies
+// the one it was given: whichever comes last stands, and the sanitized build sees no race.
+TEST(ThreadPriorityOfItself, AStartingThreadMaySetItsOwnPriority)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        Thread thread;
+        thread.SetPriority(1);
+        thread.Run(&LowerOwnPriority, &thread);
+        thread.WaitForExit(false);
+        EXPECT_TRUE(thread.GetPriority() == 0 || thread.GetPriority() == 1) << thread.GetPriority();
+    }
+}

@@ -173,7 +173,7 @@ TEST(ThreadedStreamBuffer, GrowableModeGrowsFromNothingAndDoubles)
     const std::vector<uint8_t> data = Pattern(5000, 3);
     buffer.WriteStreamingData(data.data(), 5000);
     EXPECT_EQ(buffer.GetBufferSize(), 8192u);
-    EXPECT_EQ(buffer.GetDataSize(), 8u + 4u + 5000u);
+    EXPECT_EQ(buffer.GetCurrentSize(), 8u + 4u + 5000u);
     buffer.WriteSubmitData();
 
     EXPECT_EQ(buffer.ReadValueType<uint64_t>(), 42u);
@@ -181,8 +181,18 @@ TEST(ThreadedStreamBuffer, GrowableModeGrowsFromNothingAndDoubles)
     EXPECT_EQ(buffer.ReadStreamingData(out.data(), 5000), 5000u);
     EXPECT_TRUE(out == data);
 
-    buffer.ResetWriter();
-    EXPECT_EQ(buffer.GetDataSize(), 0u);
+    // Rewound, the storage stays and the next record starts at the beginning.
+    buffer.ResetPositions();
+    EXPECT_EQ(buffer.GetCurrentSize(), 0u);
+    EXPECT_EQ(buffer.GetPublishedWriteTotal(), 0u);
+    EXPECT_EQ(buffer.GetBufferSize(), 8192u);
+    buffer.WriteValueType<uint32_t>(7);
+    EXPECT_EQ(buffer.GetCurrentSize(), 4u);
+    EXPECT_EQ(memcmp(buffer.GetReadDataPointer(), "\x07\0\0\0", 4), 0);
+    // A ring's size is its storage's, whatever was written.
+    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 1024);
+    ring.WriteValueType<uint32_t>(1);
+    EXPECT_EQ(ring.GetCurrentSize(), 1024u);
 }
 
 TEST(ThreadedStreamBuffer, ReadOnlyViewReadsExactlyItsBlockAndNeverWaits)
@@ -192,7 +202,7 @@ TEST(ThreadedStreamBuffer, ReadOnlyViewReadsExactlyItsBlockAndNeverWaits)
     writer.WriteStreamingData(data.data(), 300, false, 16, 128);
     writer.WriteValueType<int>(-5);
     std::vector<uint8_t> block(static_cast<const uint8_t*>(writer.GetReadDataPointer()),
-                               static_cast<const uint8_t*>(writer.GetReadDataPointer()) + writer.GetDataSize());
+                               static_cast<const uint8_t*>(writer.GetReadDataPointer()) + writer.GetCurrentSize());
 
     ThreadedStreamBuffer view(block.data(), static_cast<uint32_t>(block.size()));
     EXPECT_EQ(view.GetMode(), ThreadedStreamBuffer::kModeReadOnly);

@@ -3,6 +3,7 @@
 // built-in skinning shader.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <set>
 #include <string>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -29,12 +30,14 @@ struct Compiled
     bool ok = false;
 };
 
-void Compile(const TemporaryFolder& folder, const std::string& source, const std::string& program, Compiled& out)
+void Compile(const TemporaryFolder& folder, const std::string& source, const std::string& program, Compiled& out,
+             const ComputeKernelChecks* checks = nullptr)
 {
     WriteText(fs::path(folder.Path()) / "T.compute", source);
     WriteText(fs::path(folder.Path()) / "T.glsl", program);
     ShaderToolRunner runner;
-    out.ok = CompileComputeSource(runner, folder.PathOf("T.compute"), "BuiltinShaders/T.compute", out.fields, out.document.GetAllocator(), out.error);
+    out.ok = CompileComputeSource(runner, folder.PathOf("T.compute"), "BuiltinShaders/T.compute", out.fields, out.document.GetAllocator(), out.error,
+                                  checks);
 }
 
 TEST(ComputeSource, KernelsGetTheirDefinesAfterTheVersionLineInOneOpenGLESVariant)
@@ -70,6 +73,45 @@ TEST(ComputeSource, AKernelTheValidatorRefusesNamesTheKernelAndTheLine)
     EXPECT_FALSE(compiled.ok);
     EXPECT_EQ(compiled.error.find("BuiltinShaders/T.compute: kernel Bad: glslangValidator exit status"), 0u) << compiled.error;
     EXPECT_NE(compiled.error.find(":5: 'SCALE' : undeclared identifier"), std::string::npos) << compiled.error;
+}
+
+// Kernel texts an earlier build's validator passed are not validated again: only the others start
+// the validator, the passes are told for those alone, and the fields are the same either way; a
+// text that fails is refused though its neighbour passed before.
+TEST(ComputeSource, OnlyTheKernelTextsNoEarlierBuildPassedGoToTheValidator)
+{
+    TemporaryFolder folder("compute");
+    const std::string source = R"({"name": "Test/Scale", "program": "T.glsl", "kernels": [{"name": "Twice", "defines": ["SCALE=2"]},
+                                  {"name": "Thrice", "defines": ["SCALE=3"]}]})";
+    std::set<std::string> passed;
+    int told = 0;
+    ComputeKernelChecks checks;
+    checks.passedBefore = [&](const std::string& text) { return passed.count(text) != 0; };
+    checks.passed = [&](const std::string& text) { passed.insert(text), ++told; };
+
+    Compiled first;
+    uint64_t before = GetShaderToolProcessCount();
+    Compile(folder, source, kProgram, first, &checks);
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(GetShaderToolProcessCount() - before, 2u);
+    EXPECT_EQ(told, 2);
+
+    Compiled again;
+    before = GetShaderToolProcessCount();
+    Compile(folder, source, kProgram, again, &checks);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(GetShaderToolProcessCount() - before, 0u);
+    EXPECT_EQ(told, 2);
+    EXPECT_TRUE(again.fields == first.fields);
+
+    Compiled broken;
+    before = GetShaderToolProcessCount();
+    Compile(folder, R"({"name": "Test/Scale", "program": "T.glsl", "kernels": [{"name": "Twice", "defines": ["SCALE=2"]},
+                       {"name": "Bad", "defines": ["OTHER"]}]})",
+            kProgram, broken, &checks);
+    EXPECT_FALSE(broken.ok);
+    EXPECT_EQ(GetShaderToolProcessCount() - before, 1u);
+    EXPECT_EQ(broken.error.find("BuiltinShaders/T.compute: kernel Bad: glslangValidator exit status"), 0u) << broken.error;
 }
 
 TEST(ComputeSource, MalformedSourcesAreRefusedWithWhatTheyLack)

@@ -787,7 +787,7 @@ const MalformedCase kMalformedCases[] = {
     {"BrokenJSON", "data.zelko3d/level0.json", "{\"objects\": [", "level0.json: not valid JSON (line 1, column 14)"},
     {"NoObjects", "data.zelko3d/level0.json", "[]", "the source must be a JSON object with \"objects\""},
     {"UnknownClass", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "Nope"}]})", "objects[0]: no engine class is named \"Nope\""},
-    {"ClassWithoutCode", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "AnimatorOverrideController"}]})", "the class \"AnimatorOverrideController\" has no code in this build"},
+    {"ClassWithoutCode", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "RuntimeAnimatorController"}]})", "the class \"RuntimeAnimatorController\" has no code in this build"},
     {"BadID", "data.zelko3d/level0.json", R"({"objects": [{"id": 0, "class": "GameObject"}]})", "\"id\" must be a positive integer"},
     {"DuplicateID", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "GameObject"}, {"id": 1, "class": "Transform"}]})",
      "two objects have the id 1"},
@@ -1152,6 +1152,37 @@ TEST(DataBuilderContent, BuildsElsewhereTakeTheFilesTheSharedFolderHolds)
         EXPECT_EQ(rebuilt.output.find("(0 made again)"), std::string::npos) << "every file made again: " << rebuilt.output;
         EXPECT_EQ(bytesOf(data), bytesOf(root.PathOf("Plain")));
     }
+}
+
+// The generated sources no scene uses are made only to be checked: a build elsewhere that shares
+// the folder of built files does not make again those an earlier build made from the same bytes,
+// and one whose bytes changed is made, and refused when it can't be.
+TEST(DataBuilderContent, UnusedGeneratedSourcesAreMadeOnceAcrossBuildsSharingTheirFolder)
+{
+    TemporaryFolder root("sharedchecks");
+    const fs::path content = fs::path(root.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
+    WriteText(content / "Sounds/Beep.sound", R"({"kind": "tone", "frequency": 440, "duration": 0.1})");
+    WriteText(content / "Textures/T.texture", R"({"kind": "solid", "width": 4, "height": 4, "color": [1, 0, 0, 1]})");
+    const std::string assets = root.Path() + "/Assets";
+    const std::string shared = root.PathOf("shared");
+
+    const RunResult first = RunBuilder(assets, root.PathOf("First"), std::string(), shared);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("made 1 images, 0 meshes, 1 sounds and 0 fonts (0 made by an earlier build)"), std::string::npos) << first.output;
+    const RunResult second = RunBuilder(assets, root.PathOf("Second"), std::string(), shared);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("made 1 images, 0 meshes, 1 sounds and 0 fonts (2 made by an earlier build)"), std::string::npos) << second.output;
+    const RunResult alone = RunBuilder(assets, root.PathOf("Alone"));
+    ASSERT_EQ(alone.exitCode, 0) << alone.output;
+    EXPECT_NE(alone.output.find("(0 made by an earlier build)"), std::string::npos) << alone.output;
+
+    WriteText(content / "Sounds/Beep.sound", R"({"kind": "tone", "frequency": -440, "duration": 0.1})");
+    const RunResult changed = RunBuilder(assets, root.PathOf("Third"), std::string(), shared);
+    EXPECT_EQ(changed.exitCode, 1) << changed.output;
+    EXPECT_NE(changed.output.find("Beep.sound"), std::string::npos) << changed.output;
 }
 
 // A font stores the bytes of the face it names, so a face file that changed makes the font's
@@ -2427,13 +2458,19 @@ TEST_F(BuiltDataTest, TheFirstLevelsGoalsAreDrawnAndItsCameraZoneIsNot)
         ::Material* material = dynamic_pptr_cast<::Material>(Object::IDToPointer(renderer->GetMaterialID(0)));
         ASSERT_NE(material, nullptr);
         EXPECT_STREQ(material->GetName(), "Goal");
-        EXPECT_STREQ(material->GetShader()->GetName(), "Unlit/Transparent Color");
-        const ColorRGBAf color = material->GetColor(PropertyName("_Color"));
-        EXPECT_NEAR(color.g, 0.85f, 1e-5f);
-        EXPECT_NEAR(color.a, 0.35f, 1e-5f);
+        // A net: a glowing grid that repeats once a unit over every face of the goal's box, whose
+        // vertices carry the white the glow shader multiplies by.
+        EXPECT_STREQ(material->GetShader()->GetName(), "Particles/Additive");
+        const ColorRGBAf tint = material->GetColor(PropertyName("_TintColor"));
+        EXPECT_NEAR(tint.a, 0.75f, 1e-5f);
+        const Texture* net = material->GetTexture(PropertyName("_MainTex"));
+        ASSERT_NE(net, nullptr);
+        EXPECT_STREQ(net->GetName(), "GoalNet");
+        EXPECT_EQ(net->GetWrapModeU(), int(kTexWrapRepeat));
         const Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(found[goal]->QueryComponent<MeshFilter>()->GetSharedMesh()));
         ASSERT_NE(mesh, nullptr);
-        EXPECT_STREQ(mesh->GetName(), "Box-13x3x2");
+        EXPECT_STREQ(mesh->GetName(), "Goal-13x3x2");
+        EXPECT_TRUE(mesh->HasChannel(kShaderChannelColor));
     }
     ASSERT_EQ(found.count("CameraTarget"), 1u);
     EXPECT_EQ(found["CameraTarget"]->QueryComponent<MeshRenderer>(), nullptr);

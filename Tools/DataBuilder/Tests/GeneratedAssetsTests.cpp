@@ -228,7 +228,9 @@ TEST(GeneratedMesh, ABoxMeasuredBySizeKeepsOneTextureDensityOnEveryFace)
                                 tangentU[0] * tangentV[1] - tangentU[1] * tangentV[0]};
         EXPECT_NEAR(cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2], 1.0f, 1e-4f) << "unit, unmirrored: triangle " << t / 3;
         if (axis != 1)
+        {
             EXPECT_NEAR(tangentV[1], 1.0f, 1e-4f) << "v runs up a side face";
+        }
         for (uint32_t i : {i0, i1, i2})
         {
             longestU[axis] = std::max(longestU[axis], mesh.uvs[i * 2]);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // Only the verbs that carry text have an argument, and theirs is never empty.
         const bool carriesText = event.verb == ShellEvent::kOpenURL || event.verb == ShellEvent::kText ||
-                                 event.verb == ShellEvent::kLocalNotification;
+                                 event.verb == ShellEvent::kLocalNotification || event.verb == ShellEvent::kMovie;
         if (event.frame < last || event.line <= 0 || carriesText == event.argument.empty())
             __builtin_trap();
         last = event.frame;

@@ -181,6 +181,7 @@ TEST_F(AnimationPlayableOutputTest, TheAnimatorsOutputNameHashesAsItsBytes)
     // The standard check value of the CRC-32 proves the hash is the standard one.
     EXPECT_EQ(ComputeCRC32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(output->GetOutputKind(nullptr), 0);
-    EXPECT_TRUE(m_Animator->GetBindingRecord().version == AnimatorBindingRecord::kUnboundVersion);
+    // No output feeds the Animator: it binds over an empty animation set.
+    EXPECT_EQ(m_Animator->GetBindingRecord().clipCount, 0u);
 }
 } // namespace

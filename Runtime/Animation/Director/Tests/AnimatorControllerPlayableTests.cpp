@@ -47,11 +47,7 @@ protected:
         AnimatorController::Records records = TestControllerRecords::Make(m_Clips);
         records.behaviours.clear();
         if (oneLayer)
-        {
-            records.layers.resize_initialized(1);
-            for (AnimatorStateRecord& state : records.machines[0].m_States)
-                state.m_Motions.resize_initialized(1);
-        }
+            TestControllerRecords::KeepBaseLayerOnly(records);
         controller->SetRecords(std::move(records));
         return controller;
     }

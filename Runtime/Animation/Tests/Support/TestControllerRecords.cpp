@@ -142,4 +142,11 @@ AnimatorController::Records Make(const std::vector<AnimationClip*>& clips, MonoB
     records.behaviours.push_back(attached);
     return records;
 }
+
+void KeepBaseLayerOnly(AnimatorController::Records& records)
+{
+    records.layers.resize_initialized(1);
+    for (AnimatorStateRecord& state : records.machines[0].m_States)
+        state.m_Motions.resize_initialized(1);
+}
 } // namespace TestControllerRecords

@@ -15,6 +15,8 @@ class AnimationClip;
 namespace TestControllerRecords
 {
 AnimatorController::Records Make(const std::vector<AnimationClip*>& clips, MonoBehaviour* behaviour = nullptr);
+// The base layer alone, with one motion per state.
+void KeepBaseLayerOnly(AnimatorController::Records& records);
 inline void Apply(AnimatorController& controller, const std::vector<AnimationClip*>& clips, MonoBehaviour* behaviour = nullptr)
 {
     controller.SetRecords(Make(clips, behaviour));

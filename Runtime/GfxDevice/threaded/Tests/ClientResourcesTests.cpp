@@ -330,3 +330,68 @@ TEST(ClientResources, AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode)
         client.ReleaseThreadOwnership();
     }
 }
+
+namespace
+{
+// A job's input, alive until the job is completed, as the engine's callers keep theirs.
+struct FillJobData : GeometryJobData
+{
+    uint8_t value = 0;
+};
+
+void FillVertices(void* userData)
+{
+    FillJobData& job = *static_cast<FillJobData*>(userData);
+    if (job.vertexData != nullptr)
+        memset(job.vertexData, job.value, job.vertexSize);
+}
+}
+
+// Geometry jobs write into the real buffers in every mode; threaded, their records travel as one
+// command (the caller's array is reused at once) and a completion is a command;
+// completing a job that is not scheduled any more sends nothing.
+TEST(ClientResources, GeometryJobsFillTheRealBuffersAndTravelAsCommands)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ClientOverRecording fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        GfxBuffer* first = MakeVertexBuffer(client, 32);
+        GfxBuffer* second = MakeVertexBuffer(client, 48);
+        FillJobData jobs[2];
+        jobs[0].value = 0x11;
+        jobs[1].value = 0x22;
+        GeometryJobInstruction instructions[2];
+        GfxBuffer* buffers[2] = {first, second};
+        for (int i = 0; i < 2; ++i)
+        {
+            instructions[i].jobIndex = uint32_t(7 + i);
+            instructions[i].data = &jobs[i];
+            instructions[i].vertexBuffer = buffers[i];
+            instructions[i].vertexSize = uint32_t(buffers[i]->desc.size);
+        }
+        client.ScheduleGeometryJobs(&FillVertices, instructions, 2);
+        // The caller's records are its own again.
+        memset(static_cast<void*>(instructions), 0, sizeof(instructions));
+        client.CompleteGeometryJob(7);
+        client.CompleteAllGeometryJobs();
+        const uint32_t written = fixture.Written();
+        client.CompleteGeometryJob(8);
+        EXPECT_EQ(fixture.Written(), written) << "a job no longer scheduled sends nothing";
+        client.FinishRendering();
+        fixture.AfterReplay([&](RecordingGfxDevice& real) {
+            const std::vector<uint8_t>& a = real.GetBuffer(first)->bytes;
+            const std::vector<uint8_t>& b = real.GetBuffer(second)->bytes;
+            ASSERT_GE(a.size(), 32u);
+            ASSERT_GE(b.size(), 48u);
+            EXPECT_EQ(a[0], 0x11);
+            EXPECT_EQ(a[31], 0x11);
+            EXPECT_EQ(b[47], 0x22);
+            EXPECT_FALSE(real.GetGeometryJobTable().IsJobInUse(7));
+            EXPECT_FALSE(real.GetGeometryJobTable().IsJobInUse(8));
+        });
+        client.DeleteBuffer(first);
+        client.DeleteBuffer(second);
+    }
+}

@@ -8,10 +8,15 @@
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/SharedTextureDataRelease.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Threading/Semaphore.h"
+#include "Runtime/Utilities/ShellPresentTag.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -330,6 +335,153 @@ TEST(GfxDeviceClient, ThreadedPresentsRunAtMostOneAheadAndFencesCountAndWait)
     EXPECT_EQ(real->CountCalls("PresentFrame"), 2);
     EXPECT_EQ(real->CountCalls("BeginFrame"), 2);
     client.ReleaseThreadOwnership();
+}
+
+// A shell whose answer changes from present to present, and a device that notes the tag each
+// present carries when it is made.
+struct ChangingPresentTags
+{
+    static ZelkoPresentTag Answer()
+    {
+        if (!pthread_equal(pthread_self(), testThread))
+            askedOffTheTestThread = true;
+        ZelkoPresentTag tag;
+        tag.frame = frame;
+        tag.suppressed = suppressed;
+        tag.given = true;
+        return tag;
+    }
+    static inline int64_t frame = 0;
+    static inline bool suppressed = false;
+    static inline pthread_t testThread;
+    static inline std::atomic<bool> askedOffTheTestThread{false};
+};
+
+class PresentTagNotingDevice : public RecordingGfxDevice
+{
+public:
+    void PresentFrame() override
+    {
+        RecordingGfxDevice::PresentFrame();
+        tags.push_back(TakeZelkoPresentTag());
+    }
+    std::vector<ZelkoPresentTag> tags;
+};
+
+// What the shell said of a present when the main thread asked for it is what the present carries
+// when it is made, in every mode: the worker makes it later, when the shell's answer has moved on,
+// and never asks the shell itself.
+TEST(GfxDeviceClient, EachPresentCarriesTheShellsTagFromWhereItWasAskedForInEveryMode)
+{
+    GraphicsCapsScope caps;
+    ChangingPresentTags::testThread = pthread_self();
+    SetZelkoPresentTagSource(&ChangingPresentTags::Answer);
+    const struct
+    {
+        int64_t frame;
+        bool suppressed;
+    } presents[] = {{195, false}, {196, true}, {-1, false}, {500, false}};
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        ChangingPresentTags::askedOffTheTestThread = false;
+        PresentTagNotingDevice* real = ZELKO_NEW(PresentTagNotingDevice, kMemGfxDevice)();
+        GfxDeviceClient* client = mode != 0 ? ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, mode == 2) : nullptr;
+        GfxDevice& device = client != nullptr ? static_cast<GfxDevice&>(*client) : *real;
+        for (const auto& present : presents)
+        {
+            ChangingPresentTags::frame = present.frame;
+            ChangingPresentTags::suppressed = present.suppressed;
+            device.BeginFrame();
+            device.EndFrame();
+            device.PresentFrame();
+            // The shell moves on before the worker gets to the present.
+            ChangingPresentTags::frame = 9999;
+            ChangingPresentTags::suppressed = false;
+        }
+        device.FinishRendering();
+        device.AcquireThreadOwnership();
+        ASSERT_EQ(real->tags.size(), 4u) << mode;
+        for (size_t i = 0; i < real->tags.size(); ++i)
+        {
+            EXPECT_TRUE(real->tags[i].given) << mode << " " << i;
+            EXPECT_EQ(real->tags[i].frame, presents[i].frame) << mode << " " << i;
+            EXPECT_EQ(real->tags[i].suppressed, presents[i].suppressed) << mode << " " << i;
+            // The worker's present also carries the loop's timing from the main thread.
+            EXPECT_EQ(real->tags[i].timed, mode == 2) << mode << " " << i;
+        }
+        EXPECT_FALSE(ChangingPresentTags::askedOffTheTestThread) << mode;
+        device.ReleaseThreadOwnership();
+        if (client != nullptr)
+            ZELKO_DELETE(client, kMemGfxDevice);
+        else
+            ZELKO_DELETE(real, kMemGfxDevice);
+    }
+    SetZelkoPresentTagSource(nullptr);
+    // Without a source a present is untagged: the shell answers for itself when it arrives.
+    EXPECT_FALSE(TakeZelkoPresentTag().given);
+}
+
+// A device whose first texture upload waits at a gate the test opens, and which keeps the bytes
+// of every upload; and a shared object that says when its last reference went.
+class GatedUploadDevice : public RecordingGfxDevice
+{
+public:
+    GatedUploadDevice() { gate.Create(); }
+    ~GatedUploadDevice() override { gate.Destroy(); }
+    void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
+                         int mipCount, uint32_t uploadFlags) override
+    {
+        if (uploads.empty())
+            gate.WaitForSignal();
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        uploads.emplace_back(bytes, bytes + dataSize);
+        RecordingGfxDevice::UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+    }
+    PlatformSemaphore gate;
+    std::vector<std::vector<uint8_t>> uploads;
+};
+
+struct NotedSharedObject : GfxThreadSharedObject
+{
+    explicit NotedSharedObject(std::atomic<bool>* gone) : m_Gone(gone) { memLabel = kMemGfxThread.identifier; }
+    ~NotedSharedObject() override { *m_Gone = true; }
+    std::atomic<bool>* m_Gone;
+};
+
+// A shared object released through the device goes after the commands before it: with the worker
+// held inside an upload that names its bytes by address, the caller's last reference to the
+// texture data is gone, the data is not, and the upload reads the caller's bytes; without a worker
+// the release is immediate.
+TEST(GfxDeviceClient, SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes)
+{
+    GraphicsCapsScope caps;
+    for (const bool threaded : {false, true})
+    {
+        GatedUploadDevice* real = ZELKO_NEW(GatedUploadDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        if (!threaded)
+            real->gate.Signal();
+        SharedTextureData* data = SharedTextureData::Create(kMemTexture, 4, 4, 4, 64, 1, 1, false, true);
+        for (int i = 0; i < 64; ++i)
+            data->GetData()[i] = uint8_t(i * 3 + 1);
+        std::atomic<bool> objectGone{false};
+        client.UploadTexture2D(TextureID(77), 2, GraphicsFormat(4), data->GetData(), 64, 4, 4, 1, 1u);
+        SharedTextureDataRelease::ReleaseAfterDevice(client, data);
+        client.ReleaseSharedObject(ZELKO_NEW(NotedSharedObject, kMemGfxThread)(&objectGone));
+        client.ReleaseSharedMeshData(nullptr);
+        // The worker is still held in the upload: nothing after it has run.
+        EXPECT_EQ(objectGone.load(), !threaded);
+        if (threaded)
+            real->gate.Signal();
+        client.FinishRendering();
+        EXPECT_TRUE(objectGone.load());
+        client.AcquireThreadOwnership();
+        ASSERT_EQ(real->uploads.size(), 1u);
+        ASSERT_EQ(real->uploads[0].size(), 64u);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(real->uploads[0][size_t(i)], uint8_t(i * 3 + 1)) << i;
+        client.ReleaseThreadOwnership();
+    }
 }
 
 TEST(GfxDeviceClient, ThreadedDestructionStopsTheWorkerAndDestroysTheRealDevice)
@@ -1049,5 +1201,394 @@ TEST(ClientRenderSurfaces, OperationsOnExistingSurfacesLeaveTheDirectCallsWithou
         client.AcquireThreadOwnership();
         EXPECT_EQ(real->CallsText(), direct);
         client.ReleaseThreadOwnership();
+    }
+}
+
+// The client hands out its own surface records in every mode: a 64-byte proxy, at once, whose
+// real surface the real device makes (the worker, while recording) with the proxy's description;
+// targets set with proxies reach the real device as its own surfaces and are answered as proxies;
+// a copied description is the proxy's before the worker has run it; destruction frees both.
+TEST(ClientRenderSurfaces, ProxiesStandForTheRealSurfacesAndAnswerForThemInBothModes)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        real->SetBackBufferSize(320, 200);
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        const int handOvers = real->acquires.load();
+        EXPECT_EQ(client.GetRenderSurfaceRecordSize(true), 64u);
+        RenderSurfaceBase* color = client.CreateRenderColorSurface(TextureID(9401), 48, 24, 1, 1, 0, 0, 0);
+        RenderSurfaceBase* depth = client.CreateRenderDepthSurface(TextureID(9402), 48, 24, 1, 1, 2, 0, 0);
+        RenderSurfaceBase* other = client.CreateRenderColorSurface(TextureID(9403), 16, 8, 1, 1, 0, 0, 0);
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(color->isClientSurface, 1);
+        EXPECT_EQ(color->width, 48u);
+        EXPECT_EQ(color->loadAction, kGfxLoadActionClear);
+
+        client.SetRenderTargets(OneTarget(color, depth, 0));
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+        EXPECT_EQ(client.GetActiveRenderDepthSurface(), depth);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 48);
+        EXPECT_FALSE(client.IsRenderingToBackBuffer());
+        // The description of another surface, on the proxy before the worker has run the copy.
+        client.CopyRenderSurfaceDesc(color, other);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 16);
+        EXPECT_EQ(client.GetCurrentTargetHeight(), 8);
+        client.FinishRendering();
+        EXPECT_EQ(real->acquires.load(), handOvers) << "no hand-over for surfaces and targets";
+
+        client.AcquireThreadOwnership();
+        RenderSurfaceBase* realColor = ClientRenderSurfaces::Backing(color);
+        ASSERT_NE(realColor, nullptr);
+        ASSERT_NE(realColor, color);
+        EXPECT_EQ(realColor->isClientSurface, 0);
+        EXPECT_EQ(realColor->width, 16u) << "the real surface took the copied description";
+        EXPECT_EQ(real->GetActiveRenderColorSurface(0), realColor);
+        EXPECT_EQ(real->GetActiveRenderDepthSurface(), ClientRenderSurfaces::Backing(depth));
+        // Asked in a bracket, the client answers with its proxies for the real device's surfaces.
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+        client.ReleaseThreadOwnership();
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+
+        // The back buffer is the client's proxy in front of the real one.
+        client.SetBackBufferActive();
+        RenderSurfaceBase* backBuffer = client.GetBackBufferColorSurface();
+        ASSERT_NE(backBuffer, nullptr);
+        EXPECT_EQ(backBuffer->isClientSurface, 1);
+        EXPECT_EQ(backBuffer->width, 320u);
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), backBuffer);
+        EXPECT_TRUE(client.IsRenderingToBackBuffer());
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->GetActiveRenderColorSurface(0), real->GetBackBufferColorSurface());
+        client.ReleaseThreadOwnership();
+
+        client.DestroyRenderSurface(&color);
+        client.DestroyRenderSurface(&depth);
+        client.DestroyRenderSurface(&other);
+        EXPECT_EQ(color, nullptr);
+        client.FinishRendering();
+        EXPECT_EQ(real->CountCalls("DestroyRenderSurfacePlatform"), 3);
+    }
+}
+
+// A target entry that is null, or a proxy whose real surface is not made, stands for the real
+// device's back buffer; a platform creation that fails marks the proxy and the real surface as
+// made without storage in both modes (the worker's creation returned true to the caller).
+TEST(ClientRenderSurfaces, BackBufferEntriesAndFailedCreationsReachBothRecords)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        real->SetBackBufferSize(64, 64);
+        real->SetPlatformSurfaceFails(true);
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        RenderSurfaceBase* color = client.CreateRenderColorSurface(TextureID(9411), 8, 8, 1, 1, 0, 0, 0);
+        client.FinishRendering();
+        EXPECT_NE(color->flags & kSurfaceCreateFailed, 0u);
+        client.AcquireThreadOwnership();
+        EXPECT_NE(ClientRenderSurfaces::Backing(color)->flags & kSurfaceCreateFailed, 0u);
+        client.ReleaseThreadOwnership();
+
+        RenderTargetSetup none = OneTarget(nullptr, nullptr, 0);
+        if (threaded)
+        {
+            // The base's validation refuses a null colour entry: the worker's replay sees it raw.
+            client.GetCommandWriter().WriteCommand(kGfxCmd_SetRenderTargets);
+            client.GetCommandWriter().WriteAligned(none);
+            client.GetCommandWriter().EndCommand(kGfxCmd_SetRenderTargets);
+            client.FinishRendering();
+            client.AcquireThreadOwnership();
+            EXPECT_EQ(real->GetActiveRenderColorSurface(0), real->GetBackBufferColorSurface());
+            EXPECT_EQ(real->GetActiveRenderDepthSurface(), real->GetBackBufferDepthSurface());
+            client.ReleaseThreadOwnership();
+        }
+        client.DestroyRenderSurface(&color);
+    }
+}
+
+// Usage marks change only while the frame statistics are gathered: a clear marks the targets it
+// clears 1, a draw marks every target 2, a target that leaves its slot becomes 3, a discard and a
+// reset bring a mark back to 0, and the back buffer's marks start over at each present.
+TEST(ClientRenderSurfaces, UsageMarksFollowClearsDrawsAndTargetChangesInsideTheStatisticsInterval)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        real->SetBackBufferSize(64, 64);
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        RenderSurfaceBase* a = client.CreateRenderColorSurface(TextureID(9421), 8, 8, 1, 1, 0, 0, 0);
+        RenderSurfaceBase* b = client.CreateRenderColorSurface(TextureID(9422), 8, 8, 1, 1, 0, 0, 0);
+        RenderSurfaceBase* depth = client.CreateRenderDepthSurface(TextureID(9423), 8, 8, 1, 1, 2, 0, 0);
+        auto mark = [](RenderSurfaceBase* s) { return static_cast<ClientRenderSurface*>(s)->usageMark; };
+
+        client.SetRenderTargets(OneTarget(a, depth, 0));
+        client.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(a), kSurfaceUsageNone) << "outside the interval";
+
+        client.BeginFrameStats();
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(a), kSurfaceUsageCleared);
+        EXPECT_EQ(mark(depth), kSurfaceUsageNone);
+        client.Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(depth), kSurfaceUsageCleared);
+        client.BeforeDrawCall();
+        EXPECT_EQ(mark(a), kSurfaceUsageDrawn);
+        EXPECT_EQ(mark(depth), kSurfaceUsageDrawn);
+        client.SetRenderTargets(OneTarget(b, depth, 0));
+        EXPECT_EQ(mark(a), kSurfaceUsageLeft);
+        EXPECT_EQ(mark(depth), kSurfaceUsageDrawn) << "the depth target stays";
+        EXPECT_EQ(mark(b), kSurfaceUsageNone) << "an unmarked surface that leaves stays unmarked";
+        client.DiscardContents(&a);
+        EXPECT_EQ(mark(a), kSurfaceUsageNone);
+        EXPECT_EQ(a->loadAction, kGfxLoadActionClear);
+        client.ResetActiveSurfaceMarks();
+        EXPECT_EQ(mark(depth), kSurfaceUsageNone);
+
+        client.SetBackBufferActive();
+        client.ImmediateEnd();
+        EXPECT_EQ(mark(client.GetBackBufferColorSurface()), kSurfaceUsageDrawn);
+        client.PresentFrame();
+        EXPECT_EQ(mark(client.GetBackBufferColorSurface()), kSurfaceUsageNone);
+        client.EndFrameStats();
+        client.SetRenderTargets(OneTarget(b, depth, 0));
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(mark(b), kSurfaceUsageNone) << "the interval is closed";
+
+        client.FinishRendering();
+        client.DestroyRenderSurface(&a);
+        client.DestroyRenderSurface(&b);
+        client.DestroyRenderSurface(&depth);
+    }
+}
+
+// The target size is colour target 0's own, or its real surface's when the proxy's is 0.
+TEST(ClientRenderSurfaces, AZeroWidthProxyReportsItsRealSurfacesSize)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 0) << "no colour target";
+        RenderSurfaceBase* color = client.CreateRenderColorSurface(TextureID(9431), 40, 30, 1, 1, 0, 0, 0);
+        client.SetRenderTargets(OneTarget(color, nullptr, 0));
+        client.FinishRendering();
+        color->width = 0;
+        color->height = 0;
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 40);
+        EXPECT_EQ(client.GetCurrentTargetHeight(), 30);
+        client.DestroyRenderSurface(&color);
+    }
+}
+
+namespace
+{
+void NoPluginEvent(int, void*) {}
+void NoIssuedEvent(int) {}
+
+// One device operation (with the objects it needs made and released around it, through the same
+// device), for the table of every command the client writes, and the hand-overs it still makes
+// while recording: one per buffer made (the real device makes it at once), one per texture
+// deleted or surface destroyed (the asynchronous jobs are synchronised first).
+struct EquivalenceCase
+{
+    const char* name;
+    int handOvers;
+    void (*call)(GfxDevice& device);
+};
+
+GfxBuffer* MakeSmallBuffer(GfxDevice& device, int target)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = target;
+    desc.stride = 16;
+    return device.CreateBuffer(desc);
+}
+
+const uint8_t kSampleBytes[64] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                  33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64};
+
+const EquivalenceCase kEquivalenceCases[] = {
+    {"BlendBarrier", 0, [](GfxDevice& d) { d.BlendBarrier(); }},
+    {"SetWireframe", 0, [](GfxDevice& d) { d.SetWireframe(true); }},
+    {"SetSRGBWrite", 0, [](GfxDevice& d) { d.SetSRGBWrite(true); }},
+    {"SetInvertFrontFace", 0, [](GfxDevice& d) { d.SetInvertFrontFace(true); }},
+    {"States", 0,
+     [](GfxDevice& d) {
+         GfxBlendState blend = {};
+         blend.targets[0].writeMask = 7;
+         GfxDepthState depth = {};
+         depth.depthWrite = 0;
+         GfxStencilState stencil = {};
+         stencil.stencilEnable = 1;
+         GfxRasterState raster = {};
+         raster.cullMode = 1;
+         d.SetBlendState(d.CreateBlendState(blend));
+         d.SetDepthState(d.CreateDepthState(depth));
+         d.SetStencilState(d.CreateStencilState(stencil), 5);
+         d.SetRasterState(d.CreateRasterState(raster));
+     }},
+    {"Immediate", 0,
+     [](GfxDevice& d) {
+         d.ImmediateBegin(0, 0x1F);
+         d.ImmediateNormal(0.0f, 1.0f, 0.0f);
+         d.ImmediateColor(1.0f, 0.5f, 0.25f, 1.0f);
+         d.ImmediateTexCoordAll(0.5f, 0.5f, 0.0f);
+         d.ImmediateTexCoord(1, 0.25f, 0.75f, 0.0f);
+         d.ImmediateVertex(1.0f, 2.0f, 3.0f);
+         d.ImmediateEnd();
+     }},
+    {"DrawProcedural", 2,
+     [](GfxDevice& d) {
+         GfxBuffer* indices = MakeSmallBuffer(d, 2);
+         GfxBuffer* args = MakeSmallBuffer(d, 0x100);
+         d.DrawProcedural(4, 6, 2);
+         d.DrawProceduralIndirect(4, args, 16);
+         d.DrawProceduralIndexed(indices, 4, 12, 3);
+         d.DrawProceduralIndexedIndirect(indices, 4, args, 32);
+         d.DeleteBuffer(indices);
+         d.DeleteBuffer(args);
+     }},
+    {"UpdateConstantBuffer", 0, [](GfxDevice& d) { d.UpdateConstantBuffer(3, kSampleBytes, 48); }},
+    {"Buffers", 1,
+     [](GfxDevice& d) {
+         GfxBuffer* buffer = MakeSmallBuffer(d, 1);
+         d.SetBufferName(buffer, "Vertices");
+         d.UpdateBuffer(buffer, kSampleBytes, 0);
+         const GfxBufferRange range{8, 16};
+         d.UpdateBufferRanges(buffer, kSampleBytes, &range, 1);
+         void* memory = d.BeginBufferWrite(buffer, 16, 16);
+         if (memory != nullptr)
+             memcpy(memory, kSampleBytes, 16);
+         d.EndBufferWrite(buffer, 16);
+         d.DeleteBuffer(buffer);
+     }},
+    {"ComputeData", 2,
+     [](GfxDevice& d) {
+         GfxBuffer* buffer = MakeSmallBuffer(d, 0x10);
+         GfxBuffer* other = MakeSmallBuffer(d, 0x10);
+         d.SetComputeBufferData(buffer, kSampleBytes, 32, 8);
+         d.SetComputeBufferCounter(buffer, 9);
+         d.CopyComputeBufferCount(buffer, other, 4);
+         uint8_t back[16] = {};
+         d.GetComputeBufferData(buffer, back, 16, 8);
+         d.SetRandomWriteTargetTexture(1, TextureID(9501));
+         d.SetRandomWriteTargetBuffer(2, other);
+         d.ClearRandomWriteTargets();
+         d.DeleteBuffer(buffer);
+         d.DeleteBuffer(other);
+     }},
+    {"Textures", 7,
+     [](GfxDevice& d) {
+         d.UploadTexture2D(TextureID(9511), 2, GraphicsFormat(4), kSampleBytes, 16, 2, 2, 1, 0);
+         d.UploadTextureSubData2D(TextureID(9511), GraphicsFormat(4), kSampleBytes + 4, 4, 0, 1, 1, 1, 1);
+         d.UploadTextureCube(TextureID(9512), GraphicsFormat(4), kSampleBytes, 24, 4, 1, 1, 0);
+         d.UploadTexture3D(TextureID(9513), GraphicsFormat(4), kSampleBytes, 32, 2, 2, 2, 1, 0);
+         d.UploadTexture2DArray(TextureID(9514), GraphicsFormat(4), kSampleBytes, 32, 2, 2, 2, 1, 0);
+         d.UploadTextureCubeArray(TextureID(9515), GraphicsFormat(4), kSampleBytes, 48, 1, 2, 1, 0);
+         d.SetTextureName(TextureID(9511), "Mask");
+         d.GenerateMips(TextureID(9511));
+         d.CopyTexture(TextureID(9511), TextureID(9516));
+         d.CopyTextureElement(TextureID(9511), 0, 0, TextureID(9516), 0, 0);
+         d.CopyTextureRegion(TextureID(9511), 0, 0, 0, 0, 1, 1, TextureID(9516), 0, 0, 1, 1);
+         TextureBinding binding = {0, 1, 0, TextureID(9511)};
+         d.SetTextures(kShaderFragment, 1, &binding);
+         GfxTextureParams params = {};
+         d.SetTextureParams(TextureID(9511), params);
+         int tileWidth = 0, tileHeight = 0;
+         d.CreateSparseTexture(TextureID(9517), 64, 64, 4, 1, tileWidth, tileHeight);
+         d.UploadSparseTextureTile(TextureID(9517), 0, 0, 0, kSampleBytes, 64, 16);
+         d.RegisterNativeTexture(TextureID(9518), reinterpret_cast<void*>(uintptr_t(0x1000)));
+         d.UnregisterNativeTexture(TextureID(9518));
+         for (TextureID id : {9511, 9512, 9513, 9514, 9515, 9516, 9517})
+             d.DeleteTexture(TextureID(id));
+     }},
+    {"PluginEvents", 0,
+     [](GfxDevice& d) {
+         d.InvokePluginCallback(&NoPluginEvent, 3, nullptr);
+         d.IssuePluginEvent(&NoIssuedEvent, 4);
+     }},
+    {"Surfaces", 3,
+     [](GfxDevice& d) {
+         RenderSurfaceBase* color = d.CreateRenderColorSurface(TextureID(9521), 32, 16, 1, 1, 0, 0, 0);
+         RenderSurfaceBase* resolved = d.CreateRenderColorSurface(TextureID(9522), 32, 16, 1, 1, 0, 0, 0);
+         RenderSurfaceBase* depth = d.CreateRenderDepthSurface(TextureID(9523), 32, 16, 1, 1, 2, 0, 0);
+         d.SetRenderSurfaceName(color, "Glow");
+         d.SetRenderTargets(OneTarget(color, depth, 1));
+         d.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f), 1.0f, 0);
+         d.ResolveColorSurface(color, resolved);
+         d.ResolveDepthIntoTexture(color, depth);
+         d.GrabIntoRenderTexture(resolved, 0, 0, 8, 8);
+         d.DiscardContents(&color);
+         d.CopyRenderSurfaceDesc(resolved, color);
+         d.SetBackBufferActive();
+         d.DestroyRenderSurface(&color);
+         d.DestroyRenderSurface(&resolved);
+         d.DestroyRenderSurface(&depth);
+     }},
+    {"Frame", 0,
+     [](GfxDevice& d) {
+         d.BeginFrame();
+         d.ResetFrameStats();
+         d.BeginFrameStats();
+         d.SetViewport(GfxDisplayRect{0, 0, 64, 32});
+         d.SetScissorRect(GfxDisplayRect{1, 2, 3, 4});
+         d.DisableScissor();
+         d.EndFrameStats();
+         d.EndFrame();
+         d.PresentFrame();
+         d.Flush();
+     }},
+};
+}
+
+// Every command the client writes, one operation at a time in a table: the worker's replay (and
+// the pass-through client) leave on the recording device the calls a direct run leaves, with the
+// client's surface and state records turned into the real ones, and recording hands the device
+// over only where the table says.
+TEST(ThreadedClientEquivalence, EveryOperationLeavesTheDirectCallsInEveryMode)
+{
+    GraphicsCapsScope caps;
+    for (const EquivalenceCase& c : kEquivalenceCases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string direct;
+        {
+            RecordingGfxDevice device;
+            device.SetBackBufferSize(64, 32);
+            GfxDeviceScope scope(device);
+            c.call(device);
+            device.FinishRendering();
+            direct = device.CallsText();
+        }
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+            OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+            real->SetBackBufferSize(64, 32);
+            GfxDeviceClient client(real, threaded);
+            ClientDeviceScope scope(client);
+            const int handOvers = real->acquires.load();
+            c.call(client);
+            client.FinishRendering();
+            // A hand-over gives the device to this thread and back: two acquisitions.
+            EXPECT_EQ(real->acquires.load(), handOvers + (threaded ? 2 * c.handOvers : 0));
+            client.AcquireThreadOwnership();
+            EXPECT_EQ(real->CallsText(), direct);
+            client.ReleaseThreadOwnership();
+        }
     }
 }

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <string>
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/FrameTimingRecord.h"
 
 namespace
 {
@@ -33,6 +38,30 @@ public:
     GfxCommandWriter m_Writer;
     GfxDeviceWorker m_Worker;
     RecordingGfxDevice* m_Device = nullptr;
+};
+
+// A worker on its own thread over a ring the test writes, with a device of the test's kind (the
+// worker destroys it).
+template<class Device>
+struct WorkerThreadFixture
+{
+    WorkerThreadFixture()
+    {
+        worker.SetRealDevice(device);
+        worker.StartThread();
+    }
+    // Writes a command the worker answers on its completion semaphore and waits for the answer.
+    void RunAndWait(GfxCommand id)
+    {
+        writer.WriteCommand(id);
+        writer.Publish();
+        worker.GetCompletionSemaphore().WaitForSignal();
+    }
+
+    ThreadedStreamBuffer ring{ThreadedStreamBuffer::kModeThreaded, 0x10000, kMemGfxThread};
+    GfxCommandWriter writer{ring};
+    Device* device = ZELKO_NEW(Device, kMemGfxDevice)();
+    GfxDeviceWorker worker{&ring};
 };
 
 class FenceStartWorker : public GfxDeviceWorker
@@ -385,6 +414,71 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.EndFrame();
              d.Flush();
          }},
+        {"SurfaceLifeCycle",
+         [](GfxCommandWriter& w) {
+             // A proxy as the client hands it out; the worker makes, uses and frees what it stands for.
+             ClientRenderSurface* proxy = ClientRenderSurfaces::AllocProxy(true, kMemGfxThread);
+             proxy->width = 8;
+             proxy->height = 4;
+             ClientRenderSurface* other = ClientRenderSurfaces::AllocProxy(true, kMemGfxThread);
+             other->width = 2;
+             other->height = 2;
+             for (ClientRenderSurface* p : {proxy, other})
+             {
+                 w.WriteCommand(kGfxCmd_AllocRenderSurface);
+                 w.WritePointer(p);
+                 w.WriteBool(true);
+                 w.WriteCommand(kGfxCmd_CreateColorRenderSurfacePlatform);
+                 w.WriteAligned(ClientRenderSurfaces::SurfaceCreationCell{5, 0, uint64_t(reinterpret_cast<uintptr_t>(p))});
+                 w.WriteAligned(static_cast<const RenderSurfaceBase&>(*p));
+             }
+             RenderTargetSetup setup = {};
+             setup.color[0] = proxy;
+             setup.colorCount = 1;
+             setup.cubemapFace = -1;
+             w.WriteCommand(kGfxCmd_SetRenderTargets);
+             w.WriteAligned(setup);
+             w.WriteCommand(kGfxCmd_ScaleRenderSurface);
+             w.WritePointer(proxy);
+             w.Write<float>(0.5f);
+             w.Write<float>(0.25f);
+             w.WriteCommand(kGfxCmd_CopyRenderSurfaceDesc);
+             w.WritePointer(proxy);
+             w.WritePointer(other);
+             w.WriteCommand(kGfxCmd_SetBackBufferSurfaces);
+             w.WritePointer(other);
+             w.WritePointer(nullptr);
+             for (ClientRenderSurface* p : {proxy, other})
+             {
+                 w.WriteCommand(kGfxCmd_DestroyRenderSurfacePlatform);
+                 w.WritePointer(p);
+                 w.WriteCommand(kGfxCmd_DeallocRenderSurface);
+                 w.WritePointer(p);
+             }
+         },
+         [](GfxDevice& d) {
+             RenderSurfaceBase* surface = d.AllocRenderSurface(true);
+             surface->width = 8;
+             surface->height = 4;
+             RenderSurfaceBase* other = d.AllocRenderSurface(true);
+             other->width = 2;
+             other->height = 2;
+             d.CreateColorRenderSurfacePlatform(surface, 5);
+             d.CreateColorRenderSurfacePlatform(other, 5);
+             RenderTargetSetup setup = {};
+             setup.color[0] = surface;
+             setup.colorCount = 1;
+             setup.cubemapFace = -1;
+             d.SetRenderTargets(setup);
+             d.ScaleRenderSurface(surface, 0.5f, 0.25f);
+             d.CopyRenderSurfaceDesc(surface, other);
+             d.SetBackBufferSurfaces(other, nullptr);
+             for (RenderSurfaceBase* s : {surface, other})
+             {
+                 d.DestroyRenderSurfacePlatform(s);
+                 d.DeallocRenderSurface(s);
+             }
+         }},
     };
     for (const Case& c : cases)
     {
@@ -436,14 +530,22 @@ TEST(GfxDeviceWorker, PresentsOnTheDisplayAskedAndSignalsOnlyWhenAsked)
     GraphicsCapsScope caps;
     WorkerFixture fixture;
     GfxCommandWriter& w = fixture.m_Writer;
+    // Signal, display, the client's count, then the shell's tag (frame and bits: 1 suppressed, 2
+    // given) and the player loop's timing of the frame.
     w.WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     w.Write<uint8_t>(1);
     w.Write<int32_t>(-1);
     w.Write<int32_t>(1);
+    w.WriteAligned<int64_t>(195);
+    w.Write<uint8_t>(2);
+    w.WriteAligned(FrameTimingRecord{});
     w.WriteCommand(kGfxCmd_PresentFrameOnDisplay);
     w.Write<uint8_t>(0);
     w.Write<int32_t>(0);
     w.Write<int32_t>(2);
+    w.WriteAligned<int64_t>(-1);
+    w.Write<uint8_t>(0);
+    w.WriteAligned(FrameTimingRecord{});
     fixture.Replay();
     EXPECT_EQ(fixture.m_Device->CountCalls("PresentFrame"), 2);
     EXPECT_TRUE(fixture.m_Worker.GetPresentSemaphore().TryWaitForSignal());
@@ -523,18 +625,11 @@ TEST(GfxDeviceWorker, SynchronisingCopiesTheRealDevicesStatisticsIntoTheSnapshot
 TEST(GfxDeviceWorker, ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnershipCommands)
 {
     GraphicsCapsScope caps;
-    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 0x10000, kMemGfxThread);
-    GfxCommandWriter writer(ring);
-    OwnershipNotingDevice* device = ZELKO_NEW(OwnershipNotingDevice, kMemGfxDevice)();
-    GfxDeviceWorker worker(&ring);
-    worker.SetRealDevice(device);
-    worker.StartThread();
-    ASSERT_TRUE(worker.HasThread());
-    auto runAndWait = [&](GfxCommand id) {
-        writer.WriteCommand(id);
-        writer.Publish();
-        worker.GetCompletionSemaphore().WaitForSignal();
-    };
+    WorkerThreadFixture<OwnershipNotingDevice> fixture;
+    GfxCommandWriter& writer = fixture.writer;
+    OwnershipNotingDevice* device = fixture.device;
+    ASSERT_TRUE(fixture.worker.HasThread());
+    auto runAndWait = [&](GfxCommand id) { fixture.RunAndWait(id); };
 
     writer.WriteCommand(kGfxCmd_BeginFrame);
     writer.WriteCommand(kGfxCmd_SetViewport);
@@ -547,5 +642,38 @@ TEST(GfxDeviceWorker, ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnership
                                    "FinishRendering()\nReleaseThreadOwnership(worker)\nAcquireThreadOwnership(worker)\n");
     // The system keeps 15 characters of a thread's name.
     EXPECT_EQ(device->m_FrameThreadName, std::string("ZelkoGfxDeviceWorker").substr(0, 15));
+    runAndWait(kGfxCmd_WorkerShutdown);
+}
+
+// The worker's frame time leaves out the time its thread was blocked waiting for commands: over
+// an interval in which it only waits, the time it counts as worked is below the time it waited.
+// The wait is made by holding the next command back; it is held longer until the wait shows.
+TEST(GfxDeviceWorker, TheFrameTimeLeavesOutTheTimeBlockedWaitingForCommands)
+{
+    GraphicsCapsScope caps;
+    WorkerThreadFixture<RecordingGfxDevice> fixture;
+    GfxCommandWriter& writer = fixture.writer;
+    RecordingGfxDevice* device = fixture.device;
+    auto runAndWait = [&](GfxCommand id) { fixture.RunAndWait(id); };
+    double waited = 0.0;
+    float worked = 0.0f;
+    for (int holdMs = 40; holdMs <= 640 && waited < 0.02; holdMs *= 2)
+    {
+        runAndWait(kGfxCmd_AcquireThreadOwnership);
+        device->ResetFrameStats();
+        runAndWait(kGfxCmd_ReleaseThreadOwnership);
+        writer.WriteCommand(kGfxCmd_BeginFrameStats);
+        writer.Publish();
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        writer.WriteCommand(kGfxCmd_EndFrameStats);
+        runAndWait(kGfxCmd_FinishRendering);
+        waited = double(TicksToNanoseconds(GfxDeviceWorker::GetWaitTicks())) * 1e-9;
+        runAndWait(kGfxCmd_AcquireThreadOwnership);
+        worked = device->GetFrameStats().gpuSeconds;
+        runAndWait(kGfxCmd_ReleaseThreadOwnership);
+    }
+    ASSERT_GT(waited, 0.02);
+    EXPECT_LT(double(worked), waited);
+    EXPECT_GT(double(worked), -0.001);
     runAndWait(kGfxCmd_WorkerShutdown);
 }

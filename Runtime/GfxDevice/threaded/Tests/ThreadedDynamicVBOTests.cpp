@@ -194,3 +194,47 @@ TEST(ThreadedDynamicVBO, AnInvalidDeviceStateSkipsTheChunkButConsumesItsData)
     EXPECT_EQ(real->GetViewport().width, 30);
     client.ReleaseThreadOwnership();
 }
+
+// A chunk the real buffer filled itself while the main thread held the device (as the geometry
+// jobs fill theirs), submitted through the client's buffer afterwards, is drawn from the real
+// buffer in both modes, between chunks of the client's own, each with its own bytes.
+TEST(ThreadedDynamicVBO, AChunkTheRealBufferFilledInABracketIsDrawnWhenTheClientSubmitsIt)
+{
+    GraphicsCapsScope caps;
+    const ChunkSpec own = {24, 16, 24, 8, 12, kDynamicVBOTriangles, {}};
+    const ChunkSpec filled = {32, 12, 18, 12, 18, kDynamicVBOTriangles, {{32, 0, 6, 2, 0, 9}}};
+    RecordingGfxDevice direct;
+    {
+        GfxDeviceScope scope(direct);
+        WriteChunk(direct.GetDynamicVBO(), own, 1);
+        WriteChunk(direct.GetDynamicVBO(), filled, 2);
+        WriteChunk(direct.GetDynamicVBO(), own, 3);
+    }
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        DynamicVBO& vbo = client.GetDynamicVBO();
+        WriteChunk(vbo, own, 1);
+        // Filled on the real buffer in a bracket; the draw is recorded after it.
+        DynamicVBOChunkHandle handle;
+        client.AcquireThreadOwnership();
+        DynamicVBO& realBuffer = real->GetDynamicVBO();
+        ASSERT_TRUE(realBuffer.AcquireChunk(filled.stride, filled.maxVertices, 2, filled.maxIndices, filled.renderMode, handle));
+        uint8_t* vertices = static_cast<uint8_t*>(handle.vertexPointer);
+        for (size_t i = 0; i < size_t(filled.stride) * filled.vertices; ++i)
+            vertices[i] = uint8_t(2 + i * 13 + (i >> 11));
+        uint16_t* indices = static_cast<uint16_t*>(handle.indexPointer);
+        for (uint32_t i = 0; i < filled.indices; ++i)
+            indices[i] = uint16_t((i * 7 + 2) % filled.vertices);
+        realBuffer.CommitChunk(handle, filled.vertices, filled.indices);
+        client.ReleaseThreadOwnership();
+        vbo.SubmitChunk(handle, nullptr, filled.ranges.data(), int(filled.ranges.size()));
+        WriteChunk(vbo, own, 3);
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        ExpectSameDynamicDraws(*real, direct);
+        client.ReleaseThreadOwnership();
+    }
+}
