@@ -13,6 +13,7 @@
 #include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
 
 const char* g_ZelkoAppControllerClassName = "ZelkoAppController";
@@ -68,6 +69,19 @@ void ZelkoInitShell()
     g_ZelkoSystemAtLeast11_0 = IsVersionAtLeast(version, "11.0");
     if (!isDebuggerAttachedToConsole())
         ZelkoSetLogHandler(&ZelkoLogToSystemConsole, nullptr);
+}
+
+int ChooseRasterizerThreadCount(int allowedCores)
+{
+    return allowedCores < 1 ? 1 : allowedCores > 16 ? 16 : allowedCores;
+}
+
+void ZelkoChooseRasterizerThreads()
+{
+    if (getenv("LP_NUM_THREADS") != nullptr)
+        return;
+    const std::string count = std::to_string(ChooseRasterizerThreadCount(GetAllowedProcessorCount()));
+    setenv("LP_NUM_THREADS", count.c_str(), 0);
 }
 
 void ZelkoRegisterManagedModules()

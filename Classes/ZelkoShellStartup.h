@@ -17,6 +17,15 @@ extern bool g_ZelkoSystemAtLeast11_0;
 extern bool g_ZelkoGyroscopeEnabled;
 extern bool g_ZelkoStylusEnabled;
 
+// The software rasterizer's thread count ("LP_NUM_THREADS") for a process allowed to run on that
+// many cores: one a core, at most 16 (the rasterizer's own limit), at least 1. Left to itself it
+// starts one a core of the machine, whatever the process may use, and on two allowed cores of a
+// larger machine those threads only take turns: a level frame took half again as long.
+int ChooseRasterizerThreadCount(int allowedCores);
+// Sets "LP_NUM_THREADS" by that rule for the cores this process may use, unless the user set it.
+// Before the graphics device exists and before any other thread (the environment is not
+// thread-safe).
+void ZelkoChooseRasterizerThreads();
 // Exception handler, the web request module's connection functions, OS-version flags and,
 // without a debugger, the engine log through the system console.
 void ZelkoInitShell();

@@ -16,6 +16,7 @@ const char kRegisteredModulesMarker[] = "registered modules";
 int main(int argc, char** argv)
 {
     ZelkoInitStartupTime();
+    ZelkoChooseRasterizerThreads();
     ZelkoInitShell();
     ZelkoInitBootConfig(argc, argv);
     ZelkoRegisterManagedModules();

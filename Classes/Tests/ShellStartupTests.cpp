@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "Classes/Zelko/CVTextureCache.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "PlatformDependent/dEviruVuzido/ShellHooks.h"
+#include "Runtime/Threading/ProcessorCount.h"
 
 TEST(ShellStartup, ATracerInTheProcessStatusIsADebugger)
 {
@@ -22,6 +25,28 @@ TEST(ShellStartup, ATracerInTheProcessStatusIsADebugger)
         EXPECT_EQ(IsTracerInProcessStatus(c.first), c.second) << c.first;
     EXPECT_FALSE(IsTracerInProcessStatus(nullptr));
     EXPECT_FALSE(isDebuggerAttachedToConsole()) << "the tests run without a debugger";
+}
+
+// One rasterizer thread a core the process may use, within the rasterizer's 1 to 16; a count the
+// user set in the environment stays.
+TEST(ShellStartup, TheRasterizerGetsAThreadForEachAllowedCoreUnlessTheUserChose)
+{
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 2}, {8, 8}, {16, 16}, {64, 16}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseRasterizerThreadCount(c.first), c.second) << c.first;
+    const char* before = getenv("LP_NUM_THREADS");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("LP_NUM_THREADS", "3", 1);
+    ZelkoChooseRasterizerThreads();
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), "3");
+    unsetenv("LP_NUM_THREADS");
+    ZelkoChooseRasterizerThreads();
+    EXPECT_EQ(std::string(getenv("LP_NUM_THREADS") != nullptr ? getenv("LP_NUM_THREADS") : ""),
+              std::to_string(ChooseRasterizerThreadCount(GetAllowedProcessorCount())));
+    if (before != nullptr)
+        setenv("LP_NUM_THREADS", kept.c_str(), 1);
+    else
+        unsetenv("LP_NUM_THREADS");
 }
 
 TEST(ShellStartup, TheFeatureSwitchesAreOff)

@@ -57,8 +57,12 @@ constexpr long long kBodyFrames[] = {579, 580, 594, 595};
 constexpr int kFirstBodyCapture = 580, kSecondBodyCapture = 595;
 // Queues above this one are drawn back to front.
 constexpr int kLastOpaqueQueue = 2500;
-// The quality level "High" the data runs at: two additive pixel lights an object.
-constexpr int kPixelLightCount = 2;
+// The quality level "High" the data runs at: no additive pixel light (a phone's budget), so the
+// point lights that reach an object light it per vertex in its base pass.
+constexpr int kPixelLightCount = 0;
+// The point lights past the pixel lights that the base pass takes per vertex before the rest go
+// into the object's harmonics.
+constexpr int kVertexLightSlots = 4;
 
 // One renderer of the scene as the test finds it while a pass is handed to the device.
 struct SeenRenderer
@@ -629,7 +633,7 @@ typedef std::map<std::tuple<int, int, int>, int> DrawCounts; // (renderer, slot,
 
 // Frame 760 over the recording device: every visible renderer's material slot draws each of its
 // shader's forward passes once, "FORWARDADD" once per additive pixel light of the object (the
-// lights that reach it beyond the main light, at most the two of quality "High"); opaque draws come
+// lights that reach it beyond the main light, at most the quality level's count); opaque draws come
 // first passes first, front to back by the distance bucket, and transparent ones back to front —
 // all as the test works them out from the scene it saw. The batch renderer joins no draws in this
 // frame (every opaque object draws more than one pass, which keeps dynamic batching off, and the
@@ -644,11 +648,13 @@ TEST(LevelFrame, TheFrameDrawsEachVisibleSlotsPassesWithItsAdditiveLightsInTheSo
     const ObservedPass& first = *passes.front();
 
     DrawCounts expected;
-    int additiveDraws = 0;
+    int reachedRenderers = 0;
     for (int id : RenderersInFrustum(first))
     {
         const SeenRenderer& renderer = first.renderers.at(id);
         const int additive = AdditiveLightCount(first, renderer);
+        if (!ReachingLights(first, renderer).empty())
+            ++reachedRenderers;
         for (size_t slot = 0; slot < renderer.slots.size(); ++slot)
         {
             const Shader* shader = renderer.slots[slot].shader;
@@ -664,12 +670,10 @@ TEST(LevelFrame, TheFrameDrawsEachVisibleSlotsPassesWithItsAdditiveLightsInTheSo
                 const int draws = type == kForwardPassForwardAdd ? additive : type == kForwardPassAlways || type == kForwardPassForwardBase ? 1 : 0;
                 if (draws > 0)
                     expected[{id, int(slot), type}] += draws;
-                if (type == kForwardPassForwardAdd)
-                    additiveDraws += draws;
             }
         }
     }
-    EXPECT_GT(additiveDraws, 0) << "the goal lamps and the marker light the field";
+    EXPECT_GT(reachedRenderers, 0) << "the goal lamps and the marker light the field";
 
     DrawCounts drawn;
     std::vector<std::string> unplaced;
@@ -773,8 +777,8 @@ std::array<float, 3> EvaluateHarmonics(const std::vector<Vector4f>& builtins, co
 
 // The level is reached by a scene change from the title menu, with the asset unload behind it:
 // the manager table's render settings are then the level's own, with its flat ambient, and the
-// base pass of every object that no light beyond its pixel lights reaches (so no light is folded
-// into its harmonics) is lit by that ambient alone: the same colour from every direction.
+// base pass of every object that no light beyond its pixel and vertex lights reaches (so no light
+// is folded into its harmonics) is lit by that ambient alone: the same colour from every direction.
 TEST(LevelFrame, AfterTheSceneChangeTheBasePassesCarryTheLevelsAmbient)
 {
     const LevelRunAtFrame& run = LevelRun();
@@ -803,7 +807,7 @@ TEST(LevelFrame, AfterTheSceneChangeTheBasePassesCarryTheLevelsAmbient)
                 continue;
             const SeenRenderer& renderer = pass->renderers.at(placed.renderer);
             const std::vector<ScoredLight> reaching = ReachingLights(*pass, renderer);
-            const bool allPixelLights = int(reaching.size()) <= kPixelLightCount &&
+            const bool allPixelLights = int(reaching.size()) <= kPixelLightCount + kVertexLightSlots &&
                                         std::none_of(reaching.begin(), reaching.end(), [](const ScoredLight& l) { return l.light->renderMode == 2; });
             if (!allPixelLights)
                 continue;
@@ -819,7 +823,7 @@ TEST(LevelFrame, AfterTheSceneChangeTheBasePassesCarryTheLevelsAmbient)
             ++checked;
         }
     }
-    EXPECT_GT(checked, 0) << "no base pass of an object lit by its pixel lights alone";
+    EXPECT_GT(checked, 0) << "no base pass of an object lit by its pixel and vertex lights alone";
 }
 
 // The legacy animation moves ActorA's body on the curve of the clip that plays: the body's local

@@ -103,8 +103,13 @@ void main()
     vec3 world = (zelko_CameraToWorld * vec4(view, 1.0)).xyz;
     vec4 weights = CascadeWeights(world, view.z);
     vec4 point = vec4(world, 1.0);
+#ifdef SHADOWS_SINGLE_CASCADE
+    // One cascade: the other three matrices weigh nothing, so they are not applied per pixel.
+    vec3 coord = (zelko_WorldToShadow0 * point).xyz * weights.x;
+#else
     vec3 coord = (zelko_WorldToShadow0 * point).xyz * weights.x + (zelko_WorldToShadow1 * point).xyz * weights.y +
                  (zelko_WorldToShadow2 * point).xyz * weights.z + (zelko_WorldToShadow3 * point).xyz * weights.w;
+#endif
     float covered = dot(weights, vec4(1.0));
     float shadow = covered > 0.0 ? mix(_LightShadowData.x, 1.0, SampleShadow(coord)) : 1.0;
     float fadeDistance = zelko_ShadowFadeCenterAndType.w > 0.0 ? length(world - zelko_ShadowFadeCenterAndType.xyz) : view.z;

@@ -17,6 +17,9 @@
 // place on screen), SHADOWS_DEPTH compares the spot's depth map through zelko_WorldToShadow0 and
 // SHADOWS_CUBE the point light's depth cube map; the last two weaken the shadow by the light's
 // strength and fade it out toward the shadow distance (_LightShadowData) themselves.
+// Colours and light terms are mediump, which a phone's GPU runs at half the cost; positions,
+// directions toward the camera and the probes' box projection stay highp, since a world position
+// of a few tens of metres loses centimetres at medium precision.
 // The shader is opaque: the base and vertex-lit passes leave the target's alpha 1 whatever the
 // albedo's alpha (a texture's clear parts must not make the frame see-through where it draws), and
 // the additive pass adds no alpha.
@@ -46,7 +49,7 @@ uniform highp vec4 zelko_4LightPosZ0;
 uniform mediump vec4 zelko_4LightAtten0;
 uniform mediump vec4 zelko_LightColor[8];
 // The four vertex lights: Lambert over 1 / (1 + d^2 x attenuation).
-vec3 ShadeFourPointLights(vec3 position, vec3 normal)
+mediump vec3 ShadeFourPointLights(vec3 position, vec3 normal)
 {
     vec4 toLightX = zelko_4LightPosX0 - position.x;
     vec4 toLightY = zelko_4LightPosY0 - position.y;
@@ -143,11 +146,11 @@ uniform mediump vec4 zelko_SHBg;
 uniform mediump vec4 zelko_SHBb;
 uniform mediump vec4 zelko_SHC;
 // The second-order spherical harmonics of the object at the normal (w 1).
-vec3 ShadeSH9(vec4 normal)
+mediump vec3 ShadeSH9(mediump vec4 normal)
 {
-    vec3 first = vec3(dot(zelko_SHAr, normal), dot(zelko_SHAg, normal), dot(zelko_SHAb, normal));
-    vec4 products = normal.xyzz * normal.yzzx;
-    vec3 second = vec3(dot(zelko_SHBr, products), dot(zelko_SHBg, products), dot(zelko_SHBb, products));
+    mediump vec3 first = vec3(dot(zelko_SHAr, normal), dot(zelko_SHAg, normal), dot(zelko_SHAb, normal));
+    mediump vec4 products = normal.xyzz * normal.yzzx;
+    mediump vec3 second = vec3(dot(zelko_SHBr, products), dot(zelko_SHBg, products), dot(zelko_SHBb, products));
     return max(first + second + zelko_SHC.rgb * (normal.x * normal.x - normal.y * normal.y), vec3(0.0));
 }
 #endif
@@ -172,7 +175,7 @@ uniform highp vec4 zelko_ShadowFadeCenterAndType;
 in highp float vs_TEXCOORD4;
 #endif
 // The light's shadow term at the fragment: 1 lit, down to 1 - strength in full shadow.
-float LightShadow()
+mediump float LightShadow()
 {
 #if defined(SHADOWS_SCREEN)
     return texture(_ShadowMapTexture, vs_TEXCOORD3.xy / vs_TEXCOORD3.w * 0.5 + 0.5).r;
@@ -206,9 +209,9 @@ uniform highp vec4 zelko_SpecCube1_BoxMax;
 uniform highp vec4 zelko_SpecCube1_ProbePosition;
 // A probe sample decoded by its HDR vector: x times alpha^y for an alpha-encoded range (w 1),
 // else x times the colour.
-vec3 DecodeProbe(vec4 data, vec4 decode)
+mediump vec3 DecodeProbe(mediump vec4 data, mediump vec4 decode)
 {
-    float alpha = decode.w * (data.a - 1.0) + 1.0;
+    mediump float alpha = decode.w * (data.a - 1.0) + 1.0;
     return decode.x * pow(alpha, decode.y) * data.rgb;
 }
 // The reflected direction seen from the probe's centre, where the ray leaves the probe's box
@@ -223,39 +226,45 @@ vec3 ProbeDirection(vec3 r, vec4 probePosition, vec4 boxMin, vec4 boxMax)
     return vs_TEXCOORD2 + r * exit - probePosition.xyz;
 }
 // The object's two probes along the reflected view, blended by the first one's weight, sharper
-// and stronger with _Glossiness: a mirror at 1, nothing at 0.
-vec3 ProbeReflection(vec3 n)
+// and stronger with _Glossiness: a mirror at 1, nothing at 0. The second probe is read only when
+// the first does not hold the whole weight (most objects sit inside one probe alone), which a GPU
+// skips as one branch for the whole draw.
+mediump vec3 ProbeReflection(vec3 n)
 {
     vec3 v = normalize(_WorldSpaceCameraPos - vs_TEXCOORD2);
     vec3 r = reflect(-v, n);
-    float mip = (1.0 - _Glossiness) * 6.0;
-    vec3 first = DecodeProbe(textureLod(zelko_SpecCube0, ProbeDirection(r, zelko_SpecCube0_ProbePosition, zelko_SpecCube0_BoxMin, zelko_SpecCube0_BoxMax), mip),
-                             zelko_SpecCube0_HDR);
-    vec3 second = DecodeProbe(textureLod(zelko_SpecCube1, ProbeDirection(r, zelko_SpecCube1_ProbePosition, zelko_SpecCube1_BoxMin, zelko_SpecCube1_BoxMax), mip),
-                              zelko_SpecCube1_HDR);
-    return mix(second, first, zelko_SpecCube0_BoxMin.w) * (_Glossiness * _Glossiness);
+    mediump float mip = (1.0 - _Glossiness) * 6.0;
+    mediump vec3 reflected = DecodeProbe(textureLod(zelko_SpecCube0, ProbeDirection(r, zelko_SpecCube0_ProbePosition, zelko_SpecCube0_BoxMin, zelko_SpecCube0_BoxMax), mip),
+                                         zelko_SpecCube0_HDR);
+    if (zelko_SpecCube0_BoxMin.w < 1.0)
+    {
+        mediump vec3 second = DecodeProbe(textureLod(zelko_SpecCube1, ProbeDirection(r, zelko_SpecCube1_ProbePosition, zelko_SpecCube1_BoxMin, zelko_SpecCube1_BoxMax), mip),
+                                          zelko_SpecCube1_HDR);
+        reflected = mix(second, reflected, zelko_SpecCube0_BoxMin.w);
+    }
+    return reflected * (_Glossiness * _Glossiness);
 }
 #endif
 // Lambert and the highlight of one light of direction l and colour c.
-vec3 ShadeLight(vec3 albedo, vec3 n, vec3 l, vec3 c)
+mediump vec3 ShadeLight(mediump vec3 albedo, vec3 n, vec3 l, mediump vec3 c)
 {
     vec3 v = normalize(_WorldSpaceCameraPos - vs_TEXCOORD2);
-    float diffuse = max(dot(n, l), 0.0);
-    float specular = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), exp2(10.0 * _Glossiness + 1.0)) * _Glossiness : 0.0;
+    mediump float diffuse = max(dot(n, l), 0.0);
+    mediump float specular = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), exp2(10.0 * _Glossiness + 1.0)) * _Glossiness : 0.0;
     return albedo * c * diffuse + c * specular;
 }
 void main()
 {
-    vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
+    mediump vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_TEXCOORD1);
 #ifdef FORWARD_BASE
-    vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow() +
+    mediump vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow() +
                ProbeReflection(n);
     SV_Target0 = vec4(lit, 1.0);
 #endif
 #ifdef FORWARD_ADD
     vec3 lightCoord = (zelko_WorldToLight * vec4(vs_TEXCOORD2, 1.0)).xyz;
-    float attenuation = texture(_LightTexture0, vec2(dot(lightCoord, lightCoord))).r;
+    mediump float attenuation = texture(_LightTexture0, vec2(dot(lightCoord, lightCoord))).r;
     vec3 l = normalize(_WorldSpaceLightPos0.xyz - vs_TEXCOORD2);
     SV_Target0 = vec4(ShadeLight(albedo.rgb, n, l, _LightColor0.rgb) * (attenuation * LightShadow()), 0.0);
 #endif
@@ -263,7 +272,7 @@ void main()
     SV_Target0 = vec4(albedo.rgb * vs_COLOR0, 1.0);
 #endif
 #ifdef DEFERRED
-    vec3 ambient = albedo.rgb * ShadeSH9(vec4(n, 1.0));
+    mediump vec3 ambient = albedo.rgb * ShadeSH9(vec4(n, 1.0));
     SV_Target0 = vec4(albedo.rgb, 1.0);
     SV_Target1 = vec4(vec3(_Glossiness), _Glossiness);
     SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
