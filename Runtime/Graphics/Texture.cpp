@@ -4,7 +4,9 @@
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/RealGfxDeviceOwnership.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -293,9 +295,13 @@ bool Texture::ReuploadToDevice()
         AsyncUploadManager* manager = AsyncUploadManager::Get();
         if (manager != nullptr && !manager->IsUploadDone(m_AsyncUploadHandle))
         {
+            // The manager's uploads read its ring by address, and it reuses (or frees, to resize)
+            // the ring as soon as each returns: they run on the real device, held here, never as
+            // commands a render worker would replay later.
+            const RealGfxDeviceOwnership owner;
+            GfxDevice* device = !IsGfxDevice() ? nullptr : IsRealGfxDevicePresent() ? &GetRealGfxDevice() : &GetGfxDevice();
             const QualitySettings* quality = GetQualitySettingsPtr();
-            manager->WaitForUpload(IsGfxDevice() ? &GetGfxDevice() : nullptr, m_AsyncUploadHandle,
-                                   quality != nullptr ? quality->GetAsyncUploadBufferSize() : 4);
+            manager->WaitForUpload(device, m_AsyncUploadHandle, quality != nullptr ? quality->GetAsyncUploadBufferSize() : 4);
         }
         return true;
     }

@@ -427,7 +427,9 @@ T* dynamic_array<T, Align>::erase(T* first, T* last)
     size_t index = size_t(first - m_data);
     size_t count = size_t(last - first);
     DestroyRange(index, index + count);
-    memmove(static_cast<void*>(m_data + index), static_cast<const void*>(m_data + index + count), (m_size - index - count) * sizeof(T));
+    // An empty range of an empty array has no storage to move (null is no argument for memmove).
+    if (const size_t tail = m_size - index - count; count != 0 && tail != 0)
+        memmove(static_cast<void*>(m_data + index), static_cast<const void*>(m_data + index + count), tail * sizeof(T));
     m_size -= count;
     return m_data + index;
 }

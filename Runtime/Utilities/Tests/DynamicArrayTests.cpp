@@ -131,6 +131,15 @@ TEST(DynamicArray, InsertEraseKeepOrder)
     EXPECT_EQ(a, (dynamic_array<int>({0, 1, 2, 3, 4})));
     a.erase_swap_back(a.begin());
     EXPECT_EQ(a, (dynamic_array<int>({4, 1, 2, 3})));
+    // Empty ranges: of an array that never had storage (the sanitized build checks no null reaches
+    // memmove), at the end, and the whole tail.
+    dynamic_array<int> empty;
+    EXPECT_EQ(empty.erase(empty.begin(), empty.end()), empty.begin());
+    EXPECT_TRUE(empty.empty());
+    a.erase(a.end(), a.end());
+    EXPECT_EQ(a, (dynamic_array<int>({4, 1, 2, 3})));
+    a.erase(a.begin() + 2, a.end());
+    EXPECT_EQ(a, (dynamic_array<int>({4, 1})));
 }
 
 TEST(DynamicArrayDeathTest, OutOfMemoryIsFatal)
