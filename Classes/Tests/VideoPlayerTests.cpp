@@ -9,6 +9,7 @@
 #include "Classes/Zelko/VideoPlayerView.h"
 #include "Platform/Media/AVPlayer.h"
 #include "Platform/Media/AVPlayerItem.h"
+#include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Media/NSError.h"
@@ -75,6 +76,10 @@ protected:
     {
         m_Player.reset();
         ClearMainThreadQueue();
+        // An item whose decoder callback held it last is released on the layer's notification
+        // queue: the queues run what they hold and stop here, so no item outlives its test (nor
+        // the program, whose leak check would find it).
+        MediaLayerStopThreads();
         SetMediaTimeSource(nullptr);
     }
     bool PumpUntil(const std::function<bool()>& done)
