@@ -5,18 +5,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 #include "Classes/UI/ZelkoViewController.h"
 #include "Classes/Zelko/AVKitVideoPlayback.h"
 #include "Classes/Zelko/FullScreenMovie.h"
 #include "Classes/Zelko/MPVideoPlayback.h"
 #include "Platform/Media/AVPlayer.h"
+#include "Platform/Media/MediaDispatchQueue.h"
 #include "Platform/Media/MediaPlayerClock.h"
 #include "Platform/Media/MediaTimeSource.h"
 #include "Platform/Media/NSURL.h"
 #include "Platform/Media/Tests/MediaTestClip.h"
 #include "Platform/Media/Tests/MediaTestPump.h"
 #include "Platform/Shell/MainThreadQueue.h"
+#include "Platform/Shell/PreferencesStore.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -46,6 +49,11 @@ protected:
     static void TearDownTestSuite() { delete s_Folder; }
     void SetUp() override
     {
+        // A pause saves the player's preferences (and any an earlier test left unsaved): into a
+        // store of the test's own, gone with it, not the user's.
+        m_Home = std::make_unique<TemporaryFolder>("movie-user");
+        m_Preferences = std::make_unique<PreferencesStore>(core::string(m_Home->PathOf("preferences.txt").c_str()));
+        SetStandardPreferences(m_Preferences.get());
         SetCurrentThreadAsMainThread();
         m_Clock = std::make_shared<ManualMediaTimeSource>();
         m_Clock->Set(10.0);
@@ -65,6 +73,11 @@ protected:
         SetManagerInTable(kBuildSettingsSlot, nullptr);
         DeleteObject(m_Build);
         SetMediaTimeSource(nullptr);
+        // The layer's threads end before the test's store goes, so none writes there afterwards.
+        MediaLayerStopThreads();
+        SetStandardPreferences(nullptr);
+        m_Preferences.reset();
+        m_Home.reset();
     }
     bool PumpUntil(const std::function<bool()>& done)
     {
@@ -85,6 +98,8 @@ protected:
     static TemporaryFolder* s_Folder;
     std::shared_ptr<ManualMediaTimeSource> m_Clock;
     BuildSettings* m_Build = nullptr;
+    std::unique_ptr<TemporaryFolder> m_Home;
+    std::unique_ptr<PreferencesStore> m_Preferences;
 };
 TemporaryFolder* FullScreenMovie::s_Folder;
 }
