@@ -199,6 +199,8 @@ void SystemImpl::EndChannel(ChannelImpl* channel)
         WaitForBlock(held);
         if (!channel->inUse)
             return;
+        if (!channel->ending)
+            KeepStopTail(channel); // a stop, not the mixer's own end of the sound
         channel->ending = true;
         callback = channel->callback;
         channel->callback = nullptr; // one end, one callback, even if the callback stops it again
@@ -521,6 +523,8 @@ FMOD_RESULT ChannelGroup::release()
         system->AttachGroup(child, system->masterGroup);
     }
     system->DetachGroup(self);
+    // A fade still to be heard goes on in the master group, at the level it was heard at.
+    system->MoveStopTail(self->mixUnit, system->masterGroup->mixUnit, self->head->mixGain);
     // Units the program added stay alive, unlinked.
     while (!self->head->inputs.empty() && self->head->inputs.front()->input != self->mixUnit)
     {

@@ -127,6 +127,11 @@ struct DSPImpl : DSP
     uint64_t processedBlock = ~uint64_t(0);
     KitBuffer buffer, inBuffer; // mix
     const float* result = nullptr; // mix: the block's output (its buffer, or a sole input's)
+    // A group's mix unit: the faded ends of channels stopped since the last block, added to the
+    // sum of block stopTailBlock only (made lazily: most units never carry one).
+    KitBuffer stopTail;
+    uint64_t stopTailBlock = 0;
+    bool stopTailPending = false;
 
     bool Internal() const { return kind != UnitKind::Custom && kind != UnitKind::Mixer; }
 };
@@ -367,6 +372,15 @@ struct SystemImpl : System
     const float* Output(DSPImpl* unit);
     void SumInputs(DSPImpl* unit, float* into);
     void RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix);
+    // Main thread, under the lock with no block being mixed: a channel stopped while it sounds
+    // leaves its next kStopFadeFrames frames, faded to zero, in its group's mix unit.
+    void KeepStopTail(ChannelImpl* channel);
+    static constexpr unsigned kStopFadeFrames = 256;
+    // Main thread, under the lock with no block being mixed: from's pending fade, scaled by gain,
+    // added to to's (a released group hands its fades on).
+    void MoveStopTail(DSPImpl* from, DSPImpl* to, float gain);
+    void PrepareStopTail(DSPImpl* unit, size_t count);
+    KitBuffer stopScratch; // main, under the lock
     void TakeSnapshot();
     void Place3DChannels(); // main thread, in update: positional pans and rolloff answers
     // Under the lock: the playing channels ranked by priority, audibility and start order; the

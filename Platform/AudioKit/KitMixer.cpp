@@ -367,12 +367,80 @@ const float* SystemImpl::Output(DSPImpl* unit)
             ScaleBlock(out, unit->mixGain, count);
             break;
         default:
-            if (DSPImpl* sole = SoleInput(unit))
-                return Process(sole);
+        {
+            const bool tail = unit->stopTailPending && unit->stopTailBlock == blockSerial;
+            unit->stopTailPending = false; // a tail whose block passed the unit by is dropped, never heard late
+            if (!tail)
+                if (DSPImpl* sole = SoleInput(unit))
+                    return Process(sole);
             SumInputs(unit, out);
+            if (tail)
+                AddScaledBlock(out, unit->stopTail.data, 1.0f, count);
             break;
+        }
     }
     return out;
+}
+
+// A sounding channel cut at a stop would step from its last sample to silence: a click. It goes
+// on instead for a few milliseconds into a linear fade: its render of the next block, as the mixer
+// would have made it, faded and handed to the next block of its group's mix. Only a channel whose
+// chain is the plain one (its source straight into its head, the head into its group) has a tail
+// equal to what the chain would have passed; sounds whose frames come from the program's callbacks
+// (user sounds, units as sources) are never read outside the mixer thread, so they keep the cut.
+void SystemImpl::KeepStopTail(ChannelImpl* channel)
+{
+    const ChannelParameters& p = channel->mix;
+    if (!initialised || channel->mixEnded || p.paused || p.isVirtual || p.mute || channel->generator != nullptr || channel->sound == nullptr ||
+        (channel->sound->mode & FMOD_OPENUSER) != 0)
+        return;
+    DSPImpl* head = channel->head;
+    DSPImpl* source = channel->source;
+    if (head == nullptr || source == nullptr || head->inputs.size() != 1 || head->inputs.front()->input != source || head->outputs.size() != 1 ||
+        !head->mixActive || !source->mixActive)
+        return;
+    DSPConnectionImpl* feed = head->outputs.front();
+    DSPImpl* group = feed->output;
+    if (group == nullptr || group->kind != UnitKind::GroupMix)
+        return;
+    const size_t count = size_t(blockLength) * size_t(OutputChannels());
+    if (!stopScratch.Resize(count) || !group->stopTail.Resize(count))
+        return; // out of DSP memory: the channel is cut as it was
+    const uint64_t lastBlockStart = mixClock;
+    mixClock = dspClock; // the next block's frames, where the channel would have gone on
+    RenderChannel(channel, stopScratch.data, false, feed->mixMix * head->inputs.front()->mixMix);
+    mixClock = lastBlockStart;
+    PrepareStopTail(group, count);
+    const unsigned channels = unsigned(OutputChannels());
+    const unsigned fade = std::min(blockLength, kStopFadeFrames);
+    for (unsigned k = 0; k < fade; ++k)
+    {
+        const float gain = float(fade - k) / float(fade + 1);
+        for (unsigned c = 0; c < channels; ++c)
+            group->stopTail.data[size_t(k) * channels + c] += stopScratch.data[size_t(k) * channels + c] * gain;
+    }
+}
+
+void SystemImpl::MoveStopTail(DSPImpl* from, DSPImpl* to, float gain)
+{
+    if (!from->stopTailPending || from->stopTailBlock != blockSerial + 1)
+        return;
+    const size_t count = size_t(blockLength) * size_t(OutputChannels());
+    if (from->stopTail.count != count || !to->stopTail.Resize(count))
+        return;
+    PrepareStopTail(to, count);
+    AddScaledBlock(to->stopTail.data, from->stopTail.data, gain, count);
+    from->stopTailPending = false;
+}
+
+// The unit's fade buffer, holding the fades for the next block only: an older one is cleared.
+void SystemImpl::PrepareStopTail(DSPImpl* unit, size_t count)
+{
+    const uint64_t next = blockSerial + 1;
+    if (!unit->stopTailPending || unit->stopTailBlock != next)
+        memset(unit->stopTail.data, 0, count * sizeof(float));
+    unit->stopTailPending = true;
+    unit->stopTailBlock = next;
 }
 
 void SystemImpl::SumInputs(DSPImpl* unit, float* into)

@@ -178,7 +178,7 @@ TEST_F(SilentOutputTest, GainsActWhereTheGraphPutsThem)
             for (size_t i = 0; i < resumed.size(); ++i)
                 ASSERT_EQ(resumed[i], (Decoded(tone, i) * 1.0f * Centre()) * 2.0f) << i;
         }
-        channel->stop();
+        StopAndFade(channel);
         group->release();
     }
 }
@@ -210,7 +210,7 @@ TEST_F(SilentOutputTest, PanLawsAtTheEdgesAndTheCentre)
                 ASSERT_LT(std::fabs(left[i]), 1e-7f);
             }
         }
-        channel->stop();
+        StopAndFade(channel);
     }
 
     // A stereo source keeps its channels; the pan is a balance.
@@ -320,8 +320,8 @@ TEST_F(SilentOutputTest, DelaysStartAndEndAtTheirFrameAndPausesResumeTheWaveform
         ASSERT_EQ(heard[k], Decoded(tone, k + 1) * 1.0f * Centre()) << k;
 
     // A pause delay pauses at its frame; unpausing goes on from there.
+    StopAndFade(channel);
     m_Recorder.Clear();
-    channel->stop();
     unsigned int hi = 0, lo = 0;
     m_System->getDSPClock(&hi, &lo);
     channel = Play(sound, nullptr, true);
@@ -345,6 +345,65 @@ float AnswerRolloff(FMOD_CHANNEL*, float) { return g_Rolloff; }
 // 3D placement against listener 0, computed here from the documented law: pan (1 - L) p2D + L p3
 // with p3 the x of the unit direction in listener space times (1 - min(spread, 180) / 180), and
 // the gain 1 - L + L x the rolloff answer.
+// A channel stopped while it sounds does not step to silence (a click): the next block carries
+// what it would have played, faded linearly to zero over 256 frames, through its group's volume,
+// then silence. The fade is made at the stop, so the sound may be released at once; a group
+// released at once hands the fade on to the master group at the level it was heard at.
+// A paused channel, or one stopped before it was ever mixed, has nothing to fade.
+TEST_F(SilentOutputTest, AStoppedChannelFadesOutOverItsNextQuarterThousandFrames)
+{
+    const std::vector<int16_t> tone = SineSamples(440, 48000, 48000, 0.8);
+    for (const bool released : {false, true})
+    {
+        SCOPED_TRACE(released ? "sound and group released at the stop" : "kept");
+        ChannelGroup* group = Group("Fading");
+        ASSERT_EQ(group->setVolume(0.5f), FMOD_OK);
+        Sound* sound = Bank(tone, 48000);
+        Channel* channel = Play(sound, group);
+        ASSERT_EQ(channel->setVolume(0.9f), FMOD_OK);
+        AdvanceBlocks(2);
+        const float lastPlayed = Left().back();
+        m_Recorder.Clear();
+        ASSERT_EQ(channel->stop(), FMOD_OK);
+        if (released)
+        {
+            EXPECT_EQ(sound->release(), FMOD_OK);
+            EXPECT_EQ(group->release(), FMOD_OK);
+        }
+        AdvanceBlocks(2);
+        const std::vector<float> left = Left();
+        ASSERT_EQ(left.size(), 2 * kBlock);
+        for (size_t k = 0; k < left.size(); ++k)
+        {
+            const float fade = k < 256 ? float(256 - k) / 257.0f : 0.0f;
+            const float heard = (Decoded(tone, 2 * kBlock + k) * 0.9f * Centre()) * fade;
+            ASSERT_NEAR(left[k], heard * 0.5f, 1e-6f) << k;
+        }
+        float largestStep = std::fabs(left[0] - lastPlayed);
+        for (size_t k = 1; k < left.size(); ++k)
+            largestStep = std::max(largestStep, std::fabs(left[k] - left[k - 1]));
+        EXPECT_LT(largestStep, 0.05f) << "no click";
+        if (!released)
+        {
+            EXPECT_EQ(sound->release(), FMOD_OK);
+            EXPECT_EQ(group->release(), FMOD_OK);
+        }
+    }
+
+    Sound* sound = Bank(tone, 48000);
+    Channel* paused = Play(sound);
+    AdvanceBlocks(1);
+    ASSERT_EQ(paused->setPaused(true), FMOD_OK);
+    AdvanceBlocks(1);
+    Channel* fresh = Play(sound);
+    m_Recorder.Clear();
+    ASSERT_EQ(paused->stop(), FMOD_OK);
+    ASSERT_EQ(fresh->stop(), FMOD_OK);
+    AdvanceBlocks(1);
+    for (const float v : Left())
+        ASSERT_EQ(v, 0.0f) << "a paused or never mixed channel stops in silence";
+}
+
 TEST_F(SilentOutputTest, ThreeDSoundsArePlacedAgainstTheListener)
 {
     struct Case
@@ -406,7 +465,7 @@ TEST_F(SilentOutputTest, ThreeDSoundsArePlacedAgainstTheListener)
         {
             EXPECT_LT(std::fabs(left[100]), 1e-7f) << "silent on the left";
         }
-        channel->stop();
+        StopAndFade(channel);
     }
     m_System->set3DRolloffCallback(nullptr);
     // A 2D sound stays where its 2D pan puts it.
@@ -586,13 +645,15 @@ TEST(AudioKitVoices, OnlyTheMostImportantVoicesAreMixed)
     three.Blocks(1);
     quiet->isVirtual(&isVirtual);
     EXPECT_FALSE(isVirtual);
-    // The left channel now carries b and c; c alone is what b's render does not explain.
+    // The left channel now carries b and c, and the stopped a fading out over its first 256
+    // frames; c alone is what the others' renders do not explain.
     const std::vector<float> left = three.recorder.Channel(0);
     for (size_t k = 0; k < kBlock; ++k)
     {
         const float heardB = Decoded(b, 3 * kBlock + k) * 0.6f * Centre();
         const float heardC = Decoded(c, 3 * kBlock + k) * 0.4f * Centre();
-        ASSERT_EQ(left[k], (0.0f + heardB) + heardC) << k;
+        const float fadingA = k < 256 ? (Decoded(a, 3 * kBlock + k) * 0.3f * Centre()) * (float(256 - k) / 257.0f) : 0.0f;
+        ASSERT_EQ(left[k], ((0.0f + heardB) + heardC) + fadingA) << k;
     }
 }
 

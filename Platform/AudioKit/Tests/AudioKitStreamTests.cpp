@@ -106,8 +106,9 @@ protected:
         }
         EXPECT_EQ(channel->setPaused(false), FMOD_OK);
         AdvanceBlocks(blocks);
-        channel->stop();
-        return Left();
+        const std::vector<float> heard = Left();
+        StopAndFade(channel);
+        return heard;
     }
 };
 } // namespace
@@ -216,7 +217,11 @@ TEST_F(StreamTest, ASecondPlayRestartsTheStreamAndNegativeFrequenciesAreRefused)
         EXPECT_EQ(first->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
     }
     AdvanceBlocks(5);
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(Left(), start, 0.0f)) << "the second play starts from the first frame";
+    // The first play, cut by the second, goes on under the second's first 256 frames, fading out.
+    std::vector<float> expected = start;
+    for (size_t k = 0; k < 256; ++k)
+        expected[k] += (float(tone[5 * kBlock + k]) / 32768.0f * 1.0f * std::cos(0.785398163397448309616f)) * (float(256 - k) / 257.0f);
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(Left(), expected, 0.0f)) << "the second play starts from the first frame";
     ASSERT_EQ(second->isPlaying(&playing), FMOD_OK);
     EXPECT_TRUE(playing);
 }

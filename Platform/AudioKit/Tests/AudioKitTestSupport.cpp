@@ -135,6 +135,12 @@ void SilentOutputTest::AdvanceBlocks(int n)
     ASSERT_EQ(m_System->update(), FMOD_OK);
 }
 
+void SilentOutputTest::StopAndFade(Channel* channel)
+{
+    channel->stop(); // a one-shot that ran out has ended already: the handle answers so
+    AdvanceBlocks(1);
+}
+
 Channel* SilentOutputTest::Play(Sound* sound, ChannelGroup* group, bool paused)
 {
     Channel* channel = nullptr;

@@ -54,6 +54,9 @@ protected:
     void Advance(double seconds);
     // Moves the clock on by exactly n blocks (to the middle of the next, so no rounding loses one).
     void AdvanceBlocks(int n);
+    // Stops a channel (if it still plays) and mixes the one block its fade-out is heard in, so
+    // that the next case records from silence.
+    void StopAndFade(audiokit::Channel* channel);
     // Plays a sound unpaused on a new channel, in the group given (master when null).
     audiokit::Channel* Play(audiokit::Sound* sound, audiokit::ChannelGroup* group = nullptr, bool paused = false);
     audiokit::Sound* Bank(const std::vector<int16_t>& samples, int rate, int channels = 1, audiokit::FMOD_MODE mode = audiokit::FMOD_LOOP_OFF);

@@ -302,8 +302,8 @@ TEST_F(SilentOutputTest, AVorbisStreamOpensOverFilesThatRefuseASeekToTheirEnd)
             Channel* channel = Play(played);
             ASSERT_NE(channel, nullptr);
             AdvanceBlocks(blocks);
-            channel->stop();
             renders.push_back(Left());
+            StopAndFade(channel);
             EXPECT_EQ(sound->release(), FMOD_OK);
         }
         ASSERT_EQ(renders[0].size(), renders[1].size());
