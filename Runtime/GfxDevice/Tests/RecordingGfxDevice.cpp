@@ -865,6 +865,53 @@ bool RecordingGfxDevice::ReadPixels(void*, int x, int y, int width, int height, 
     return true;
 }
 
+void RecordingGfxDevice::SetColorSurfaceOption(RenderSurfaceBase* surface, bool enable)
+{
+    Record("SetColorSurfaceOption", Args(SurfaceText(surface), enable));
+}
+
+void RecordingGfxDevice::SetDepthSurfaceOption(RenderSurfaceBase* surface, bool enable)
+{
+    Record("SetDepthSurfaceOption", Args(SurfaceText(surface), enable));
+}
+
+void RecordingGfxDevice::SetRenderSurfaceParamsA(RenderSurfaceBase* surface, int first, int second, bool flag, int last)
+{
+    Record("SetRenderSurfaceParamsA", Args(SurfaceText(surface), first, second, flag, last));
+}
+
+void RecordingGfxDevice::SetRenderSurfaceParamsB(RenderSurfaceBase* surface, bool flag, int first, int second, bool secondFlag, int last)
+{
+    Record("SetRenderSurfaceParamsB", Args(SurfaceText(surface), flag, first, second, secondFlag, last));
+}
+
+void RecordingGfxDevice::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    Record("SetRenderSurfaceFlags", Args(SurfaceText(surface), flags));
+}
+
+void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID)
+{
+    Record("AliasRenderSurfacePlatform", Args(SurfaceText(surface), surface != nullptr ? uint32_t(surface->textureID) : 0u,
+                                              uint32_t(previousTextureID)));
+}
+
+void RecordingGfxDevice::GenerateMips(TextureID texture)
+{
+    Record("GenerateMips", Args(uint32_t(texture)));
+}
+
+bool RecordingGfxDevice::ReconfigureBackBuffer(int value)
+{
+    Record("ReconfigureBackBuffer", Args(value));
+    return true;
+}
+
+void RecordingGfxDevice::ResyncStateFromContext()
+{
+    Record("ResyncStateFromContext", std::string());
+}
+
 void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
 {
     Record("GrabIntoRenderTexture", Args(SurfaceText(surface), x, y, width, height));

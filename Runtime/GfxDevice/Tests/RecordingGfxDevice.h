@@ -306,6 +306,17 @@ public:
     bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
     bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
+    // Per-surface settings, shared storage, mip generation and the back buffer's rebuilds are
+    // records only.
+    void SetColorSurfaceOption(RenderSurfaceBase* surface, bool enable) override;
+    void SetDepthSurfaceOption(RenderSurfaceBase* surface, bool enable) override;
+    void SetRenderSurfaceParamsA(RenderSurfaceBase* surface, int first, int second, bool flag, int last) override;
+    void SetRenderSurfaceParamsB(RenderSurfaceBase* surface, bool flag, int first, int second, bool secondFlag, int last) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) override;
+    void GenerateMips(TextureID texture) override;
+    bool ReconfigureBackBuffer(int value) override;
+    void ResyncStateFromContext() override;
     void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;

@@ -196,6 +196,7 @@ const GfxCommandInfo kCommands[] = {
     { kGfxCmd_SetInstancingConstantBuffers, "SetInstancingConstantBuffers", 0 },
     { kGfxCmd_SetWorldMatrixWithInverse, "SetWorldMatrixWithInverse", 0 },
     { kGfxCmd_SetShadersFromSheets, "SetShadersFromSheets", 0 },
+    { kGfxCmd_GenerateTextureMips, "GenerateTextureMips", kGfxCmdPublishes },
 };
 const uint32_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 }

@@ -1911,10 +1911,9 @@ void GfxDeviceClient::GenerateMips(TextureID texture)
 {
     if (!m_Recording)
         return m_RealDevice->GenerateMips(texture);
-    m_Writer->WriteCommand(kGfxCmd_GenerateMips);
-    // Our mip generation names the texture, not a surface: the id fills the address cell.
-    m_Writer->WriteAligned<uint64_t>(uint64_t(uint32_t(texture)));
-    m_Writer->EndCommand(kGfxCmd_GenerateMips);
+    m_Writer->WriteCommand(kGfxCmd_GenerateTextureMips);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->EndCommand(kGfxCmd_GenerateTextureMips);
 }
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
@@ -2407,6 +2406,18 @@ bool GfxDeviceClient::HandleInvalidState()
 
 void GfxDeviceClient::ResyncStateFromContext()
 {
+    if (m_Recording)
+    {
+        // Our operation takes no context (the device's current one): the argument cell is 0. The
+        // worker points the back-buffer proxies at the real device's surfaces before it answers.
+        m_Writer->WriteCommand(kGfxCmd_ResyncStateFromContext);
+        m_Writer->WritePointer(nullptr);
+        m_Writer->WritePointer(m_BackBufferColorProxy);
+        m_Writer->WritePointer(m_BackBufferDepthProxy);
+        PublishAndWait();
+        AdoptBackBufferBackings();
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResyncStateFromContext();
     // The real device's back-buffer surfaces may be new: the proxies follow them.

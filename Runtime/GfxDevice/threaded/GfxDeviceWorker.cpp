@@ -712,7 +712,10 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         }
         case kGfxCmd_GenerateMips:
-            device.GenerateMips(TextureID(uint32_t(reader.ReadAligned<uint64_t>())));
+            device.GenerateSurfaceMips(ReadRealSurface(reader));
+            break;
+        case kGfxCmd_GenerateTextureMips:
+            device.GenerateMips(TextureID(reader.Read<uint32_t>()));
             break;
         case kGfxCmd_CopyTextureElement:
         {
@@ -1043,6 +1046,85 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             RenderSurfaceBase* surface = ReadRealSurface(reader);
             const float widthScale = reader.Read<float>();
             device.ScaleRenderSurface(surface, widthScale, reader.Read<float>());
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetColorSurfaceOption:
+        case kGfxCmd_SetDepthSurfaceOption:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const bool enable = reader.ReadBool();
+            if (id == kGfxCmd_SetColorSurfaceOption)
+                device.SetColorSurfaceOption(surface, enable);
+            else
+                device.SetDepthSurfaceOption(surface, enable);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceParamsA:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const int32_t first = reader.Read<int32_t>();
+            const int32_t second = reader.Read<int32_t>();
+            const bool flag = reader.ReadBool();
+            device.SetRenderSurfaceParamsA(surface, first, second, flag, reader.Read<int32_t>());
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceParamsB:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const bool flag = reader.ReadBool();
+            const int32_t first = reader.Read<int32_t>();
+            const int32_t second = reader.Read<int32_t>();
+            const bool secondFlag = reader.ReadBool();
+            device.SetRenderSurfaceParamsB(surface, flag, first, second, secondFlag, reader.Read<int32_t>());
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceFlags:
+        {
+            const ClientRenderSurfaces::SurfaceFlagsCell cell = reader.ReadAligned<ClientRenderSurfaces::SurfaceFlagsCell>();
+            device.SetRenderSurfaceFlags(ClientRenderSurfaces::Backing(static_cast<RenderSurfaceBase*>(reinterpret_cast<void*>(uintptr_t(cell.surface)))),
+                                         cell.flags);
+            break;
+        }
+        case kGfxCmd_UpdateRenderSurface:
+        {
+            // The backing surface takes the description the command carries, then the device
+            // shares the storage under the surface's texture id.
+            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            const TextureID previous = TextureID(uint32_t(reader.Read<int32_t>()));
+            const RenderSurfaceBase description = reader.ReadAligned<RenderSurfaceBase>();
+            ClientRenderSurface* proxy = ClientRenderSurfaces::AsProxy(surface);
+            RenderSurfaceBase* real = proxy != nullptr ? ClientRenderSurfaces::RefreshBacking(*proxy, description) : surface;
+            if (real != nullptr)
+                device.AliasRenderSurfacePlatform(real, previous);
+            break;
+        }
+        case kGfxCmd_ResyncStateFromContext:
+        case kGfxCmd_ReconfigureBackBuffer:
+        {
+            const bool resync = id == kGfxCmd_ResyncStateFromContext;
+            if (resync)
+                reader.ReadPointer();  // the context cell: the device's current context
+            const int32_t value = resync ? 0 : reader.Read<int32_t>();
+            ClientRenderSurface* color = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            ClientRenderSurface* depth = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            if (resync)
+                device.ResyncStateFromContext();
+            else
+                device.ReconfigureBackBuffer(value);
+            // The client's back-buffer proxies stand for what the real device has now.
+            if (color != nullptr)
+                color->realSurface = device.GetBackBufferColorSurface();
+            if (depth != nullptr)
+                depth->realSurface = device.GetBackBufferDepthSurface();
+            if (resync)
+            {
+                reader.Release();
+                m_CompletionSemaphore.Signal();
+            }
             break;
         }
         case kGfxCmd_SetBackBufferSurfaces:

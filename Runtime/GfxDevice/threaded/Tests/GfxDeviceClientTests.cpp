@@ -1539,6 +1539,29 @@ const EquivalenceCase kEquivalenceCases[] = {
          d.DestroyRenderSurface(&resolved);
          d.DestroyRenderSurface(&depth);
      }},
+    {"SurfaceSettings", 3,
+     [](GfxDevice& d) {
+         RenderSurfaceBase* color = d.CreateRenderColorSurface(TextureID(9531), 16, 8, 1, 1, 0, 0, 0);
+         RenderSurfaceBase* depth = d.CreateRenderDepthSurface(TextureID(9532), 16, 8, 1, 1, 2, 0, 0);
+         d.SetColorSurfaceOption(color, true);
+         d.SetDepthSurfaceOption(depth, false);
+         d.SetRenderSurfaceParamsA(color, 3, -4, true, 0x3F000000);
+         d.SetRenderSurfaceParamsB(depth, true, 5, 6, false, -7);
+         d.SetRenderSurfaceFlags(color, 0x104);
+         d.GenerateSurfaceMips(color);
+         // Storage shared under a second texture id: the copy is described, then updated.
+         RenderSurfaceBase* alias = d.CreateAliasRenderSurface(TextureID(9533), color);
+         d.DestroyRenderSurface(&alias);
+         d.DestroyRenderSurface(&color);
+         d.DestroyRenderSurface(&depth);
+     }},
+    {"BackBuffer", 0,
+     [](GfxDevice& d) {
+         EXPECT_TRUE(d.ReconfigureBackBuffer(2));
+         d.ResyncStateFromContext();
+         d.SetBackBufferActive();
+         d.Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+     }},
     {"Frame", 0,
      [](GfxDevice& d) {
          d.BeginFrame();
@@ -1592,3 +1615,100 @@ TEST(ThreadedClientEquivalence, EveryOperationLeavesTheDirectCallsInEveryMode)
         }
     }
 }
+
+namespace
+{
+// A device whose back buffer changes size when it is rebuilt or its context is taken up again, as
+// a shell's does when its drawable changes.
+class ResizingBackBufferDevice : public RecordingGfxDevice
+{
+public:
+    bool ReconfigureBackBuffer(int value) override
+    {
+        RecordingGfxDevice::ReconfigureBackBuffer(value);
+        SetBackBufferSize(value, value / 2);
+        return true;
+    }
+    void ResyncStateFromContext() override
+    {
+        RecordingGfxDevice::ResyncStateFromContext();
+        SetBackBufferSize(48, 24);
+    }
+};
+}
+
+// The back-buffer records the client hands out follow the real device's back buffer through a
+// resynchronisation (which the client waits for) and a rebuild (which it does not); a target set
+// on them reaches the real back buffer in every mode.
+TEST(ClientRenderSurfaces, BackBufferRecordsFollowAResyncAndARebuildOfTheRealBackBuffer)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ResizingBackBufferDevice* real = ZELKO_NEW(ResizingBackBufferDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        EXPECT_EQ(client.GetBackBufferColorSurface(), nullptr) << "the real device has no back buffer yet";
+        client.ResyncStateFromContext();
+        RenderSurfaceBase* color = client.GetBackBufferColorSurface();
+        ASSERT_NE(color, nullptr);
+        EXPECT_NE(color->isClientSurface, 0);
+        EXPECT_EQ(color->width, 48u);
+        EXPECT_EQ(client.GetBackBufferDepthSurface()->height, 24u);
+        client.SetBackBufferActive();
+        EXPECT_TRUE(client.IsRenderingToBackBuffer());
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 48);
+
+        EXPECT_TRUE(client.ReconfigureBackBuffer(64));
+        // A bracket is where the client learns what the worker did since.
+        client.AcquireThreadOwnership();
+        client.ReleaseThreadOwnership();
+        EXPECT_EQ(client.GetBackBufferColorSurface(), color) << "the same record, described anew";
+        EXPECT_EQ(color->width, 64u);
+        EXPECT_EQ(color->height, 32u);
+        client.SetBackBufferActive();
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CountCalls("ResyncStateFromContext"), 1);
+        EXPECT_EQ(real->CountCalls("ReconfigureBackBuffer"), 1);
+        const std::vector<RecordingGfxDevice::Call> targets = real->FindCalls("SetRenderTargetsImpl");
+        ASSERT_FALSE(targets.empty());
+        EXPECT_NE(targets.back().args.find("color 64x32"), std::string::npos) << targets.back().args;
+        client.ReleaseThreadOwnership();
+    }
+}
+
+// Wrappers are client records in front of surfaces the client did not make: the description
+// copied, the surface behind, the caller's value, no usage; freeing clears the caller's pointer.
+TEST(ClientRenderSurfaces, WrappersStandInFrontOfAnotherDevicesSurface)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, false);
+    ClientDeviceScope scope(client);
+    RenderSurfaceBase* wrapper = client.AllocSurfaceWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->width, 0u);
+    EXPECT_EQ(wrapper->samples, 1u);
+    EXPECT_EQ(wrapper->dimension, 2);
+    EXPECT_NE(wrapper->isClientSurface, 0);
+    RenderSurfaceBase surface = {};
+    surface.width = 20;
+    surface.height = 10;
+    surface.textureID = TextureID(77);
+    static_cast<ClientRenderSurface*>(wrapper)->usageMark = kSurfaceUsageDrawn;
+    client.InitSurfaceWrapper(&wrapper, &surface, 5);
+    const ClientRenderSurface* proxy = static_cast<const ClientRenderSurface*>(wrapper);
+    EXPECT_EQ(proxy->width, 20u);
+    EXPECT_EQ(proxy->textureID, TextureID(77));
+    EXPECT_EQ(proxy->realSurface, &surface);
+    EXPECT_EQ(proxy->extraValue, 5);
+    EXPECT_EQ(proxy->usageMark, kSurfaceUsageNone);
+    EXPECT_NE(proxy->isClientSurface, 0);
+    EXPECT_EQ(ClientRenderSurfaces::Backing(wrapper), &surface);
+    client.FreeSurfaceWrapper(&wrapper);
+    EXPECT_EQ(wrapper, nullptr);
+    client.FreeSurfaceWrapper(&wrapper);
+}
+
