@@ -268,9 +268,10 @@ public:
     // Scale records as "w h vsync" of the record handed over; rescaled surfaces with factors.
     void SetDynamicScaleRecord(const DynamicScaleRecord* record) override;
     void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    // Inside a native pass (below) the current subpass's attachments.
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
-    int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
     size_t GetRenderSurfaceRecordSize(bool) const override { return m_SurfaceRecordSize; }
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
@@ -320,6 +321,12 @@ public:
     void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    // With GraphicsCaps::hasNativeRenderPasses set the device stands for one that runs passes
+    // itself: they are records (attachments, subpasses, depth index); otherwise the base emulates
+    // them through the target set-ups and clears it records.
+    void BeginRenderPassImpl(const RenderPassSetup& pass) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int arg) override;
     void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) override;
     // GPU skinning as records: pose buffers are made only while SetMakesSkinPoseBuffers is on,
     // pose uploads record their bone count and byte count (and drop the record's reference),

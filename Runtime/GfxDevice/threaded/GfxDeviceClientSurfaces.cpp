@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 using ClientRenderSurfaces::AsProxy;
@@ -224,8 +225,33 @@ RenderPassSetup TranslatePass(const RenderPassSetup& pass, dynamic_array<RenderP
 }
 }
 
+// Without native passes the base's emulation runs on the client, so that its target set-ups and
+// clears are the client's own (recorded or forwarded); with them the pass goes whole to the real
+// device.
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
 {
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::BeginRenderPassImpl(pass);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_BeginRenderPass);
+        m_Writer->WriteAligned<uint64_t>(uint64_t(pass.subpassCount));
+        for (int p = 0; p < pass.subpassCount; ++p)
+        {
+            const RenderSubPass& sub = pass.subpasses[p];
+            m_Writer->WriteAligned<uint64_t>(uint64_t(sub.inputCount));
+            m_Writer->WriteArray(sub.inputs, uint32_t(sub.inputCount));
+            m_Writer->WriteAligned<uint64_t>(uint64_t(sub.colorCount));
+            m_Writer->WriteArray(sub.colorAttachments, uint32_t(sub.colorCount));
+            // The read-only-depth flag.
+            m_Writer->WriteBool(sub.flags != 0);
+        }
+        m_Writer->WriteAligned<uint64_t>(uint64_t(pass.attachmentCount));
+        for (int a = 0; a < pass.attachmentCount; ++a)
+            m_Writer->WriteAligned(pass.attachments[a]);
+        m_Writer->Write<int32_t>(pass.depthAttachment);
+        return m_Writer->EndCommand(kGfxCmd_BeginRenderPass);
+    }
     const DirectCall direct(*this);
     dynamic_array<RenderPassAttachment> attachments(kMemTempAlloc);
     m_RealDevice->BeginRenderPass(TranslatePass(pass, attachments));
@@ -233,12 +259,21 @@ void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
 
 void GfxDeviceClient::NextSubPassImpl()
 {
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::NextSubPassImpl();
+    if (m_Recording)
+        return WriteSimpleCommand(kGfxCmd_NextSubPass);
     const DirectCall direct(*this);
     m_RealDevice->NextSubPass();
 }
 
 void GfxDeviceClient::EndRenderPassImpl(int arg)
 {
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::EndRenderPassImpl(arg);
+    // The command has no cell for the argument, which no device of ours reads.
+    if (m_Recording)
+        return WriteSimpleCommand(kGfxCmd_EndRenderPass);
     const DirectCall direct(*this);
     m_RealDevice->EndRenderPass(arg);
 }

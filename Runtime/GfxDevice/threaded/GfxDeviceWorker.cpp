@@ -252,6 +252,50 @@ void GfxDeviceWorker::ReplayTempConstantBuffers(GfxCommandReader& reader)
     }
 }
 
+void GfxDeviceWorker::ReplayRenderPass(GfxCommandReader& reader)
+{
+    // The subpasses' index lists go into one array first; the subpasses point into it once it
+    // no longer grows.
+    const uint64_t subpassCount = reader.ReadAligned<uint64_t>();
+    m_PassSubPasses.resize_uninitialized(size_t(subpassCount));
+    m_PassIndices.clear();
+    for (RenderSubPass& sub : m_PassSubPasses)
+    {
+        for (int list = 0; list < 2; ++list)
+        {
+            const uint64_t count = reader.ReadAligned<uint64_t>();
+            for (uint64_t i = 0; i < count; ++i)
+                m_PassIndices.push_back(reader.Read<int32_t>());
+            (list == 0 ? sub.inputCount : sub.colorCount) = int32_t(count);
+        }
+        sub.flags = reader.ReadBool() ? 1 : 0;
+    }
+    const uint64_t attachmentCount = reader.ReadAligned<uint64_t>();
+    m_PassAttachments.resize_uninitialized(size_t(attachmentCount));
+    for (RenderPassAttachment& attachment : m_PassAttachments)
+        attachment = reader.ReadAligned<RenderPassAttachment>();
+    const int32_t depthAttachment = reader.Read<int32_t>();
+    size_t next = 0;
+    for (RenderSubPass& sub : m_PassSubPasses)
+    {
+        sub.inputs = m_PassIndices.data() + next;
+        next += size_t(sub.inputCount);
+        sub.colorAttachments = m_PassIndices.data() + next;
+        next += size_t(sub.colorCount);
+    }
+    // Every attachment names a proxy: the real surface stands in, linked as for target set-ups.
+    for (RenderPassAttachment& attachment : m_PassAttachments)
+    {
+        ClientRenderSurface* proxy = ClientRenderSurfaces::AsProxy(attachment.surface);
+        if (proxy != nullptr && proxy->realSurface != nullptr)
+            proxy->realSurface->resolveSurface = ClientRenderSurfaces::Backing(proxy->resolveSurface);
+        attachment.surface = ClientRenderSurfaces::Backing(attachment.surface);
+    }
+    m_RealDevice->BeginRenderPass(RenderPassSetup{m_PassAttachments.data(), int32_t(attachmentCount), m_PassSubPasses.data(),
+                                                  int32_t(subpassCount), depthAttachment});
+    reader.Release();
+}
+
 void GfxDeviceWorker::AdvanceCpuFence()
 {
     uint32_t next = m_CpuFence.load(std::memory_order_relaxed) + 1;
@@ -1172,6 +1216,17 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             device.SetRenderTargets(setup);
             break;
         }
+        case kGfxCmd_BeginRenderPass:
+            ReplayRenderPass(reader);
+            break;
+        case kGfxCmd_NextSubPass:
+            device.NextSubPass();
+            reader.Release();
+            break;
+        case kGfxCmd_EndRenderPass:
+            device.EndRenderPass();
+            reader.Release();
+            break;
         case kGfxCmd_CreateAsyncReadbackData:
         {
             ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());

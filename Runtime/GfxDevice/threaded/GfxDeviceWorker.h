@@ -111,6 +111,8 @@ private:
     void ReplayTempConstantBuffers(GfxCommandReader& reader);
     // The programs and parameter streams of a shader bind, passed to the real device.
     void ReplayShaderBind(GfxCommandReader& reader);
+    // A native render pass through the real device's validating entry, over its own surfaces.
+    void ReplayRenderPass(GfxCommandReader& reader);
 
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
@@ -140,4 +142,8 @@ private:
     // The buffers, then the bindings, of a constant-buffer bind.
     dynamic_array<int32_t> m_ConstantBufferCells{kMemGfxThread};
     AtomicQueue* m_ProgramRequests;
+    // The subpasses, their attachment indices and the attachments of a render pass.
+    dynamic_array<RenderSubPass> m_PassSubPasses{kMemGfxThread};
+    dynamic_array<int32_t> m_PassIndices{kMemGfxThread};
+    dynamic_array<RenderPassAttachment> m_PassAttachments{kMemGfxThread};
 };

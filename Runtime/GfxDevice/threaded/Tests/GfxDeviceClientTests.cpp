@@ -1712,3 +1712,70 @@ TEST(ClientRenderSurfaces, WrappersStandInFrontOfAnotherDevicesSurface)
     client.FreeSurfaceWrapper(&wrapper);
 }
 
+namespace
+{
+// A two-subpass pass over a colour, a second colour read as input by the second subpass, and
+// depth; what the targets answer inside it is noted into the device's own log line.
+void RunSamplePass(GfxDevice& device, std::string& answers)
+{
+    RenderSurfaceBase* color = device.CreateRenderColorSurface(TextureID(9541), 32, 16, 1, 1, 0, 0, 0);
+    RenderSurfaceBase* gbuffer = device.CreateRenderColorSurface(TextureID(9542), 32, 16, 1, 1, 0, 0, 0);
+    RenderSurfaceBase* depth = device.CreateRenderDepthSurface(TextureID(9543), 32, 16, 1, 1, 2, 0, 0);
+    RenderPassAttachment attachments[3] = {};
+    attachments[0] = RenderPassAttachment{color, kGfxLoadActionClear, kGfxStoreActionStore, {0.5f, 0.25f, 0.0f, 1.0f}, 0};
+    attachments[1] = RenderPassAttachment{gbuffer, kGfxLoadActionDontCare, kGfxStoreActionDontCare, {}, 0};
+    attachments[2] = RenderPassAttachment{depth, kGfxLoadActionClear, kGfxStoreActionDontCare, {1.0f, 0.0f, 0.0f, 0.0f}, 0};
+    const int32_t first[2] = {0, 1};
+    const int32_t second[1] = {0};
+    const int32_t input[1] = {1};
+    const RenderSubPass subpasses[2] = {{nullptr, 0, first, 2, 0}, {input, 1, second, 1, 1}};
+    device.BeginRenderPass(RenderPassSetup{attachments, 3, subpasses, 2, 2});
+    answers += std::to_string(device.GetActiveRenderTargetCount()) + " " + std::to_string(device.GetActiveRenderColorSurface(1) == gbuffer);
+    device.NextSubPass();
+    answers += " " + std::to_string(device.GetActiveRenderTargetCount()) + " " + std::to_string(device.GetActiveRenderDepthSurface() == depth);
+    device.EndRenderPass();
+    device.DestroyRenderSurface(&color);
+    device.DestroyRenderSurface(&gbuffer);
+    device.DestroyRenderSurface(&depth);
+}
+}
+
+// Render passes on a device without native passes are the client's own emulation (target set-ups
+// and clears, recorded or forwarded); with native passes they travel whole as the three pass
+// commands and reach the real device as passes. Either way every mode leaves the direct calls,
+// and the targets answer the subpass's attachments inside the pass.
+TEST(ClientRenderSurfaces, RenderPassesAreEmulatedOnTheClientOrSentWholeToANativeDevice)
+{
+    for (bool native : {false, true})
+    {
+        SCOPED_TRACE(native ? "native" : "emulated");
+        GraphicsCapsScope caps;
+        caps.Caps().hasNativeRenderPasses = native;
+        std::string direct, directAnswers;
+        {
+            RecordingGfxDevice device;
+            GfxDeviceScope scope(device);
+            RunSamplePass(device, directAnswers);
+            device.FinishRendering();
+            direct = device.CallsText();
+        }
+        EXPECT_EQ(directAnswers, "2 1 1 1");
+        EXPECT_EQ(direct.find("BeginRenderPass(") != std::string::npos, native) << direct;
+        EXPECT_EQ(direct.find("flags 32") != std::string::npos, !native) << direct;
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+            RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+            GfxDeviceClient client(real, threaded);
+            ClientDeviceScope scope(client);
+            std::string answers;
+            RunSamplePass(client, answers);
+            client.FinishRendering();
+            EXPECT_EQ(answers, directAnswers);
+            client.AcquireThreadOwnership();
+            EXPECT_EQ(real->CallsText(), direct);
+            client.ReleaseThreadOwnership();
+        }
+    }
+}
+
