@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -1779,3 +1780,42 @@ TEST(ClientRenderSurfaces, RenderPassesAreEmulatedOnTheClientOrSentWholeToANativ
     }
 }
 
+// A dynamically scaled target reports its scaled size (rounded up) from the client's own record,
+// and the real surface hears of the scale, in every mode; a plain surface keeps its size.
+TEST(ClientRenderSurfaces, AScaledTargetReportsItsSizeTimesTheScaleRoundedUp)
+{
+    GraphicsCapsScope caps;
+    struct ScaleReset
+    {
+        ~ScaleReset() { GetRenderTargetScaler().SetScale(1.0f, 1.0f); }
+    } reset;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        RenderSurfaceBase* scaled = client.CreateRenderColorSurface(TextureID(9551), 101, 33, 1, 1, 0, 0, kSurfaceCreateDynamicScale);
+        RenderSurfaceBase* plain = client.CreateRenderColorSurface(TextureID(9552), 101, 33, 1, 1, 0, 0, 0);
+        GetRenderTargetScaler().SetScale(0.5f, 0.25f);
+        client.SetRenderTargets(OneTarget(scaled, nullptr, 0));
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 51);
+        EXPECT_EQ(client.GetCurrentTargetHeight(), 9);
+        client.SetRenderTargets(OneTarget(plain, nullptr, 0));
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 101);
+        client.DestroyRenderSurface(&scaled);
+        client.DestroyRenderSurface(&plain);
+        GetRenderTargetScaler().SetScale(1.0f, 1.0f);
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        const std::vector<RecordingGfxDevice::Call> scales = real->FindCalls("ScaleRenderSurface");
+        ASSERT_EQ(scales.size(), 1u) << "the change alone: destruction restores nothing, the reset finds no surface";
+        EXPECT_EQ(scales[0].args, "color 101x33, 0.5, 0.25");
+        EXPECT_EQ(real->FindCalls("SetDynamicScaleRecord").back().args, "1, 1, 0");
+        client.ReleaseThreadOwnership();
+    }
+    LogCapture log;
+    GetRenderTargetScaler().SetScale(0.0f, 1.0f);
+    EXPECT_EQ(log.Text(), "RenderTargetScaler: scale factors must be positive and finite\n");
+    EXPECT_EQ(GetRenderTargetScaler().GetWidthScale(), 1.0f);
+}
