@@ -548,6 +548,8 @@ private:
     std::unordered_map<const RenderSurfaceBase*, RenderSurfaceBase*> m_ProxyOfBacking;
     dynamic_array<ClientRenderSurface*> m_PendingProxies{kMemGfxThread};
     dynamic_array<uint32_t> m_LiveGeometryJobs{kMemGfxThread};
+    // The fences of a temporary-memory schedule, as the worker reports them.
+    dynamic_array<JobFence> m_ScheduledFences{kMemGfxThread};
     // Between BeginFrameStats and EndFrameStats: the usage marks change only then.
     bool m_StatsIntervalOpen = false;
     // What the viewport and scissor getters answer while recording.

@@ -296,6 +296,54 @@ void GfxDeviceWorker::ReplayRenderPass(GfxCommandReader& reader)
     reader.Release();
 }
 
+namespace
+{
+// The client's fence record of the schedule being replayed (worker thread only).
+thread_local GeometryJobFences* t_NotedFences = nullptr;
+}
+
+void GfxDeviceWorker::NoteScheduledFence(const JobFence& fence, void*)
+{
+    GeometryJobFences* noted = t_NotedFences;
+    if (noted != nullptr && noted->count < noted->capacity)
+        noted->fences[noted->count++] = fence;
+}
+
+void GfxDeviceWorker::ReplayTempMemoryJobs(GfxCommandReader& reader)
+{
+    const JobFunc job = reinterpret_cast<JobFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));
+    reader.ReadAligned<uint64_t>();  // the caller's post-schedule function: the client calls it
+    const int32_t count = reader.Read<int32_t>();
+    m_TempMemoryJobs.resize_uninitialized(size_t(count > 0 ? count : 0));
+    for (GeometryJobTempInstruction& instruction : m_TempMemoryJobs)
+        instruction = reader.ReadAligned<GeometryJobTempInstruction>();
+    t_NotedFences = static_cast<GeometryJobFences*>(reader.ReadPointer());
+    if (!m_TempMemoryJobs.empty())
+        m_RealDevice->GfxDevice::ScheduleGeometryJobsTempMemory(job, &GfxDeviceWorker::NoteScheduledFence, m_TempMemoryJobs.data(),
+                                                               uint32_t(m_TempMemoryJobs.size()));
+    t_NotedFences = nullptr;
+    reader.Release();
+    m_CompletionSemaphore.Signal();
+}
+
+void GfxDeviceWorker::ReplayDynamicVBOJobs(GfxCommandReader& reader)
+{
+    void* userData = reader.ReadPointer();
+    const JobForEachFunc job = reinterpret_cast<JobForEachFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));
+    const JobFunc combine = reinterpret_cast<JobFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));
+    const int32_t count = reader.Read<int32_t>();
+    DynamicVBOGeometryJob* jobs = static_cast<DynamicVBOGeometryJob*>(reader.ReadPointer());
+    const int32_t topology = reader.Read<int32_t>();
+    GeometryJobChunk* outChunk = static_cast<GeometryJobChunk*>(reader.ReadPointer());
+    t_NotedFences = static_cast<GeometryJobFences*>(reader.ReadPointer());
+    // The jobs' pointers and the chunk go into the caller's records while the client waits.
+    m_RealDevice->GfxDevice::ScheduleDynamicVBOGeometryJobs(job, combine, &GfxDeviceWorker::NoteScheduledFence, userData, jobs,
+                                                           uint32_t(count > 0 ? count : 0), topology, outChunk);
+    t_NotedFences = nullptr;
+    reader.Release();
+    m_CompletionSemaphore.Signal();
+}
+
 void GfxDeviceWorker::AdvanceCpuFence()
 {
     uint32_t next = m_CpuFence.load(std::memory_order_relaxed) + 1;
@@ -502,6 +550,12 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
                 device.GfxDevice::ScheduleGeometryJobs(job, m_GeometryJobs.data(), uint32_t(m_GeometryJobs.size()));
             break;
         }
+        case kGfxCmd_ScheduleGeometryJobsTempMemory:
+            ReplayTempMemoryJobs(reader);
+            break;
+        case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
+            ReplayDynamicVBOJobs(reader);
+            break;
         case kGfxCmd_EndDynamicBatch:
             device.EndDynamicBatch(reader.Read<int32_t>());
             break;

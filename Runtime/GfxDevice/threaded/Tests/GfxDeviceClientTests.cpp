@@ -1819,3 +1819,120 @@ TEST(ClientRenderSurfaces, AScaledTargetReportsItsSizeTimesTheScaleRoundedUp)
     EXPECT_EQ(log.Text(), "RenderTargetScaler: scale factors must be positive and finite\n");
     EXPECT_EQ(GetRenderTargetScaler().GetWidthScale(), 1.0f);
 }
+
+namespace
+{
+// What the geometry-job callbacks saw: on which thread the caller heard of each fence, and what
+// the jobs were handed.
+struct JobNotes
+{
+    static JobNotes& Get()
+    {
+        static JobNotes notes;
+        return notes;
+    }
+    std::vector<JobFence> fences;
+    int heardElsewhere = 0;
+    pthread_t caller = pthread_self();
+};
+
+void HearFence(const JobFence& fence, void*)
+{
+    JobNotes& notes = JobNotes::Get();
+    notes.fences.push_back(fence);
+    if (!pthread_equal(pthread_self(), notes.caller))
+        ++notes.heardElsewhere;
+}
+
+// A temporary-memory job: fills the 16 bytes its slot names with 0x5A.
+void FillTempMemory(void* memoryOut)
+{
+    void* memory = *static_cast<void**>(memoryOut);
+    if (memory != nullptr)
+        memset(memory, 0x5A, 16);
+}
+
+struct ChunkJobs
+{
+    DynamicVBOGeometryJob jobs[2];
+    std::atomic<int> ran{0};
+    std::atomic<int> combined{0};
+};
+
+void FillChunkJob(void* userData, unsigned index)
+{
+    ChunkJobs& batch = *static_cast<ChunkJobs*>(userData);
+    if (batch.jobs[index].vertexData != nullptr)
+        memset(batch.jobs[index].vertexData, int(0x30 + index), batch.jobs[index].vertexCount * batch.jobs[index].vertexStride);
+    ++batch.ran;
+}
+
+void CombineChunkJobs(void* userData)
+{
+    ++static_cast<ChunkJobs*>(userData)->combined;
+}
+}
+
+// Geometry jobs into temporary memory and into a dynamic-buffer chunk: threaded, the worker
+// schedules them on the real device while the caller waits (no hand-over), the caller's records
+// are filled as a direct schedule fills them, and the caller hears of each fence on its own
+// thread; the temporary memory reaches its compute buffer when the job completes.
+TEST(ClientResources, TempMemoryAndChunkJobsAreScheduledByTheWorkerAndReportedToTheCaller)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        JobNotes& notes = JobNotes::Get();
+        notes = JobNotes();
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        GfxBufferDesc desc;
+        desc.size = 16;
+        desc.target = 0x10;
+        desc.stride = 4;
+        GfxBuffer* compute = client.CreateBuffer(desc);
+        const int handOvers = real->acquires.load();
+
+        void* slots[2] = {};
+        GeometryJobTempInstruction temp[2];
+        temp[0] = GeometryJobTempInstruction{21, &slots[0], compute, 16};
+        // No compute buffer: the schedule takes no memory and reports no fence for it.
+        temp[1] = GeometryJobTempInstruction{22, &slots[1], nullptr, 16};
+        client.ScheduleGeometryJobsTempMemory(&FillTempMemory, &HearFence, temp, 2);
+        EXPECT_NE(slots[0], nullptr) << "the memory's address is the caller's once the call returns";
+        EXPECT_EQ(slots[1], nullptr);
+        ASSERT_EQ(notes.fences.size(), 1u);
+
+        ChunkJobs batch;
+        batch.jobs[0].vertexCount = 3;
+        batch.jobs[0].vertexStride = 8;
+        batch.jobs[1].vertexCount = 2;
+        batch.jobs[1].vertexStride = 8;
+        GeometryJobChunk chunk;
+        client.ScheduleDynamicVBOGeometryJobs(&FillChunkJob, &CombineChunkJobs, &HearFence, &batch, batch.jobs, 2, kDynamicVBOTriangles, &chunk);
+        EXPECT_NE(chunk.device, nullptr);
+        EXPECT_NE(batch.jobs[0].vertexData, nullptr);
+        EXPECT_NE(batch.jobs[1].vertexData, nullptr);
+        ASSERT_EQ(notes.fences.size(), 2u);
+        EXPECT_EQ(notes.heardElsewhere, 0);
+        for (JobFence& fence : notes.fences)
+            SyncFence(fence);
+        EXPECT_EQ(batch.ran.load(), 2);
+        EXPECT_EQ(batch.combined.load(), 1);
+        EXPECT_EQ(real->acquires.load(), handOvers) << "no hand-over for either schedule";
+
+        client.CompleteGeometryJob(21);
+        client.CompleteAllGeometryJobs();
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        const std::vector<uint8_t>& bytes = real->GetBuffer(compute)->bytes;
+        ASSERT_GE(bytes.size(), 16u);
+        EXPECT_EQ(bytes[0], 0x5A);
+        EXPECT_EQ(bytes[15], 0x5A);
+        EXPECT_FALSE(real->GetGeometryJobTable().IsJobInUse(21));
+        client.ReleaseThreadOwnership();
+        client.DeleteBuffer(compute);
+    }
+}

@@ -1140,6 +1140,8 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         {kGfxCmd_CreateGpuProgramWakeUp, "ClientStateObjects.ProgramsBindsSheetsAndKeptSettersLeaveTheDirectCallsInEveryMode"},
         {kGfxCmd_UpdateAndFreeTempConstantBuffers, "ClientResources.TemporaryConstantBufferBlocksReachTheirBuffersAndAreFreedInBothModes"},
         {kGfxCmd_ScheduleGeometryJobs, "ClientResources.GeometryJobsFillTheRealBuffersAndTravelAsCommands"},
+        {kGfxCmd_ScheduleGeometryJobsTempMemory, "ClientResources.TempMemoryAndChunkJobsAreScheduledByTheWorkerAndReportedToTheCaller"},
+        {kGfxCmd_ScheduleDynamicVBOGeometryJobs, "ClientResources.TempMemoryAndChunkJobsAreScheduledByTheWorkerAndReportedToTheCaller"},
         {kGfxCmd_ReleaseSharedMeshData, "GfxDeviceClient.SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes"},
         {kGfxCmd_ReleaseSharedTextureData, "GfxDeviceClient.SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes"},
         {kGfxCmd_ReleaseSharedObject, "GfxDeviceClient.SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes"},
@@ -1153,8 +1155,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
     // Commands the client does not write yet (it calls the real device in a bracket, or our
     // interface has no such operation): the worker reports each as not handled.
     const std::set<uint32_t> notReplayed = {
-        kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_ScheduleGeometryJobsTempMemory,
-        kGfxCmd_ScheduleDynamicVBOGeometryJobs, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
+        kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
         kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
         kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersBatch, kGfxCmd_DrawBuffersIndirect,
         kGfxCmd_CallDisplayList, kGfxCmd_SendPluginDeviceEvent, kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent,
