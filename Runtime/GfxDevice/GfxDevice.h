@@ -220,6 +220,11 @@ public:
     int GetDefaultRenderTextureFormat() const override;
     int GetDefaultHDRRenderTextureFormat() const override;
     void SetBackBufferActive() override;
+    void GenerateSurfaceMips(RenderSurfaceBase* surface) override
+    {
+        if (surface != nullptr)
+            GenerateMips(surface->textureID);
+    }
 
     // ---- Compute ----
     uint32_t AllocateUniqueID() override;

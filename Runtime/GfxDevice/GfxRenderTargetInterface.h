@@ -62,6 +62,27 @@ public:
     virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) { (void)surface, (void)previousTextureID; }
     virtual bool IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const = 0;
     virtual void PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint32_t flags) { (void)surface, (void)flags; }
+    // Per-surface settings a device may keep for its surfaces (an option for colour and for depth
+    // surfaces, two parameter sets and the surface's flags word); the devices here keep none.
+    virtual void SetColorSurfaceOption(RenderSurfaceBase* surface, bool enable) { (void)surface, (void)enable; }
+    virtual void SetDepthSurfaceOption(RenderSurfaceBase* surface, bool enable) { (void)surface, (void)enable; }
+    virtual void SetRenderSurfaceParamsA(RenderSurfaceBase* surface, int first, int second, bool flag, int last)
+    {
+        (void)surface, (void)first, (void)second, (void)flag, (void)last;
+    }
+    virtual void SetRenderSurfaceParamsB(RenderSurfaceBase* surface, bool flag, int first, int second, bool secondFlag, int last)
+    {
+        (void)surface, (void)flag, (void)first, (void)second, (void)secondFlag, (void)last;
+    }
+    virtual void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) { (void)surface, (void)flags; }
+    // Mip generation for the texture behind a colour surface (GfxDevice: its texture id's).
+    virtual void GenerateSurfaceMips(RenderSurfaceBase* surface) = 0;
+    // A record of 64 bytes that stands in front of another device's surface (its description
+    // copied, the surface behind it, a value of the caller's); null where a device makes none.
+    // Free clears the caller's pointer.
+    virtual RenderSurfaceBase* AllocSurfaceWrapper() { return nullptr; }
+    virtual void InitSurfaceWrapper(RenderSurfaceBase** wrapper, RenderSurfaceBase* surface, int value) { (void)wrapper, (void)surface, (void)value; }
+    virtual void FreeSurfaceWrapper(RenderSurfaceBase** wrapper) { (void)wrapper; }
 
     // ---- Readback and grabs ----
     virtual bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) = 0;
@@ -81,6 +102,8 @@ public:
     // ---- Back buffer ----
     // Makes the back buffer the active target.
     virtual void SetBackBufferActive() = 0;
+    // Has the device rebuild its back buffer with a setting of the caller's; true when it did.
+    virtual bool ReconfigureBackBuffer(int value) { (void)value; return false; }
 
 protected:
     // Devices are destroyed as GfxDevice, never through one of its interfaces.

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -70,4 +71,25 @@ bool RenderTargetScaler::UnregisterSurface(RenderSurfaceBase* surface, bool rest
 bool RenderTargetScaler::IsRegistered(const RenderSurfaceBase* surface) const
 {
     return m_Surfaces.count(const_cast<RenderSurfaceBase*>(surface)) != 0;
+}
+
+void RenderTargetScaler::SetScale(float widthScale, float heightScale)
+{
+    if (!(widthScale > 0.0f && heightScale > 0.0f && std::isfinite(widthScale) && std::isfinite(heightScale)))
+    {
+        ErrorString("RenderTargetScaler: scale factors must be positive and finite");
+        return;
+    }
+    if (widthScale == m_WidthScale && heightScale == m_HeightScale)
+        return;
+    m_WidthScale = widthScale;
+    m_HeightScale = heightScale;
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    for (RenderSurfaceBase* surface : m_Surfaces)
+        device.ScaleRenderSurface(surface, m_WidthScale, m_HeightScale);
+    m_HandedOver = WriteScaleRecord();
+    m_Pending = nullptr;
+    device.SetDynamicScaleRecord(m_HandedOver);
 }

@@ -43,6 +43,10 @@ public:
 
     float GetWidthScale() const { return m_WidthScale; }
     float GetHeightScale() const { return m_HeightScale; }
+    // New factors (positive and finite; anything else is refused with an error): the current
+    // device hears of the change for each registered surface and once with a new scale record.
+    // Nothing in the engine changes them; tests of the scaled sizes do.
+    void SetScale(float widthScale, float heightScale);
     // A scalable surface's size along one axis: the stored size times the factor, rounded up
     // (in float).
     int ScaleWidth(int width) const { return int(std::ceil(float(width) * m_WidthScale)); }

@@ -153,6 +153,9 @@ struct GraphicsCaps
     bool requiresClearByDrawing = false;
     // The device draws quads itself; otherwise quad geometry is drawn as triangle pairs.
     bool hasNativeQuads = false;
+    // The device runs render passes itself; otherwise they are emulated with target set-ups and
+    // clears (the threaded client then records those).
+    bool hasNativeRenderPasses = false;
     // Render textures: mip chains, multisampling (of 2D arrays too, resolved by the device
     // itself), cube, cube-array, 2D-array and volume targets, depth and shadow-map textures,
     // depth buffers that shaders sample, memoryless multisampling and dynamic resolution.

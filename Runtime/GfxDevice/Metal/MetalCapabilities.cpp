@@ -140,6 +140,7 @@ void InitMetalCaps(GraphicsCaps& caps, MTLDevice* device)
     caps.defaultHDRRenderFormat = 48;
     caps.has3DTextures = true;
     caps.hasNativeShadowMaps = true;
+    caps.hasNativeRenderPasses = true;
     caps.hasSRGBReadWrite = true;
     caps.has3DAndArrayTextures = true;
     caps.has2DArrayTextures = true;

@@ -723,9 +723,36 @@ void RecordingGfxDevice::ScaleRenderSurface(RenderSurfaceBase* surface, float wi
     Record("ScaleRenderSurface", Args(SurfaceText(surface), widthScale, heightScale));
 }
 
+namespace
+{
+bool NativePassOpen(int subpass, size_t subpassCount)
+{
+    return subpass >= 0 && size_t(subpass) < subpassCount && GraphicsCaps::Instance().hasNativeRenderPasses;
+}
+}
+
 RenderSurfaceBase* RecordingGfxDevice::GetActiveRenderColorSurface(int index) const
 {
+    if (NativePassOpen(m_CurrentSubPass, m_SubPasses.size()))
+    {
+        const CopiedSubPass& sub = m_SubPasses[size_t(m_CurrentSubPass)];
+        return index >= 0 && index < sub.colorCount ? m_Attachments[size_t(sub.colorAttachments[index])].surface : nullptr;
+    }
     return index >= 0 && index < m_ActiveColorCount ? m_ActiveColor[index] : nullptr;
+}
+
+RenderSurfaceBase* RecordingGfxDevice::GetActiveRenderDepthSurface() const
+{
+    if (NativePassOpen(m_CurrentSubPass, m_SubPasses.size()))
+        return m_DepthAttachment >= 0 ? m_Attachments[size_t(m_DepthAttachment)].surface : nullptr;
+    return m_ActiveDepth;
+}
+
+int RecordingGfxDevice::GetActiveRenderTargetCount() const
+{
+    if (NativePassOpen(m_CurrentSubPass, m_SubPasses.size()))
+        return m_SubPasses[size_t(m_CurrentSubPass)].colorCount;
+    return m_ActiveColorCount;
 }
 
 bool RecordingGfxDevice::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
@@ -865,6 +892,53 @@ bool RecordingGfxDevice::ReadPixels(void*, int x, int y, int width, int height, 
     return true;
 }
 
+void RecordingGfxDevice::SetColorSurfaceOption(RenderSurfaceBase* surface, bool enable)
+{
+    Record("SetColorSurfaceOption", Args(SurfaceText(surface), enable));
+}
+
+void RecordingGfxDevice::SetDepthSurfaceOption(RenderSurfaceBase* surface, bool enable)
+{
+    Record("SetDepthSurfaceOption", Args(SurfaceText(surface), enable));
+}
+
+void RecordingGfxDevice::SetRenderSurfaceParamsA(RenderSurfaceBase* surface, int first, int second, bool flag, int last)
+{
+    Record("SetRenderSurfaceParamsA", Args(SurfaceText(surface), first, second, flag, last));
+}
+
+void RecordingGfxDevice::SetRenderSurfaceParamsB(RenderSurfaceBase* surface, bool flag, int first, int second, bool secondFlag, int last)
+{
+    Record("SetRenderSurfaceParamsB", Args(SurfaceText(surface), flag, first, second, secondFlag, last));
+}
+
+void RecordingGfxDevice::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    Record("SetRenderSurfaceFlags", Args(SurfaceText(surface), flags));
+}
+
+void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID)
+{
+    Record("AliasRenderSurfacePlatform", Args(SurfaceText(surface), surface != nullptr ? uint32_t(surface->textureID) : 0u,
+                                              uint32_t(previousTextureID)));
+}
+
+void RecordingGfxDevice::GenerateMips(TextureID texture)
+{
+    Record("GenerateMips", Args(uint32_t(texture)));
+}
+
+bool RecordingGfxDevice::ReconfigureBackBuffer(int value)
+{
+    Record("ReconfigureBackBuffer", Args(value));
+    return true;
+}
+
+void RecordingGfxDevice::ResyncStateFromContext()
+{
+    Record("ResyncStateFromContext", std::string());
+}
+
 void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
 {
     Record("GrabIntoRenderTexture", Args(SurfaceText(surface), x, y, width, height));
@@ -884,6 +958,42 @@ DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()
 {
     Record("CreateDynamicVBO");
     return ZELKO_NEW(RecordingDynamicVBO, m_MemLabel)(*this);
+}
+
+void RecordingGfxDevice::BeginRenderPassImpl(const RenderPassSetup& pass)
+{
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::BeginRenderPassImpl(pass);
+    std::string args = Args(pass.attachmentCount);
+    for (int a = 0; a < pass.attachmentCount; ++a)
+        args += ", " + SurfaceText(pass.attachments[a].surface) + " load " + std::to_string(pass.attachments[a].loadAction) + " store " +
+                std::to_string(pass.attachments[a].storeAction);
+    for (int p = 0; p < pass.subpassCount; ++p)
+    {
+        const RenderSubPass& sub = pass.subpasses[p];
+        args += ", subpass in";
+        for (int k = 0; k < sub.inputCount; ++k)
+            args += " " + std::to_string(sub.inputs[k]);
+        args += " out";
+        for (int j = 0; j < sub.colorCount; ++j)
+            args += " " + std::to_string(sub.colorAttachments[j]);
+        args += " flags " + std::to_string(sub.flags);
+    }
+    Record("BeginRenderPass", args + ", depth " + std::to_string(pass.depthAttachment));
+}
+
+void RecordingGfxDevice::NextSubPassImpl()
+{
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::NextSubPassImpl();
+    Record("NextSubPass");
+}
+
+void RecordingGfxDevice::EndRenderPassImpl(int arg)
+{
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::EndRenderPassImpl(arg);
+    Record("EndRenderPass");
 }
 
 void RecordingGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)

@@ -268,9 +268,10 @@ public:
     // Scale records as "w h vsync" of the record handed over; rescaled surfaces with factors.
     void SetDynamicScaleRecord(const DynamicScaleRecord* record) override;
     void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    // Inside a native pass (below) the current subpass's attachments.
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
-    int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
     size_t GetRenderSurfaceRecordSize(bool) const override { return m_SurfaceRecordSize; }
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
@@ -306,9 +307,26 @@ public:
     bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
     bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
+    // Per-surface settings, shared storage, mip generation and the back buffer's rebuilds are
+    // records only.
+    void SetColorSurfaceOption(RenderSurfaceBase* surface, bool enable) override;
+    void SetDepthSurfaceOption(RenderSurfaceBase* surface, bool enable) override;
+    void SetRenderSurfaceParamsA(RenderSurfaceBase* surface, int first, int second, bool flag, int last) override;
+    void SetRenderSurfaceParamsB(RenderSurfaceBase* surface, bool flag, int first, int second, bool secondFlag, int last) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) override;
+    void GenerateMips(TextureID texture) override;
+    bool ReconfigureBackBuffer(int value) override;
+    void ResyncStateFromContext() override;
     void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    // With GraphicsCaps::hasNativeRenderPasses set the device stands for one that runs passes
+    // itself: they are records (attachments, subpasses, depth index); otherwise the base emulates
+    // them through the target set-ups and clears it records.
+    void BeginRenderPassImpl(const RenderPassSetup& pass) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int arg) override;
     void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) override;
     // GPU skinning as records: pose buffers are made only while SetMakesSkinPoseBuffers is on,
     // pose uploads record their bone count and byte count (and drop the record's reference),

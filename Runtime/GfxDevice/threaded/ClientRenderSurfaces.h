@@ -20,6 +20,14 @@ struct SurfaceCreationCell
     uint64_t proxy;
 };
 static_assert(sizeof(SurfaceCreationCell) == 16, "the creation cell is 16 bytes");
+// The fixed cell of the flags setter: the surface, its new flags, padding.
+struct SurfaceFlagsCell
+{
+    uint64_t surface;
+    uint32_t flags;
+    uint32_t padding;
+};
+static_assert(sizeof(SurfaceFlagsCell) == 16, "the flags cell is 16 bytes");
 
 // A proxy of 64 bytes (alignment 16): zero but sample count 1, dimension 2, the colour byte and
 // the proxy byte; no backing surface yet.

@@ -50,8 +50,8 @@ const GfxCommandInfo kCommands[] = {
     { kGfxCmd_SyncAsyncJobs, "SyncAsyncJobs", kGfxCmdReadOnly },
     { kGfxCmd_CompleteGeometryJob, "CompleteGeometryJob", 0 },
     { kGfxCmd_ScheduleGeometryJobs, "ScheduleGeometryJobs", kGfxCmdPublishes },
-    { kGfxCmd_ScheduleGeometryJobsTempMemory, "ScheduleGeometryJobsTempMemory", kGfxCmdPublishes },
-    { kGfxCmd_ScheduleDynamicVBOGeometryJobs, "ScheduleDynamicVBOGeometryJobs", kGfxCmdPublishes },
+    { kGfxCmd_ScheduleGeometryJobsTempMemory, "ScheduleGeometryJobsTempMemory", kGfxCmdPublishes | kGfxCmdWaits },
+    { kGfxCmd_ScheduleDynamicVBOGeometryJobs, "ScheduleDynamicVBOGeometryJobs", kGfxCmdPublishes | kGfxCmdWaits },
     { kGfxCmd_BeginDynamicBatch, "BeginDynamicBatch", 0 },
     { kGfxCmd_AddDynamicBatchGeometry, "AddDynamicBatchGeometry", kGfxCmdPublishes },
     { kGfxCmd_EndDynamicBatch, "EndDynamicBatch", kGfxCmdPublishes },
@@ -196,6 +196,7 @@ const GfxCommandInfo kCommands[] = {
     { kGfxCmd_SetInstancingConstantBuffers, "SetInstancingConstantBuffers", 0 },
     { kGfxCmd_SetWorldMatrixWithInverse, "SetWorldMatrixWithInverse", 0 },
     { kGfxCmd_SetShadersFromSheets, "SetShadersFromSheets", 0 },
+    { kGfxCmd_GenerateTextureMips, "GenerateTextureMips", kGfxCmdPublishes },
 };
 const uint32_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 }

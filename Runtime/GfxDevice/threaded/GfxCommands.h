@@ -202,7 +202,9 @@ enum GfxCommand : uint32_t
     kGfxCmd_SetInstancingConstantBuffers = 10211,
     kGfxCmd_SetWorldMatrixWithInverse = 10212,
     kGfxCmd_SetShadersFromSheets = 10213,
-    kGfxCmdEndOfAdditions = 10214
+    // Mip generation named by texture id (10078 names a surface).
+    kGfxCmd_GenerateTextureMips = 10214,
+    kGfxCmdEndOfAdditions = 10215
 };
 
 // How a command is sent: whether the writer publishes right after it (and wakes a waiting

@@ -1053,22 +1053,61 @@ void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJo
     m_Writer->EndCommand(kGfxCmd_ScheduleGeometryJobs);
 }
 
-// The jobs filling temporary memory or a dynamic-buffer chunk hand their fences to the caller's
-// post-schedule function, which stores them where the calling thread reads them, and the chunk is
-// the real device's: they are scheduled in a bracket, on this thread.
+// The jobs filling temporary memory or a dynamic-buffer chunk are scheduled by the worker on the
+// real device while the caller waits: the schedule writes into the caller's records (the memory
+// addresses, the jobs' pointers into the chunk, the chunk), and the caller's post-schedule
+// function, which stores the fences where this thread reads them, runs here afterwards with the
+// fences the worker reports, in the schedule's order.
 void GfxDeviceClient::ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule, const GeometryJobTempInstruction* instructions, uint32_t count)
 {
     if (m_Threaded)
         for (uint32_t i = 0; i < count; ++i)
             NoteLiveGeometryJob(instructions[i].jobIndex);
-    const DirectCall direct(*this);
-    m_RealDevice->ScheduleGeometryJobsTempMemory(jobFunction, postSchedule, instructions, count);
+    if (!m_Recording || count == 0 || count > 0x7FFFFFFFu || jobFunction == nullptr || instructions == nullptr)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->ScheduleGeometryJobsTempMemory(jobFunction, postSchedule, instructions, count);
+    }
+    m_ScheduledFences.resize_initialized(count, JobFence());
+    GeometryJobFences noted{m_ScheduledFences.data(), count, 0};
+    m_Writer->WriteCommand(kGfxCmd_ScheduleGeometryJobsTempMemory);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(jobFunction));
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(postSchedule));
+    m_Writer->Write<int32_t>(int32_t(count));
+    for (uint32_t i = 0; i < count; ++i)
+        m_Writer->WriteAligned(instructions[i]);
+    m_Writer->WritePointer(&noted);
+    PublishAndWait();
+    if (postSchedule == nullptr)
+        return;
+    // The schedule reports a fence for each instruction it took (those with a compute buffer).
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < count && next < noted.count; ++i)
+        if (instructions[i].computeBuffer != nullptr)
+            postSchedule(m_ScheduledFences[next++], instructions[i].memoryOut);
 }
 
 void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(JobForEachFunc jobFunction, JobFunc combineFunction, GeometryJobPostScheduleFunc postSchedule, void* userData, DynamicVBOGeometryJob* jobs, uint32_t count, int topology, GeometryJobChunk* outChunk)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ScheduleDynamicVBOGeometryJobs(jobFunction, combineFunction, postSchedule, userData, jobs, count, topology, outChunk);
+    if (!m_Recording || count > 0x7FFFFFFFu)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->ScheduleDynamicVBOGeometryJobs(jobFunction, combineFunction, postSchedule, userData, jobs, count, topology, outChunk);
+    }
+    JobFence fence;
+    GeometryJobFences noted{&fence, 1, 0};
+    m_Writer->WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobs);
+    m_Writer->WritePointer(userData);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(jobFunction));
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(combineFunction));
+    m_Writer->Write<int32_t>(int32_t(count));
+    m_Writer->WritePointer(jobs);
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->WritePointer(outChunk);
+    m_Writer->WritePointer(&noted);
+    PublishAndWait();
+    if (postSchedule != nullptr && noted.count != 0)
+        postSchedule(fence, userData);
 }
 
 void GfxDeviceClient::CompleteGeometryJob(uint32_t jobIndex)
@@ -1911,10 +1950,9 @@ void GfxDeviceClient::GenerateMips(TextureID texture)
 {
     if (!m_Recording)
         return m_RealDevice->GenerateMips(texture);
-    m_Writer->WriteCommand(kGfxCmd_GenerateMips);
-    // Our mip generation names the texture, not a surface: the id fills the address cell.
-    m_Writer->WriteAligned<uint64_t>(uint64_t(uint32_t(texture)));
-    m_Writer->EndCommand(kGfxCmd_GenerateMips);
+    m_Writer->WriteCommand(kGfxCmd_GenerateTextureMips);
+    m_Writer->Write<uint32_t>(uint32_t(texture));
+    m_Writer->EndCommand(kGfxCmd_GenerateTextureMips);
 }
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
@@ -2407,6 +2445,18 @@ bool GfxDeviceClient::HandleInvalidState()
 
 void GfxDeviceClient::ResyncStateFromContext()
 {
+    if (m_Recording)
+    {
+        // Our operation takes no context (the device's current one): the argument cell is 0. The
+        // worker points the back-buffer proxies at the real device's surfaces before it answers.
+        m_Writer->WriteCommand(kGfxCmd_ResyncStateFromContext);
+        m_Writer->WritePointer(nullptr);
+        m_Writer->WritePointer(m_BackBufferColorProxy);
+        m_Writer->WritePointer(m_BackBufferDepthProxy);
+        PublishAndWait();
+        AdoptBackBufferBackings();
+        return;
+    }
     const DirectCall direct(*this);
     m_RealDevice->ResyncStateFromContext();
     // The real device's back-buffer surfaces may be new: the proxies follow them.

@@ -299,6 +299,18 @@ public:
     void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) override;
     bool IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const override;
     void PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint32_t flags) override;
+    void SetColorSurfaceOption(RenderSurfaceBase* surface, bool enable) override;
+    void SetDepthSurfaceOption(RenderSurfaceBase* surface, bool enable) override;
+    void SetRenderSurfaceParamsA(RenderSurfaceBase* surface, int first, int second, bool flag, int last) override;
+    void SetRenderSurfaceParamsB(RenderSurfaceBase* surface, bool flag, int first, int second, bool secondFlag, int last) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void GenerateSurfaceMips(RenderSurfaceBase* surface) override;
+    // Wrappers are the client's own records (proxies) in front of another device's surfaces.
+    RenderSurfaceBase* AllocSurfaceWrapper() override;
+    void InitSurfaceWrapper(RenderSurfaceBase** wrapper, RenderSurfaceBase* surface, int value) override;
+    void FreeSurfaceWrapper(RenderSurfaceBase** wrapper) override;
+    // True whatever the real device answers: recording, the worker reconfigures it later.
+    bool ReconfigureBackBuffer(int value) override;
     bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
     bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
@@ -470,6 +482,11 @@ private:
     // The back-buffer proxies pointed at the real device's back-buffer surfaces, with their
     // descriptions (direct paths only).
     void RefreshBackBufferProxies();
+    // The same from the backing surfaces the proxies hold now (the worker may have set them).
+    void AdoptBackBufferBackings();
+    // A surface operation with one value after the surface, as a command or on the backing surface.
+    template<class Value, class Call>
+    void SurfaceSetter(GfxCommand id, RenderSurfaceBase* surface, Value value, Call call);
     // The backing surfaces the worker made for proxies allocated while recording, now known to
     // this thread (worker idle).
     void ResolvePendingProxies();
@@ -524,11 +541,15 @@ private:
     // real device has back-buffer surfaces).
     ClientRenderSurface* m_BackBufferColorProxy = nullptr;
     ClientRenderSurface* m_BackBufferDepthProxy = nullptr;
+    // The backing surfaces the map below last named for the two back-buffer proxies.
+    const RenderSurfaceBase* m_BackBufferMapped[2] = {};
     // Real surface to the proxy in front of it, for what the real device answers; proxies
     // allocated while recording wait here until their backing surface is known.
     std::unordered_map<const RenderSurfaceBase*, RenderSurfaceBase*> m_ProxyOfBacking;
     dynamic_array<ClientRenderSurface*> m_PendingProxies{kMemGfxThread};
     dynamic_array<uint32_t> m_LiveGeometryJobs{kMemGfxThread};
+    // The fences of a temporary-memory schedule, as the worker reports them.
+    dynamic_array<JobFence> m_ScheduledFences{kMemGfxThread};
     // Between BeginFrameStats and EndFrameStats: the usage marks change only then.
     bool m_StatsIntervalOpen = false;
     // What the viewport and scissor getters answer while recording.

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 using ClientRenderSurfaces::AsProxy;
@@ -44,28 +45,36 @@ void GfxDeviceClient::FreeBackBufferProxies()
 
 void GfxDeviceClient::RefreshBackBufferProxies()
 {
+    m_BackBufferColorProxy->realSurface = m_RealDevice->GetBackBufferColorSurface();
+    m_BackBufferDepthProxy->realSurface = m_RealDevice->GetBackBufferDepthSurface();
+    AdoptBackBufferBackings();
+}
+
+void GfxDeviceClient::AdoptBackBufferBackings()
+{
     ClientRenderSurface* proxies[2] = {m_BackBufferColorProxy, m_BackBufferDepthProxy};
-    RenderSurfaceBase* reals[2] = {m_RealDevice->GetBackBufferColorSurface(), m_RealDevice->GetBackBufferDepthSurface()};
     for (int i = 0; i < 2; ++i)
     {
         ClientRenderSurface& proxy = *proxies[i];
-        if (proxy.realSurface != reals[i])
+        RenderSurfaceBase* real = proxy.realSurface;
+        // The worker may have pointed the proxy elsewhere since: the map follows what it holds.
+        if (m_BackBufferMapped[i] != real)
         {
-            if (proxy.realSurface != nullptr)
-                m_ProxyOfBacking.erase(proxy.realSurface);
-            proxy.realSurface = reals[i];
-            if (reals[i] != nullptr)
-                m_ProxyOfBacking[reals[i]] = &proxy;
+            auto stale = m_ProxyOfBacking.find(m_BackBufferMapped[i]);
+            if (stale != m_ProxyOfBacking.end() && stale->second == &proxy)
+                m_ProxyOfBacking.erase(stale);
+            m_BackBufferMapped[i] = real;
         }
-        if (reals[i] != nullptr)
+        if (real != nullptr)
         {
-            ClientRenderSurfaces::CopyDescription(proxy, *reals[i]);
+            m_ProxyOfBacking[real] = &proxy;
+            ClientRenderSurfaces::CopyDescription(proxy, *real);
             proxy.isBackBuffer = 1;
         }
     }
     // Like the real device, the client has no back buffer to give while the real one has none.
-    m_BackBufferColor = reals[0] != nullptr ? m_BackBufferColorProxy : nullptr;
-    m_BackBufferDepth = reals[1] != nullptr ? m_BackBufferDepthProxy : nullptr;
+    m_BackBufferColor = m_BackBufferColorProxy->realSurface != nullptr ? m_BackBufferColorProxy : nullptr;
+    m_BackBufferDepth = m_BackBufferDepthProxy->realSurface != nullptr ? m_BackBufferDepthProxy : nullptr;
 }
 
 void GfxDeviceClient::ResolvePendingProxies()
@@ -216,8 +225,33 @@ RenderPassSetup TranslatePass(const RenderPassSetup& pass, dynamic_array<RenderP
 }
 }
 
+// Without native passes the base's emulation runs on the client, so that its target set-ups and
+// clears are the client's own (recorded or forwarded); with them the pass goes whole to the real
+// device.
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
 {
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::BeginRenderPassImpl(pass);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_BeginRenderPass);
+        m_Writer->WriteAligned<uint64_t>(uint64_t(pass.subpassCount));
+        for (int p = 0; p < pass.subpassCount; ++p)
+        {
+            const RenderSubPass& sub = pass.subpasses[p];
+            m_Writer->WriteAligned<uint64_t>(uint64_t(sub.inputCount));
+            m_Writer->WriteArray(sub.inputs, uint32_t(sub.inputCount));
+            m_Writer->WriteAligned<uint64_t>(uint64_t(sub.colorCount));
+            m_Writer->WriteArray(sub.colorAttachments, uint32_t(sub.colorCount));
+            // The read-only-depth flag.
+            m_Writer->WriteBool(sub.flags != 0);
+        }
+        m_Writer->WriteAligned<uint64_t>(uint64_t(pass.attachmentCount));
+        for (int a = 0; a < pass.attachmentCount; ++a)
+            m_Writer->WriteAligned(pass.attachments[a]);
+        m_Writer->Write<int32_t>(pass.depthAttachment);
+        return m_Writer->EndCommand(kGfxCmd_BeginRenderPass);
+    }
     const DirectCall direct(*this);
     dynamic_array<RenderPassAttachment> attachments(kMemTempAlloc);
     m_RealDevice->BeginRenderPass(TranslatePass(pass, attachments));
@@ -225,12 +259,21 @@ void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
 
 void GfxDeviceClient::NextSubPassImpl()
 {
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::NextSubPassImpl();
+    if (m_Recording)
+        return WriteSimpleCommand(kGfxCmd_NextSubPass);
     const DirectCall direct(*this);
     m_RealDevice->NextSubPass();
 }
 
 void GfxDeviceClient::EndRenderPassImpl(int arg)
 {
+    if (!GraphicsCaps::Instance().hasNativeRenderPasses)
+        return GfxDevice::EndRenderPassImpl(arg);
+    // The command has no cell for the argument, which no device of ours reads.
+    if (m_Recording)
+        return WriteSimpleCommand(kGfxCmd_EndRenderPass);
     const DirectCall direct(*this);
     m_RealDevice->EndRenderPass(arg);
 }
@@ -379,11 +422,149 @@ void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, cons
 
 void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID)
 {
-    const DirectCall direct(*this);
     ClientRenderSurface* proxy = AsProxy(surface);
+    if (m_Recording && proxy != nullptr)
+    {
+        // The description as of now travels along: the client may change the proxy at once.
+        m_Writer->WriteCommand(kGfxCmd_UpdateRenderSurface);
+        m_Writer->WritePointer(proxy);
+        m_Writer->Write<int32_t>(int32_t(uint32_t(previousTextureID)));
+        m_Writer->WriteAligned(static_cast<const RenderSurfaceBase&>(*proxy));
+        return m_Writer->EndCommand(kGfxCmd_UpdateRenderSurface);
+    }
+    const DirectCall direct(*this);
     RenderSurfaceBase* real = proxy != nullptr ? ClientRenderSurfaces::RefreshBacking(*proxy) : surface;
     if (real != nullptr)
         m_RealDevice->AliasRenderSurfacePlatform(real, previousTextureID);
+}
+
+template<class Value, class Call>
+void GfxDeviceClient::SurfaceSetter(GfxCommand id, RenderSurfaceBase* surface, Value value, Call call)
+{
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(id);
+        m_Writer->WritePointer(surface);
+        m_Writer->Write(value);
+        return m_Writer->EndCommand(id);
+    }
+    const DirectCall direct(*this);
+    call(Backing(surface));
+}
+
+void GfxDeviceClient::SetColorSurfaceOption(RenderSurfaceBase* surface, bool enable)
+{
+    SurfaceSetter(kGfxCmd_SetColorSurfaceOption, surface, uint8_t(enable ? 1 : 0),
+                  [&](RenderSurfaceBase* real) { m_RealDevice->SetColorSurfaceOption(real, enable); });
+}
+
+void GfxDeviceClient::SetDepthSurfaceOption(RenderSurfaceBase* surface, bool enable)
+{
+    SurfaceSetter(kGfxCmd_SetDepthSurfaceOption, surface, uint8_t(enable ? 1 : 0),
+                  [&](RenderSurfaceBase* real) { m_RealDevice->SetDepthSurfaceOption(real, enable); });
+}
+
+void GfxDeviceClient::SetRenderSurfaceParamsA(RenderSurfaceBase* surface, int first, int second, bool flag, int last)
+{
+    if (m_Recording)
+    {
+        // The last value fills its cell as it is (the cell holds a float's four bytes).
+        m_Writer->WriteCommand(kGfxCmd_SetRenderSurfaceParamsA);
+        m_Writer->WritePointer(surface);
+        m_Writer->Write<int32_t>(first);
+        m_Writer->Write<int32_t>(second);
+        m_Writer->WriteBool(flag);
+        m_Writer->Write<int32_t>(last);
+        return m_Writer->EndCommand(kGfxCmd_SetRenderSurfaceParamsA);
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetRenderSurfaceParamsA(Backing(surface), first, second, flag, last);
+}
+
+void GfxDeviceClient::SetRenderSurfaceParamsB(RenderSurfaceBase* surface, bool flag, int first, int second, bool secondFlag, int last)
+{
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetRenderSurfaceParamsB);
+        m_Writer->WritePointer(surface);
+        m_Writer->WriteBool(flag);
+        m_Writer->Write<int32_t>(first);
+        m_Writer->Write<int32_t>(second);
+        m_Writer->WriteBool(secondFlag);
+        m_Writer->Write<int32_t>(last);
+        return m_Writer->EndCommand(kGfxCmd_SetRenderSurfaceParamsB);
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetRenderSurfaceParamsB(Backing(surface), flag, first, second, secondFlag, last);
+}
+
+void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    if (m_Recording)
+    {
+        // One 16-byte cell: the surface, the flags and four bytes of padding.
+        m_Writer->WriteCommand(kGfxCmd_SetRenderSurfaceFlags);
+        m_Writer->WriteAligned(ClientRenderSurfaces::SurfaceFlagsCell{uint64_t(reinterpret_cast<uintptr_t>(surface)), flags, 0});
+        return m_Writer->EndCommand(kGfxCmd_SetRenderSurfaceFlags);
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetRenderSurfaceFlags(Backing(surface), flags);
+}
+
+void GfxDeviceClient::GenerateSurfaceMips(RenderSurfaceBase* surface)
+{
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_GenerateMips);
+        m_Writer->WritePointer(surface);
+        return m_Writer->EndCommand(kGfxCmd_GenerateMips);
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->GenerateSurfaceMips(Backing(surface));
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocSurfaceWrapper()
+{
+    // A proxy as any other, but under the device label: it stands in front of a surface the
+    // client did not make.
+    return ClientRenderSurfaces::AllocProxy(true, kMemGfxDevice);
+}
+
+void GfxDeviceClient::InitSurfaceWrapper(RenderSurfaceBase** wrapper, RenderSurfaceBase* surface, int value)
+{
+    ClientRenderSurface* proxy = wrapper != nullptr ? AsProxy(*wrapper) : nullptr;
+    if (proxy == nullptr || surface == nullptr)
+        return;
+    ClientRenderSurfaces::CopyDescription(*proxy, *surface);
+    proxy->realSurface = surface;
+    proxy->extraValue = value;
+    proxy->usageMark = kSurfaceUsageNone;
+}
+
+void GfxDeviceClient::FreeSurfaceWrapper(RenderSurfaceBase** wrapper)
+{
+    if (wrapper == nullptr)
+        return;
+    ClientRenderSurfaces::FreeProxy(AsProxy(*wrapper), kMemGfxDevice);
+    *wrapper = nullptr;
+}
+
+bool GfxDeviceClient::ReconfigureBackBuffer(int value)
+{
+    if (m_Recording)
+    {
+        // The worker points the back-buffer proxies at what the real device has afterwards.
+        m_Writer->WriteCommand(kGfxCmd_ReconfigureBackBuffer);
+        m_Writer->Write<int32_t>(value);
+        m_Writer->WritePointer(m_BackBufferColorProxy);
+        m_Writer->WritePointer(m_BackBufferDepthProxy);
+        m_Writer->EndCommand(kGfxCmd_ReconfigureBackBuffer);
+        return true;
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->ReconfigureBackBuffer(value);
+    RefreshBackBufferProxies();
+    return true;
 }
 
 void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)

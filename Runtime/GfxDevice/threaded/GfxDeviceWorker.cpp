@@ -252,6 +252,98 @@ void GfxDeviceWorker::ReplayTempConstantBuffers(GfxCommandReader& reader)
     }
 }
 
+void GfxDeviceWorker::ReplayRenderPass(GfxCommandReader& reader)
+{
+    // The subpasses' index lists go into one array first; the subpasses point into it once it
+    // no longer grows.
+    const uint64_t subpassCount = reader.ReadAligned<uint64_t>();
+    m_PassSubPasses.resize_uninitialized(size_t(subpassCount));
+    m_PassIndices.clear();
+    for (RenderSubPass& sub : m_PassSubPasses)
+    {
+        for (int list = 0; list < 2; ++list)
+        {
+            const uint64_t count = reader.ReadAligned<uint64_t>();
+            for (uint64_t i = 0; i < count; ++i)
+                m_PassIndices.push_back(reader.Read<int32_t>());
+            (list == 0 ? sub.inputCount : sub.colorCount) = int32_t(count);
+        }
+        sub.flags = reader.ReadBool() ? 1 : 0;
+    }
+    const uint64_t attachmentCount = reader.ReadAligned<uint64_t>();
+    m_PassAttachments.resize_uninitialized(size_t(attachmentCount));
+    for (RenderPassAttachment& attachment : m_PassAttachments)
+        attachment = reader.ReadAligned<RenderPassAttachment>();
+    const int32_t depthAttachment = reader.Read<int32_t>();
+    size_t next = 0;
+    for (RenderSubPass& sub : m_PassSubPasses)
+    {
+        sub.inputs = m_PassIndices.data() + next;
+        next += size_t(sub.inputCount);
+        sub.colorAttachments = m_PassIndices.data() + next;
+        next += size_t(sub.colorCount);
+    }
+    // Every attachment names a proxy: the real surface stands in, linked as for target set-ups.
+    for (RenderPassAttachment& attachment : m_PassAttachments)
+    {
+        ClientRenderSurface* proxy = ClientRenderSurfaces::AsProxy(attachment.surface);
+        if (proxy != nullptr && proxy->realSurface != nullptr)
+            proxy->realSurface->resolveSurface = ClientRenderSurfaces::Backing(proxy->resolveSurface);
+        attachment.surface = ClientRenderSurfaces::Backing(attachment.surface);
+    }
+    m_RealDevice->BeginRenderPass(RenderPassSetup{m_PassAttachments.data(), int32_t(attachmentCount), m_PassSubPasses.data(),
+                                                  int32_t(subpassCount), depthAttachment});
+    reader.Release();
+}
+
+namespace
+{
+// The client's fence record of the schedule being replayed (worker thread only).
+thread_local GeometryJobFences* t_NotedFences = nullptr;
+}
+
+void GfxDeviceWorker::NoteScheduledFence(const JobFence& fence, void*)
+{
+    GeometryJobFences* noted = t_NotedFences;
+    if (noted != nullptr && noted->count < noted->capacity)
+        noted->fences[noted->count++] = fence;
+}
+
+void GfxDeviceWorker::ReplayTempMemoryJobs(GfxCommandReader& reader)
+{
+    const JobFunc job = reinterpret_cast<JobFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));
+    reader.ReadAligned<uint64_t>();  // the caller's post-schedule function: the client calls it
+    const int32_t count = reader.Read<int32_t>();
+    m_TempMemoryJobs.resize_uninitialized(size_t(count > 0 ? count : 0));
+    for (GeometryJobTempInstruction& instruction : m_TempMemoryJobs)
+        instruction = reader.ReadAligned<GeometryJobTempInstruction>();
+    t_NotedFences = static_cast<GeometryJobFences*>(reader.ReadPointer());
+    if (!m_TempMemoryJobs.empty())
+        m_RealDevice->GfxDevice::ScheduleGeometryJobsTempMemory(job, &GfxDeviceWorker::NoteScheduledFence, m_TempMemoryJobs.data(),
+                                                               uint32_t(m_TempMemoryJobs.size()));
+    t_NotedFences = nullptr;
+    reader.Release();
+    m_CompletionSemaphore.Signal();
+}
+
+void GfxDeviceWorker::ReplayDynamicVBOJobs(GfxCommandReader& reader)
+{
+    void* userData = reader.ReadPointer();
+    const JobForEachFunc job = reinterpret_cast<JobForEachFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));
+    const JobFunc combine = reinterpret_cast<JobFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));
+    const int32_t count = reader.Read<int32_t>();
+    DynamicVBOGeometryJob* jobs = static_cast<DynamicVBOGeometryJob*>(reader.ReadPointer());
+    const int32_t topology = reader.Read<int32_t>();
+    GeometryJobChunk* outChunk = static_cast<GeometryJobChunk*>(reader.ReadPointer());
+    t_NotedFences = static_cast<GeometryJobFences*>(reader.ReadPointer());
+    // The jobs' pointers and the chunk go into the caller's records while the client waits.
+    m_RealDevice->GfxDevice::ScheduleDynamicVBOGeometryJobs(job, combine, &GfxDeviceWorker::NoteScheduledFence, userData, jobs,
+                                                           uint32_t(count > 0 ? count : 0), topology, outChunk);
+    t_NotedFences = nullptr;
+    reader.Release();
+    m_CompletionSemaphore.Signal();
+}
+
 void GfxDeviceWorker::AdvanceCpuFence()
 {
     uint32_t next = m_CpuFence.load(std::memory_order_relaxed) + 1;
@@ -458,6 +550,12 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
                 device.GfxDevice::ScheduleGeometryJobs(job, m_GeometryJobs.data(), uint32_t(m_GeometryJobs.size()));
             break;
         }
+        case kGfxCmd_ScheduleGeometryJobsTempMemory:
+            ReplayTempMemoryJobs(reader);
+            break;
+        case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
+            ReplayDynamicVBOJobs(reader);
+            break;
         case kGfxCmd_EndDynamicBatch:
             device.EndDynamicBatch(reader.Read<int32_t>());
             break;
@@ -712,7 +810,10 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         }
         case kGfxCmd_GenerateMips:
-            device.GenerateMips(TextureID(uint32_t(reader.ReadAligned<uint64_t>())));
+            device.GenerateSurfaceMips(ReadRealSurface(reader));
+            break;
+        case kGfxCmd_GenerateTextureMips:
+            device.GenerateMips(TextureID(reader.Read<uint32_t>()));
             break;
         case kGfxCmd_CopyTextureElement:
         {
@@ -1043,6 +1144,85 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             RenderSurfaceBase* surface = ReadRealSurface(reader);
             const float widthScale = reader.Read<float>();
             device.ScaleRenderSurface(surface, widthScale, reader.Read<float>());
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetColorSurfaceOption:
+        case kGfxCmd_SetDepthSurfaceOption:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const bool enable = reader.ReadBool();
+            if (id == kGfxCmd_SetColorSurfaceOption)
+                device.SetColorSurfaceOption(surface, enable);
+            else
+                device.SetDepthSurfaceOption(surface, enable);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceParamsA:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const int32_t first = reader.Read<int32_t>();
+            const int32_t second = reader.Read<int32_t>();
+            const bool flag = reader.ReadBool();
+            device.SetRenderSurfaceParamsA(surface, first, second, flag, reader.Read<int32_t>());
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceParamsB:
+        {
+            RenderSurfaceBase* surface = ReadRealSurface(reader);
+            const bool flag = reader.ReadBool();
+            const int32_t first = reader.Read<int32_t>();
+            const int32_t second = reader.Read<int32_t>();
+            const bool secondFlag = reader.ReadBool();
+            device.SetRenderSurfaceParamsB(surface, flag, first, second, secondFlag, reader.Read<int32_t>());
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceFlags:
+        {
+            const ClientRenderSurfaces::SurfaceFlagsCell cell = reader.ReadAligned<ClientRenderSurfaces::SurfaceFlagsCell>();
+            device.SetRenderSurfaceFlags(ClientRenderSurfaces::Backing(static_cast<RenderSurfaceBase*>(reinterpret_cast<void*>(uintptr_t(cell.surface)))),
+                                         cell.flags);
+            break;
+        }
+        case kGfxCmd_UpdateRenderSurface:
+        {
+            // The backing surface takes the description the command carries, then the device
+            // shares the storage under the surface's texture id.
+            RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(reader.ReadPointer());
+            const TextureID previous = TextureID(uint32_t(reader.Read<int32_t>()));
+            const RenderSurfaceBase description = reader.ReadAligned<RenderSurfaceBase>();
+            ClientRenderSurface* proxy = ClientRenderSurfaces::AsProxy(surface);
+            RenderSurfaceBase* real = proxy != nullptr ? ClientRenderSurfaces::RefreshBacking(*proxy, description) : surface;
+            if (real != nullptr)
+                device.AliasRenderSurfacePlatform(real, previous);
+            break;
+        }
+        case kGfxCmd_ResyncStateFromContext:
+        case kGfxCmd_ReconfigureBackBuffer:
+        {
+            const bool resync = id == kGfxCmd_ResyncStateFromContext;
+            if (resync)
+                reader.ReadPointer();  // the context cell: the device's current context
+            const int32_t value = resync ? 0 : reader.Read<int32_t>();
+            ClientRenderSurface* color = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            ClientRenderSurface* depth = static_cast<ClientRenderSurface*>(reader.ReadPointer());
+            if (resync)
+                device.ResyncStateFromContext();
+            else
+                device.ReconfigureBackBuffer(value);
+            // The client's back-buffer proxies stand for what the real device has now.
+            if (color != nullptr)
+                color->realSurface = device.GetBackBufferColorSurface();
+            if (depth != nullptr)
+                depth->realSurface = device.GetBackBufferDepthSurface();
+            if (resync)
+            {
+                reader.Release();
+                m_CompletionSemaphore.Signal();
+            }
             break;
         }
         case kGfxCmd_SetBackBufferSurfaces:
@@ -1090,6 +1270,17 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             device.SetRenderTargets(setup);
             break;
         }
+        case kGfxCmd_BeginRenderPass:
+            ReplayRenderPass(reader);
+            break;
+        case kGfxCmd_NextSubPass:
+            device.NextSubPass();
+            reader.Release();
+            break;
+        case kGfxCmd_EndRenderPass:
+            device.EndRenderPass();
+            reader.Release();
+            break;
         case kGfxCmd_CreateAsyncReadbackData:
         {
             ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(reader.ReadPointer());

@@ -27,6 +27,15 @@ struct GpuProgramCreateRequest
     PlatformSemaphore done;
 };
 
+// Where the worker puts the fences of geometry jobs it scheduled for the client (in the order the
+// schedule reported them), while the client waits; the client then tells its caller of them.
+struct GeometryJobFences
+{
+    JobFence* fences = nullptr;
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+};
+
 // The other end of the device client's command stream: it owns the real device (and destroys
 // it), reads commands one by one and replays each on the real device with the payload's values.
 // It answers the client through three semaphores: completion (a command the client waits for has
@@ -111,6 +120,13 @@ private:
     void ReplayTempConstantBuffers(GfxCommandReader& reader);
     // The programs and parameter streams of a shader bind, passed to the real device.
     void ReplayShaderBind(GfxCommandReader& reader);
+    // A native render pass through the real device's validating entry, over its own surfaces.
+    void ReplayRenderPass(GfxCommandReader& reader);
+    // Geometry jobs into temporary memory or a dynamic-buffer chunk, scheduled through the real
+    // device's table; their fences go to the waiting client.
+    void ReplayTempMemoryJobs(GfxCommandReader& reader);
+    void ReplayDynamicVBOJobs(GfxCommandReader& reader);
+    static void NoteScheduledFence(const JobFence& fence, void* userData);
 
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
@@ -137,7 +153,12 @@ private:
     dynamic_array<uint64_t> m_TempBlocks{kMemGfxThread};
     // The records of a geometry-job schedule.
     dynamic_array<GeometryJobInstruction> m_GeometryJobs{kMemGfxThread};
+    dynamic_array<GeometryJobTempInstruction> m_TempMemoryJobs{kMemGfxThread};
     // The buffers, then the bindings, of a constant-buffer bind.
     dynamic_array<int32_t> m_ConstantBufferCells{kMemGfxThread};
     AtomicQueue* m_ProgramRequests;
+    // The subpasses, their attachment indices and the attachments of a render pass.
+    dynamic_array<RenderSubPass> m_PassSubPasses{kMemGfxThread};
+    dynamic_array<int32_t> m_PassIndices{kMemGfxThread};
+    dynamic_array<RenderPassAttachment> m_PassAttachments{kMemGfxThread};
 };

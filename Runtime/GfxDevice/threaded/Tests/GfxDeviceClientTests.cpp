@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -1539,6 +1540,29 @@ const EquivalenceCase kEquivalenceCases[] = {
          d.DestroyRenderSurface(&resolved);
          d.DestroyRenderSurface(&depth);
      }},
+    {"SurfaceSettings", 3,
+     [](GfxDevice& d) {
+         RenderSurfaceBase* color = d.CreateRenderColorSurface(TextureID(9531), 16, 8, 1, 1, 0, 0, 0);
+         RenderSurfaceBase* depth = d.CreateRenderDepthSurface(TextureID(9532), 16, 8, 1, 1, 2, 0, 0);
+         d.SetColorSurfaceOption(color, true);
+         d.SetDepthSurfaceOption(depth, false);
+         d.SetRenderSurfaceParamsA(color, 3, -4, true, 0x3F000000);
+         d.SetRenderSurfaceParamsB(depth, true, 5, 6, false, -7);
+         d.SetRenderSurfaceFlags(color, 0x104);
+         d.GenerateSurfaceMips(color);
+         // Storage shared under a second texture id: the copy is described, then updated.
+         RenderSurfaceBase* alias = d.CreateAliasRenderSurface(TextureID(9533), color);
+         d.DestroyRenderSurface(&alias);
+         d.DestroyRenderSurface(&color);
+         d.DestroyRenderSurface(&depth);
+     }},
+    {"BackBuffer", 0,
+     [](GfxDevice& d) {
+         EXPECT_TRUE(d.ReconfigureBackBuffer(2));
+         d.ResyncStateFromContext();
+         d.SetBackBufferActive();
+         d.Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+     }},
     {"Frame", 0,
      [](GfxDevice& d) {
          d.BeginFrame();
@@ -1590,5 +1614,325 @@ TEST(ThreadedClientEquivalence, EveryOperationLeavesTheDirectCallsInEveryMode)
             EXPECT_EQ(real->CallsText(), direct);
             client.ReleaseThreadOwnership();
         }
+    }
+}
+
+namespace
+{
+// A device whose back buffer changes size when it is rebuilt or its context is taken up again, as
+// a shell's does when its drawable changes.
+class ResizingBackBufferDevice : public RecordingGfxDevice
+{
+public:
+    bool ReconfigureBackBuffer(int value) override
+    {
+        RecordingGfxDevice::ReconfigureBackBuffer(value);
+        SetBackBufferSize(value, value / 2);
+        return true;
+    }
+    void ResyncStateFromContext() override
+    {
+        RecordingGfxDevice::ResyncStateFromContext();
+        SetBackBufferSize(48, 24);
+    }
+};
+}
+
+// The back-buffer records the client hands out follow the real device's back buffer through a
+// resynchronisation (which the client waits for) and a rebuild (which it does not); a target set
+// on them reaches the real back buffer in every mode.
+TEST(ClientRenderSurfaces, BackBufferRecordsFollowAResyncAndARebuildOfTheRealBackBuffer)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ResizingBackBufferDevice* real = ZELKO_NEW(ResizingBackBufferDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        EXPECT_EQ(client.GetBackBufferColorSurface(), nullptr) << "the real device has no back buffer yet";
+        client.ResyncStateFromContext();
+        RenderSurfaceBase* color = client.GetBackBufferColorSurface();
+        ASSERT_NE(color, nullptr);
+        EXPECT_NE(color->isClientSurface, 0);
+        EXPECT_EQ(color->width, 48u);
+        EXPECT_EQ(client.GetBackBufferDepthSurface()->height, 24u);
+        client.SetBackBufferActive();
+        EXPECT_TRUE(client.IsRenderingToBackBuffer());
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 48);
+
+        EXPECT_TRUE(client.ReconfigureBackBuffer(64));
+        // A bracket is where the client learns what the worker did since.
+        client.AcquireThreadOwnership();
+        client.ReleaseThreadOwnership();
+        EXPECT_EQ(client.GetBackBufferColorSurface(), color) << "the same record, described anew";
+        EXPECT_EQ(color->width, 64u);
+        EXPECT_EQ(color->height, 32u);
+        client.SetBackBufferActive();
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CountCalls("ResyncStateFromContext"), 1);
+        EXPECT_EQ(real->CountCalls("ReconfigureBackBuffer"), 1);
+        const std::vector<RecordingGfxDevice::Call> targets = real->FindCalls("SetRenderTargetsImpl");
+        ASSERT_FALSE(targets.empty());
+        EXPECT_NE(targets.back().args.find("color 64x32"), std::string::npos) << targets.back().args;
+        client.ReleaseThreadOwnership();
+    }
+}
+
+// Wrappers are client records in front of surfaces the client did not make: the description
+// copied, the surface behind, the caller's value, no usage; freeing clears the caller's pointer.
+TEST(ClientRenderSurfaces, WrappersStandInFrontOfAnotherDevicesSurface)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, false);
+    ClientDeviceScope scope(client);
+    RenderSurfaceBase* wrapper = client.AllocSurfaceWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->width, 0u);
+    EXPECT_EQ(wrapper->samples, 1u);
+    EXPECT_EQ(wrapper->dimension, 2);
+    EXPECT_NE(wrapper->isClientSurface, 0);
+    RenderSurfaceBase surface = {};
+    surface.width = 20;
+    surface.height = 10;
+    surface.textureID = TextureID(77);
+    static_cast<ClientRenderSurface*>(wrapper)->usageMark = kSurfaceUsageDrawn;
+    client.InitSurfaceWrapper(&wrapper, &surface, 5);
+    const ClientRenderSurface* proxy = static_cast<const ClientRenderSurface*>(wrapper);
+    EXPECT_EQ(proxy->width, 20u);
+    EXPECT_EQ(proxy->textureID, TextureID(77));
+    EXPECT_EQ(proxy->realSurface, &surface);
+    EXPECT_EQ(proxy->extraValue, 5);
+    EXPECT_EQ(proxy->usageMark, kSurfaceUsageNone);
+    EXPECT_NE(proxy->isClientSurface, 0);
+    EXPECT_EQ(ClientRenderSurfaces::Backing(wrapper), &surface);
+    client.FreeSurfaceWrapper(&wrapper);
+    EXPECT_EQ(wrapper, nullptr);
+    client.FreeSurfaceWrapper(&wrapper);
+}
+
+namespace
+{
+// A two-subpass pass over a colour, a second colour read as input by the second subpass, and
+// depth; what the targets answer inside it is noted into the device's own log line.
+void RunSamplePass(GfxDevice& device, std::string& answers)
+{
+    RenderSurfaceBase* color = device.CreateRenderColorSurface(TextureID(9541), 32, 16, 1, 1, 0, 0, 0);
+    RenderSurfaceBase* gbuffer = device.CreateRenderColorSurface(TextureID(9542), 32, 16, 1, 1, 0, 0, 0);
+    RenderSurfaceBase* depth = device.CreateRenderDepthSurface(TextureID(9543), 32, 16, 1, 1, 2, 0, 0);
+    RenderPassAttachment attachments[3] = {};
+    attachments[0] = RenderPassAttachment{color, kGfxLoadActionClear, kGfxStoreActionStore, {0.5f, 0.25f, 0.0f, 1.0f}, 0};
+    attachments[1] = RenderPassAttachment{gbuffer, kGfxLoadActionDontCare, kGfxStoreActionDontCare, {}, 0};
+    attachments[2] = RenderPassAttachment{depth, kGfxLoadActionClear, kGfxStoreActionDontCare, {1.0f, 0.0f, 0.0f, 0.0f}, 0};
+    const int32_t first[2] = {0, 1};
+    const int32_t second[1] = {0};
+    const int32_t input[1] = {1};
+    const RenderSubPass subpasses[2] = {{nullptr, 0, first, 2, 0}, {input, 1, second, 1, 1}};
+    device.BeginRenderPass(RenderPassSetup{attachments, 3, subpasses, 2, 2});
+    answers += std::to_string(device.GetActiveRenderTargetCount()) + " " + std::to_string(device.GetActiveRenderColorSurface(1) == gbuffer);
+    device.NextSubPass();
+    answers += " " + std::to_string(device.GetActiveRenderTargetCount()) + " " + std::to_string(device.GetActiveRenderDepthSurface() == depth);
+    device.EndRenderPass();
+    device.DestroyRenderSurface(&color);
+    device.DestroyRenderSurface(&gbuffer);
+    device.DestroyRenderSurface(&depth);
+}
+}
+
+// Render passes on a device without native passes are the client's own emulation (target set-ups
+// and clears, recorded or forwarded); with native passes they travel whole as the three pass
+// commands and reach the real device as passes. Either way every mode leaves the direct calls,
+// and the targets answer the subpass's attachments inside the pass.
+TEST(ClientRenderSurfaces, RenderPassesAreEmulatedOnTheClientOrSentWholeToANativeDevice)
+{
+    for (bool native : {false, true})
+    {
+        SCOPED_TRACE(native ? "native" : "emulated");
+        GraphicsCapsScope caps;
+        caps.Caps().hasNativeRenderPasses = native;
+        std::string direct, directAnswers;
+        {
+            RecordingGfxDevice device;
+            GfxDeviceScope scope(device);
+            RunSamplePass(device, directAnswers);
+            device.FinishRendering();
+            direct = device.CallsText();
+        }
+        EXPECT_EQ(directAnswers, "2 1 1 1");
+        EXPECT_EQ(direct.find("BeginRenderPass(") != std::string::npos, native) << direct;
+        EXPECT_EQ(direct.find("flags 32") != std::string::npos, !native) << direct;
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+            RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+            GfxDeviceClient client(real, threaded);
+            ClientDeviceScope scope(client);
+            std::string answers;
+            RunSamplePass(client, answers);
+            client.FinishRendering();
+            EXPECT_EQ(answers, directAnswers);
+            client.AcquireThreadOwnership();
+            EXPECT_EQ(real->CallsText(), direct);
+            client.ReleaseThreadOwnership();
+        }
+    }
+}
+
+// A dynamically scaled target reports its scaled size (rounded up) from the client's own record,
+// and the real surface hears of the scale, in every mode; a plain surface keeps its size.
+TEST(ClientRenderSurfaces, AScaledTargetReportsItsSizeTimesTheScaleRoundedUp)
+{
+    GraphicsCapsScope caps;
+    struct ScaleReset
+    {
+        ~ScaleReset() { GetRenderTargetScaler().SetScale(1.0f, 1.0f); }
+    } reset;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        RenderSurfaceBase* scaled = client.CreateRenderColorSurface(TextureID(9551), 101, 33, 1, 1, 0, 0, kSurfaceCreateDynamicScale);
+        RenderSurfaceBase* plain = client.CreateRenderColorSurface(TextureID(9552), 101, 33, 1, 1, 0, 0, 0);
+        GetRenderTargetScaler().SetScale(0.5f, 0.25f);
+        client.SetRenderTargets(OneTarget(scaled, nullptr, 0));
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 51);
+        EXPECT_EQ(client.GetCurrentTargetHeight(), 9);
+        client.SetRenderTargets(OneTarget(plain, nullptr, 0));
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 101);
+        client.DestroyRenderSurface(&scaled);
+        client.DestroyRenderSurface(&plain);
+        GetRenderTargetScaler().SetScale(1.0f, 1.0f);
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        const std::vector<RecordingGfxDevice::Call> scales = real->FindCalls("ScaleRenderSurface");
+        ASSERT_EQ(scales.size(), 1u) << "the change alone: destruction restores nothing, the reset finds no surface";
+        EXPECT_EQ(scales[0].args, "color 101x33, 0.5, 0.25");
+        EXPECT_EQ(real->FindCalls("SetDynamicScaleRecord").back().args, "1, 1, 0");
+        client.ReleaseThreadOwnership();
+    }
+    LogCapture log;
+    GetRenderTargetScaler().SetScale(0.0f, 1.0f);
+    EXPECT_EQ(log.Text(), "RenderTargetScaler: scale factors must be positive and finite\n");
+    EXPECT_EQ(GetRenderTargetScaler().GetWidthScale(), 1.0f);
+}
+
+namespace
+{
+// What the geometry-job callbacks saw: on which thread the caller heard of each fence, and what
+// the jobs were handed.
+struct JobNotes
+{
+    static JobNotes& Get()
+    {
+        static JobNotes notes;
+        return notes;
+    }
+    std::vector<JobFence> fences;
+    int heardElsewhere = 0;
+    pthread_t caller = pthread_self();
+};
+
+void HearFence(const JobFence& fence, void*)
+{
+    JobNotes& notes = JobNotes::Get();
+    notes.fences.push_back(fence);
+    if (!pthread_equal(pthread_self(), notes.caller))
+        ++notes.heardElsewhere;
+}
+
+// A temporary-memory job: fills the 16 bytes its slot names with 0x5A.
+void FillTempMemory(void* memoryOut)
+{
+    void* memory = *static_cast<void**>(memoryOut);
+    if (memory != nullptr)
+        memset(memory, 0x5A, 16);
+}
+
+struct ChunkJobs
+{
+    DynamicVBOGeometryJob jobs[2];
+    std::atomic<int> ran{0};
+    std::atomic<int> combined{0};
+};
+
+void FillChunkJob(void* userData, unsigned index)
+{
+    ChunkJobs& batch = *static_cast<ChunkJobs*>(userData);
+    if (batch.jobs[index].vertexData != nullptr)
+        memset(batch.jobs[index].vertexData, int(0x30 + index), batch.jobs[index].vertexCount * batch.jobs[index].vertexStride);
+    ++batch.ran;
+}
+
+void CombineChunkJobs(void* userData)
+{
+    ++static_cast<ChunkJobs*>(userData)->combined;
+}
+}
+
+// Geometry jobs into temporary memory and into a dynamic-buffer chunk: threaded, the worker
+// schedules them on the real device while the caller waits (no hand-over), the caller's records
+// are filled as a direct schedule fills them, and the caller hears of each fence on its own
+// thread; the temporary memory reaches its compute buffer when the job completes.
+TEST(ClientResources, TempMemoryAndChunkJobsAreScheduledByTheWorkerAndReportedToTheCaller)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        JobNotes& notes = JobNotes::Get();
+        notes = JobNotes();
+        OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        GfxBufferDesc desc;
+        desc.size = 16;
+        desc.target = 0x10;
+        desc.stride = 4;
+        GfxBuffer* compute = client.CreateBuffer(desc);
+        const int handOvers = real->acquires.load();
+
+        void* slots[2] = {};
+        GeometryJobTempInstruction temp[2];
+        temp[0] = GeometryJobTempInstruction{21, &slots[0], compute, 16};
+        // No compute buffer: the schedule takes no memory and reports no fence for it.
+        temp[1] = GeometryJobTempInstruction{22, &slots[1], nullptr, 16};
+        client.ScheduleGeometryJobsTempMemory(&FillTempMemory, &HearFence, temp, 2);
+        EXPECT_NE(slots[0], nullptr) << "the memory's address is the caller's once the call returns";
+        EXPECT_EQ(slots[1], nullptr);
+        ASSERT_EQ(notes.fences.size(), 1u);
+
+        ChunkJobs batch;
+        batch.jobs[0].vertexCount = 3;
+        batch.jobs[0].vertexStride = 8;
+        batch.jobs[1].vertexCount = 2;
+        batch.jobs[1].vertexStride = 8;
+        GeometryJobChunk chunk;
+        client.ScheduleDynamicVBOGeometryJobs(&FillChunkJob, &CombineChunkJobs, &HearFence, &batch, batch.jobs, 2, kDynamicVBOTriangles, &chunk);
+        EXPECT_NE(chunk.device, nullptr);
+        EXPECT_NE(batch.jobs[0].vertexData, nullptr);
+        EXPECT_NE(batch.jobs[1].vertexData, nullptr);
+        ASSERT_EQ(notes.fences.size(), 2u);
+        EXPECT_EQ(notes.heardElsewhere, 0);
+        for (JobFence& fence : notes.fences)
+            SyncFence(fence);
+        EXPECT_EQ(batch.ran.load(), 2);
+        EXPECT_EQ(batch.combined.load(), 1);
+        EXPECT_EQ(real->acquires.load(), handOvers) << "no hand-over for either schedule";
+
+        client.CompleteGeometryJob(21);
+        client.CompleteAllGeometryJobs();
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        const std::vector<uint8_t>& bytes = real->GetBuffer(compute)->bytes;
+        ASSERT_GE(bytes.size(), 16u);
+        EXPECT_EQ(bytes[0], 0x5A);
+        EXPECT_EQ(bytes[15], 0x5A);
+        EXPECT_FALSE(real->GetGeometryJobTable().IsJobInUse(21));
+        client.ReleaseThreadOwnership();
+        client.DeleteBuffer(compute);
     }
 }

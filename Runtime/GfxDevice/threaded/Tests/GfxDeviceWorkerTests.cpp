@@ -4,10 +4,15 @@
 #include <thread>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
+#include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -91,6 +96,82 @@ private:
     bool IsMainThreadHere() const { return pthread_equal(pthread_self(), m_MainThread) != 0; }
 };
 
+// The writer of one round-trip case: it notes each id it writes, and it names the device the
+// worker replays onto, for the cases whose commands name that device's objects.
+class CaseWriter : public GfxCommandWriter
+{
+public:
+    CaseWriter(ThreadedStreamBuffer& stream, RecordingGfxDevice& replayDevice, std::set<uint32_t>& written)
+        : GfxCommandWriter(stream), device(replayDevice), m_Written(written)
+    {
+    }
+    void WriteCommand(GfxCommand id)
+    {
+        m_Written.insert(id);
+        GfxCommandWriter::WriteCommand(id);
+    }
+    RecordingGfxDevice& device;
+
+private:
+    std::set<uint32_t>& m_Written;
+};
+
+GfxBuffer* SmallBuffer(GfxDevice& device, int target)
+{
+    GfxBufferDesc desc;
+    desc.size = 32;
+    desc.target = target;
+    desc.stride = 16;
+    return device.CreateBuffer(desc);
+}
+
+const uint8_t kCaseBytes[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
+void NoCaseEvent(int, void*) {}
+void NoIssuedCaseEvent(int) {}
+
+// A proxy the worker makes the surface of, as the client hands it out, and the direct device's
+// surface of the same description.
+ClientRenderSurface* WriteMadeProxy(CaseWriter& w, bool isColor, uint32_t width, uint32_t height)
+{
+    ClientRenderSurface* proxy = ClientRenderSurfaces::AllocProxy(isColor, kMemGfxThread);
+    proxy->width = width;
+    proxy->height = height;
+    w.WriteCommand(kGfxCmd_AllocRenderSurface);
+    w.WritePointer(proxy);
+    w.WriteBool(isColor);
+    w.WriteCommand(isColor ? kGfxCmd_CreateColorRenderSurfacePlatform : kGfxCmd_CreateDepthRenderSurfacePlatform);
+    w.WriteAligned(ClientRenderSurfaces::SurfaceCreationCell{0, 0, uint64_t(reinterpret_cast<uintptr_t>(proxy))});
+    w.WriteAligned(static_cast<const RenderSurfaceBase&>(*proxy));
+    return proxy;
+}
+
+void WriteFreedProxy(CaseWriter& w, ClientRenderSurface* proxy)
+{
+    w.WriteCommand(kGfxCmd_DestroyRenderSurfacePlatform);
+    w.WritePointer(proxy);
+    w.WriteCommand(kGfxCmd_DeallocRenderSurface);
+    w.WritePointer(proxy);
+}
+
+RenderSurfaceBase* MadeSurface(GfxDevice& d, bool isColor, uint32_t width, uint32_t height)
+{
+    RenderSurfaceBase* surface = d.AllocRenderSurface(isColor);
+    surface->width = width;
+    surface->height = height;
+    if (isColor)
+        d.CreateColorRenderSurfacePlatform(surface, 0);
+    else
+        d.CreateDepthRenderSurfacePlatform(surface, 0);
+    return surface;
+}
+
+void FreeSurface(GfxDevice& d, RenderSurfaceBase* surface)
+{
+    d.DestroyRenderSurfacePlatform(surface);
+    d.DeallocRenderSurface(surface);
+}
+
 void WriteRect(GfxCommandWriter& writer, int x, int y, int width, int height)
 {
     writer.Write(GfxDisplayRect{x, y, width, height});
@@ -128,19 +209,19 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
     struct Case
     {
         const char* name;
-        std::function<void(GfxCommandWriter&)> write;
+        std::function<void(CaseWriter&)> write;
         std::function<void(GfxDevice&)> call;
     };
     const Case cases[] = {
-        {"InvalidateState", [](GfxCommandWriter& w) { w.WriteCommand(kGfxCmd_InvalidateState); }, [](GfxDevice& d) { d.InvalidateState(); }},
+        {"InvalidateState", [](CaseWriter& w) { w.WriteCommand(kGfxCmd_InvalidateState); }, [](GfxDevice& d) { d.InvalidateState(); }},
         {"SetMaxBufferedFrames",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetMaxBufferedFrames);
              w.Write<int32_t>(3);
          },
          [](GfxDevice& d) { d.SetMaxBufferedFrames(3); }},
         {"Clear",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_Clear);
              w.Write<uint32_t>(kGfxClearColor);
              const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
@@ -150,31 +231,31 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
          },
          [](GfxDevice& d) { d.Clear(kGfxClearColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 0.5f, 7); }},
         {"SetUserBackfaceMode",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetUserBackfaceMode);
              w.WriteBool(true);
          },
          [](GfxDevice& d) { d.SetUserBackfaceMode(true); }},
         {"SetForceCullMode",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetForceCullMode);
              w.Write<int32_t>(2);
          },
          [](GfxDevice& d) { d.SetForceCullMode(2); }},
         {"SetInvertProjectionMatrix",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
              w.Write<uint32_t>(1);
          },
          [](GfxDevice& d) { d.SetInvertProjectionMatrix(true); }},
         {"SetSRGBWrite",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetSRGBWrite);
              w.WriteBool(true);
          },
          [](GfxDevice& d) { d.SetSRGBWrite(true); }},
         {"matrices",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetWorldMatrix);
              WriteMatrix(w, SampleMatrix(1.0f));
              w.WriteCommand(kGfxCmd_SetViewMatrix);
@@ -190,7 +271,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.UpdateViewProjectionMatrix();
          }},
         {"viewport and scissor",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetViewport);
              WriteRect(w, 1, 2, 300, 200);
              w.WriteCommand(kGfxCmd_SetScissorRect);
@@ -203,7 +284,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.DisableScissor();
          }},
         {"stereo",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetStereoMatrix);
              w.Write<int32_t>(1);
              w.Write<int32_t>(kStereoMatrixKind4);
@@ -235,7 +316,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.SetStereoScissorRects(rects);
          }},
         {"textures",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetTextures);
              w.Write<int32_t>(int32_t(kShaderFragment));
              w.Write<int32_t>(2);
@@ -267,7 +348,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.DeleteTexture(TextureID(31));
          }},
         {"batches and geometry jobs",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_AddBatchStatistic);
              w.WriteCommand(kGfxCmd_CompleteGeometryJob);
              w.Write<uint32_t>(5);
@@ -279,7 +360,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.GfxDevice::CompleteAllGeometryJobs();
          }},
         {"draw",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              VertexStreamSource streams[2];
              streams[0].stride = 24;
              streams[1].stride = 12;
@@ -309,7 +390,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.DrawBuffers(nullptr, streams, 2, ranges, 2, nullptr, 5);
          }},
         {"constant-buffer and instancing-buffer binds",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetConstantBuffers);
              w.WriteAligned<uint64_t>(2);
              for (uint64_t cell : {7, 9, 0, 3})
@@ -329,7 +410,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.SetInstancingConstantBuffers(&declared, &replacement, 1, 16);
          }},
         {"kept setters",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetGlobalDepthBias);
              w.Write<float>(0.5f);
              w.Write<float>(1.5f);
@@ -345,7 +426,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.SetBuiltinMatrixParam(kShaderMatView, SampleMatrix(3.0f));
          }},
         {"world matrix with its type and with its inverse",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_SetWorldMatrixWithInverse);
              w.WriteBool(false);
              w.Write<int32_t>(4);
@@ -361,7 +442,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.SetWorldMatrixWithInverse(SampleMatrix(6.0f), SampleMatrix(-6.0f), 0);
          }},
         {"shader bind with a stream, property sheet, parameters",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              static GpuProgram program;
              w.WriteCommand(kGfxCmd_SetShadersMainThread);
              for (int s = 0; s < kShaderTypeCount; ++s)
@@ -394,7 +475,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.DestroyGpuProgramParameters(nullptr);
          }},
         {"frame",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_BeginFrame);
              w.WriteCommand(kGfxCmd_ResetFrameStats);
              w.WriteCommand(kGfxCmd_BeginFrameStats);
@@ -415,7 +496,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.Flush();
          }},
         {"SurfaceLifeCycle",
-         [](GfxCommandWriter& w) {
+         [](CaseWriter& w) {
              // A proxy as the client hands it out; the worker makes, uses and frees what it stands for.
              ClientRenderSurface* proxy = ClientRenderSurfaces::AllocProxy(true, kMemGfxThread);
              proxy->width = 8;
@@ -479,14 +560,533 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
                  d.DeallocRenderSurface(s);
              }
          }},
+        {"barrier, wireframe, a dynamic batch ended with none open",
+         [](CaseWriter& w) {
+             w.WriteCommand(kGfxCmd_EndDynamicBatch);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_BlendBarrier);
+             w.WriteCommand(kGfxCmd_SetWireframe);
+             w.WriteBool(true);
+         },
+         [](GfxDevice& d) {
+             d.EndDynamicBatch(0);
+             d.BlendBarrier();
+             d.SetWireframe(true);
+         }},
+        {"state objects made into the client's records and set from them",
+         [](CaseWriter& w) {
+             static ClientBlendState blend;
+             static ClientDepthState depth;
+             static ClientStencilState stencil;
+             static ClientRasterState raster;
+             blend.sourceState.targets[0].writeMask = 7;
+             depth.sourceState.depthWrite = 0;
+             stencil.sourceState.stencilEnable = 1;
+             raster.sourceState.cullMode = 1;
+             const GfxCommand creates[4] = {kGfxCmd_CreateBlendState, kGfxCmd_CreateDepthState, kGfxCmd_CreateStencilState, kGfxCmd_CreateRasterState};
+             const void* records[4] = {&blend, &depth, &stencil, &raster};
+             for (int i = 0; i < 4; ++i)
+             {
+                 w.WriteCommand(creates[i]);
+                 w.WritePointer(records[i]);
+             }
+             w.WriteCommand(kGfxCmd_SetBlendState);
+             w.WritePointer(&blend);
+             w.WriteCommand(kGfxCmd_SetDepthState);
+             w.WritePointer(&depth);
+             w.WriteCommand(kGfxCmd_SetStencilState);
+             w.WritePointer(&stencil);
+             w.Write<int32_t>(5);
+             w.WriteCommand(kGfxCmd_SetRasterState);
+             w.WritePointer(&raster);
+         },
+         [](GfxDevice& d) {
+             GfxBlendState blend = {};
+             blend.targets[0].writeMask = 7;
+             GfxDepthState depth = {};
+             depth.depthWrite = 0;
+             GfxStencilState stencil = {};
+             stencil.stencilEnable = 1;
+             GfxRasterState raster = {};
+             raster.cullMode = 1;
+             const DeviceBlendState* b = d.CreateBlendState(blend);
+             const DeviceDepthState* z = d.CreateDepthState(depth);
+             const DeviceStencilState* st = d.CreateStencilState(stencil);
+             const DeviceRasterState* r = d.CreateRasterState(raster);
+             d.SetBlendState(b);
+             d.SetDepthState(z);
+             d.SetStencilState(st, 5);
+             d.SetRasterState(r);
+         }},
+        {"UpdateConstantBuffer with and without data",
+         [](CaseWriter& w) {
+             w.WriteCommand(kGfxCmd_UpdateConstantBuffer);
+             w.WriteAligned<uint64_t>(3);
+             w.Write<uint64_t>(20);
+             w.WriteDataBlock(kCaseBytes, 20, false);
+             w.WriteCommand(kGfxCmd_UpdateConstantBuffer);
+             w.WriteAligned<uint64_t>(4);
+             w.Write<uint64_t>(0);
+         },
+         [](GfxDevice& d) {
+             d.UpdateConstantBuffer(3, kCaseBytes, 20);
+             d.UpdateConstantBuffer(4, nullptr, 0);
+         }},
+        {"surface settings, updates and mips",
+         [](CaseWriter& w) {
+             ClientRenderSurface* color = WriteMadeProxy(w, true, 16, 8);
+             ClientRenderSurface* depth = WriteMadeProxy(w, false, 16, 8);
+             w.WriteCommand(kGfxCmd_SetColorSurfaceOption);
+             w.WritePointer(color);
+             w.WriteBool(true);
+             w.WriteCommand(kGfxCmd_SetDepthSurfaceOption);
+             w.WritePointer(depth);
+             w.WriteBool(false);
+             w.WriteCommand(kGfxCmd_SetRenderSurfaceParamsA);
+             w.WritePointer(color);
+             w.Write<int32_t>(3);
+             w.Write<int32_t>(-4);
+             w.WriteBool(true);
+             w.Write<int32_t>(9);
+             w.WriteCommand(kGfxCmd_SetRenderSurfaceParamsB);
+             w.WritePointer(depth);
+             w.WriteBool(true);
+             w.Write<int32_t>(5);
+             w.Write<int32_t>(6);
+             w.WriteBool(false);
+             w.Write<int32_t>(-7);
+             w.WriteCommand(kGfxCmd_SetRenderSurfaceFlags);
+             w.WriteAligned(ClientRenderSurfaces::SurfaceFlagsCell{uint64_t(reinterpret_cast<uintptr_t>(color)), 0x104, 0});
+             w.WriteCommand(kGfxCmd_GenerateMips);
+             w.WritePointer(color);
+             w.WriteCommand(kGfxCmd_GenerateTextureMips);
+             w.Write<uint32_t>(41);
+             // The description travels with the update: the worker's surface takes texture id 42.
+             color->textureID = TextureID(42);
+             w.WriteCommand(kGfxCmd_UpdateRenderSurface);
+             w.WritePointer(color);
+             w.Write<int32_t>(41);
+             w.WriteAligned(static_cast<const RenderSurfaceBase&>(*color));
+             color->textureID = TextureID(0);
+             w.WriteCommand(kGfxCmd_DiscardContents);
+             w.WritePointer(color);
+             WriteFreedProxy(w, color);
+             WriteFreedProxy(w, depth);
+         },
+         [](GfxDevice& d) {
+             RenderSurfaceBase* color = MadeSurface(d, true, 16, 8);
+             RenderSurfaceBase* depth = MadeSurface(d, false, 16, 8);
+             d.SetColorSurfaceOption(color, true);
+             d.SetDepthSurfaceOption(depth, false);
+             d.SetRenderSurfaceParamsA(color, 3, -4, true, 9);
+             d.SetRenderSurfaceParamsB(depth, true, 5, 6, false, -7);
+             d.SetRenderSurfaceFlags(color, 0x104);
+             d.GenerateSurfaceMips(color);
+             d.GenerateMips(TextureID(41));
+             color->textureID = TextureID(42);
+             d.AliasRenderSurfacePlatform(color, TextureID(41));
+             d.DiscardContents(&color);
+             FreeSurface(d, color);
+             FreeSurface(d, depth);
+         }},
+        {"resolves and grabs",
+         [](CaseWriter& w) {
+             ClientRenderSurface* color = WriteMadeProxy(w, true, 8, 8);
+             ClientRenderSurface* other = WriteMadeProxy(w, true, 8, 8);
+             ClientRenderSurface* depth = WriteMadeProxy(w, false, 8, 8);
+             w.WriteCommand(kGfxCmd_ResolveColorSurface);
+             w.WritePointer(color);
+             w.WritePointer(other);
+             w.WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+             w.WritePointer(color);
+             w.WritePointer(depth);
+             w.WriteCommand(kGfxCmd_GrabIntoRenderTexture);
+             w.WritePointer(other);
+             w.WritePointer(nullptr);
+             const int32_t rect[4] = {1, 2, 3, 4};
+             w.WriteArray(rect, 4);
+             w.WriteCommand(kGfxCmd_SetRenderSurfaceName);
+             w.WritePointer(other);
+             w.WriteString("Grab");
+             for (ClientRenderSurface* p : {color, other, depth})
+                 WriteFreedProxy(w, p);
+         },
+         [](GfxDevice& d) {
+             RenderSurfaceBase* color = MadeSurface(d, true, 8, 8);
+             RenderSurfaceBase* other = MadeSurface(d, true, 8, 8);
+             RenderSurfaceBase* depth = MadeSurface(d, false, 8, 8);
+             d.ResolveColorSurface(color, other);
+             d.ResolveDepthIntoTexture(color, depth);
+             d.GrabIntoRenderTexture(other, 1, 2, 3, 4);
+             d.SetRenderSurfaceName(other, "Grab");
+             for (RenderSurfaceBase* s : {color, other, depth})
+                 FreeSurface(d, s);
+         }},
+        {"back buffer rebuilt and resynchronised",
+         [](CaseWriter& w) {
+             // The client's back-buffer records, which the worker points at the real back buffer.
+             static ClientRenderSurface color, depth;
+             color.isClientSurface = depth.isClientSurface = 1;
+             w.WriteCommand(kGfxCmd_ReconfigureBackBuffer);
+             w.Write<int32_t>(2);
+             w.WritePointer(&color);
+             w.WritePointer(&depth);
+             w.WriteCommand(kGfxCmd_ResyncStateFromContext);
+             w.WritePointer(nullptr);
+             w.WritePointer(&color);
+             w.WritePointer(&depth);
+             w.device.SetBackBufferSize(4, 4);
+             w.device.ClearCalls();
+         },
+         [](GfxDevice& d) {
+             static_cast<RecordingGfxDevice&>(d).SetBackBufferSize(4, 4);
+             static_cast<RecordingGfxDevice&>(d).ClearCalls();
+             d.ReconfigureBackBuffer(2);
+             d.ResyncStateFromContext();
+         }},
+        {"native render pass",
+         [](CaseWriter& w) {
+             ClientRenderSurface* color = WriteMadeProxy(w, true, 8, 8);
+             ClientRenderSurface* depth = WriteMadeProxy(w, false, 8, 8);
+             w.WriteCommand(kGfxCmd_BeginRenderPass);
+             w.WriteAligned<uint64_t>(2);
+             const int32_t none[1] = {0};
+             w.WriteAligned<uint64_t>(0);
+             w.WriteAligned<uint64_t>(1);
+             w.WriteArray(none, 1);
+             w.WriteBool(false);
+             w.WriteAligned<uint64_t>(1);
+             w.WriteArray(none, 1);
+             w.WriteAligned<uint64_t>(1);
+             w.WriteArray(none, 1);
+             w.WriteBool(true);
+             w.WriteAligned<uint64_t>(2);
+             w.WriteAligned(RenderPassAttachment{color, kGfxLoadActionClear, kGfxStoreActionStore, {1.0f, 0.0f, 0.0f, 1.0f}, 0});
+             w.WriteAligned(RenderPassAttachment{depth, kGfxLoadActionClear, kGfxStoreActionDontCare, {1.0f, 0.0f, 0.0f, 0.0f}, 0});
+             w.Write<int32_t>(1);
+             w.WriteCommand(kGfxCmd_NextSubPass);
+             w.WriteCommand(kGfxCmd_EndRenderPass);
+             WriteFreedProxy(w, color);
+             WriteFreedProxy(w, depth);
+         },
+         [](GfxDevice& d) {
+             RenderSurfaceBase* color = MadeSurface(d, true, 8, 8);
+             RenderSurfaceBase* depth = MadeSurface(d, false, 8, 8);
+             const RenderPassAttachment attachments[2] = {{color, kGfxLoadActionClear, kGfxStoreActionStore, {1.0f, 0.0f, 0.0f, 1.0f}, 0},
+                                                          {depth, kGfxLoadActionClear, kGfxStoreActionDontCare, {1.0f, 0.0f, 0.0f, 0.0f}, 0}};
+             const int32_t zero[1] = {0};
+             const RenderSubPass subpasses[2] = {{nullptr, 0, zero, 1, 0}, {zero, 1, zero, 1, 1}};
+             d.BeginRenderPass(RenderPassSetup{attachments, 2, subpasses, 2, 1});
+             d.NextSubPass();
+             d.EndRenderPass();
+             FreeSurface(d, color);
+             FreeSurface(d, depth);
+         }},
+        {"texture uploads of every form, names, copies, sparse tiles, native registration",
+         [](CaseWriter& w) {
+             w.WriteCommand(kGfxCmd_UploadTexture2D);
+             const int32_t upload2D[9] = {51, 2, 16, 2, 2, 4, 1, 0, 0};
+             w.WriteArray(upload2D, 9);
+             w.WriteDataBlock(kCaseBytes, 16, false);
+             w.WriteCommand(kGfxCmd_UploadTextureSubData2D);
+             const int32_t sub[8] = {51, 4, 4, 0, 1, 1, 1, 1};
+             w.WriteArray(sub, 8);
+             w.WriteDataBlock(kCaseBytes + 4, 4, false);
+             w.WriteCommand(kGfxCmd_UploadTextureCube);
+             const int32_t cube[7] = {52, 24, 4, 4, 1, 1, 0};
+             w.WriteArray(cube, 7);
+             w.WriteDataBlock(kCaseBytes, 24, false);
+             w.WriteCommand(kGfxCmd_UploadTexture3D);
+             const int32_t volume[8] = {53, 32, 4, 2, 2, 2, 1, 0};
+             w.WriteArray(volume, 8);
+             w.WriteDataBlock(kCaseBytes, 32, false);
+             w.WriteCommand(kGfxCmd_UploadTexture2DArray);
+             w.WriteAligned<uint32_t>(54);
+             w.Write<uint64_t>(16);
+             const int32_t array[5] = {2, 2, 2, 1, 4};
+             w.WriteArray(array, 5);
+             w.Write<uint32_t>(0);
+             w.WriteDataBlock(kCaseBytes, 32, false);
+             w.WriteCommand(kGfxCmd_UploadTextureCubeArray);
+             w.WriteAligned<uint32_t>(55);
+             w.Write<uint64_t>(2);
+             const int32_t cubes[4] = {1, 2, 1, 4};
+             w.WriteArray(cubes, 4);
+             w.Write<uint32_t>(0);
+             w.Write<uint32_t>(0);
+             w.WriteDataBlock(kCaseBytes, 24, false);
+             w.WriteCommand(kGfxCmd_SetTextureName);
+             w.Write<uint32_t>(51);
+             w.WriteString("Mask");
+             w.WriteCommand(kGfxCmd_CopyTextureElement);
+             const int32_t element[8] = {51, 0, 0, 56, 1, 0, 0, 0};
+             w.WriteArray(element, 8);
+             w.WriteCommand(kGfxCmd_CopyTextureRegion);
+             const int32_t region[14] = {51, 0, 0, 0, 0, 1, 1, 56, 0, 0, 1, 1, 0, 0};
+             w.WriteArray(region, 14);
+             static int32_t tile[2] = {0, 0};
+             w.WriteCommand(kGfxCmd_CreateSparseTexture);
+             w.WriteAligned<uint32_t>(57);
+             const int32_t sparse[4] = {64, 64, 4, 1};
+             w.WriteArray(sparse, 4);
+             w.WritePointer(tile);
+             w.WriteCommand(kGfxCmd_UploadSparseTextureTile);
+             const int32_t tileArgs[6] = {57, 0, 0, 0, 32, 16};
+             w.WriteArray(tileArgs, 6);
+             w.WriteDataBlock(kCaseBytes, 32, false);
+             w.WriteCommand(kGfxCmd_RegisterNativeTexture);
+             w.WriteAligned<uint32_t>(58);
+             w.WritePointer(reinterpret_cast<void*>(uintptr_t(0x1000)));
+             w.Write<int32_t>(2);
+         },
+         [](GfxDevice& d) {
+             d.UploadTexture2D(TextureID(51), 2, GraphicsFormat(4), kCaseBytes, 16, 2, 2, 1, 0);
+             d.UploadTextureSubData2D(TextureID(51), GraphicsFormat(4), kCaseBytes + 4, 4, 0, 1, 1, 1, 1);
+             d.UploadTextureCube(TextureID(52), GraphicsFormat(4), kCaseBytes, 24, 4, 1, 1, 0);
+             d.UploadTexture3D(TextureID(53), GraphicsFormat(4), kCaseBytes, 32, 2, 2, 2, 1, 0);
+             d.UploadTexture2DArray(TextureID(54), GraphicsFormat(4), kCaseBytes, 32, 2, 2, 2, 1, 0);
+             d.UploadTextureCubeArray(TextureID(55), GraphicsFormat(4), kCaseBytes, 24, 1, 2, 1, 0);
+             d.SetTextureName(TextureID(51), "Mask");
+             d.CopyTextureElement(TextureID(51), 0, 0, TextureID(56), 1, 0);
+             d.CopyTextureRegion(TextureID(51), 0, 0, 0, 0, 1, 1, TextureID(56), 0, 0, 1, 1);
+             int tileWidth = 0, tileHeight = 0;
+             d.CreateSparseTexture(TextureID(57), 64, 64, 4, 1, tileWidth, tileHeight);
+             d.UploadSparseTextureTile(TextureID(57), 0, 0, 0, kCaseBytes, 32, 16);
+             d.RegisterNativeTexture(TextureID(58), reinterpret_cast<void*>(uintptr_t(0x1000)));
+         }},
+        {"immediate mode",
+         [](CaseWriter& w) {
+             w.WriteCommand(kGfxCmd_ImmediateBegin);
+             w.Write<int32_t>(0);
+             w.Write<uint32_t>(0x1F);
+             w.WriteCommand(kGfxCmd_ImmediateNormal);
+             w.Write<float>(0.0f), w.Write<float>(1.0f), w.Write<float>(0.0f);
+             w.WriteCommand(kGfxCmd_ImmediateColor);
+             w.Write<float>(1.0f), w.Write<float>(0.5f), w.Write<float>(0.25f), w.Write<float>(1.0f);
+             w.WriteCommand(kGfxCmd_ImmediateTexCoordAll);
+             w.Write<float>(0.5f), w.Write<float>(0.5f), w.Write<float>(0.0f);
+             w.WriteCommand(kGfxCmd_ImmediateTexCoord);
+             w.Write<int32_t>(1);
+             w.Write<float>(0.25f), w.Write<float>(0.75f), w.Write<float>(0.0f);
+             w.WriteCommand(kGfxCmd_ImmediateVertex);
+             w.Write<float>(1.0f), w.Write<float>(2.0f), w.Write<float>(3.0f);
+             w.WriteCommand(kGfxCmd_ImmediateEnd);
+         },
+         [](GfxDevice& d) {
+             d.ImmediateBegin(0, 0x1F);
+             d.ImmediateNormal(0.0f, 1.0f, 0.0f);
+             d.ImmediateColor(1.0f, 0.5f, 0.25f, 1.0f);
+             d.ImmediateTexCoordAll(0.5f, 0.5f, 0.0f);
+             d.ImmediateTexCoord(1, 0.25f, 0.75f, 0.0f);
+             d.ImmediateVertex(1.0f, 2.0f, 3.0f);
+             d.ImmediateEnd();
+         }},
+        {"readbacks answer through the caller's memory",
+         [](CaseWriter& w) {
+             static bool imageResult = false, pixelsResult = false;
+             static uint8_t pixels[16];
+             w.WriteCommand(kGfxCmd_ReadbackImage);
+             w.WriteAligned<int32_t>(0);
+             w.Write<int32_t>(1);
+             w.Write<int32_t>(2);
+             w.Write<int32_t>(3);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(pixels));
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(&imageResult));
+             w.WriteCommand(kGfxCmd_ReadPixels);
+             w.WritePointer(pixels);
+             const int32_t rect[6] = {0, 0, 2, 2, 0, 0};
+             w.WriteArray(rect, 6);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(&pixelsResult));
+         },
+         [](GfxDevice& d) {
+             uint8_t pixels[16];
+             d.ReadbackImage(0, 1, 2, 3, pixels);
+             d.ReadPixels(pixels, 0, 0, 2, 2, 0, 0);
+         }},
+        {"buffers: updates, ranges, staged writes, names, deletion",
+         [](CaseWriter& w) {
+             GfxBuffer* buffer = SmallBuffer(w.device, 1);
+             w.WriteCommand(kGfxCmd_SetBufferName);
+             w.WritePointer(buffer);
+             w.WriteString("Vertices");
+             w.WriteCommand(kGfxCmd_UpdateBuffer);
+             w.WritePointer(buffer);
+             w.WriteBool(true);
+             w.Write<uint32_t>(0);
+             w.WriteDataBlock(kCaseBytes, 32, false);
+             w.WriteCommand(kGfxCmd_UpdateBufferRanges);
+             w.WritePointer(buffer);
+             w.Write<int32_t>(1);
+             w.Write<int32_t>(1);
+             w.Write(GfxBufferRange{8, 16});
+             w.WriteDataBlock(kCaseBytes, 32, false);
+             w.WriteCommand(kGfxCmd_EndBufferWrite);
+             w.WritePointer(buffer);
+             w.Write<uint64_t>(16);
+             w.Write<uint64_t>(16);
+             w.WriteDataBlock(kCaseBytes, 16, false);
+             w.WriteCommand(kGfxCmd_DeleteBuffer);
+             w.WritePointer(buffer);
+         },
+         [](GfxDevice& d) {
+             GfxBuffer* buffer = SmallBuffer(d, 1);
+             d.SetBufferName(buffer, "Vertices");
+             d.UpdateBuffer(buffer, kCaseBytes, 0);
+             const GfxBufferRange range{8, 16};
+             d.UpdateBufferRanges(buffer, kCaseBytes, &range, 1);
+             void* memory = d.BeginBufferWrite(buffer, 16, 16);
+             memcpy(memory, kCaseBytes, 16);
+             d.EndBufferWrite(buffer, 16);
+             d.DeleteBuffer(buffer);
+         }},
+        {"plug-in events",
+         [](CaseWriter& w) {
+             w.WriteCommand(kGfxCmd_InvokePluginCallback);
+             w.WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(&NoCaseEvent));
+             w.Write<int32_t>(3);
+             w.WriteAligned<uint64_t>(0);
+             w.WritePointer(nullptr);
+             w.WriteCommand(kGfxCmd_IssuePluginEvent);
+             w.WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(&NoIssuedCaseEvent));
+             w.Write<int32_t>(4);
+         },
+         [](GfxDevice& d) {
+             d.InvokePluginCallback(&NoCaseEvent, 3, nullptr);
+             d.IssuePluginEvent(&NoIssuedCaseEvent, 4);
+         }},
+        {"compute data, counters, random-write targets, dispatches",
+         [](CaseWriter& w) {
+             GfxBuffer* buffer = SmallBuffer(w.device, 0x10);
+             GfxBuffer* other = SmallBuffer(w.device, 0x10);
+             static uint8_t back[16];
+             w.WriteCommand(kGfxCmd_SetComputeBufferData);
+             w.WritePointer(buffer);
+             w.WriteAligned<uint64_t>(16);
+             w.WriteAligned<uint64_t>(8);
+             w.WriteDataBlock(kCaseBytes, 16, false);
+             w.WriteCommand(kGfxCmd_SetComputeBufferCounter);
+             w.WritePointer(buffer);
+             w.Write<uint32_t>(9);
+             w.WriteCommand(kGfxCmd_CopyComputeBufferCount);
+             w.WritePointer(buffer);
+             w.WritePointer(other);
+             w.Write<uint32_t>(4);
+             w.WriteCommand(kGfxCmd_GetComputeBufferData);
+             w.WritePointer(buffer);
+             w.WriteAligned<uint64_t>(16);
+             w.WriteAligned<uint64_t>(8);
+             w.WritePointer(back);
+             w.WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
+             w.Write<int32_t>(1);
+             w.Write<uint32_t>(61);
+             w.WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
+             w.Write<int32_t>(2);
+             w.WritePointer(other);
+             w.WriteCommand(kGfxCmd_ClearRandomWriteTargets);
+             w.WriteCommand(kGfxCmd_DispatchComputeProgram);
+             w.WritePointer(nullptr);
+             const int32_t groups[3] = {1, 2, 3};
+             w.WriteArray(groups, 3);
+             w.WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
+             w.WritePointer(nullptr);
+             w.WritePointer(other);
+             w.Write<uint32_t>(12);
+             w.WriteCommand(kGfxCmd_DestroyComputeProgram);
+             w.WritePointer(nullptr);
+             for (GfxBuffer* b : {buffer, other})
+             {
+                 w.WriteCommand(kGfxCmd_DeleteBuffer);
+                 w.WritePointer(b);
+             }
+         },
+         [](GfxDevice& d) {
+             GfxBuffer* buffer = SmallBuffer(d, 0x10);
+             GfxBuffer* other = SmallBuffer(d, 0x10);
+             uint8_t back[16];
+             d.SetComputeBufferData(buffer, kCaseBytes, 16, 8);
+             d.SetComputeBufferCounter(buffer, 9);
+             d.CopyComputeBufferCount(buffer, other, 4);
+             d.GetComputeBufferData(buffer, back, 16, 8);
+             d.SetRandomWriteTargetTexture(1, TextureID(61));
+             d.SetRandomWriteTargetBuffer(2, other);
+             d.ClearRandomWriteTargets();
+             d.DispatchComputeProgram(nullptr, 1, 2, 3);
+             d.DispatchComputeProgramIndirect(nullptr, other, 12);
+             ComputeProgram* none = nullptr;
+             d.DestroyComputeProgram(none);
+             d.DeleteBuffer(buffer);
+             d.DeleteBuffer(other);
+         }},
+        {"procedural draws",
+         [](CaseWriter& w) {
+             GfxBuffer* indices = SmallBuffer(w.device, 2);
+             GfxBuffer* args = SmallBuffer(w.device, 0x100);
+             w.WriteCommand(kGfxCmd_DrawProcedural);
+             const int32_t counts[3] = {4, 6, 2};
+             w.WriteArray(counts, 3);
+             w.WriteCommand(kGfxCmd_DrawProceduralIndirect);
+             w.Write<int32_t>(4);
+             w.WritePointer(args);
+             w.Write<uint32_t>(16);
+             w.WriteCommand(kGfxCmd_DrawProceduralIndexed);
+             w.Write<int32_t>(4);
+             w.WritePointer(indices);
+             const int32_t indexed[3] = {12, 3, 0};
+             w.WriteArray(indexed, 3);
+             w.WriteCommand(kGfxCmd_DrawProceduralIndexedIndirect);
+             w.Write<int32_t>(4);
+             w.WritePointer(indices);
+             w.WritePointer(args);
+             w.Write<uint32_t>(32);
+             for (GfxBuffer* b : {indices, args})
+             {
+                 w.WriteCommand(kGfxCmd_DeleteBuffer);
+                 w.WritePointer(b);
+             }
+         },
+         [](GfxDevice& d) {
+             GfxBuffer* indices = SmallBuffer(d, 2);
+             GfxBuffer* args = SmallBuffer(d, 0x100);
+             d.DrawProcedural(4, 6, 2);
+             d.DrawProceduralIndirect(4, args, 16);
+             d.DrawProceduralIndexed(indices, 4, 12, 3);
+             d.DrawProceduralIndexedIndirect(indices, 4, args, 32);
+             d.DeleteBuffer(indices);
+             d.DeleteBuffer(args);
+         }},
+        {"programs: names, pass binds, destruction; a new dynamic-buffer frame",
+         [](CaseWriter& w) {
+             w.WriteCommand(kGfxCmd_SetGpuProgramName);
+             w.WritePointer(nullptr);
+             w.WriteString("Blit");
+             w.WriteCommand(kGfxCmd_BindPassForDraw);
+             w.WritePointer(nullptr);
+             w.WritePointer(nullptr);
+             w.WritePointer(nullptr);
+             w.Write<int32_t>(2);
+             w.WriteCommand(kGfxCmd_DestroyGpuProgram);
+             w.WritePointer(nullptr);
+             w.WriteCommand(kGfxCmd_NewDynamicVBOFrame);
+             w.Write<uint32_t>(7);
+         },
+         [](GfxDevice& d) {
+             d.SetGpuProgramName(nullptr, "Blit");
+             GfxBoundPass pass = {};
+             pass.passIndex = 2;
+             d.BindPassForDraw(pass);
+             d.DestroyGpuProgram(nullptr);
+             d.NewDynamicVBOFrame(7);
+         }},
     };
+    std::set<uint32_t> written;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         RecordingGfxDevice direct;
         c.call(direct);
         WorkerFixture replayed;
-        c.write(replayed.m_Writer);
+        CaseWriter writer(replayed.m_Stream, *replayed.m_Device, written);
+        c.write(writer);
         replayed.Replay();
         EXPECT_EQ(replayed.m_Device->CallsText(), direct.CallsText());
         GfxDeviceState expected, actual;
@@ -522,6 +1122,67 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
             for (size_t k = 0; k < a.streams.size(); ++k)
                 EXPECT_EQ(a.streams[k].stride, b.streams[k].stride);
         }
+    }
+
+    // The cases above and the tests named here cover every command of the one command table
+    // (those only the reader understands aside): a command added to the table needs a case.
+    const std::map<uint32_t, const char*> coveredElsewhere = {
+        {kGfxCmd_PresentFrameOnDisplay, "PresentsOnTheDisplayAskedAndSignalsOnlyWhenAsked"},
+        {kGfxCmd_InsertCPUFence, "CpuFencesCountUpSignalAndSkipZeroWhenTheyWrap"},
+        {kGfxCmd_FinishRendering, "FinishAndShutDownSignalCompletionAndShutDownStopsReading"},
+        {kGfxCmd_WorkerShutdown, "FinishAndShutDownSignalCompletionAndShutDownStopsReading"},
+        {kGfxCmd_SynchronizeFrameStats, "SynchronisingCopiesTheRealDevicesStatisticsIntoTheSnapshot"},
+        {kGfxCmd_ReleaseThreadOwnership, "ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnershipCommands"},
+        {kGfxCmd_AcquireThreadOwnership, "ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnershipCommands"},
+        {kGfxCmd_EndDisplayList, "every replay here"},
+        // Payloads of records the client's objects own or of jobs: their client suites.
+        {kGfxCmd_SetShaderPropertiesShared, "ClientStateObjects.ProgramsBindsSheetsAndKeptSettersLeaveTheDirectCallsInEveryMode"},
+        {kGfxCmd_CreateGpuProgramWakeUp, "ClientStateObjects.ProgramsBindsSheetsAndKeptSettersLeaveTheDirectCallsInEveryMode"},
+        {kGfxCmd_UpdateAndFreeTempConstantBuffers, "ClientResources.TemporaryConstantBufferBlocksReachTheirBuffersAndAreFreedInBothModes"},
+        {kGfxCmd_ScheduleGeometryJobs, "ClientResources.GeometryJobsFillTheRealBuffersAndTravelAsCommands"},
+        {kGfxCmd_ScheduleGeometryJobsTempMemory, "ClientResources.TempMemoryAndChunkJobsAreScheduledByTheWorkerAndReportedToTheCaller"},
+        {kGfxCmd_ScheduleDynamicVBOGeometryJobs, "ClientResources.TempMemoryAndChunkJobsAreScheduledByTheWorkerAndReportedToTheCaller"},
+        {kGfxCmd_ReleaseSharedMeshData, "GfxDeviceClient.SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes"},
+        {kGfxCmd_ReleaseSharedTextureData, "GfxDeviceClient.SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes"},
+        {kGfxCmd_ReleaseSharedObject, "GfxDeviceClient.SharedReleasesRunAfterTheCommandsBeforeThemSoByAddressUploadsReadLiveBytes"},
+        {kGfxCmd_DynamicVBOChunkDraw, "ThreadedDynamicVBO.ChunksArriveWithTheirBytesAndRangesAsDirectChunksDoInBothModes"},
+        {kGfxCmd_DynamicVBOSubRangeDraw, "ThreadedDynamicVBO.ChunksArriveWithTheirBytesAndRangesAsDirectChunksDoInBothModes"},
+        {kGfxCmd_CreateAsyncReadbackData, "ClientResources.AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode"},
+        {kGfxCmd_DeleteAsyncReadbackData, "ClientResources.AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode"},
+        {kGfxCmd_RequestAsyncReadback, "ClientResources.AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode"},
+        {kGfxCmd_UpdateAsyncReadback, "ClientResources.AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode"},
+    };
+    // Commands the client does not write yet (it calls the real device in a bracket, or our
+    // interface has no such operation): the worker reports each as not handled.
+    const std::set<uint32_t> notReplayed = {
+        kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
+        kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
+        kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersBatch, kGfxCmd_DrawBuffersIndirect,
+        kGfxCmd_CallDisplayList, kGfxCmd_SendPluginDeviceEvent, kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent,
+        kGfxCmd_CreateComputeProgram, kGfxCmd_ResolveComputeProgramResources, kGfxCmd_CreateComputeConstantBuffers,
+        kGfxCmd_DestroyComputeConstantBuffers, kGfxCmd_UpdateComputeConstantBuffers, kGfxCmd_SetComputeProgram,
+        kGfxCmd_UpdateComputeResources, kGfxCmd_DiscardBackBuffer, kGfxCmd_BindDefaultFramebuffer, kGfxCmd_ForwardToVRDevice,
+        kGfxCmd_BeginProfileEvent, kGfxCmd_EndProfileEvent, kGfxCmd_SetComputeOption, kGfxCmd_ExecuteRetainedOpA,
+        kGfxCmd_ExecuteRetainedOpB, kGfxCmd_SetShadersFromSheets,
+    };
+    uint32_t count = 0;
+    const GfxCommandInfo* table = GetGfxCommandTable(&count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t id = table[i].id;
+        if ((table[i].flags & kGfxCmdReadOnly) != 0)
+            continue;
+        const bool covered = written.count(id) != 0 || coveredElsewhere.count(id) != 0;
+        EXPECT_NE(covered, notReplayed.count(id) != 0) << id << " " << table[i].operation
+                                                       << (covered ? ": replayed, no longer one the worker leaves out" : ": no round-trip case");
+    }
+    for (uint32_t id : notReplayed)
+    {
+        WorkerFixture fixture;
+        fixture.m_Writer.Write<uint32_t>(id);
+        LogCapture log;
+        fixture.Replay();
+        EXPECT_NE(log.Text().find("Gfx command not handled: " + std::to_string(id) + " "), std::string::npos) << id;
     }
 }
 
