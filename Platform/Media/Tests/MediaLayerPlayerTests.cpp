@@ -344,11 +344,11 @@ TEST_F(MediaLayerPlayer, ADirectTrackPlaysOnTheLayersDeviceAtItsMixVolumeOnlyWhi
     }
     SetMediaDirectAudioOutput(false);
     // Half a second of the clip has been queued: wait (in real time, as the device plays) until
-    // the file holds it after the silence the device began with.
+    // the file holds it after the silence the device began with. The device plays exact silence
+    // whenever its queue runs dry, which a loaded machine's decoding may let happen between two
+    // slices: those gaps (runs of 16 or more zeros; the tone has none) are no part of the clip.
     const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kPatience;
-    std::vector<float> samples;
-    float loudest = 0.0f;
-    size_t firstLoud = 0;
+    std::vector<float> heard;
     while (std::chrono::steady_clock::now() < deadline)
     {
         std::error_code error;
@@ -357,26 +357,37 @@ TEST_F(MediaLayerPlayer, ADirectTrackPlaysOnTheLayersDeviceAtItsMixVolumeOnlyWhi
         {
             FILE* file = fopen(played.c_str(), "rb");
             ASSERT_NE(file, nullptr);
-            samples.resize(size_t(size / sizeof(float)));
+            std::vector<float> samples(size_t(size / sizeof(float)));
             samples.resize(fread(samples.data(), sizeof(float), samples.size(), file));
             fclose(file);
-            firstLoud = 0;
+            size_t firstLoud = 0;
             while (firstLoud < samples.size() && std::fabs(samples[firstLoud]) < 1e-4f)
                 ++firstLoud;
-            if (firstLoud + 24000 <= samples.size())
+            heard.clear();
+            for (size_t i = firstLoud; i < samples.size();)
+            {
+                size_t zeros = 0;
+                while (i + zeros < samples.size() && samples[i + zeros] == 0.0f)
+                    ++zeros;
+                if (zeros < 16)
+                    heard.insert(heard.end(), samples.begin() + long(i), samples.begin() + long(i + std::max<size_t>(zeros, 1)));
+                i += std::max<size_t>(zeros, 1);
+            }
+            if (heard.size() >= 24000)
                 break;
         }
         std::this_thread::yield();
     }
     m_Player.reset();
     m_Item.reset();
-    ASSERT_LT(firstLoud + 24000, samples.size() + 1) << "the half second was played";
+    ASSERT_GE(heard.size(), 24000u) << "the half second was played";
     const TestClipDescription clip;
+    float loudest = 0.0f;
     float largest = 0.0f;
     for (size_t i = 0; i < 24000; ++i)
     {
-        loudest = std::max(loudest, std::fabs(samples[firstLoud + i]));
-        largest = std::max(largest, std::fabs(samples[firstLoud + i] - 0.5f * TestClipToneSample(clip, int64_t(i) + 1)));
+        loudest = std::max(loudest, std::fabs(heard[i]));
+        largest = std::max(largest, std::fabs(heard[i] - 0.5f * TestClipToneSample(clip, int64_t(i) + 1)));
     }
     EXPECT_NEAR(loudest, 0.25f, 0.01f) << "the tone at the mix's volume";
     EXPECT_LT(largest, 0.05f) << "the clip's own samples, in order";
