@@ -66,8 +66,6 @@ constexpr OpenFinding kOpenFindings[] = {
     // The stock panels are drawn after the pause menu (their order is specified); a class-2 panel
     // lies on the pause menu's resume button.
     {2, "PauseMenuScreen", "StockCountHud"},
-    // The splash's picture is drawn fitted to 2048 x 1152 and its caption lies over it.
-    {3, "SlideInScreen", "IntroScreen"},
     // The title menu's corner button is 120 x 100 in code; class 3's button font does not fit it.
     {3, "MainMenuScreen", ""},
     // Class 3's scoreboard keeps class 2's rects with class 3's larger font: the name overflows.
@@ -284,6 +282,8 @@ void ScreensAsPlayed::Check(const std::string& where)
     std::vector<Seen> seen;
     // The order of the first whole-screen rectangle each screen drew.
     std::map<int32_t, size_t> wholeScreenAt;
+    // The whole-screen rectangles drawn after the frame's first draw.
+    std::vector<Seen> covers;
     for (size_t i = 0; i < m_LastRecords.size(); ++i)
     {
         const GUIDrawRecord& record = m_LastRecords[i];
@@ -299,6 +299,8 @@ void ScreensAsPlayed::Check(const std::string& where)
         if ((rect.width >= whole.width - 1.0f && rect.height >= whole.height - 1.0f) || backdrop)
         {
             wholeScreenAt.emplace(record.drawerInstanceID, i);
+            if (!backdrop)
+                covers.push_back(Seen{name, record.drawerInstanceID, rect, false, "", i});
             continue;
         }
         seen.push_back(Seen{name, record.drawerInstanceID, rect, record.isText, record.text, i});
@@ -323,6 +325,18 @@ void ScreensAsPlayed::Check(const std::string& where)
                  << " wide in a " << box.width << "-wide rect at size " << record.fontSize;
             Found(kind.str(), where);
         }
+    }
+    // A whole-screen rectangle over other screens' draws is a dimming only when its screen then
+    // draws over it (a modal); otherwise it hides what lies under it.
+    for (const Seen& cover : covers)
+    {
+        const auto own = [&](const Seen& s) { return s.drawer == cover.drawer && s.order > cover.order; };
+        const auto under = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.drawer != cover.drawer && s.order < cover.order; });
+        if (under == seen.end() || std::any_of(seen.begin(), seen.end(), own) || IsOpen(screen.deviceClass, under->screen, cover.screen))
+            continue;
+        Found("covered: " + under->screen + " (" + ObjectOf(under->drawer) + ") " + Describe(under->rect) + " under the whole-screen rect of " +
+                  cover.screen + " (" + ObjectOf(cover.drawer) + "), which draws nothing over it",
+              where);
     }
     for (size_t a = 0; a < seen.size(); ++a)
         for (size_t b = a + 1; b < seen.size(); ++b)
