@@ -3,24 +3,25 @@
 // start-up over the recording device, each menu scene of the build loaded in turn and left to
 // settle, then a level played by input through its states (playing, paused by its pause button,
 // resumed, lost) and a world's last level won by its recorded tilt into the world end and the
-// results. In each observed frame the GUI's draws are read back with the screen that drew each
-// and checked as a player reads them:
-// - every style text fits its content rect: the font's own advances of its longest line (or, for
-//   a wrapping style, of its longest word, and its wrapped height) within the rect;
-// - no two rectangles drawn by different screens overlap, except over a whole-screen rectangle (a
-//   backdrop drawn first, or the dimming box a modal screen draws over the screens before it, whose
-//   own draws may then lie over them), over the frame's first draw when it spans the screen's
-//   width or height (a backdrop picture fitted to the screen). The specified overlaps are all of
-//   these kinds: the fixed-text panels' backing box is the whole screen, drawn behind everything;
-//   the pause and leave-level menus dim the level's screens. The scoreboard and stock panels,
-//   drawn over the results and lost panels in their specified order, lie beside what those read.
-// Faults the check found that the data has not mended yet are listed in kOpenFindings.
+// results.
+// In each observed frame the GUI's draws are read back with the screen that drew each and checked
+// as a player reads them:
+// - every style text fits its content rect: the font's own advances of its longest line (of its
+//   longest word for a wrapping style) within the rect's width;
+// - no two rectangles drawn by different screens overlap, except over a whole-screen rectangle
+//   that its screen then draws over (the dimming box of a modal: its own draws may lie over the
+//   dimmed screens) and over the frame's first draw when it spans the screen's width or height (a
+//   backdrop, or a picture fitted to the screen);
+// - a whole-screen rectangle drawn over other screens is a dimming box: its screen draws over it.
+// The overlaps the game's specified numbers produce are all of these kinds: the fixed-text panels'
+// backing box is the whole screen, drawn behind everything; the pause and leave-level menus dim the
+// level's screens. The scoreboard and stock panels, drawn over the results and lost panels in
+// their specified order, lie beside what those panels show.
 // The frames in which a tap changes the screen are not looked at: screens hand over within them.
 // Rectangles are pixel rects cut by their clip area; draws faded to nothing are not seen.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -53,32 +54,6 @@ constexpr DeviceScreen kDeviceScreens[] = {{1, 1136, 640}, {2, 1334, 750}, {3, 2
 constexpr float kScreenScale = 2.0f;
 // The random seed the levels' recorded inputs were found with (Tools/find-level-inputs.py).
 constexpr uint32_t kRecordedSeed = 7;
-
-// What the data still gets wrong at one class, found by this check and not mended yet: each is a
-// fault to mend in the data, kept here so that the check guards everything else meanwhile.
-struct OpenFinding
-{
-    int deviceClass;
-    const char* first;
-    const char* second; // the other screen of an overlap; "" for a text too wide
-};
-constexpr OpenFinding kOpenFindings[] = {
-    // The stock panels are drawn after the pause menu (their order is specified); a class-2 panel
-    // lies on the pause menu's resume button.
-    {2, "PauseMenuScreen", "StockCountHud"},
-    // The title menu's corner button is 120 x 100 in code; class 3's button font does not fit it.
-    {3, "MainMenuScreen", ""},
-    // Class 3's scoreboard keeps class 2's rects with class 3's larger font: the name overflows.
-    {3, "ScoreboardScreen", ""},
-};
-
-bool IsOpen(int deviceClass, const std::string& first, const std::string& second)
-{
-    for (const OpenFinding& open : kOpenFindings)
-        if (open.deviceClass == deviceClass && ((first == open.first && second == open.second) || (first == open.second && second == open.first)))
-            return true;
-    return false;
-}
 
 // The menu scenes of the build after the first (the splash, seen while it runs), and the frames
 // each is left to settle before it is looked at (a screen that comes in late is looked at after
@@ -313,12 +288,11 @@ void ScreensAsPlayed::Check(const std::string& where)
         const Rectf& box = record.styleTextRect;
         const std::u16string text = Utf16(record.text);
         float widest = 0.0f;
-        std::u16string widestPart;
         for (const std::u16string& line : Split(text, u'\n'))
             for (const std::u16string& part : record.wrapWidth > 0.0f ? Split(line, u' ') : std::vector<std::u16string>{line})
                 if (const float width = AdvanceSum(*font, record, part); width > widest)
-                    widest = width, widestPart = part;
-        if (widest > box.width + 0.5f && !IsOpen(screen.deviceClass, name, ""))
+                    widest = width;
+        if (widest > box.width + 0.5f)
         {
             std::ostringstream kind;
             kind << "text too wide: " << name << " (" << ObjectOf(record.drawerInstanceID) << ") \"" << record.text << "\" is " << widest
@@ -332,7 +306,7 @@ void ScreensAsPlayed::Check(const std::string& where)
     {
         const auto own = [&](const Seen& s) { return s.drawer == cover.drawer && s.order > cover.order; };
         const auto under = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.drawer != cover.drawer && s.order < cover.order; });
-        if (under == seen.end() || std::any_of(seen.begin(), seen.end(), own) || IsOpen(screen.deviceClass, under->screen, cover.screen))
+        if (under == seen.end() || std::any_of(seen.begin(), seen.end(), own))
             continue;
         Found("covered: " + under->screen + " (" + ObjectOf(under->drawer) + ") " + Describe(under->rect) + " under the whole-screen rect of " +
                   cover.screen + " (" + ObjectOf(cover.drawer) + "), which draws nothing over it",
@@ -348,8 +322,6 @@ void ScreensAsPlayed::Check(const std::string& where)
             // A modal over a dimmed screen: the later one drew a whole-screen rectangle between them.
             const auto dims = wholeScreenAt.find(second.drawer);
             if (dims != wholeScreenAt.end() && dims->second > first.order && dims->second < second.order)
-                continue;
-            if (IsOpen(screen.deviceClass, first.screen, second.screen))
                 continue;
             std::ostringstream kind;
             kind << "overlap: " << first.screen << " (" << ObjectOf(first.drawer) << ") " << (first.text ? "text \"" + first.content + "\" " : "")
