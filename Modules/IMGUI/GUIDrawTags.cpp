@@ -2,52 +2,52 @@
 
 namespace
 {
-GUIDrawTag s_Tag;
-GUIDrawTagObserver s_Observer = nullptr;
-void* s_ObserverData = nullptr;
+GUIDrawTag s_DrawTag;
+GUIDrawTagObserver s_DrawTagObserver = nullptr;
+void* s_DrawTagObserverData = nullptr;
 
-void TagChanged()
+void DrawTagChanged()
 {
-    if (s_Observer != nullptr)
-        s_Observer(s_Tag, s_ObserverData);
+    if (s_DrawTagObserver != nullptr)
+        s_DrawTagObserver(s_DrawTag, s_DrawTagObserverData);
 }
 }
 
 void SetGUIDrawTagObserver(GUIDrawTagObserver observer, void* userData)
 {
-    s_Observer = observer;
-    s_ObserverData = userData;
+    s_DrawTagObserver = observer;
+    s_DrawTagObserverData = userData;
 }
 
 const GUIDrawTag& GetGUIDrawTag()
 {
-    return s_Tag;
+    return s_DrawTag;
 }
 
 GUIDrawerScope::GUIDrawerScope(int32_t instanceID)
-    : m_Previous(s_Tag.drawerInstanceID)
+    : m_Previous(s_DrawTag.drawerInstanceID)
 {
-    s_Tag.drawerInstanceID = instanceID;
-    s_Tag.styleText = false;
-    TagChanged();
+    s_DrawTag.drawerInstanceID = instanceID;
+    s_DrawTag.styleText = false;
+    DrawTagChanged();
 }
 
 GUIDrawerScope::~GUIDrawerScope()
 {
-    s_Tag.drawerInstanceID = m_Previous;
-    s_Tag.styleText = false;
-    TagChanged();
+    s_DrawTag.drawerInstanceID = m_Previous;
+    s_DrawTag.styleText = false;
+    DrawTagChanged();
 }
 
 void BeginGUIStyleTextTag(const Rectf& contentRect)
 {
-    s_Tag.styleText = true;
-    s_Tag.textRect = contentRect;
-    TagChanged();
+    s_DrawTag.styleText = true;
+    s_DrawTag.textRect = contentRect;
+    DrawTagChanged();
 }
 
 void EndGUIStyleTextTag()
 {
-    s_Tag.styleText = false;
-    TagChanged();
+    s_DrawTag.styleText = false;
+    DrawTagChanged();
 }
