@@ -54,6 +54,8 @@ constexpr DeviceScreen kDeviceScreens[] = {{1, 1136, 640}, {2, 1334, 750}, {3, 2
 constexpr float kScreenScale = 2.0f;
 // The random seed the levels' recorded inputs were found with (Tools/find-level-inputs.py).
 constexpr uint32_t kRecordedSeed = 7;
+// The frames a recorded play is given to reach a state (a minute and a half at 30 a second).
+constexpr long long kPlayFrameLimit = 2700;
 
 // The menu scenes of the build after the first (the splash, seen while it runs), and the frames
 // each is left to settle before it is looked at (a screen that comes in late is looked at after
@@ -237,6 +239,35 @@ protected:
         ZelkoEngine::SceneManagement::SceneManager::LoadScene(NewManagedStringFromUtf8(name));
     }
 
+    // Plays the level on from the next frame with the recorded tilts of the events file (from its
+    // frame 1 on; none for an empty name), looking at every lookEvery-th frame, until a screen of
+    // that class drew in a frame looked at (seen) or a minute and a half of frames went by. False
+    // when the run ended.
+    bool PlayRecorded(InProcessLevelRun& run, GUIDrawTagLog& tags, const std::string& events, const std::string& where, int lookEvery,
+                      const std::string& screen, bool& seen)
+    {
+        ShellEventFile recorded;
+        if (!events.empty() && !recorded.Load((ZELKO_ASSETS_FOLDER "/Content/Inputs/" + events).c_str()))
+            return false;
+        seen = false;
+        for (long long frame = 1; frame < kPlayFrameLimit && !seen; ++frame)
+        {
+            for (const ShellEvent& event : recorded.TakeDue(frame))
+                if (event.verb == ShellEvent::kTilt)
+                    ShellMotionSource::Get().SetTilt(event.values[0], event.values[1], event.values[2]);
+            if (frame % lookEvery != 0)
+            {
+                if (!run.RunFrame())
+                    return false;
+                continue;
+            }
+            if (!Look(run, tags, where))
+                return false;
+            seen = Drew(screen);
+        }
+        return true;
+    }
+
     void Check(const std::string& where);
 
     std::vector<GUIDrawRecord> m_LastRecords;
@@ -376,42 +407,21 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
     const Rectf resume = RectOf("PauseMenuScreen", "Resume");
     ASSERT_GT(resume.width, 0.0f) << "no resume button drawn";
     ASSERT_TRUE(Tap(run, resume));
-    ShellEventFile loss;
-    ASSERT_TRUE(loss.Load(ZELKO_ASSETS_FOLDER "/Content/Inputs/Level-1-2.loss.events"));
     bool lost = false;
-    for (long long frame = 1; frame < 2400 && !lost; ++frame)
-    {
-        for (const ShellEvent& event : loss.TakeDue(frame))
-            if (event.verb == ShellEvent::kTilt)
-                ShellMotionSource::Get().SetTilt(event.values[0], event.values[1], event.values[2]);
-        if (frame % 30 != 0)
-            ASSERT_TRUE(run.RunFrame()) << fail("Level-1-2");
-        else
-        {
-            ASSERT_TRUE(Look(run, tags, "Level-1-2 playing")) << fail("Level-1-2");
-            lost = Drew("LevelLostScreen");
-        }
-    }
+    ASSERT_TRUE(PlayRecorded(run, tags, "Level-1-2.loss.events", "Level-1-2 playing", 30, "LevelLostScreen", lost)) << fail("Level-1-2");
     ASSERT_TRUE(lost) << "the tipped-back play did not lose Level-1-2\n" << run.GetConsoleText();
     ASSERT_TRUE(Skip(run, 30));
     ASSERT_TRUE(Look(run, tags, "Level-1-2 lost"));
 
-    // A world's last level won by its recorded tilt: the world end, then the results.
+    // A world's last level won by its recorded tilt: the world end (its popups), then the results.
     GetScriptingRand().SetSeed(kRecordedSeed);
     LoadScene("Level-1-10");
-    ShellMotionSource::Get().SetTilt(0.45, 0.0, -0.893);
+    bool worldEnd = false;
+    ASSERT_TRUE(PlayRecorded(run, tags, "Level-1-10.win.events", "Level-1-10 playing", 45, "HintPopupScreen", worldEnd)) << fail("Level-1-10");
+    ASSERT_TRUE(worldEnd) << "Level-1-10 was not won into the world end\n" << run.GetConsoleText();
     bool results = false;
-    for (long long frame = 1; frame < 6000 && !results; ++frame)
-    {
-        if (frame % 45 != 0)
-            ASSERT_TRUE(run.RunFrame()) << fail("Level-1-10");
-        else
-        {
-            ASSERT_TRUE(Look(run, tags, "Level-1-10")) << fail("Level-1-10");
-            results = Drew("LevelResultScreen");
-        }
-    }
-    ASSERT_TRUE(results) << "Level-1-10 was not won\n" << run.GetConsoleText();
+    ASSERT_TRUE(PlayRecorded(run, tags, "", "Level-1-10 world end", 45, "LevelResultScreen", results)) << fail("Level-1-10");
+    ASSERT_TRUE(results) << "the world end did not lead to the results\n" << run.GetConsoleText();
     ASSERT_TRUE(Skip(run, 30));
     ASSERT_TRUE(Look(run, tags, "Level-1-10 results"));
 
