@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -164,6 +165,12 @@ std::vector<std::u16string> Split(const std::u16string& text, char16_t separator
     return parts;
 }
 
+struct AtScopeEnd
+{
+    std::function<void()> action;
+    ~AtScopeEnd() { action(); }
+};
+
 class ScreensAsPlayed : public ::testing::TestWithParam<DeviceScreen>
 {
 protected:
@@ -269,6 +276,12 @@ protected:
     }
 
     void Check(const std::string& where);
+    void ReleaseKept()
+    {
+        std::vector<GUIDrawRecord>().swap(m_LastRecords);
+        std::set<std::string>().swap(m_Findings);
+        std::vector<std::string>().swap(m_FindingOrder);
+    }
 
     std::vector<GUIDrawRecord> m_LastRecords;
     // What the check found, once per kind of finding (a finding holds for many frames).
@@ -371,6 +384,9 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
     InProcessLevelRun::Settings settings = Settings(screen);
     settings.inputEvents = folder.Write("none.events", "# the check's input comes between frames\n");
     InProcessLevelRun run(settings);
+    // What the check keeps is made in the engine's memory: it goes before the engine does (the
+    // run ends when it is destroyed, after the locals declared below it).
+    const AtScopeEnd release{[this] { ReleaseKept(); }};
     ASSERT_TRUE(run.Start()) << run.GetFailure();
     const auto fail = [&run](const std::string& what) { return what + ": " + run.GetFailure() + "\n" + run.GetConsoleText(); };
 
@@ -431,7 +447,6 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
     EXPECT_TRUE(m_FindingOrder.empty()) << "at " << screen.width << " x " << screen.height << " (device class " << screen.deviceClass
                                         << "):\n"
                                         << report.str();
-    run.Finish();
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceClasses, ScreensAsPlayed, ::testing::ValuesIn(kDeviceScreens),
