@@ -136,6 +136,7 @@ std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device, 
             record.fontStyle = layout->fontStyle;
             record.pixelsPerPoint = layout->pixelsPerPoint;
             record.wrapWidth = layout->wrapWidth;
+            record.layoutBounds = layout->GetBounds();
         }
         if (tags != nullptr)
         {

@@ -48,12 +48,14 @@ struct GUIDrawRecord
     // the units of the text's layout (its clip area's coordinates).
     bool hasStyleTextRect = false;
     Rectf styleTextRect = {0, 0, 0, 0};
-    // Text draws: the layout's font (instance ID), size, style and pixels per point.
+    // Text draws: the layout's font (instance ID), size, style, pixels per point and wrap width.
     int32_t fontInstanceID = 0;
     int fontSize = 0;
     int fontStyle = 0;
     float pixelsPerPoint = 1.0f;
     float wrapWidth = 0.0f;
+    // Text draws: the layout's own bounds (its lines' extent, in layout units).
+    Rectf layoutBounds = {0, 0, 0, 0};
 };
 
 // Notes every change of the GUI's draw tag with the number of draws the device held then, from

@@ -228,6 +228,8 @@ TEST_F(GUIStyleDrawing, ATagLogNamesEachDrawsDrawerAndTheContentRectOfAStylesTex
     ExpectRect(records[1].styleTextRect, Rectf{110, 55, 170, 30});
     ExpectRect(records[3].styleTextRect, Rectf{10, 5, 30, 10});
     EXPECT_EQ(records[1].fontInstanceID, m_Scope.Font().GetInstanceID());
+    // The scope's font: 6 pixels a character, lines 12 apart.
+    EXPECT_FLOAT_EQ(records[1].layoutBounds.width, 24.0f);
     // Without the log nothing is tagged.
     EXPECT_EQ(m_Scope.Records()[0].drawerInstanceID, 0);
 }
