@@ -42,6 +42,7 @@
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Utilities/UnicodeConversion.h"
 #include "ScriptingAPI/CoreModule/SceneManagementApi.h"
 
 namespace
@@ -133,24 +134,11 @@ float AdvanceSum(const TextRendering::Font& font, const GUIDrawRecord& record, c
 
 std::u16string Utf16(const std::string& utf8)
 {
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();)
-    {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t code = c;
-        size_t length = 1;
-        if (c >= 0xF0)
-            code = c & 0x07, length = 4;
-        else if (c >= 0xE0)
-            code = c & 0x0F, length = 3;
-        else if (c >= 0xC0)
-            code = c & 0x1F, length = 2;
-        for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(char16_t(code));
-        i += length;
-    }
-    return out;
+    std::vector<uint16_t> units(utf8.size());
+    size_t count = 0;
+    if (!utf8.empty())
+        UTF8ToUTF16(utf8.data(), utf8.size(), units.data(), &count);
+    return std::u16string(units.begin(), units.begin() + std::ptrdiff_t(count));
 }
 
 std::vector<std::u16string> Split(const std::u16string& text, char16_t separator)
