@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIContent.h"
+#include "Modules/IMGUI/GUIDrawTags.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
@@ -562,7 +563,11 @@ void GUIStyle::DrawContent(const GUIState& state, const Rectf& rect, const GUICo
         }
     }
     if (generator != nullptr && textRect.width != 0.0f)
+    {
+        BeginGUIStyleTextTag(contentRect);
         DrawGeneratorText(*generator, *font, m_Alignment, textRect);
+        EndGUIStyleTextTag();
+    }
     if (image != nullptr && imageRect.width != 0.0f)
         DrawGUITexture(imageRect, image, ConvertToColorRGBA(imageColor), GetGUIClipMaterial());
     if (clipped)

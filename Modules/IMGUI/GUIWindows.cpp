@@ -1,4 +1,5 @@
 #include "Modules/IMGUI/GUIWindows.h"
+#include "Modules/IMGUI/GUIDrawTags.h"
 #include <algorithm>
 #include <cstring>
 #include "Modules/IMGUI/GUIContent.h"
@@ -239,6 +240,8 @@ struct SavedWindowPassState
 
 void CallWindow(GUIState& state, GUIWindow& window)
 {
+    // The window's frame and function are its owner's drawing.
+    const GUIDrawerScope drawer(window.ownerInstanceID);
     GUIWindowState& windows = *state.m_Windows;
     InputEvent& event = state.GetCurrentEvent();
     state.m_Color = window.color;

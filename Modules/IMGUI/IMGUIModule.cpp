@@ -1,5 +1,6 @@
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/IMGUI/GUIClip.h"
+#include "Modules/IMGUI/GUIDrawTags.h"
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/IMGUIScriptingClasses.h"
@@ -54,6 +55,7 @@ bool IMGUIModule::DoGUI(int displayIndex, ObjectGUIState& objectState, int layou
     // A collected or never-made instance has nothing to run.
     ScriptingObjectPtr target = behaviour != nullptr ? behaviour->GetScriptingHolder().Resolve() : nullptr;
 
+    const GUIDrawerScope drawer(instanceID);
     InputEvent& event = state->GetCurrentEvent();
     GUIClip::Begin(state->m_ClipState, event);
     state->BeginOnGUI(objectState);

@@ -285,6 +285,11 @@ TEST_F(GUIClipRepaint, AreaSetsViewportProjectionAndClipTextureMatrix)
     EXPECT_NEAR(records[0].pixelRect.height, 20, 1e-3f);
     EXPECT_NEAR(records[0].clipRect.x, 5, 1e-3f);
     EXPECT_NEAR(records[0].clipRect.width, 100, 1e-3f);
+    // In pixels the clip is the area itself.
+    EXPECT_NEAR(records[0].pixelClipRect.x, 20, 1e-3f);
+    EXPECT_NEAR(records[0].pixelClipRect.y, 10, 1e-3f);
+    EXPECT_NEAR(records[0].pixelClipRect.width, 100, 1e-3f);
+    EXPECT_NEAR(records[0].pixelClipRect.height, 50, 1e-3f);
     GUIClip::Pop(m_State, m_Event);
     GUIClip::End(m_State, m_Event);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Modules/IMGUI/GUIDrawTags.h"
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/ObjectGUIState.h"
@@ -180,6 +181,19 @@ TEST_F(GUIDispatch, TheManagedPassWrapsEachOnGUI)
     // Each pass names its owner, runs inside one GUI call and starts unchanged.
     EXPECT_EQ(seen, (std::vector<std::string>{id + " depth 1", id + " depth 1"}));
     EXPECT_EQ(GetGUIStateForDisplay(0)->m_OnGUIDepth, 0);
+}
+
+// The draw tag names the behaviour whose GUI code runs, and no one once it returned.
+TEST_F(GUIDispatch, TheDrawTagNamesTheBehaviourWhoseGUIRuns)
+{
+    std::vector<int32_t> seen;
+    const auto note = [&seen](GUIState&, InputEvent&) { seen.push_back(GetGUIDrawTag().drawerInstanceID); };
+    MonoBehaviour& a = Add("A", 1, false, -1, &GUITests::Scripted::s_ManagedClass, note);
+    MonoBehaviour& b = Add("B", 0, false, -1, &GUITests::Scripted::s_ManagedClass, note);
+    GetGUIManager()->RepaintDisplay(0);
+    // Back to front: depth 1 first.
+    EXPECT_EQ(seen, (std::vector<int32_t>{a.GetInstanceID(), b.GetInstanceID()}));
+    EXPECT_EQ(GetGUIDrawTag().drawerInstanceID, 0);
 }
 
 TEST_F(GUIDispatch, AnExceptionEndsThatGUIQuietlyForTheClipsAndTheNextGUIRuns)

@@ -1,5 +1,6 @@
 #include "Modules/IMGUI/Tests/GUIDrawRecords.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
@@ -54,11 +55,43 @@ std::string ToUTF8(const std::vector<uint16_t>& text)
 }
 }
 
-std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device)
+GUIDrawTagLog::GUIDrawTagLog(const RecordingGfxDevice& device)
+    : m_Device(device)
+{
+    SetGUIDrawTagObserver(&GUIDrawTagLog::Observe, this);
+}
+
+GUIDrawTagLog::~GUIDrawTagLog()
+{
+    SetGUIDrawTagObserver(nullptr, nullptr);
+}
+
+void GUIDrawTagLog::Observe(const GUIDrawTag& tag, void* log)
+{
+    GUIDrawTagLog& self = *static_cast<GUIDrawTagLog*>(log);
+    self.m_Changes.emplace_back(self.m_Device.GetDraws().size(), tag);
+}
+
+GUIDrawTag GUIDrawTagLog::TagOfDraw(size_t drawIndex) const
+{
+    // The last change made while the device held no more than drawIndex draws.
+    GUIDrawTag tag;
+    for (const auto& [drawCount, changed] : m_Changes)
+    {
+        if (drawCount > drawIndex)
+            break;
+        tag = changed;
+    }
+    return tag;
+}
+
+std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device, const GUIDrawTagLog* tags)
 {
     std::vector<GUIDrawRecord> records;
-    for (const RecordedDraw& draw : device.GetDraws())
+    const std::vector<RecordedDraw>& draws = device.GetDraws();
+    for (size_t drawIndex = 0; drawIndex < draws.size(); ++drawIndex)
     {
+        const RecordedDraw& draw = draws[drawIndex];
         if (draw.stride != sizeof(GUITextureVertex) || draw.vertexCount == 0)
             continue;
         std::vector<GUITextureVertex> vertices(draw.vertexCount);
@@ -81,6 +114,13 @@ std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device)
         const Matrix4x4f& m = draw.guiClipMatrix;
         const float sx = m.Get(0, 0), sy = m.Get(1, 1);
         record.clipRect = Rectf{(0.0625f - m.Get(0, 3)) / sx, (0.0625f - m.Get(1, 3)) / sy, 0.875f / sx, 0.875f / sy};
+        // The clip matrix reads positions after the world and view matrices: only the projection
+        // and viewport are left between them and pixels.
+        const Vector2f clip0 = ToPixels(draw, Matrix4x4f::identity, record.clipRect.x, record.clipRect.y, 0.0f);
+        const Vector2f clip1 = ToPixels(draw, Matrix4x4f::identity, record.clipRect.x + record.clipRect.width,
+                                        record.clipRect.y + record.clipRect.height, 0.0f);
+        record.pixelClipRect = Rectf{std::min(clip0.x, clip1.x), std::min(clip0.y, clip1.y), std::fabs(clip1.x - clip0.x),
+                                     std::fabs(clip1.y - clip0.y)};
         record.vertexCount = draw.vertexCount;
         record.indexCount = draw.indexCount;
         record.materialName = draw.materialName;
@@ -89,6 +129,22 @@ std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device)
         record.isText = layout != nullptr;
         record.text = layout != nullptr ? ToUTF8(layout->text) : std::string();
         record.textOrigin = layout != nullptr ? ToPixels(draw, transform, 0.0f, 0.0f, 0.0f) : Vector2f(0, 0);
+        if (layout != nullptr)
+        {
+            record.fontInstanceID = layout->font;
+            record.fontSize = layout->fontSize;
+            record.fontStyle = layout->fontStyle;
+            record.pixelsPerPoint = layout->pixelsPerPoint;
+            record.wrapWidth = layout->wrapWidth;
+            record.layoutBounds = layout->GetBounds();
+        }
+        if (tags != nullptr)
+        {
+            const GUIDrawTag tag = tags->TagOfDraw(drawIndex);
+            record.drawerInstanceID = tag.drawerInstanceID;
+            record.hasStyleTextRect = record.isText && tag.styleText;
+            record.styleTextRect = record.hasStyleTextRect ? tag.textRect : Rectf{0, 0, 0, 0};
+        }
         records.push_back(record);
     }
     return records;

@@ -7,6 +7,11 @@
 // its clip-texture matrix stands for. A text draw is matched to the cached text layout whose mesh
 // it drew: its record carries that text and the pixel position of the layout's origin.
 //
+// Which screen drew what: a GUIDrawTagLog set up before the frame notes the GUI's draw tags
+// (Modules/IMGUI/GUIDrawTags.h) against the device's draw count, and ReadGUIDrawRecords given it
+// tags each record with the behaviour whose GUI code drew it and each style text with the
+// content rect it was laid out in.
+//
 // A screen test checks "this button with this content was drawn in this rect" with
 // ReadGUIStyleDraws: each style draw with a background is one entry with the background's texture
 // and rect (overflow included) and the text drawn over it; FindGUIStyleDraw finds one by text.
@@ -15,6 +20,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Modules/IMGUI/GUIDrawTags.h"
 
 class RecordingGfxDevice;
 
@@ -25,6 +31,8 @@ struct GUIDrawRecord
     Rectf uvRect;
     ColorRGBA32 color;
     Rectf clipRect;
+    // That clip rect in pixels, as pixelRect is.
+    Rectf pixelClipRect;
     uint32_t vertexCount;
     uint32_t indexCount;
     std::string materialName;
@@ -34,9 +42,43 @@ struct GUIDrawRecord
     bool isText;
     std::string text;
     Vector2f textOrigin;
+    // With a tag log: the instance ID of the behaviour that drew it (0 outside any GUI code).
+    int32_t drawerInstanceID = 0;
+    // With a tag log, a style's text draws: the content rect the style laid the text out in, in
+    // the units of the text's layout (its clip area's coordinates).
+    bool hasStyleTextRect = false;
+    Rectf styleTextRect = {0, 0, 0, 0};
+    // Text draws: the layout's font (instance ID), size, style, pixels per point and wrap width.
+    int32_t fontInstanceID = 0;
+    int fontSize = 0;
+    int fontStyle = 0;
+    float pixelsPerPoint = 1.0f;
+    float wrapWidth = 0.0f;
+    // Text draws: the layout's own bounds (its lines' extent, in layout units).
+    Rectf layoutBounds = {0, 0, 0, 0};
 };
 
-std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device);
+// Notes every change of the GUI's draw tag with the number of draws the device held then, from
+// its construction to its end (one log at a time). Clear it with the device's records.
+class GUIDrawTagLog
+{
+public:
+    explicit GUIDrawTagLog(const RecordingGfxDevice& device);
+    ~GUIDrawTagLog();
+    GUIDrawTagLog(const GUIDrawTagLog&) = delete;
+    GUIDrawTagLog& operator=(const GUIDrawTagLog&) = delete;
+
+    void Clear() { m_Changes.clear(); }
+    // The tag in force when the device's draw of that index was made.
+    GUIDrawTag TagOfDraw(size_t drawIndex) const;
+
+private:
+    static void Observe(const GUIDrawTag& tag, void* log);
+    const RecordingGfxDevice& m_Device;
+    std::vector<std::pair<size_t, GUIDrawTag>> m_Changes;
+};
+
+std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device, const GUIDrawTagLog* tags = nullptr);
 
 // The first text draw of that text, or null.
 const GUIDrawRecord* FindGUITextDraw(const std::vector<GUIDrawRecord>& records, const std::string& text);

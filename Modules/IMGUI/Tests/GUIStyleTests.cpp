@@ -197,6 +197,43 @@ TEST_F(GUIStyleDrawing, ALabelledButtonIsANineSliceBackgroundAndATextMeshPlacedB
     EXPECT_FLOAT_EQ(view.Get(1, 3), 0.0f);
 }
 
+// A test that reads the draws with a tag log learns which GUI code drew each and the content rect
+// a style's text was laid out in; a nested drawer gives the outer one back when it ends.
+TEST_F(GUIStyleDrawing, ATagLogNamesEachDrawsDrawerAndTheContentRectOfAStylesText)
+{
+    GUIStyle style;
+    style.m_Normal.m_Background = m_Scope.MakeTexture(32, 32)->GetInstanceID();
+    SetPadding(style, 10, 20, 5, 5);
+    GUIDrawTagLog tags(m_Scope.Device());
+    {
+        const GUIDrawerScope outer(41);
+        {
+            const GUIDrawerScope inner(42);
+            style.Draw(*m_State, Rectf(100, 50, 200, 40), Content("Play"), false, false, false, false);
+        }
+        style.Draw(*m_State, Rectf(0, 0, 60, 20), Content("Back"), false, false, false, false);
+    }
+    style.Draw(*m_State, Rectf(0, 100, 60, 20), Content(""), false, false, false, false);
+    EXPECT_EQ(GetGUIDrawTag().drawerInstanceID, 0);
+    EXPECT_FALSE(GetGUIDrawTag().styleText);
+
+    const std::vector<GUIDrawRecord> records = ReadGUIDrawRecords(m_Scope.Device(), &tags);
+    ASSERT_EQ(records.size(), 5u);
+    const int32_t drawers[] = {42, 42, 41, 41, 0};
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        EXPECT_EQ(records[i].drawerInstanceID, drawers[i]) << i;
+        EXPECT_EQ(records[i].hasStyleTextRect, records[i].isText) << i;
+    }
+    ExpectRect(records[1].styleTextRect, Rectf{110, 55, 170, 30});
+    ExpectRect(records[3].styleTextRect, Rectf{10, 5, 30, 10});
+    EXPECT_EQ(records[1].fontInstanceID, m_Scope.Font().GetInstanceID());
+    // The scope's font: 6 pixels a character, lines 12 apart.
+    EXPECT_FLOAT_EQ(records[1].layoutBounds.width, 24.0f);
+    // Without the log nothing is tagged.
+    EXPECT_EQ(m_Scope.Records()[0].drawerInstanceID, 0);
+}
+
 // The text is drawn once for every pass of the clip-text material's shader, each with its own
 // pass bound and at the same place, and not at all when the shader has no pass.
 TEST_F(GUIStyleDrawing, TheTextIsDrawnOnceForEveryPassOfItsMaterial)
