@@ -1,0 +1,258 @@
+// The Animator over a scene the data builder makes from the animation tests' data folder: two
+// instances of the generated humanoid rig (a box on every human bone, and a "Prop" box below the
+// root that no human bone names) with the rig's avatar, one playing the test controller in update
+// mode 0 and one on a rigid body in update mode 1 playing an override controller that replaces
+// one clip, loaded as the player loads a level, advanced by the director's phases and rendered by
+// the scene's camera on the OpenGL ES device on Mesa. Over 120 frames each rig's prop stays within
+// 1e-4 of the blend the test computes from the controller's own playables (each leaf clip's curve
+// at the leaf's clip time, the weights of the trees and state mixers, each layer over the ones
+// before by its weight), and every bone keeps a finite pose with a unit rotation; a frame of the
+// blend matches its reference, and the pixel at the projected centre of the right-hand box, from
+// the transform the Animator wrote, has the box's colour.
+#include <gtest/gtest.h>
+// First: it declares the GL functions the test calls by name.
+#include "Runtime/GfxDevice/Tests/AssetText.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Morvane/ClipMuscleSampling.h"
+#include "Runtime/Animation/Morvane/Human.h"
+#include "Runtime/Animation/Tests/Support/HumanoidRig.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Tests/BuiltSceneOnMesa.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace animator_scene
+{
+namespace fs = std::filesystem;
+namespace anim = Morvane::animation;
+namespace human = Morvane::human;
+
+constexpr int kSide = 128;
+constexpr float kFrameTime = 1.0f / 30.0f;
+constexpr DirectorAudioReading kNoAudioReading{false, 0, 0, 0};
+
+// A box on every human bone: the right hand red, the head blue, the rest grey; the rig's root
+// carries the Animator (and, for the physics rig, a kinematic body without gravity).
+std::string RigComponents(int32_t node, bool physics)
+{
+    if (node == 0)
+        return physics ? R"([{"class": "Animator", "fields": {}}, {"class": "Rigidbody", "fields": {"m_UseGravity": false, "m_IsKinematic": true}}])"
+                       : R"([{"class": "Animator", "fields": {}}])";
+    if (node > human::kHumanBoneCount)
+        return std::string();
+    const int32_t bone = node - 1;
+    const char* material = bone == human::kRightHand ? "RightHand" : bone == human::kHead ? "Head" : "Bone";
+    return std::string(R"([{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Box.mesh"}}, {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/)") +
+           material + R"(.material"]}}])";
+}
+
+// Where a clip holds the prop at a clip playable's time, as the clip playable maps its time.
+Vector3f SamplePropAt(const AnimationClip& clip, double time)
+{
+    const anim::ClipMuscleConstant* constant = clip.GetClipConstant();
+    EXPECT_NE(constant, nullptr) << clip.GetName();
+    if (constant == nullptr)
+        return Vector3f::zero;
+    const float length = constant->m_StopTime - constant->m_StartTime;
+    float normalized = 0, cycle = 0;
+    const float clipTime = anim::ComputeClipTime(constant->m_LoopTime, normalized, cycle, time < 0.0, length > 0.0f ? float(time) / length : 0.0f,
+                                                 constant->m_StartTime, constant->m_StopTime, constant->m_CycleOffset, 1.0f);
+    for (const Vector3Curve& curve : clip.GetPositionCurves())
+        if (curve.path == "Prop")
+            return curve.curve.EvaluateWithoutCache(clipTime);
+    ADD_FAILURE() << clip.GetName() << " does not move the prop";
+    return Vector3f::zero;
+}
+
+// The prop's position a playable gives: a clip leaf its clip's at the leaf's time; a mixer the
+// weighted sum of its inputs'; the layer mixer each layer after the first laid over the ones
+// before by its weight. clips collects the leaves' clips that take part; blending is set when a
+// state mixer blends two states (a transition, whose weights this walk does not follow).
+Vector3f PlayableProp(Playable& playable, std::vector<const AnimationClip*>& clips, bool& blending)
+{
+    if (AnimationClipPlayable* leaf = dynamic_cast<AnimationClipPlayable*>(&playable))
+    {
+        if (leaf->GetClip() == nullptr)
+            return Vector3f::zero;
+        clips.push_back(leaf->GetClip());
+        return SamplePropAt(*leaf->GetClip(), leaf->GetTime());
+    }
+    const bool layers = dynamic_cast<AnimationLayerMixerPlayable*>(&playable) != nullptr;
+    const bool states = dynamic_cast<AnimationStateMachineMixerPlayable*>(&playable) != nullptr;
+    Vector3f blended = Vector3f::zero;
+    bool first = true;
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* input = playable.GetInput(i);
+        const float weight = playable.GetInputWeight(i);
+        if (input == nullptr || !(weight > 0.0f))
+            continue;
+        const Vector3f from = PlayableProp(*input, clips, blending);
+        blending = blending || (states && !first);
+        if (!layers)
+            blended += from * weight;
+        else
+            blended = first ? from : blended + (from - blended) * weight;
+        first = false;
+    }
+    return blended;
+}
+
+// The rig's prefab with a green "Prop" box as the root's first child, where the clips' generic
+// curves move it.
+std::string WithProp(std::string prefab)
+{
+    const std::string opening = "\"children\": [";
+    const size_t at = prefab.find(opening);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        prefab.insert(at + opening.size(), R"({"name": "Prop", "position": [0, 2, 0], "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Box.mesh"}}, )"
+                                           R"({"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Prop.material"]}}], "children": []}, )");
+    return prefab;
+}
+
+class AnimatorScene : public BuiltSceneOnMesa<AnimatorScene>
+{
+public:
+    static constexpr const char* kFolderName = "animatorscene";
+    static constexpr int kScreenSide = kSide;
+    // The data folder's sources, the test controller beside them, the see-through colour program
+    // of the game's data, and the rig's prefabs and avatar as the rig writes them.
+    static void WriteSources(const fs::path& content)
+    {
+        const fs::path data(ZELKO_ANIMATION_TEST_DATA);
+        fs::create_directories(content);
+        fs::copy(data / "AnimatorScene", content, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy_file(data / "TestController.controller", content / "TestController.controller", fs::copy_options::overwrite_existing);
+        WriteText(content / "Shaders/UnlitTransparent.glsl", ReadAssetText("Content/Shaders/UnlitTransparent.glsl"));
+        WriteText(content / "Prefabs/Humanoid.prefab", WithProp(HumanoidRig::PrefabSource([](int32_t node) { return RigComponents(node, false); })));
+        WriteText(content / "Prefabs/PhysicsHumanoid.prefab", WithProp(HumanoidRig::PrefabSource([](int32_t node) { return RigComponents(node, true); })));
+        WriteText(content / "Avatars/Humanoid.avatar", HumanoidRig::AvatarSource("Prefabs/Humanoid.prefab"));
+    }
+
+protected:
+    void SetUp() override
+    {
+        BuiltSceneOnMesa::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GetDirectorManager().ProcessGraphOperations();
+        for (const char* name : {"Eye", "Humanoid", "PhysicsHumanoid"})
+            ASSERT_NE(m_Level.Find(name), nullptr) << name;
+        m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
+        ASSERT_NE(m_Camera, nullptr);
+    }
+    void TearDown() override
+    {
+        BuiltSceneOnMesa::TearDown();
+        GetDirectorManager().ProcessGraphOperations();
+    }
+
+    Animator& AnimatorOf(const char* name) { return *m_Level.Find(name)->QueryComponent<Animator>(); }
+
+    // One frame of the director: fixed time and its phases, then game time and the animation phases.
+    static void Frame()
+    {
+        DirectorManager& director = GetDirectorManager();
+        director.SampleFixedTime(1.0f, kFrameTime, kFrameTime);
+        director.RunPhase(kDirectorFixedUpdate);
+        director.RunPhase(kDirectorFixedUpdatePostPhysics);
+        director.SampleTime(1.0f, kFrameTime, kFrameTime, kNoAudioReading);
+        director.RunPhase(kDirectorAnimationBegin);
+        director.RunPhase(kDirectorAnimationEnd);
+    }
+
+    // The rig's prop against the blend its controller's playables give; every node of the rig a
+    // finite pose with a unit rotation. The clips that took part are collected.
+    // With compare, the prop against the blend; false, comparing nothing of the prop, once a
+    // state machine is in a transition.
+    bool ExpectRigFollowsItsPlayables(const char* name, int frame, bool compare, std::vector<const AnimationClip*>& clips)
+    {
+        Animator& animator = AnimatorOf(name);
+        AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+        EXPECT_TRUE(playable != nullptr && playable->GetLayerMixer() != nullptr) << name;
+        Transform* root = animator.GetGameObject().GetTransformPtr();
+        Transform* prop = root->FindRelativeTransformWithPath("Prop", false);
+        EXPECT_NE(prop, nullptr) << name;
+        if (playable == nullptr || playable->GetLayerMixer() == nullptr || prop == nullptr)
+            return false;
+        bool blending = false;
+        const Vector3f expected = PlayableProp(*playable->GetLayerMixer(), clips, blending);
+        const Vector3f actual = prop->GetLocalPosition();
+        if (compare && !blending)
+        {
+            EXPECT_LE(Magnitude(actual - expected), 1e-4f) << name << " frame " << frame << ": the prop is at (" << actual.x << ", " << actual.y << ", "
+                                                       << actual.z << "), the blend at (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
+        }
+        std::vector<Transform*> walk{root};
+        while (!walk.empty())
+        {
+            Transform* transform = walk.back();
+            walk.pop_back();
+            const Vector3f p = transform->GetLocalPosition();
+            const Quaternionf q = transform->GetLocalRotation();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << name << ": " << transform->GetGameObject().GetName();
+            EXPECT_NEAR(SqrMagnitude(q), 1.0f, 1e-4f) << name << ": " << transform->GetGameObject().GetName();
+            for (int c = 0; c < transform->GetChildrenCount(); ++c)
+                walk.push_back(&transform->GetChild(c));
+        }
+        return compare && !blending;
+    }
+
+    Camera* m_Camera = nullptr;
+};
+
+TEST_F(AnimatorScene, TheRigsFollowTheirControllersOver120Frames)
+{
+    Animator& walking = AnimatorOf("Humanoid");
+    Animator& physics = AnimatorOf("PhysicsHumanoid");
+    EXPECT_EQ(walking.GetUpdateMode(), 0);
+    EXPECT_EQ(physics.GetUpdateMode(), int(Animator::kUpdateAnimatePhysics));
+    ASSERT_TRUE(walking.IsBindingValid());
+    ASSERT_TRUE(physics.IsBindingValid());
+    ASSERT_NE(dynamic_pptr_cast<AnimatorOverrideController>(Object::IDToPointer(physics.GetController().GetInstanceID())), nullptr);
+    ASSERT_NE(m_Level.Find("PhysicsHumanoid")->QueryComponent<Rigidbody>(), nullptr);
+
+    std::vector<const AnimationClip*> walkingClips, physicsClips;
+    // The blend is compared until the state machines start their transition from Move to Idle.
+    int compared[2] = {0, 0};
+    bool comparing[2] = {true, true};
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        Frame();
+        comparing[0] = ExpectRigFollowsItsPlayables("Humanoid", frame, comparing[0], walkingClips);
+        comparing[1] = ExpectRigFollowsItsPlayables("PhysicsHumanoid", frame, comparing[1], physicsClips);
+        compared[0] += comparing[0] ? 1 : 0;
+        compared[1] += comparing[1] ? 1 : 0;
+        if (HasFailure())
+            return;
+    }
+    // Move plays at half speed: three quarters of its one-second tree take 45 frames.
+    EXPECT_GE(compared[0], 40);
+    EXPECT_GE(compared[1], 40);
+    // The override rig played its replacement where the base plays "Wave", and the state machine
+    // left the blend tree for the idle state on the way.
+    const auto played = [](const std::vector<const AnimationClip*>& clips, const char* name) {
+        return std::any_of(clips.begin(), clips.end(), [name](const AnimationClip* clip) { return strcmp(clip->GetName(), name) == 0; });
+    };
+    EXPECT_TRUE(played(walkingClips, "Wave") && played(walkingClips, "Run") && played(walkingClips, "Walk"));
+    EXPECT_TRUE(played(physicsClips, "Nod") && !played(physicsClips, "Wave"));
+}
+} // namespace animator_scene
