@@ -34,6 +34,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/Tests/Support/TextFiles.h"
 #include "Runtime/Transform/Transform.h"
@@ -150,6 +151,8 @@ public:
 protected:
     void SetUp() override
     {
+        // The engine's job system, as the program started it: tests of the job workers stop it.
+        InitializeJobSystem();
         BuiltSceneOnMesa::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -158,6 +161,11 @@ protected:
             ASSERT_NE(m_Level.Find(name), nullptr) << name;
         m_Camera = m_Level.Find("Eye")->QueryComponent<Camera>();
         ASSERT_NE(m_Camera, nullptr);
+        // The camera draws into a square target of the screen's size, as the other frame tests do.
+        RenderTexture* target = CreateSquareRenderTexture(kSide, kRTFormatARGB32, 2);
+        m_Owned.push_back(target);
+        m_Camera->SetTargetTexture(target);
+        GetRenderManager().ApplyPendingCameraChanges();
     }
     void TearDown() override
     {
@@ -254,5 +262,35 @@ TEST_F(AnimatorScene, TheRigsFollowTheirControllersOver120Frames)
     };
     EXPECT_TRUE(played(walkingClips, "Wave") && played(walkingClips, "Run") && played(walkingClips, "Walk"));
     EXPECT_TRUE(played(physicsClips, "Nod") && !played(physicsClips, "Wave"));
+}
+} // namespace animator_scene
+
+namespace animator_scene
+{
+TEST_F(AnimatorScene, AFrameOfTheBlendMatchesItsReferenceAndThePropsPixel)
+{
+    // The renderers draw with the transforms the Animator wrote in the frame before.
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    Transform* prop = m_Level.Find("Humanoid")->GetTransformPtr()->FindRelativeTransformWithPath("Prop", false);
+    ASSERT_NE(prop, nullptr);
+    ASSERT_GT(prop->GetLocalPosition().x, 0.1f) << "the blend moved the prop";
+    const std::vector<uint8_t> rows = RenderCameraFrame(*m_Camera);
+    ASSERT_EQ(rows.size(), size_t(kSide) * kSide * 4);
+    const RGBAImage image = RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
+    EXPECT_TRUE(MatchesReference(image, ZELKO_ANIMATION_REFERENCES_FOLDER "/AnimatorSceneFrame.png"));
+
+    // The pixel at the prop's centre, projected by the camera from the world position the
+    // Animator's write gave it, is the prop's green; a corner is the clear colour.
+    bool visible = false;
+    const Vector3f screen = m_Camera->WorldToScreen(prop->GetPosition(), Camera::kMonoEye, &visible);
+    ASSERT_TRUE(visible);
+    const int x = int(std::floor(screen.x)), y = int(std::floor(screen.y));
+    ASSERT_TRUE(x >= 0 && x < kSide && y >= 0 && y < kSide) << x << ", " << y;
+    const uint8_t* pixel = &rows[(size_t(y) * kSide + size_t(x)) * 4];
+    EXPECT_LE(pixel[0], 8) << x << ", " << y;
+    EXPECT_GE(pixel[1], 247) << x << ", " << y;
+    EXPECT_LE(pixel[2], 8) << x << ", " << y;
+    EXPECT_NEAR(rows[0], 26, 2);
 }
 } // namespace animator_scene
