@@ -426,6 +426,10 @@ void AnimationClipPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, c
             const ClipSample sample = MakeClipSample(input);
             anim::EvaluateClipHumanPose(*m_Memory.clipConstant, sample.input, m_Memory.clipOutput->values,
                                         output.m_MotionOutput != nullptr ? *output.m_MotionOutput : *m_Memory.motionRecord, *output.m_HumanPose);
+            // The second pose is blended beside the first up to the retargeting, whose muscles it
+            // gives: it starts as the clip's pose too.
+            if (output.m_HumanPoseOverride != nullptr)
+                Morvane::human::HumanPoseCopy(*output.m_HumanPoseOverride, *output.m_HumanPose, false);
         }
         else
         {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 #include "Runtime/Animation/AnimationClip.h"
@@ -26,7 +27,12 @@
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/ClipMuscleSampling.h"
+#include "Runtime/Animation/Morvane/ClipSampling.h"
+#include "Runtime/Animation/Morvane/HumanPose.h"
+#include "Runtime/Animation/Morvane/Memory.h"
+#include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Animation/Morvane/Human.h"
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include "Runtime/Camera/Camera.h"
@@ -38,12 +44,15 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/Tests/Support/TextFiles.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/CRC32.h"
 
 namespace animator_scene
 {
 namespace fs = std::filesystem;
 namespace anim = Morvane::animation;
 namespace human = Morvane::human;
+namespace sk = Morvane::skeleton;
+namespace mm = Morvane::math;
 
 constexpr int kSide = 128;
 constexpr float kFrameTime = 1.0f / 30.0f;
@@ -80,6 +89,61 @@ Vector3f SamplePropAt(const AnimationClip& clip, double time)
             return curve.curve.EvaluateWithoutCache(clipTime);
     ADD_FAILURE() << clip.GetName() << " does not move the prop";
     return Vector3f::zero;
+}
+
+// The muscle values of a clip at a clip playable's time, through the clip's sampling.
+void SampleMusclesAt(const AnimationClip& clip, double time, float (&muscles)[human::HumanPose::kDoFCount])
+{
+    const anim::ClipMuscleConstant* constant = clip.GetClipConstant();
+    const float length = constant->m_StopTime - constant->m_StartTime;
+    float normalized = 0, cycle = 0;
+    const float clipTime = anim::ComputeClipTime(constant->m_LoopTime, normalized, cycle, time < 0.0, length > 0.0f ? float(time) / length : 0.0f,
+                                                 constant->m_StartTime, constant->m_StopTime, constant->m_CycleOffset, 1.0f);
+    Morvane::memory::HeapAllocator heap{kMemAnimation};
+    const anim::Clip& sampled = *constant->m_Clip;
+    anim::ClipMemory* memory = anim::CreateClipMemory(sampled, heap);
+    anim::ClipOutput* output = anim::CreateClipOutput(sampled, heap);
+    anim::ClipInput input;
+    input.time = clipTime;
+    anim::EvaluateClip(sampled, input, *memory, *output);
+    human::HumanPose pose;
+    anim::ReadHumanPose(*constant, output->values, pose);
+    std::copy(pose.m_DoFArray, pose.m_DoFArray + human::HumanPose::kDoFCount, muscles);
+    anim::DestroyClipOutput(output, heap);
+    anim::DestroyClipMemory(memory, heap);
+}
+
+// The muscles a playable gives, blended as the prop's position is (see PlayableProp).
+void PlayableMuscles(Playable& playable, float (&muscles)[human::HumanPose::kDoFCount])
+{
+    std::fill(muscles, muscles + human::HumanPose::kDoFCount, 0.0f);
+    if (AnimationClipPlayable* leaf = dynamic_cast<AnimationClipPlayable*>(&playable))
+    {
+        if (leaf->GetClip() != nullptr)
+            SampleMusclesAt(*leaf->GetClip(), leaf->GetTime(), muscles);
+        return;
+    }
+    const bool layers = dynamic_cast<AnimationLayerMixerPlayable*>(&playable) != nullptr;
+    bool first = true;
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* input = playable.GetInput(i);
+        const float weight = playable.GetInputWeight(i);
+        if (input == nullptr || !(weight > 0.0f))
+            continue;
+        float from[human::HumanPose::kDoFCount];
+        PlayableMuscles(*input, from);
+        for (size_t m = 0; m < human::HumanPose::kDoFCount; ++m)
+            muscles[m] = !layers ? muscles[m] + from[m] * weight : first ? from[m] : muscles[m] + (from[m] - muscles[m]) * weight;
+        first = false;
+    }
+}
+
+bool RotationNear(const Quaternionf& a, const Quaternionf& b, float tolerance)
+{
+    const float same = std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z), std::fabs(a.w - b.w)});
+    const float opposite = std::max({std::fabs(a.x + b.x), std::fabs(a.y + b.y), std::fabs(a.z + b.z), std::fabs(a.w + b.w)});
+    return std::min(same, opposite) <= tolerance;
 }
 
 // The prop's position a playable gives: a clip leaf its clip's at the leaf's time; a mixer the
@@ -145,7 +209,9 @@ public:
         WriteText(content / "Shaders/UnlitTransparent.glsl", ReadAssetText("Content/Shaders/UnlitTransparent.glsl"));
         WriteText(content / "Prefabs/Humanoid.prefab", WithProp(HumanoidRig::PrefabSource([](int32_t node) { return RigComponents(node, false); })));
         WriteText(content / "Prefabs/PhysicsHumanoid.prefab", WithProp(HumanoidRig::PrefabSource([](int32_t node) { return RigComponents(node, true); })));
-        WriteText(content / "Avatars/Humanoid.avatar", HumanoidRig::AvatarSource("Prefabs/Humanoid.prefab"));
+        // The avatar describes the rig without the prop, which stays a generic transform.
+        WriteText(content / "Prefabs/HumanoidRig.prefab", HumanoidRig::PrefabSource([](int32_t node) { return RigComponents(node, false); }));
+        WriteText(content / "Avatars/Humanoid.avatar", HumanoidRig::AvatarSource("Prefabs/HumanoidRig.prefab"));
     }
 
 protected:
@@ -189,6 +255,54 @@ protected:
 
     // The rig's prop against the blend its controller's playables give; every node of the rig a
     // finite pose with a unit rotation. The clips that took part are collected.
+    // Every human bone but the hips (placed from the body root) against the blended muscles
+    // retargeted onto the rig's own human.
+    void ExpectBonesFollowTheRetargetedMuscles(Animator& animator, AnimatorControllerPlayable& playable, const char* name, int frame)
+    {
+        const anim::AvatarConstant* avatar = animator.GetAvatarConstant();
+        ASSERT_TRUE(avatar != nullptr && !avatar->m_Human.IsNull()) << name;
+        const human::Human& rigHuman = *avatar->m_Human;
+        const sk::Skeleton& skeleton = *rigHuman.m_Skeleton;
+        human::HumanPose pose;
+        PlayableMuscles(*playable.GetLayerMixer(), pose.m_DoFArray);
+        Morvane::memory::HeapAllocator heap{kMemAnimation};
+        sk::SkeletonPose* local = sk::CreateSkeletonPose(skeleton, heap);
+        sk::SkeletonPose* global = sk::CreateSkeletonPose(skeleton, heap);
+        human::HumanPose work;
+        human::HumanPoseToSkeleton(rigHuman, pose, nullptr, mm::XformIdentity(), work, *local, *global);
+        // The rig's transforms by their path hashes below the Animator.
+        std::map<uint32_t, Transform*> byID;
+        std::vector<std::pair<Transform*, std::string>> walk{{animator.GetGameObject().GetTransformPtr(), std::string()}};
+        while (!walk.empty())
+        {
+            auto [transform, path] = walk.back();
+            walk.pop_back();
+            byID[ComputeCRC32(path.c_str(), path.size())] = transform;
+            for (int c = 0; c < transform->GetChildrenCount(); ++c)
+            {
+                Transform& child = transform->GetChild(c);
+                walk.emplace_back(&child, path.empty() ? std::string(child.GetGameObject().GetName()) : path + "/" + child.GetGameObject().GetName());
+            }
+        }
+        for (int32_t bone = 0; bone < human::kHumanBoneCount; ++bone)
+        {
+            const int32_t node = rigHuman.m_HumanBoneIndex[bone];
+            if (bone == human::kHips || node < 0)
+                continue;
+            const auto found = byID.find(skeleton.m_ID.Get()[node]);
+            ASSERT_NE(found, byID.end()) << name << ": " << human::HumanBoneName(bone);
+            const mm::float4 q = local->m_X.Get()[node].q;
+            const Quaternionf expected(q.x, q.y, q.z, q.w);
+            const Quaternionf actual = found->second->GetLocalRotation();
+            EXPECT_TRUE(RotationNear(actual, expected, 1e-4f)) << name << " frame " << frame << ": " << human::HumanBoneName(bone) << " is ("
+                                                              << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w
+                                                              << "), the retargeted pose (" << expected.x << ", " << expected.y << ", "
+                                                              << expected.z << ", " << expected.w << ")";
+        }
+        sk::DestroySkeletonPose(global, heap);
+        sk::DestroySkeletonPose(local, heap);
+    }
+
     // With compare, the prop against the blend; false, comparing nothing of the prop, once a
     // state machine is in a transition.
     bool ExpectRigFollowsItsPlayables(const char* name, int frame, bool compare, std::vector<const AnimationClip*>& clips)
@@ -206,6 +320,7 @@ protected:
         const Vector3f actual = prop->GetLocalPosition();
         if (compare && !blending)
         {
+            ExpectBonesFollowTheRetargetedMuscles(animator, *playable, name, frame);
             EXPECT_LE(Magnitude(actual - expected), 1e-4f) << name << " frame " << frame << ": the prop is at (" << actual.x << ", " << actual.y << ", "
                                                        << actual.z << "), the blend at (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
         }
@@ -267,7 +382,7 @@ TEST_F(AnimatorScene, TheRigsFollowTheirControllersOver120Frames)
 
 namespace animator_scene
 {
-TEST_F(AnimatorScene, AFrameOfTheBlendMatchesItsReferenceAndThePropsPixel)
+TEST_F(AnimatorScene, AFrameOfTheBlendMatchesItsReferenceAndTheComputedPixels)
 {
     // The renderers draw with the transforms the Animator wrote in the frame before.
     for (int frame = 0; frame < 30; ++frame)
@@ -275,22 +390,35 @@ TEST_F(AnimatorScene, AFrameOfTheBlendMatchesItsReferenceAndThePropsPixel)
     Transform* prop = m_Level.Find("Humanoid")->GetTransformPtr()->FindRelativeTransformWithPath("Prop", false);
     ASSERT_NE(prop, nullptr);
     ASSERT_GT(prop->GetLocalPosition().x, 0.1f) << "the blend moved the prop";
+    ASSERT_GT(std::fabs(m_Level.Find("Humanoid")->GetTransformPtr()->FindRelativeTransformWithPath("Hips/Spine", false)->GetLocalRotation().z), 0.01f)
+        << "the retargeted blend bent the spine";
     const std::vector<uint8_t> rows = RenderCameraFrame(*m_Camera);
     ASSERT_EQ(rows.size(), size_t(kSide) * kSide * 4);
     const RGBAImage image = RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
     EXPECT_TRUE(MatchesReference(image, ZELKO_ANIMATION_REFERENCES_FOLDER "/AnimatorSceneFrame.png"));
 
-    // The pixel at the prop's centre, projected by the camera from the world position the
-    // Animator's write gave it, is the prop's green; a corner is the clear colour.
-    bool visible = false;
-    const Vector3f screen = m_Camera->WorldToScreen(prop->GetPosition(), Camera::kMonoEye, &visible);
-    ASSERT_TRUE(visible);
-    const int x = int(std::floor(screen.x)), y = int(std::floor(screen.y));
-    ASSERT_TRUE(x >= 0 && x < kSide && y >= 0 && y < kSide) << x << ", " << y;
-    const uint8_t* pixel = &rows[(size_t(y) * kSide + size_t(x)) * 4];
-    EXPECT_LE(pixel[0], 8) << x << ", " << y;
-    EXPECT_GE(pixel[1], 247) << x << ", " << y;
-    EXPECT_LE(pixel[2], 8) << x << ", " << y;
+    // The pixels at the centres of the right-hand box and the prop, projected by the camera from
+    // the world positions the Animator's write gave them, have those boxes' colours; a corner is
+    // the clear colour.
+    Transform* hand = m_Level.Find("Humanoid")->GetTransformPtr()->FindRelativeTransformWithPath(
+        HumanoidRig::NodePath(HumanoidRig::Rig::NodeOfBone(human::kRightHand)).c_str(), false);
+    ASSERT_NE(hand, nullptr);
+    const struct
+    {
+        Transform* box;
+        uint8_t colour[3];
+    } checks[] = {{hand, {255, 0, 0}}, {prop, {0, 255, 0}}};
+    for (const auto& check : checks)
+    {
+        bool visible = false;
+        const Vector3f screen = m_Camera->WorldToScreen(check.box->GetPosition(), Camera::kMonoEye, &visible);
+        ASSERT_TRUE(visible) << check.box->GetGameObject().GetName();
+        const int x = int(std::floor(screen.x)), y = int(std::floor(screen.y));
+        ASSERT_TRUE(x >= 0 && x < kSide && y >= 0 && y < kSide) << x << ", " << y;
+        const uint8_t* pixel = &rows[(size_t(y) * kSide + size_t(x)) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], check.colour[c], 8) << check.box->GetGameObject().GetName() << " at " << x << ", " << y << ", channel " << c;
+    }
     EXPECT_NEAR(rows[0], 26, 2);
 }
 } // namespace animator_scene
