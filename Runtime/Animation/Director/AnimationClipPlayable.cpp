@@ -104,6 +104,10 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
 void AnimationClipPlayable::Bind(const AnimatorBindingRecord& bindings)
 {
     m_EvaluatedFirst = false;
+    // A clip given to a bound playable (a state's leaf when the state machine assigns its motion)
+    // needs memory of its own: what was bound belongs to the clip before, or to none.
+    if (m_Bound && NeedsRebind())
+        Unbind();
     if (!m_Bound && m_Clip != nullptr)
     {
         const anim::AnimationSetClip* entry = nullptr;

@@ -25,7 +25,6 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
-#include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/ClipMuscleSampling.h"
@@ -73,17 +72,9 @@ std::string RigComponents(int32_t node, bool physics)
            material + R"(.material"]}}])";
 }
 
-// Where a clip holds the prop at a clip playable's time, as the clip playable maps its time.
-Vector3f SamplePropAt(const AnimationClip& clip, double time)
+// Where a clip holds the prop at a clip time.
+Vector3f SamplePropAt(const AnimationClip& clip, float clipTime)
 {
-    const anim::ClipMuscleConstant* constant = clip.GetClipConstant();
-    EXPECT_NE(constant, nullptr) << clip.GetName();
-    if (constant == nullptr)
-        return Vector3f::zero;
-    const float length = constant->m_StopTime - constant->m_StartTime;
-    float normalized = 0, cycle = 0;
-    const float clipTime = anim::ComputeClipTime(constant->m_LoopTime, normalized, cycle, time < 0.0, length > 0.0f ? float(time) / length : 0.0f,
-                                                 constant->m_StartTime, constant->m_StopTime, constant->m_CycleOffset, 1.0f);
     for (const Vector3Curve& curve : clip.GetPositionCurves())
         if (curve.path == "Prop")
             return curve.curve.EvaluateWithoutCache(clipTime);
@@ -91,14 +82,10 @@ Vector3f SamplePropAt(const AnimationClip& clip, double time)
     return Vector3f::zero;
 }
 
-// The muscle values of a clip at a clip playable's time, through the clip's sampling.
-void SampleMusclesAt(const AnimationClip& clip, double time, float (&muscles)[human::HumanPose::kDoFCount])
+// The muscle values of a clip at a clip time, through the clip's sampling.
+void SampleMusclesAt(const AnimationClip& clip, float clipTime, float (&muscles)[human::HumanPose::kDoFCount])
 {
     const anim::ClipMuscleConstant* constant = clip.GetClipConstant();
-    const float length = constant->m_StopTime - constant->m_StartTime;
-    float normalized = 0, cycle = 0;
-    const float clipTime = anim::ComputeClipTime(constant->m_LoopTime, normalized, cycle, time < 0.0, length > 0.0f ? float(time) / length : 0.0f,
-                                                 constant->m_StartTime, constant->m_StopTime, constant->m_CycleOffset, 1.0f);
     Morvane::memory::HeapAllocator heap{kMemAnimation};
     const anim::Clip& sampled = *constant->m_Clip;
     anim::ClipMemory* memory = anim::CreateClipMemory(sampled, heap);
@@ -120,7 +107,7 @@ void PlayableMuscles(Playable& playable, float (&muscles)[human::HumanPose::kDoF
     if (AnimationClipPlayable* leaf = dynamic_cast<AnimationClipPlayable*>(&playable))
     {
         if (leaf->GetClip() != nullptr)
-            SampleMusclesAt(*leaf->GetClip(), leaf->GetTime(), muscles);
+            SampleMusclesAt(*leaf->GetClip(), leaf->GetSampledTime(), muscles);
         return;
     }
     const bool layers = dynamic_cast<AnimationLayerMixerPlayable*>(&playable) != nullptr;
@@ -148,19 +135,17 @@ bool RotationNear(const Quaternionf& a, const Quaternionf& b, float tolerance)
 
 // The prop's position a playable gives: a clip leaf its clip's at the leaf's time; a mixer the
 // weighted sum of its inputs'; the layer mixer each layer after the first laid over the ones
-// before by its weight. clips collects the leaves' clips that take part; blending is set when a
-// state mixer blends two states (a transition, whose weights this walk does not follow).
-Vector3f PlayableProp(Playable& playable, std::vector<const AnimationClip*>& clips, bool& blending)
+// before by its weight. clips collects the leaves' clips that take part.
+Vector3f PlayableProp(Playable& playable, std::vector<const AnimationClip*>& clips)
 {
     if (AnimationClipPlayable* leaf = dynamic_cast<AnimationClipPlayable*>(&playable))
     {
         if (leaf->GetClip() == nullptr)
             return Vector3f::zero;
         clips.push_back(leaf->GetClip());
-        return SamplePropAt(*leaf->GetClip(), leaf->GetTime());
+        return SamplePropAt(*leaf->GetClip(), leaf->GetSampledTime());
     }
     const bool layers = dynamic_cast<AnimationLayerMixerPlayable*>(&playable) != nullptr;
-    const bool states = dynamic_cast<AnimationStateMachineMixerPlayable*>(&playable) != nullptr;
     Vector3f blended = Vector3f::zero;
     bool first = true;
     for (int i = 0; i < playable.GetInputCount(); ++i)
@@ -169,8 +154,7 @@ Vector3f PlayableProp(Playable& playable, std::vector<const AnimationClip*>& cli
         const float weight = playable.GetInputWeight(i);
         if (input == nullptr || !(weight > 0.0f))
             continue;
-        const Vector3f from = PlayableProp(*input, clips, blending);
-        blending = blending || (states && !first);
+        const Vector3f from = PlayableProp(*input, clips);
         if (!layers)
             blended += from * weight;
         else
@@ -303,9 +287,9 @@ protected:
         sk::DestroySkeletonPose(local, heap);
     }
 
-    // With compare, the prop against the blend; false, comparing nothing of the prop, once a
-    // state machine is in a transition.
-    bool ExpectRigFollowsItsPlayables(const char* name, int frame, bool compare, std::vector<const AnimationClip*>& clips)
+    // The prop against the blend, the human bones against the retargeted muscles, and every node
+    // of the rig a finite pose with a unit rotation; the clips that took part are collected.
+    void ExpectRigFollowsItsPlayables(const char* name, int frame, std::vector<const AnimationClip*>& clips)
     {
         Animator& animator = AnimatorOf(name);
         AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
@@ -314,16 +298,12 @@ protected:
         Transform* prop = root->FindRelativeTransformWithPath("Prop", false);
         EXPECT_NE(prop, nullptr) << name;
         if (playable == nullptr || playable->GetLayerMixer() == nullptr || prop == nullptr)
-            return false;
-        bool blending = false;
-        const Vector3f expected = PlayableProp(*playable->GetLayerMixer(), clips, blending);
+            return;
+        const Vector3f expected = PlayableProp(*playable->GetLayerMixer(), clips);
         const Vector3f actual = prop->GetLocalPosition();
-        if (compare && !blending)
-        {
-            ExpectBonesFollowTheRetargetedMuscles(animator, *playable, name, frame);
-            EXPECT_LE(Magnitude(actual - expected), 1e-4f) << name << " frame " << frame << ": the prop is at (" << actual.x << ", " << actual.y << ", "
+        EXPECT_LE(Magnitude(actual - expected), 1e-4f) << name << " frame " << frame << ": the prop is at (" << actual.x << ", " << actual.y << ", "
                                                        << actual.z << "), the blend at (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
-        }
+        ExpectBonesFollowTheRetargetedMuscles(animator, *playable, name, frame);
         std::vector<Transform*> walk{root};
         while (!walk.empty())
         {
@@ -336,7 +316,6 @@ protected:
             for (int c = 0; c < transform->GetChildrenCount(); ++c)
                 walk.push_back(&transform->GetChild(c));
         }
-        return compare && !blending;
     }
 
     Camera* m_Camera = nullptr;
@@ -353,25 +332,18 @@ TEST_F(AnimatorScene, TheRigsFollowTheirControllersOver120Frames)
     ASSERT_NE(dynamic_pptr_cast<AnimatorOverrideController>(Object::IDToPointer(physics.GetController().GetInstanceID())), nullptr);
     ASSERT_NE(m_Level.Find("PhysicsHumanoid")->QueryComponent<Rigidbody>(), nullptr);
 
+    // 120 frames: Move, its transition to Idle (from three quarters of Move at half speed, 45
+    // frames in), then Idle.
     std::vector<const AnimationClip*> walkingClips, physicsClips;
-    // The blend is compared until the state machines start their transition from Move to Idle.
-    int compared[2] = {0, 0};
-    bool comparing[2] = {true, true};
     for (int frame = 0; frame < 120; ++frame)
     {
         Frame();
-        comparing[0] = ExpectRigFollowsItsPlayables("Humanoid", frame, comparing[0], walkingClips);
-        comparing[1] = ExpectRigFollowsItsPlayables("PhysicsHumanoid", frame, comparing[1], physicsClips);
-        compared[0] += comparing[0] ? 1 : 0;
-        compared[1] += comparing[1] ? 1 : 0;
+        ExpectRigFollowsItsPlayables("Humanoid", frame, walkingClips);
+        ExpectRigFollowsItsPlayables("PhysicsHumanoid", frame, physicsClips);
         if (HasFailure())
             return;
     }
-    // Move plays at half speed: three quarters of its one-second tree take 45 frames.
-    EXPECT_GE(compared[0], 40);
-    EXPECT_GE(compared[1], 40);
-    // The override rig played its replacement where the base plays "Wave", and the state machine
-    // left the blend tree for the idle state on the way.
+    // The override rig played its replacement where the base plays "Wave".
     const auto played = [](const std::vector<const AnimationClip*>& clips, const char* name) {
         return std::any_of(clips.begin(), clips.end(), [name](const AnimationClip* clip) { return strcmp(clip->GetName(), name) == 0; });
     };
