@@ -18,7 +18,7 @@ namespace
 LazyStaticObject<ConstraintManager> s_ConstraintManager(kMemAnimation, "Animation", "ConstraintManager");
 
 // The fewest constraints a job range of a level takes (where the level has that many).
-constexpr uint32_t kConstraintsPerRange = 32;
+constexpr uint32_t kConstraintsPerRange = 128;
 
 // The six constraint classes, in the order the records' type checks take them.
 bool IsConstraintType(const Behaviour& behaviour)
@@ -263,7 +263,8 @@ void ConstraintManager::EvaluateLevel(uint32_t first, uint32_t count)
     context.localOutput = m_LocalOutput.data();
     context.worldOutput = m_WorldOutput.data();
     context.written = m_Written.data();
-    // A range of a few constraints costs its worker more to take than to evaluate, so a level is
+    // Handing a range to a worker (its taking it, the records and storage crossing to its core)
+    // costs about as much as evaluating a hundred constraints (ConstraintUpdate), so a level is
     // cut into ranges of at least kConstraintsPerRange (up to 16 of them), and the set goes to
     // the ready stack at once: the main thread waits for it right away, and a pass through the
     // pending queue would only add a worker's hop to each of the frame's levels.
