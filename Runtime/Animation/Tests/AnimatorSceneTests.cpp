@@ -25,6 +25,7 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/ClipMuscleSampling.h"
@@ -37,6 +38,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Tests/BuiltSceneOnMesa.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -392,5 +394,52 @@ TEST_F(AnimatorScene, AFrameOfTheBlendMatchesItsReferenceAndTheComputedPixels)
             EXPECT_NEAR(pixel[c], check.colour[c], 8) << check.box->GetGameObject().GetName() << " at " << x << ", " << y << ", channel " << c;
     }
     EXPECT_NEAR(rows[0], 26, 2);
+}
+} // namespace animator_scene
+
+namespace animator_scene
+{
+// A second graph playing one of the data's clips into the humanoid at weight 0.5: the Animator
+// lists its own output first and lays the second over it by half.
+TEST_F(AnimatorScene, ASecondGraphsOutputAtHalfWeightMixesIntoTheBuiltRig)
+{
+    Animator& animator = AnimatorOf("Humanoid");
+    const AnimationClip* wave = nullptr;
+    std::vector<const AnimationClip*> seen;
+    Frame();
+    PlayableProp(*animator.GetControllerPlayable()->GetLayerMixer(), seen);
+    for (const AnimationClip* clip : seen)
+        wave = strcmp(clip->GetName(), "Wave") == 0 ? clip : wave;
+    ASSERT_NE(wave, nullptr);
+
+    PlayableGraph* graph = GetDirectorManager().CreateGraph("Second");
+    AnimationClipPlayable* second = AnimationClipPlayable::Create(graph);
+    second->SetClip(const_cast<AnimationClip*>(wave));
+    AnimationPlayableOutput* output = AnimationPlayableOutput::Create(graph, "Second");
+    output->SetWeight(0.5f);
+    output->SetSourcePlayable(second);
+    output->SetTarget(&animator);
+    graph->SetTimeUpdateMode(1);
+    graph->SetUpdatePhase(kDirectorAnimationBegin);
+    graph->Play();
+    ASSERT_EQ(animator.GetOutputs().size(), 2u);
+    EXPECT_TRUE(animator.GetOutputs()[0].output == animator.GetOwnOutput());
+
+    Transform* prop = animator.GetGameObject().GetTransformPtr()->FindRelativeTransformWithPath("Prop", false);
+    ASSERT_NE(prop, nullptr);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        Frame();
+        const Vector3f own = PlayableProp(*animator.GetControllerPlayable()->GetLayerMixer(), seen);
+        const Vector3f laid = SamplePropAt(*wave, second->GetSampledTime());
+        const Vector3f expected = own + (laid - own) * 0.5f;
+        EXPECT_LE(Magnitude(prop->GetLocalPosition() - expected), 1e-4f) << "frame " << frame;
+        if (frame == 9)
+        {
+            EXPECT_GT(Magnitude(laid - own), 0.01f) << "the two outputs differ where they are compared";
+        }
+    }
+    GetDirectorManager().DestroyGraph(graph->GetHandle());
+    GetDirectorManager().ProcessGraphOperations();
 }
 } // namespace animator_scene
