@@ -238,6 +238,28 @@ struct AnimatorEvaluation
     // ---- Passes ----
 
     // Evaluates the entry's playables into passOutput (a view over the avatar output).
+    // The playable, then every playable below it that is marked for rebinding or unbound (a
+    // state's leaf given its clip when a transition starts), bound with the record.
+    static void BindChanged(AnimationPlayable& root, const AnimatorBindingRecord& record)
+    {
+        root.RequestBind(record);
+        root.SetSubtreeChanged(false);
+        dynamic_array<AnimationPlayable*> stack(kMemTempJobAlloc);
+        for (int i = 0; i < root.GetInputCount(); ++i)
+            if (AnimationPlayable* input = root.GetAnimationInput(i))
+                stack.push_back(input);
+        for (int guard = 0; !stack.empty() && guard < (1 << 16); ++guard)
+        {
+            AnimationPlayable* playable = stack.back();
+            stack.pop_back();
+            if (playable->NeedsRebind() || !playable->IsBound())
+                playable->RequestBind(record);
+            for (int i = 0; i < playable->GetInputCount(); ++i)
+                if (AnimationPlayable* input = playable->GetAnimationInput(i))
+                    stack.push_back(input);
+        }
+    }
+
     static void EvaluatePlayables(AnimatorEvaluationEntry& entry, const AnimationPassInput& input, anim::AnimationNodeOutput& passOutput, bool firstPass,
                                   uint8_t reportedFlags[2])
     {
@@ -259,7 +281,7 @@ struct AnimatorEvaluation
             if (playable == nullptr)
                 continue;
             if (playable->NeedsRebind() || !playable->IsBound() || playable->IsSubtreeChanged())
-                playable->RequestBind(record);
+                BindChanged(*playable, record);
             if (playable->NeedsBindingPropagation())
                 playable->PropagateBinding(record, nullptr);
             anim::ResetAnimationNodeMotion(destination);

@@ -29,7 +29,7 @@ const char* FieldAssetClass(const core::string& file)
         const char* extension;
         const char* className;
     } kKinds[] = {{".physicmaterial", "PhysicMaterial"}, {".material", "Material"}, {".anim", "AnimationClip"}, {".avatar", "Avatar"},
-                  {".controller", "AnimatorController"},
+                  {".controller", "AnimatorController"}, {".overrideController", "AnimatorOverrideController"},
                   {".shadervariants", "ShaderVariantCollection"}};
     for (const auto& kind : kKinds)
         if (EndsWith(file, kind.extension))

@@ -159,7 +159,10 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
     }
     else if (const char* assetClass = FieldAssetClass(file))
     {
-        if (!label.empty() || (className != assetClass && className != "Object" && className != "NamedObject" &&
+        // An Animator's controller field holds either kind of controller.
+        const bool controller = className == "RuntimeAnimatorController" &&
+                                (strcmp(assetClass, "AnimatorController") == 0 || strcmp(assetClass, "AnimatorOverrideController") == 0);
+        if (!label.empty() || (className != assetClass && className != "Object" && className != "NamedObject" && !controller &&
                                !(className == "Motion" && strcmp(assetClass, "AnimationClip") == 0)))
         {
             error = Format("%s: \"%s\" is a %s, the field holds a %s", fieldPath.c_str(), path.c_str(), assetClass,

@@ -18,7 +18,7 @@ namespace
 LazyStaticObject<ConstraintManager> s_ConstraintManager(kMemAnimation, "Animation", "ConstraintManager");
 
 // The fewest constraints a job range of a level takes (where the level has that many).
-constexpr uint32_t kConstraintsPerRange = 32;
+constexpr uint32_t kConstraintsPerRange = 128;
 
 // The six constraint classes, in the order the records' type checks take them.
 bool IsConstraintType(const Behaviour& behaviour)
@@ -26,6 +26,12 @@ bool IsConstraintType(const Behaviour& behaviour)
     const RTTI* type = behaviour.GetType();
     return type == PositionConstraint::GetTypeStatic() || type == RotationConstraint::GetTypeStatic() || type == ScaleConstraint::GetTypeStatic() ||
            type == AimConstraint::GetTypeStatic() || type == ParentConstraint::GetTypeStatic() || type == LookAtConstraint::GetTypeStatic();
+}
+// The index's probe start for a GameObject: its address without the allocation alignment, mixed.
+uint32_t IndexHash(const GameObject* gameObject)
+{
+    const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(gameObject)) >> 4;
+    return uint32_t((bits * 0x9E3779B97F4A7C15ull) >> 32);
 }
 } // namespace
 
@@ -35,7 +41,7 @@ ConstraintManager& GetConstraintManager()
 }
 
 ConstraintManager::ConstraintManager()
-    : m_Items(kMemAnimation), m_ByGameObject(kMemAnimation), m_DirectDependencies(kMemAnimation), m_ResolvedSources(kMemAnimation), m_WorkList(kMemAnimation), m_Visited(kMemAnimation),
+    : m_Items(kMemAnimation), m_GameObjectIndex(kMemAnimation), m_ItemsByGameObject(kMemAnimation), m_SlotOfItem(kMemAnimation), m_DirectDependencies(kMemAnimation), m_ResolvedSources(kMemAnimation), m_ResolvedWeights(kMemAnimation), m_WorkList(kMemAnimation), m_Visited(kMemAnimation),
       m_TransformWalk(kMemAnimation), m_Records(kMemAnimation), m_Sources(kMemAnimation), m_SourceWeights(kMemAnimation),
       m_SourceTranslationOffsets(kMemAnimation), m_SourceRotationOffsets(kMemAnimation), m_LocalOutput(kMemAnimation), m_WorldOutput(kMemAnimation),
       m_Written(kMemAnimation)
@@ -53,22 +59,61 @@ void ConstraintManager::UpdateStep()
     GetConstraintManager().Update();
 }
 
-uint32_t ConstraintManager::FindGameObject(const GameObject* gameObject, uint32_t& count) const
+void ConstraintManager::IndexGameObjects()
 {
-    const GameObjectEntry* begin = m_ByGameObject.begin();
-    const GameObjectEntry* end = m_ByGameObject.end();
-    const GameObjectEntry* first = std::lower_bound(begin, end, gameObject, [](const GameObjectEntry& e, const GameObject* g) { return e.gameObject < g; });
-    const GameObjectEntry* last = first;
-    while (last != end && last->gameObject == gameObject)
-        ++last;
-    count = uint32_t(last - first);
-    return uint32_t(first - begin);
+    const uint32_t itemCount = uint32_t(m_Items.size());
+    uint32_t capacity = 16;
+    while (capacity < itemCount * 2)
+        capacity <<= 1;
+    m_GameObjectIndex.resize_uninitialized(capacity);
+    std::fill(m_GameObjectIndex.begin(), m_GameObjectIndex.end(), GameObjectSlot{nullptr, 0, 0});
+    m_GameObjectIndexMask = capacity - 1;
+    m_SlotOfItem.resize_uninitialized(itemCount);
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        const GameObject* gameObject = m_Items[i].gameObject;
+        uint32_t slot = IndexHash(gameObject) & m_GameObjectIndexMask;
+        while (m_GameObjectIndex[slot].gameObject != nullptr && m_GameObjectIndex[slot].gameObject != gameObject)
+            slot = (slot + 1) & m_GameObjectIndexMask;
+        m_GameObjectIndex[slot].gameObject = gameObject;
+        ++m_GameObjectIndex[slot].itemCount;
+        m_SlotOfItem[i] = slot;
+    }
+    // Each GameObject's run of item indices, in list order.
+    uint32_t at = 0;
+    for (GameObjectSlot& slot : m_GameObjectIndex)
+    {
+        slot.firstItem = at;
+        at += slot.itemCount;
+        slot.itemCount = 0;
+    }
+    m_ItemsByGameObject.resize_uninitialized(itemCount);
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        GameObjectSlot& slot = m_GameObjectIndex[m_SlotOfItem[i]];
+        m_ItemsByGameObject[slot.firstItem + slot.itemCount++] = i;
+    }
+}
+
+const ConstraintManager::GameObjectSlot* ConstraintManager::FindGameObject(const GameObject* gameObject) const
+{
+    if (gameObject == nullptr || m_GameObjectIndex.empty())
+        return nullptr;
+    for (uint32_t slot = IndexHash(gameObject) & m_GameObjectIndexMask;; slot = (slot + 1) & m_GameObjectIndexMask)
+    {
+        const GameObjectSlot& entry = m_GameObjectIndex[slot];
+        if (entry.gameObject == gameObject)
+            return &entry;
+        if (entry.gameObject == nullptr)
+            return nullptr;
+    }
 }
 
 void ConstraintManager::Gather()
 {
     m_Items.clear();
     m_ResolvedSources.clear();
+    m_ResolvedWeights.clear();
     ForEachBehaviour([this](Behaviour& behaviour) {
         if (!IsConstraintType(behaviour) || behaviour.GetGameObjectPtr() == nullptr)
             return;
@@ -77,31 +122,31 @@ void ConstraintManager::Gather()
             return;
         // Each reference is looked up once a frame.
         const uint32_t firstSource = uint32_t(m_ResolvedSources.size());
+        // Their weights are taken on the same pass: the records of the levels read them flat.
         for (const ConstraintSource& source : constraint.GetSources())
+        {
             m_ResolvedSources.push_back(Constraint::ResolveTransform(source.m_SourceTransform));
-        m_Items.push_back(Item{&constraint, behaviour.GetGameObjectPtr(), 0, 0, 0, 0, firstSource, uint32_t(m_Items.size())});
+            m_ResolvedWeights.push_back(source.m_Weight);
+        }
+        GameObject* gameObject = behaviour.GetGameObjectPtr();
+        m_Items.push_back(Item{&constraint, gameObject, gameObject->GetTransformPtr(), 0, 0, 0, 0, firstSource, uint32_t(m_Items.size())});
     });
 }
 
 void ConstraintManager::OrderByDependency()
 {
     const uint32_t itemCount = uint32_t(m_Items.size());
-    m_ByGameObject.resize_uninitialized(itemCount);
-    for (uint32_t i = 0; i < itemCount; ++i)
-        m_ByGameObject[i] = GameObjectEntry{m_Items[i].gameObject, i};
-    std::sort(m_ByGameObject.begin(), m_ByGameObject.end(), [](const GameObjectEntry& a, const GameObjectEntry& b) {
-        return a.gameObject != b.gameObject ? a.gameObject < b.gameObject : a.item < b.item;
-    });
+    IndexGameObjects();
 
     // On one GameObject the first-listed constraint gets the largest key: 1 + those listed after it.
     // Then each adds the constraints on the active GameObjects below its own.
-    for (uint32_t at = 0; at < itemCount;)
+    for (const GameObjectSlot& slot : m_GameObjectIndex)
     {
-        uint32_t groupSize = 0;
-        FindGameObject(m_ByGameObject[at].gameObject, groupSize);
+        if (slot.gameObject == nullptr)
+            continue;
         int64_t below = 0;
         m_TransformWalk.clear();
-        if (Transform* top = m_ByGameObject[at].gameObject->GetTransformPtr())
+        if (Transform* top = m_Items[m_ItemsByGameObject[slot.firstItem]].transform)
         {
             for (int c = 0; c < top->GetChildrenCount(); ++c)
                 m_TransformWalk.push_back(&top->GetChild(c));
@@ -113,19 +158,17 @@ void ConstraintManager::OrderByDependency()
             GameObject* gameObject = transform->GetGameObjectPtr();
             if (gameObject == nullptr || !gameObject->IsActive())
                 continue;
-            uint32_t count = 0;
-            FindGameObject(gameObject, count);
-            below += count;
+            if (const GameObjectSlot* found = FindGameObject(gameObject))
+                below += found->itemCount;
             for (int c = 0; c < transform->GetChildrenCount(); ++c)
                 m_TransformWalk.push_back(&transform->GetChild(c));
         }
-        for (uint32_t p = 0; p < groupSize; ++p)
+        for (uint32_t p = 0; p < slot.itemCount; ++p)
         {
-            Item& item = m_Items[m_ByGameObject[at + p].item];
-            item.key = int64_t(groupSize - p) + below;
+            Item& item = m_Items[m_ItemsByGameObject[slot.firstItem + p]];
+            item.key = int64_t(slot.itemCount - p) + below;
             item.descendantKey = item.key;
         }
-        at += groupSize;
     }
 
     // The direct dependencies: the constraints on each resolving source's GameObject and above it.
@@ -137,10 +180,9 @@ void ConstraintManager::OrderByDependency()
         {
             for (Transform* at = m_ResolvedSources[item.firstSource + s]; at != nullptr; at = at->GetParent())
             {
-                uint32_t count = 0;
-                const uint32_t first = at->GetGameObjectPtr() != nullptr ? FindGameObject(at->GetGameObjectPtr(), count) : 0;
-                for (uint32_t k = 0; k < count; ++k)
-                    m_DirectDependencies.push_back(m_ByGameObject[first + k].item);
+                if (const GameObjectSlot* found = FindGameObject(at->GetGameObjectPtr()))
+                    for (uint32_t k = 0; k < found->itemCount; ++k)
+                        m_DirectDependencies.push_back(m_ItemsByGameObject[found->firstItem + k]);
             }
         }
         item.dependencyCount = uint32_t(m_DirectDependencies.size()) - item.firstDependency;
@@ -191,10 +233,10 @@ void ConstraintManager::EvaluateLevel(uint32_t first, uint32_t count)
         ConstraintJobRecord& record = m_Records[i];
         record = ConstraintJobRecord();
         constraint.FillJobRecord(record);
-        record.constrained = item.gameObject->GetTransformPtr()->GetTransformAccess();
+        record.constrained = item.transform->GetTransformAccess();
         record.firstSource = uint32_t(m_Sources.size());
-        const dynamic_array<ConstraintSource>& sources = constraint.GetSources();
-        for (uint32_t s = 0; s < uint32_t(sources.size()); ++s)
+        const uint32_t sourceCount = uint32_t(constraint.GetSources().size());
+        for (uint32_t s = 0; s < sourceCount; ++s)
         {
             Transform* transform = m_ResolvedSources[item.firstSource + s];
             if (transform == nullptr)
@@ -202,7 +244,7 @@ void ConstraintManager::EvaluateLevel(uint32_t first, uint32_t count)
             Vector3f translation, rotation;
             constraint.GetSourceOffsets(s, translation, rotation);
             m_Sources.push_back(transform->GetTransformAccess());
-            m_SourceWeights.push_back(sources[s].m_Weight);
+            m_SourceWeights.push_back(m_ResolvedWeights[item.firstSource + s]);
             m_SourceTranslationOffsets.push_back(ConstraintVector(translation));
             m_SourceRotationOffsets.push_back(ConstraintVector(rotation));
         }
@@ -221,7 +263,8 @@ void ConstraintManager::EvaluateLevel(uint32_t first, uint32_t count)
     context.localOutput = m_LocalOutput.data();
     context.worldOutput = m_WorldOutput.data();
     context.written = m_Written.data();
-    // A range of a few constraints costs its worker more to take than to evaluate, so a level is
+    // Handing a range to a worker (its taking it, the records and storage crossing to its core)
+    // costs about as much as evaluating a hundred constraints (ConstraintUpdate), so a level is
     // cut into ranges of at least kConstraintsPerRange (up to 16 of them), and the set goes to
     // the ready stack at once: the main thread waits for it right away, and a pass through the
     // pending queue would only add a worker's hop to each of the frame's levels.

@@ -31,33 +31,45 @@ private:
     {
         Constraint* constraint;
         GameObject* gameObject;
+        Transform* transform;
         int64_t key;
         int64_t descendantKey;
         // The item's direct dependencies in m_DirectDependencies.
         uint32_t firstDependency;
         uint32_t dependencyCount;
-        // Its sources' transforms in m_ResolvedSources (null where a reference names none).
+        // Its sources' transforms in m_ResolvedSources (null where a reference names none) and
+        // their weights in m_ResolvedWeights.
         uint32_t firstSource;
         // Its place in the list: equal keys keep it.
         uint32_t order;
     };
-    struct GameObjectEntry
+    // A slot of the frame's GameObject index: a GameObject that carries items, and where its
+    // items' indices stand in m_ItemsByGameObject (in list order).
+    struct GameObjectSlot
     {
-        GameObject* gameObject;
-        uint32_t item;
+        const GameObject* gameObject;
+        uint32_t firstItem;
+        uint32_t itemCount;
     };
 
     void Gather();
     void OrderByDependency();
     // The items [first, first + count) of one level: records, the job set, the write-back.
     void EvaluateLevel(uint32_t first, uint32_t count);
-    // The first entry of gameObject in m_ByGameObject and how many follow it (0 for none).
-    uint32_t FindGameObject(const GameObject* gameObject, uint32_t& count) const;
+    // The frame's index of the GameObjects that carry items: open addressing over their
+    // addresses, each slot naming its run of m_ItemsByGameObject.
+    void IndexGameObjects();
+    // The slot of gameObject in the index, or null when it carries no item.
+    const GameObjectSlot* FindGameObject(const GameObject* gameObject) const;
 
     dynamic_array<Item> m_Items;
-    dynamic_array<GameObjectEntry> m_ByGameObject;
+    dynamic_array<GameObjectSlot> m_GameObjectIndex;
+    uint32_t m_GameObjectIndexMask = 0;
+    dynamic_array<uint32_t> m_ItemsByGameObject;
+    dynamic_array<uint32_t> m_SlotOfItem;
     dynamic_array<uint32_t> m_DirectDependencies;
     dynamic_array<Transform*> m_ResolvedSources;
+    dynamic_array<float> m_ResolvedWeights;
     dynamic_array<uint32_t> m_WorkList;
     dynamic_array<uint32_t> m_Visited;
     dynamic_array<Transform*> m_TransformWalk;

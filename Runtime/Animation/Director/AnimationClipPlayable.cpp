@@ -104,6 +104,10 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
 void AnimationClipPlayable::Bind(const AnimatorBindingRecord& bindings)
 {
     m_EvaluatedFirst = false;
+    // A clip given to a bound playable (a state's leaf when the state machine assigns its motion)
+    // needs memory of its own: what was bound belongs to the clip before, or to none.
+    if (m_Bound && NeedsRebind())
+        Unbind();
     if (!m_Bound && m_Clip != nullptr)
     {
         const anim::AnimationSetClip* entry = nullptr;
@@ -426,6 +430,10 @@ void AnimationClipPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, c
             const ClipSample sample = MakeClipSample(input);
             anim::EvaluateClipHumanPose(*m_Memory.clipConstant, sample.input, m_Memory.clipOutput->values,
                                         output.m_MotionOutput != nullptr ? *output.m_MotionOutput : *m_Memory.motionRecord, *output.m_HumanPose);
+            // The second pose is blended beside the first up to the retargeting, whose muscles it
+            // gives: it starts as the clip's pose too.
+            if (output.m_HumanPoseOverride != nullptr)
+                Morvane::human::HumanPoseCopy(*output.m_HumanPoseOverride, *output.m_HumanPose, false);
         }
         else
         {

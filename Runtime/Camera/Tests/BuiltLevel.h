@@ -15,6 +15,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 
 class BuiltLevel
@@ -58,11 +59,19 @@ public:
                 object->Activate();
         return true;
     }
-    // The level's game objects destroyed, its files closed and the folder unmounted.
+    // The level's game objects destroyed, its files closed and the folder unmounted. Each root
+    // goes with the objects below it, so those are looked up again by their IDs (a child may share
+    // its name with another object and never be in the name table).
     void Unload()
     {
-        for (const auto& [name, object] : m_ByName)
-            DestroyObjectImmediately(object);
+        for (int32_t id : m_IDs)
+        {
+            GameObject* object = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+            Transform* transform = object != nullptr ? object->GetTransformPtr() : nullptr;
+            if (object != nullptr && (transform == nullptr || transform->GetParent() == nullptr))
+                DestroyObjectImmediately(object);
+        }
+        m_IDs.clear();
         m_ByName.clear();
         m_Opened.reset();
         m_Mounted.reset();

@@ -179,7 +179,7 @@ float3 LocalPosition(int32_t node)
     return phalange % 3 == 0 ? float3{sign * 0.04f, 0, 0.03f * float(1 - f), 0} : float3{sign * 0.03f, 0, 0, 0};
 }
 
-std::string PrefabSource()
+std::string PrefabSource(const std::function<std::string(int32_t node)>& components)
 {
     // Written depth first with an explicit list: each entry either opens a node or closes one.
     std::string text = "{\"root\": ";
@@ -198,7 +198,9 @@ std::string PrefabSource()
         const float3 t = LocalPosition(entry);
         char position[96];
         snprintf(position, sizeof(position), "[%.9g, %.9g, %.9g]", double(t.x), double(t.y), double(t.z));
-        text += "{\"name\": \"" + NodeName(entry) + "\", \"position\": " + position + ", \"children\": [";
+        const std::string listed = components ? components(entry) : std::string();
+        text += "{\"name\": \"" + NodeName(entry) + "\", \"position\": " + position + (listed.empty() ? "" : ", \"components\": " + listed) +
+                ", \"children\": [";
         pending.push_back(-1);
         for (int32_t child = Rig::kNodeCount - 1; child > entry; --child)
             if (ParentOf(child) == entry)

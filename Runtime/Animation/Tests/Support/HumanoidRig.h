@@ -5,6 +5,7 @@
 // that maps it and an avatar constant over the same skeleton. Bones may be left unmapped to make a
 // rig that lacks them. Carved from the caller's allocator; deterministic.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
@@ -37,8 +38,8 @@ int32_t ParentOf(int32_t node);
 // The T-pose position of a node below its parent (what Make gives its local pose).
 Morvane::math::float3 LocalPosition(int32_t node);
 // The rig as a prefab source: the nodes as game objects with their T-pose positions, children in
-// node order.
-std::string PrefabSource();
+// node order; components, where given, gives a node's "components" array (empty for none).
+std::string PrefabSource(const std::function<std::string(int32_t node)>& components = {});
 // An avatar source over that prefab mapping each human bone to its node with kLimitMin/kLimitMax
 // (degrees) on every axis, bones in missingBones left out.
 std::string AvatarSource(const char* prefabPath, std::initializer_list<int32_t> missingBones = {});
