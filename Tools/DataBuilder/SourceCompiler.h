@@ -186,6 +186,10 @@ private:
     // An avatar from its readable source over the rig prefab it names (AvatarSource.h).
     bool EmitAvatar(AssetRecord& asset);
 
+    // An animator controller from its readable source (ControllerSource.h), with the state-machine
+    // behaviours it attaches stored beside it in its file.
+    bool EmitController(AssetRecord& asset);
+
     // A texture from its image source (GeneratedAssets.h), named after the source file.
     bool EmitTexture(AssetRecord& asset);
 
