@@ -253,13 +253,17 @@ struct ControllerSourceCompiler
         {
             const JSONValue& item = (*list)[i];
             const core::string where = Format("blend tree %u", unsigned(i));
-            static const char* const kTypes[] = {"1d", "", "", "", "direct"};
+            static const char* const kTypes[] = {"1d", "simpleDirectional2d", "freeformDirectional2d", "freeformCartesian2d", "direct"};
             AnimatorBlendTreeRecord tree;
             tree.m_BlendType = reader.Choice(item, "type", kTypes, 5, 0, where);
-            if (tree.m_BlendType < 0 || !reader.Text(item, "parameter", tree.m_Parameter, where) || !reader.Flag(item, "normalize", tree.m_Normalize, where))
+            if (tree.m_BlendType < 0 || !reader.Text(item, "parameter", tree.m_Parameter, where) ||
+                !reader.Text(item, "parameterY", tree.m_ParameterY, where) || !reader.Flag(item, "normalize", tree.m_Normalize, where))
                 return false;
-            if (tree.m_BlendType == anim::kBlendTree1d && Parameter(tree.m_Parameter) == nullptr)
+            const bool planar = tree.m_BlendType != anim::kBlendTree1d && tree.m_BlendType != anim::kBlendTreeDirect;
+            if (tree.m_BlendType != anim::kBlendTreeDirect && Parameter(tree.m_Parameter) == nullptr)
                 return reader.Fail(where, Format("the parameter \"%s\" is not declared", tree.m_Parameter.c_str()));
+            if (planar && Parameter(tree.m_ParameterY) == nullptr)
+                return reader.Fail(where, Format("the parameter \"%s\" is not declared", tree.m_ParameterY.c_str()));
             const JSONValue* children = reader.Array(item, "children", where);
             for (rapidjson::SizeType c = 0; children != nullptr && c < children->Size(); ++c)
             {
@@ -271,6 +275,14 @@ struct ControllerSourceCompiler
                     !reader.Flag(child, "mirror", record.m_Mirror, place) || !reader.Number(child, "cycleOffset", record.m_CycleOffset, place) ||
                     !reader.Text(child, "parameter", record.m_DirectParameter, place))
                     return false;
+                if (const JSONValue* position = SourceReader::Member(child, "position"))
+                {
+                    if (!position->IsArray() || position->Size() != 2 || !(*position)[0].IsNumber() || !(*position)[1].IsNumber())
+                        return reader.Fail(place, "\"position\" is not [x, y]");
+                    record.m_Position = Vector2f(float((*position)[0].GetDouble()), float((*position)[1].GetDouble()));
+                }
+                else if (planar)
+                    return reader.Fail(place, "a child of a two-dimensional tree needs a \"position\"");
                 if (record.m_BlendTree < 0 && (record.m_Clip < 0 || record.m_Clip >= int32_t(clipCount)))
                     return reader.Fail(place, Format("the clip %d is not in the list", record.m_Clip));
                 if (record.m_BlendTree >= 0 && (record.m_BlendTree <= int32_t(i) || record.m_BlendTree >= int32_t(list->Size())))

@@ -7,9 +7,11 @@
 // needs the engine started (ClassLayouts).
 //
 // Source form: {"parameters": [{"name", "type": "float" | "int" | "bool" | "trigger", "default"}],
-// "clips": [clip source paths], "blendTrees": [{"type": "1d" | "direct", "parameter",
-// "normalize", "children": [{"clip": index | "tree": index, "threshold", "timeScale", "mirror",
-// "cycleOffset", "parameter"}]}], "stateMachines": [{"name", "defaultState", "states": [{"name",
+// "clips": [clip source paths], "blendTrees": [{"type": "1d" | "simpleDirectional2d" |
+// "freeformDirectional2d" | "freeformCartesian2d" | "direct", "parameter", "parameterY" (the two-
+// dimensional kinds), "normalize", "children": [{"clip": index | "tree": index, "threshold",
+// "position": [x, y] (the two-dimensional kinds), "timeScale", "mirror", "cycleOffset",
+// "parameter"}]}], "stateMachines": [{"name", "defaultState", "states": [{"name",
 // "tag", "speed", "speedParameter", "mirror", "mirrorParameter", "cycleOffset",
 // "cycleOffsetParameter", "timeParameter", "loop", "writeDefaults", "motions": [{"clip": index} |
 // {"tree": index} | null, one per layer of the machine], "transitions": [transition]}],

@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Morvane/BlendTree.h"
 #include "Runtime/Animation/Morvane/ControllerConstant.h"
 #include "Runtime/Animation/Tests/Support/TestControllerRecords.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
@@ -177,6 +178,11 @@ TEST(AnimatorControllerSource, SourcesAControllerCannotHoldAreRefused)
         {"thresholds not ascending", "{\"clip\": 1, \"threshold\": 1}", "{\"clip\": 1, \"threshold\": 0}", "blend tree 0: its thresholds are not ascending"},
         {"a clip past the list", "{\"clip\": 2}", "{\"clip\": 5}", "the clip 5 is not in the list"},
         {"an unknown interruption", "\"interruption\": \"source\"", "\"interruption\": \"sometimes\"", "\"sometimes\" is no interruption"},
+        {"a plane child without a position", "\"type\": \"1d\", \"parameter\": \"Speed\"",
+         "\"type\": \"freeformCartesian2d\", \"parameter\": \"Speed\", \"parameterY\": \"Speed\"",
+         "blend tree 0, child 0: a child of a two-dimensional tree needs a \"position\""},
+        {"an undeclared second parameter", "\"type\": \"1d\", \"parameter\": \"Speed\"",
+         "\"type\": \"freeformDirectional2d\", \"parameter\": \"Speed\", \"parameterY\": \"Turn\"", "blend tree 0: the parameter \"Turn\" is not declared"},
     };
     for (const auto& c : cases)
     {
@@ -295,3 +301,28 @@ TEST(AnimatorControllerSource, ABuiltControllerLoadsWithItsBehaviourForItsPlayab
     GetDirectorManager().DestroyGraph(graph->GetHandle());
     GetDirectorManager().ProcessGraphOperations();
 }
+
+TEST(AnimatorControllerSource, ATwoDimensionalTreeKeepsItsKindSecondParameterAndPositions)
+{
+    ClassLayouts layouts;
+    std::string text = ReadControllerSource();
+    const std::string from = R"({"type": "1d", "parameter": "Speed", "children": [{"clip": 0, "threshold": 0}, {"clip": 1, "threshold": 1}]})";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(),
+                 R"({"type": "freeformCartesian2d", "parameter": "Speed", "parameterY": "Speed", "children": [{"clip": 0, "position": [0, 0]}, {"clip": 1, "position": [1, 0.5]}]})");
+    core::string error;
+    const std::vector<uint8_t> bytes = CompileController(layouts, text, error);
+    ASSERT_FALSE(bytes.empty()) << error.c_str();
+    AnimatorController* built = CreateObject<AnimatorController>();
+    ReadObjectBytes(*built, bytes);
+    const AnimatorBlendTreeRecord& tree = built->GetRecords().trees[0];
+    EXPECT_EQ(tree.m_BlendType, int32_t(Morvane::animation::kBlendTreeFreeformCartesian2d));
+    EXPECT_EQ(tree.m_ParameterY, "Speed");
+    ASSERT_EQ(tree.m_Children.size(), 2u);
+    EXPECT_EQ(tree.m_Children[1].m_Position.x, 1.0f);
+    EXPECT_EQ(tree.m_Children[1].m_Position.y, 0.5f);
+    EXPECT_NE(built->GetControllerConstant(), nullptr);
+    DeleteObject(built);
+}
+
