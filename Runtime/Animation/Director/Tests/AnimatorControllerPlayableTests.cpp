@@ -17,6 +17,7 @@
 #include "Runtime/Animation/Tests/Support/TestControllerRecords.h"
 #include "Runtime/Interfaces/AnimationBinding.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -208,6 +209,60 @@ TEST_F(AnimatorControllerPlayableTest, FramesRunTheTransitionsAndConsumedTrigger
     EXPECT_TRUE(Output(*playable).transitionEnded) << "a transition of no duration";
     EXPECT_EQ(playable->GetLayerStateMachineMemory(0)->m_CurrentStateIndex, 0u) << "through the exit selector to Move";
     EXPECT_NE(playable->GetLayerStateMachineMemory(0)->m_TransitionType & anim::kTransitionThroughExit, 0u);
+}
+
+// The director evaluates the controller playable as any graph: the graph's frames advance the
+// state machines (on a job worker, the controller having no behaviours), the trigger a transition
+// consumed reads false after its frame, and a controller with behaviours keeps the graph on the
+// main thread.
+TEST_F(AnimatorControllerPlayableTest, ADirectorGraphEvaluatesTheControllerFrameByFrame)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    AddOutput(m_Graph, playable);
+    m_Graph->SetTimeUpdateMode(1);
+    m_Graph->SetUpdatePhase(kDirectorUpdate);
+    m_Graph->UpdateJobSafety();
+    EXPECT_TRUE(m_Graph->HasFlag(kGraphJobEvaluation)) << "no behaviours: the graph may run on a worker";
+    m_Graph->Play();
+    DirectorManager& director = GetDirectorManager();
+    const DirectorAudioReading noAudio{false, 0, 0, 0};
+    const auto frame = [&] {
+        director.SampleTime(1.0f, 0.1f, 0.1f, noAudio);
+        director.RunPhase(kDirectorUpdate);
+        playable->AcknowledgeFirstEvaluation();
+    };
+    int frames = 0;
+    while (!playable->IsInTransition(0) && frames < 40)
+    {
+        frame();
+        ++frames;
+    }
+    EXPECT_TRUE(frames == 15 || frames == 16) << frames;
+    EXPECT_EQ(playable->GetMemory().memory->m_FirstEval, 2);
+    EXPECT_EQ(Output(*playable).transitionCode, anim::kStateMachineEntered);
+    while (playable->IsInTransition(0) && frames < 60)
+    {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(Output(*playable).stateCode, anim::kStateMachineEnded);
+    EXPECT_EQ(playable->SetTrigger(ParameterID("Jump")), kParameterSuccess);
+    frame();
+    EXPECT_TRUE(playable->IsInTransition(0)) << "Idle leaves for Jump on the trigger";
+    bool jump = true;
+    EXPECT_EQ(playable->GetBool(ParameterID("Jump"), jump), kParameterSuccess);
+    EXPECT_FALSE(jump) << "consumed in its frame";
+
+    // Behaviours keep the graph on the main thread.
+    AnimatorController* withBehaviour = Controller(true);
+    AnimatorController::Records records = withBehaviour->GetRecords();
+    records.behaviours.push_back(AnimatorBehaviourRecord());
+    withBehaviour->SetRecords(std::move(records));
+    playable->SetAnimatorController(withBehaviour);
+    EXPECT_FALSE(playable->CanEvaluateInJob());
+    EXPECT_FALSE(m_Graph->HasFlag(kGraphJobEvaluation));
 }
 
 TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedFromTheWeightedLeavesOfThePlayingState)
