@@ -322,7 +322,7 @@ struct ControllerAssembly
         if (depth > trees.size())
             return Fail("the blend trees contain one another");
         const AnimatorBlendTreeRecord& record = trees[treeIndex];
-        if (record.m_BlendType < anim::kBlendTree1d || record.m_BlendType > anim::kBlendTreeDirect)
+        if (record.m_BlendType < int32_t(anim::kBlendTree1d) || record.m_BlendType > int32_t(anim::kBlendTreeDirect))
             return Fail(Format("a blend tree of kind %d, which the controller cannot assemble", record.m_BlendType));
         anim::BlendTreeNodeConstant* node = NewBlobRecord<anim::BlendTreeNodeConstant>(&allocator, 8);
         if (node == nullptr)

@@ -100,6 +100,17 @@ Object* AnimatorControllerPlayable::GetAnimationAsset() const
     return m_Controller;
 }
 
+bool AnimatorControllerPlayable::WritesRootDirectly(float weight) const
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        const AnimationPlayable* animation = GetAnimationInput(i);
+        if (animation != nullptr && animation != m_LayerMixer && animation->WritesRootDirectly(weight))
+            return true;
+    }
+    return false;
+}
+
 const StateMachineBehaviourTable* AnimatorControllerPlayable::GetBehaviourTable() const
 {
     return m_Controller != nullptr ? m_Controller->GetBehaviourTable() : nullptr;
@@ -114,6 +125,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     DestroyBehaviours();
     ReleaseMemory();
     m_Controller = controller;
+    m_ControllerAsset = dynamic_pptr_cast<AnimatorController>(controller);
     CreateMemory();
     BuildSubGraph();
     InstantiateBehaviours();
@@ -274,10 +286,10 @@ bool AnimatorControllerPlayable::PrepareStateMachineInput(uint32_t s, float delt
     input.deltaTime = deltaTime;
     const AnimationSetBindings* set = m_Controller != nullptr ? m_Controller->GetAnimationSetBindings() : nullptr;
     input.animationSet = set != nullptr ? set->set : nullptr;
-    if (const AnimatorController* asset = dynamic_pptr_cast<AnimatorController>(m_Controller))
+    if (m_ControllerAsset != nullptr)
     {
-        input.clips = asset->GetClipConstants();
-        input.clipCount = asset->GetClipConstantCount();
+        input.clips = m_ControllerAsset->GetClipConstants();
+        input.clipCount = m_ControllerAsset->GetClipConstantCount();
     }
     input.speed = m_Memory.input->m_SpeedFactor;
     input.values = memory.m_Values.Get();

@@ -14,6 +14,7 @@
 #include "Runtime/Animation/StateMachineBehaviourSender.h"
 
 class AnimationLayerMixerPlayable;
+class AnimatorController;
 class AnimationStateMachineMixerPlayable;
 class RuntimeAnimatorController;
 namespace Morvane::animation
@@ -79,6 +80,10 @@ public:
     void EvaluateFirstPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, Morvane::animation::AnimationNodeOutput& output) override;
     void EvaluateSecondPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, AnimationPassOutput& output) override;
     Object* GetAnimationAsset() const override;
+    // The sub-graph holds only the controller's own mixers, trees, clips and poses, none of which
+    // writes the root directly: only the inputs beside it are asked (walking the sub-graph every
+    // frame cost as much as a good part of the first pass).
+    bool WritesRootDirectly(float weight) const override;
 
     virtual bool InstantiateBehaviours();
     virtual void DestroyBehaviours();
@@ -155,6 +160,9 @@ private:
     int32_t FindParameter(uint32_t id, uint32_t type, bool setter, uint32_t& index) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
+    // The controller as the project's own asset (null for another kind), cast once when set: the
+    // state machines read its clip constants every frame.
+    AnimatorController* m_ControllerAsset = nullptr;
     Memory m_Memory;
     dynamic_array<InstanceID> m_Behaviours;
     StateMachineMessageContext m_Context;
