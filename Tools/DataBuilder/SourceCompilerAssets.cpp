@@ -341,35 +341,10 @@ bool SourceCompiler::EmitController(AssetRecord& asset)
         JSONValue object(rapidjson::kObjectType);
         if (behaviour.fields != nullptr)
             object.CopyFrom(*behaviour.fields, allocator);
-        if (scriptLayout == nullptr)
-            error = where + ": the class gives no stored layout";
-        else if (object.HasMember("m_GameObject") || object.HasMember("m_Script"))
-            error = where + ": m_GameObject and m_Script are set by the builder";
-        if (!error.empty())
-        {
-            ok = false;
-            break;
-        }
-        if (!object.HasMember("m_Name"))
-            object.AddMember("m_Name", JSONValue("", allocator), allocator);
-        JSONValue none(rapidjson::kObjectType);
-        none.AddMember("m_FileID", JSONValue(0), allocator);
-        none.AddMember("m_PathID", JSONValue(int64_t(0)), allocator);
-        object.AddMember("m_GameObject", none, allocator);
-        object.AddMember("m_Script", ReferenceValue(*asset.file, *m_ScriptFile, ScriptID(behaviour.klass), allocator), allocator);
         core::string fieldError;
-        if (!ResolveNamedReferences(scriptLayout->tree, object, allocator, resolve, fieldError))
-        {
-            error = where + ": " + fieldError;
-            ok = false;
-            break;
-        }
-        JSONDocument probe;
-        probe.CopyFrom(scriptLayout->defaults, probe.GetAllocator());
-        MergeJsonMembers(probe, object, probe.GetAllocator());
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        dynamic_array<EncodedReference> references(kMemTempAlloc);
-        if (!EncodeStoredData(scriptLayout->tree, probe, bytes, references, fieldError))
+        if (scriptLayout == nullptr)
+            fieldError = "the class gives no stored layout";
+        if (scriptLayout == nullptr || !CompleteBehaviourFields(*asset.file, behaviour.klass, *scriptLayout, "", object, fieldError))
         {
             error = where + ": " + fieldError;
             ok = false;
@@ -390,6 +365,37 @@ bool SourceCompiler::EmitController(AssetRecord& asset)
     return true;
 }
 
+bool SourceCompiler::CompleteBehaviourFields(OutFile& file, ScriptingClassPtr klass, const ClassLayout& layout, const char* name, JSONValue& fields,
+                                             core::string& error)
+{
+    if (fields.HasMember("m_GameObject") || fields.HasMember("m_Script"))
+    {
+        error = "m_GameObject and m_Script are set by the builder";
+        return false;
+    }
+    JSONAllocator& allocator = file.document->GetAllocator();
+    if (!fields.HasMember("m_Name"))
+        fields.AddMember("m_Name", JSONValue(name, allocator), allocator);
+    JSONValue none(rapidjson::kObjectType);
+    none.AddMember("m_FileID", JSONValue(0), allocator);
+    none.AddMember("m_PathID", JSONValue(int64_t(0)), allocator);
+    fields.AddMember("m_GameObject", none, allocator);
+    fields.AddMember("m_Script", ReferenceValue(file, *m_ScriptFile, ScriptID(klass), allocator), allocator);
+    m_Current = &file;
+    const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                   int32_t& fileID, int64_t& pathID, core::string& message) {
+        return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+    };
+    if (!ResolveNamedReferences(layout.tree, fields, allocator, resolve, error))
+        return false;
+    JSONDocument probe;
+    probe.CopyFrom(layout.defaults, probe.GetAllocator());
+    MergeJsonMembers(probe, fields, probe.GetAllocator());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<EncodedReference> references(kMemTempAlloc);
+    return EncodeStoredData(layout.tree, probe, bytes, references, error);
+}
+
 bool SourceCompiler::EmitSkin(AssetRecord& asset)
 {
     const JSONDocument* source = ParseDocument(asset.key);
@@ -401,30 +407,9 @@ bool SourceCompiler::EmitSkin(AssetRecord& asset)
         return Fail(SourcePath(asset.key), "the GUI skin class gives no stored layout");
     JSONAllocator& allocator = asset.file->document->GetAllocator();
     JSONValue fields(*source, allocator);
-    if (fields.HasMember("m_GameObject") || fields.HasMember("m_Script"))
-        return Fail(SourcePath(asset.key), "m_GameObject and m_Script are set by the builder");
-    if (!fields.HasMember("m_Name"))
-        fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
-    JSONValue none(rapidjson::kObjectType);
-    none.AddMember("m_FileID", JSONValue(0), allocator);
-    none.AddMember("m_PathID", JSONValue(int64_t(0)), allocator);
-    fields.AddMember("m_GameObject", none, allocator);
-    fields.AddMember("m_Script", ReferenceValue(*asset.file, *m_ScriptFile, ScriptID(skinClass), allocator), allocator);
     core::string error;
     // The styles' backgrounds (and the skin's font) name their assets by source path.
-    m_Current = asset.file;
-    const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
-                                                   int32_t& fileID, int64_t& pathID, core::string& message) {
-        return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
-    };
-    if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
-        return Fail(SourcePath(asset.key), error);
-    JSONDocument probe;
-    probe.CopyFrom(layout->defaults, probe.GetAllocator());
-    MergeJsonMembers(probe, fields, probe.GetAllocator());
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    dynamic_array<EncodedReference> references(kMemTempAlloc);
-    if (!EncodeStoredData(layout->tree, probe, bytes, references, error))
+    if (!CompleteBehaviourFields(*asset.file, skinClass, *layout, fs::path(asset.key.c_str()).stem().c_str(), fields, error))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "MonoBehaviour", "ZelkoEngine.GUISkin", fields);
     return true;
