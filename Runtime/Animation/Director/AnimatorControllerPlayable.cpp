@@ -121,9 +121,11 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     if (controller == m_Controller)
         return;
     // What the previous controller made goes first, as on destruction; a new memory over the old
-    // one would leak it and keep the old behaviours.
+    // one would leak it and keep the old behaviours. The curve map named the old parameters: none
+    // counts as driven until the next binding.
     DestroyBehaviours();
     ReleaseMemory();
+    ReleaseCurveBindings();
     m_Controller = controller;
     m_ControllerAsset = dynamic_pptr_cast<AnimatorController>(controller);
     CreateMemory();
@@ -143,6 +145,7 @@ void AnimatorControllerPlayable::Rebuild()
 {
     DestroyBehaviours();
     ReleaseMemory();
+    ReleaseCurveBindings();
     CreateMemory();
     BuildSubGraph();
     InstantiateBehaviours();

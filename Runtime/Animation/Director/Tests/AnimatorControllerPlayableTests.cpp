@@ -437,6 +437,14 @@ TEST_F(ControllerParameters, TheCurveDrivenMapTakesRootAnimatorCurvesAndTheLater
     EXPECT_EQ(speed, 0.5f);
 
     // The first pass hands the curve's value (here the pass's own values) to the float parameter.
+    // A new controller's parameters are not the old map's: none is driven until the next binding.
+    playable->SetAnimatorController(Controller(true));
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Speed")), -1);
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.25f), kParameterSuccess);
+    playable->Unbind();
+    playable->Bind(record);
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.25f), kParameterControlledByCurve) << "bound again";
+
     AnimatorBindingRecord unbound = Record();
     playable->Unbind();
     EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Speed")), -1) << "unbinding drops the map";
