@@ -15,17 +15,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ClassLayouts* layouts = new ClassLayouts;
     const core::string text(reinterpret_cast<const char*>(data), size);
     JSONDocument source;
     ParseJSON(source, text.c_str());
     if (source.HasParseError())
         return 0;
+    // Made per input: a layout cache kept across inputs would outlive the leak check.
+    ClassLayouts layouts;
     JSONDocument fields;
     fields.SetObject();
     std::vector<ControllerBehaviourSource> behaviours;
     core::string error;
-    if (!MakeControllerFields(source, "Fuzzed", *layouts, fields, fields.GetAllocator(), behaviours, error))
+    if (!MakeControllerFields(source, "Fuzzed", layouts, fields, fields.GetAllocator(), behaviours, error))
     {
         if (error.empty())
             abort();
