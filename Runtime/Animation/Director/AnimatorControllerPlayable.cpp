@@ -429,7 +429,7 @@ void AnimatorControllerPlayable::AssignClips()
                 if (stateIndex >= machine->m_StateCount)
                     continue;
                 const anim::StateConstant* state = machine->m_StateArray.Get()[stateIndex].Get();
-                AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(input));
+                AnimationBlendTreePlayable* tree = ExactPlayableCast<AnimationBlendTreePlayable>(mixer->GetInput(input));
                 const anim::BlendTreeConstant* blendTree = state != nullptr ? anim::GetStateBlendTree(*state, k) : nullptr;
                 if (tree == nullptr || blendTree == nullptr)
                     continue;
@@ -439,7 +439,7 @@ void AnimatorControllerPlayable::AssignClips()
                     const anim::BlendTreeNodeConstant* node = blendTree->nodes.Get()[n].Get();
                     if (node == nullptr || node->clipIndex == anim::BlendTreeNodeConstant::kNoClip)
                         continue;
-                    AnimationClipPlayable* clip = next + 1 < tree->GetInputCount() ? dynamic_cast<AnimationClipPlayable*>(tree->GetInput(next)) : nullptr;
+                    AnimationClipPlayable* clip = next + 1 < tree->GetInputCount() ? ExactPlayableCast<AnimationClipPlayable>(tree->GetInput(next)) : nullptr;
                     ++next;
                     if (clip != nullptr)
                     {
@@ -525,14 +525,14 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationC
                 if (mixerState == 0)
                     continue;
             }
-            AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(side));
+            AnimationBlendTreePlayable* tree = ExactPlayableCast<AnimationBlendTreePlayable>(mixer->GetInput(side));
             if (tree == nullptr || tree->GetInputCount() <= 1)
                 continue;
             const float w = mixer->GetInputWeight(side);
             const int32_t code = side == 0 ? output->stateCode : output->transitionCode;
             for (int k = 0; k + 1 < tree->GetInputCount(); ++k)
             {
-                AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(tree->GetInput(k));
+                AnimationClipPlayable* clip = ExactPlayableCast<AnimationClipPlayable>(tree->GetInput(k));
                 if (clip == nullptr)
                     continue;
                 const float u = tree->GetInputWeight(k);
