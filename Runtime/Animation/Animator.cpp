@@ -787,6 +787,8 @@ void Animator::BuildBindingRecord()
     const AnimationSetBindings& animationSet = *m_GenericBindings.animationSet;
     handles.floatBindings = animationSet.floatBindings;
     handles.floatBindingCount = animationSet.floatBindingCount;
+    r.floatBindings = animationSet.floatBindings;
+    r.floatBindingCount = animationSet.floatBindingCount;
     handles.intBindings = animationSet.enumBindings;
     handles.intBindingCount = animationSet.enumBindingCount;
     handles.objectBindings = animationSet.referenceBindings;

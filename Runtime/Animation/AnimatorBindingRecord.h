@@ -9,6 +9,7 @@
 
 class Animator;
 class StreamBindings;
+struct GenericBinding;
 struct GenericBindingNodeValues;
 struct GenericBindingValues;
 namespace Morvane::animation
@@ -52,6 +53,9 @@ struct AnimatorBindingRecord
     uint8_t avatarInputFlag = 0;
     Animator* animator = nullptr;
     StreamBindings* streamBindings = nullptr;
+    // The animation set's float bindings; binding i animates float value i.
+    uint32_t floatBindingCount = 0;
+    const GenericBinding* floatBindings = nullptr;
 
     // Version 1, everything else cleared.
     void Clear() { *this = AnimatorBindingRecord(); }

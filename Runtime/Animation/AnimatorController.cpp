@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBuilder.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -149,6 +151,7 @@ void AnimatorBlendTreeChildRecord::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CycleOffset, "m_CycleOffset");
     transfer.Transfer(m_DirectParameter, "m_DirectBlendParameter");
     transfer.Align();
+    transfer.Transfer(m_Position, "m_Position");
 }
 
 template<class TransferFunction>
@@ -156,6 +159,8 @@ void AnimatorBlendTreeRecord::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_BlendType, "m_BlendType");
     transfer.Transfer(m_Parameter, "m_BlendParameter");
+    transfer.Align();
+    transfer.Transfer(m_ParameterY, "m_BlendParameterY");
     transfer.Align();
     transfer.Transfer(m_Normalize, "m_NormalizedBlendValues");
     transfer.Align();
@@ -317,7 +322,7 @@ struct ControllerAssembly
         if (depth > trees.size())
             return Fail("the blend trees contain one another");
         const AnimatorBlendTreeRecord& record = trees[treeIndex];
-        if (record.m_BlendType != anim::kBlendTree1d && record.m_BlendType != anim::kBlendTreeDirect)
+        if (record.m_BlendType < int32_t(anim::kBlendTree1d) || record.m_BlendType > int32_t(anim::kBlendTreeDirect))
             return Fail(Format("a blend tree of kind %d, which the controller cannot assemble", record.m_BlendType));
         anim::BlendTreeNodeConstant* node = NewBlobRecord<anim::BlendTreeNodeConstant>(&allocator, 8);
         if (node == nullptr)
@@ -346,6 +351,16 @@ struct ControllerAssembly
                 if (c > 0 && !(thresholds[c] > thresholds[c - 1]))
                     return Fail("the thresholds of a one-dimensional blend tree are not ascending");
             }
+        }
+        else if (record.m_BlendType != anim::kBlendTreeDirect)
+        {
+            for (const core::string* name : {&record.m_Parameter, &record.m_ParameterY})
+                if (Parameter(*name) == nullptr)
+                    return Fail(Format("a blend tree reads the parameter '%s', which the controller does not declare", name->c_str()));
+            node->blendEventID = Name(record.m_Parameter);
+            node->blendEventYID = Name(record.m_ParameterY);
+            if (!PlaneData(record, *node))
+                return false;
         }
         else
         {
@@ -381,6 +396,87 @@ struct ControllerAssembly
             }
             if (!Leaf(child.m_Clip, child.m_TimeScale, child.m_Mirror, child.m_CycleOffset, nodes))
                 return false;
+        }
+        return true;
+    }
+
+    // The two-dimensional data: the positions and magnitudes, and per pair (i, j), at j x n + i,
+    // what the freeform weights measure the input against. Cartesian: the vector from child i to
+    // child j and its inverse squared length. Directional, in the polar plane of angle and
+    // magnitude: the signed angle from child i to child j, their magnitude difference over twice
+    // their mean magnitude, and the inverse of twice that mean (the angle weighs twice the
+    // magnitude). Every other child is a neighbour.
+    bool PlaneData(const AnimatorBlendTreeRecord& record, anim::BlendTreeNodeConstant& node)
+    {
+        const size_t n = record.m_Children.size();
+        anim::Blend2dData* data = NewBlobRecord<anim::Blend2dData>(&allocator, 8);
+        node.blend2dData.Set(data);
+        if (data == nullptr)
+            return Fail("out of memory");
+        if (n == 0)
+            return true;
+        anim::float2* positions = Morvane::memory::NewZeroedArray<anim::float2>(n, 8, allocator);
+        float* magnitudes = Morvane::memory::NewZeroedArray<float>(n, 4, allocator);
+        anim::float2* pairVectors = Morvane::memory::NewZeroedArray<anim::float2>(n * n, 8, allocator);
+        float* pairFactors = Morvane::memory::NewZeroedArray<float>(n * n, 4, allocator);
+        anim::BlendNeighbourList* lists = Morvane::memory::NewZeroedArray<anim::BlendNeighbourList>(n, 8, allocator);
+        data->positions.Set(positions);
+        data->magnitudes.Set(magnitudes);
+        data->pairVectors.Set(pairVectors);
+        data->pairFactors.Set(pairFactors);
+        data->neighbourLists.Set(lists);
+        if (positions == nullptr || magnitudes == nullptr || pairVectors == nullptr || pairFactors == nullptr || lists == nullptr)
+            return Fail("out of memory");
+        data->positionCount = data->magnitudeCount = data->neighbourListCount = uint32_t(n);
+        data->pairVectorCount = data->pairFactorCount = uint32_t(n * n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector2f& p = record.m_Children[i].m_Position;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return Fail("a two-dimensional blend tree places a child at a position that is not finite");
+            positions[i] = anim::float2{p.x, p.y};
+            magnitudes[i] = std::sqrt(p.x * p.x + p.y * p.y);
+        }
+        const bool directional = record.m_BlendType == anim::kBlendTreeFreeformDirectional2d;
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint32_t* neighbours = n > 1 ? Morvane::memory::NewZeroedArray<uint32_t>(n - 1, 4, allocator) : nullptr;
+            lists[i].children.Set(neighbours);
+            if (n > 1 && neighbours == nullptr)
+                return Fail("out of memory");
+            lists[i].count = uint32_t(n - 1);
+            uint32_t listed = 0;
+            for (size_t j = 0; j < n; ++j)
+            {
+                if (j == i)
+                    continue;
+                neighbours[listed++] = uint32_t(j);
+                const anim::float2 a = positions[i], b = positions[j];
+                anim::float2& vector = pairVectors[j * n + i];
+                float& factor = pairFactors[j * n + i];
+                if (directional)
+                {
+                    const float mean = 0.5f * (magnitudes[i] + magnitudes[j]);
+                    float angle = 0.0f;
+                    if (magnitudes[i] > 0.0f && magnitudes[j] > 0.0f)
+                    {
+                        const float cosine = std::clamp((a.x * b.x + a.y * b.y) / (magnitudes[i] * magnitudes[j]), -1.0f, 1.0f);
+                        angle = std::acos(cosine);
+                        if (a.x * b.y - a.y * b.x < 0.0f)
+                            angle = -angle;
+                    }
+                    constexpr float kAngleWeight = 2.0f;
+                    const float scale = mean > 0.0f ? 1.0f / (kAngleWeight * mean) : 0.0f;
+                    vector = anim::float2{angle, (magnitudes[j] - magnitudes[i]) * scale};
+                    factor = scale;
+                }
+                else
+                {
+                    vector = anim::float2{b.x - a.x, b.y - a.y};
+                    const float squared = vector.x * vector.x + vector.y * vector.y;
+                    factor = squared > 0.0f ? 1.0f / squared : 0.0f;
+                }
+            }
         }
         return true;
     }

@@ -14,6 +14,7 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourSender.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Vector2.h"
 
 class AnimationClip;
 class MonoBehaviour;
@@ -161,17 +162,21 @@ struct AnimatorBlendTreeChildRecord
     bool m_Mirror = false;
     float m_CycleOffset = 0.0f;
     core::string m_DirectParameter;
+    // Where a two-dimensional tree places the child in its parameter plane.
+    Vector2f m_Position;
 
     static const char* GetTypeString() { return "ChildMotion"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
 
-// 0 one-dimensional (thresholds ascending), 4 direct.
+// 0 one-dimensional (thresholds ascending), 1 simple directional, 2 freeform directional and
+// 3 freeform cartesian over (m_Parameter, m_ParameterY) and the children's positions, 4 direct.
 struct AnimatorBlendTreeRecord
 {
     int32_t m_BlendType = 0;
     core::string m_Parameter;
+    core::string m_ParameterY;
     bool m_Normalize = false;
     dynamic_array<AnimatorBlendTreeChildRecord> m_Children;
 

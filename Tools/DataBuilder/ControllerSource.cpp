@@ -5,6 +5,8 @@
 #include "Runtime/Animation/Morvane/BlendTree.h"
 #include "Runtime/Animation/Morvane/StateMachine.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 
@@ -251,13 +253,17 @@ struct ControllerSourceCompiler
         {
             const JSONValue& item = (*list)[i];
             const core::string where = Format("blend tree %u", unsigned(i));
-            static const char* const kTypes[] = {"1d", "", "", "", "direct"};
+            static const char* const kTypes[] = {"1d", "simpleDirectional2d", "freeformDirectional2d", "freeformCartesian2d", "direct"};
             AnimatorBlendTreeRecord tree;
             tree.m_BlendType = reader.Choice(item, "type", kTypes, 5, 0, where);
-            if (tree.m_BlendType < 0 || !reader.Text(item, "parameter", tree.m_Parameter, where) || !reader.Flag(item, "normalize", tree.m_Normalize, where))
+            if (tree.m_BlendType < 0 || !reader.Text(item, "parameter", tree.m_Parameter, where) ||
+                !reader.Text(item, "parameterY", tree.m_ParameterY, where) || !reader.Flag(item, "normalize", tree.m_Normalize, where))
                 return false;
-            if (tree.m_BlendType == anim::kBlendTree1d && Parameter(tree.m_Parameter) == nullptr)
+            const bool planar = tree.m_BlendType != anim::kBlendTree1d && tree.m_BlendType != anim::kBlendTreeDirect;
+            if (tree.m_BlendType != anim::kBlendTreeDirect && Parameter(tree.m_Parameter) == nullptr)
                 return reader.Fail(where, Format("the parameter \"%s\" is not declared", tree.m_Parameter.c_str()));
+            if (planar && Parameter(tree.m_ParameterY) == nullptr)
+                return reader.Fail(where, Format("the parameter \"%s\" is not declared", tree.m_ParameterY.c_str()));
             const JSONValue* children = reader.Array(item, "children", where);
             for (rapidjson::SizeType c = 0; children != nullptr && c < children->Size(); ++c)
             {
@@ -269,6 +275,14 @@ struct ControllerSourceCompiler
                     !reader.Flag(child, "mirror", record.m_Mirror, place) || !reader.Number(child, "cycleOffset", record.m_CycleOffset, place) ||
                     !reader.Text(child, "parameter", record.m_DirectParameter, place))
                     return false;
+                if (const JSONValue* position = SourceReader::Member(child, "position"))
+                {
+                    if (!position->IsArray() || position->Size() != 2 || !(*position)[0].IsNumber() || !(*position)[1].IsNumber())
+                        return reader.Fail(place, "\"position\" is not [x, y]");
+                    record.m_Position = Vector2f(float((*position)[0].GetDouble()), float((*position)[1].GetDouble()));
+                }
+                else if (planar)
+                    return reader.Fail(place, "a child of a two-dimensional tree needs a \"position\"");
                 if (record.m_BlendTree < 0 && (record.m_Clip < 0 || record.m_Clip >= int32_t(clipCount)))
                     return reader.Fail(place, Format("the clip %d is not in the list", record.m_Clip));
                 if (record.m_BlendTree >= 0 && (record.m_BlendTree <= int32_t(i) || record.m_BlendTree >= int32_t(list->Size())))
@@ -415,12 +429,68 @@ struct ControllerSourceCompiler
         }
         return reader.error.empty();
     }
+
+    // After the machines and layers: each behaviour names its machine, its state (none: the
+    // machine's own) and its layer (none: the first layer that runs the machine).
+    bool Behaviours(const JSONValue& source, std::vector<ControllerBehaviourSource>& out)
+    {
+        const JSONValue* list = reader.Array(source, "behaviours", "behaviours");
+        // Looked up in its assembly directly: the builder's script manager loads no animation module.
+        ScriptingClassPtr base = FindScriptingClass("ZelkoEngine.AnimationModule.dll", "ZelkoEngine", "StateMachineBehaviour");
+        for (rapidjson::SizeType i = 0; list != nullptr && i < list->Size(); ++i)
+        {
+            const JSONValue& item = (*list)[i];
+            const core::string where = Format("behaviour %u", unsigned(i));
+            ControllerBehaviourSource behaviour;
+            core::string machineName, stateName, layerName;
+            if (!reader.Text(item, "class", behaviour.className, where) || !reader.Text(item, "stateMachine", machineName, where) ||
+                !reader.Text(item, "state", stateName, where) || !reader.Text(item, "layer", layerName, where))
+                return false;
+            behaviour.klass = behaviour.className.empty() ? nullptr : FindBehaviourScriptClass(behaviour.className.c_str());
+            if (behaviour.klass == nullptr || base == nullptr || !ScriptingClassIsSubclassOf(behaviour.klass, base))
+                return reader.Fail(where, Format("\"%s\" is no state-machine behaviour class", behaviour.className.c_str()));
+            behaviour.fields = SourceReader::Member(item, "fields");
+            if (behaviour.fields != nullptr && !behaviour.fields->IsObject())
+                return reader.Fail(where, "\"fields\" is not an object");
+            AnimatorBehaviourRecord record;
+            record.m_StateMachine = -1;
+            for (size_t m = 0; m < records.machines.size(); ++m)
+                if (records.machines[m].m_Name == machineName)
+                    record.m_StateMachine = int32_t(m);
+            if (record.m_StateMachine < 0)
+                return reader.Fail(where, Format("the state machine \"%s\" does not exist", machineName.c_str()));
+            const AnimatorStateMachineRecord& machine = records.machines[size_t(record.m_StateMachine)];
+            if (!stateName.empty())
+            {
+                for (size_t st = 0; st < machine.m_States.size(); ++st)
+                    if (machine.m_States[st].m_Name == stateName)
+                        record.m_State = int32_t(st);
+                if (record.m_State < 0)
+                    return reader.Fail(where, Format("the state \"%s\" of \"%s\" does not exist", stateName.c_str(), machineName.c_str()));
+            }
+            record.m_Layer = -1;
+            for (size_t l = 0; l < records.layers.size() && record.m_Layer < 0; ++l)
+            {
+                const AnimatorLayerRecord& layer = records.layers[l];
+                const int32_t layerMachine = layer.m_SyncedLayerIndex >= 0 ? records.layers[size_t(layer.m_SyncedLayerIndex)].m_StateMachine : layer.m_StateMachine;
+                if (layerMachine == record.m_StateMachine && (layerName.empty() ? layer.m_SyncedLayerIndex < 0 : layer.m_Name == layerName))
+                    record.m_Layer = int32_t(l);
+            }
+            if (record.m_Layer < 0)
+                return reader.Fail(where, layerName.empty() ? Format("no layer runs the state machine \"%s\"", machineName.c_str())
+                                                            : Format("the layer \"%s\" does not run the state machine \"%s\"", layerName.c_str(), machineName.c_str()));
+            records.behaviours.push_back(record);
+            out.push_back(behaviour);
+        }
+        return reader.error.empty();
+    }
 };
 } // namespace
 
 bool MakeControllerFields(const JSONValue& source, const char* name, ClassLayouts& layouts, JSONValue& fields, JSONAllocator& allocator,
-                          core::string& error)
+                          std::vector<ControllerBehaviourSource>& behaviours, core::string& error)
 {
+    behaviours.clear();
     const ClassLayout* layout = layouts.Of(AnimatorController::GetTypeStatic());
     if (layout == nullptr)
     {
@@ -430,11 +500,6 @@ bool MakeControllerFields(const JSONValue& source, const char* name, ClassLayout
     if (!source.IsObject())
     {
         error = "a controller source is a JSON object";
-        return false;
-    }
-    if (SourceReader::Member(source, "behaviours") != nullptr)
-    {
-        error = "behaviours: a controller source cannot attach state-machine behaviours yet";
         return false;
     }
     ControllerSourceCompiler compiler;
@@ -450,7 +515,7 @@ bool MakeControllerFields(const JSONValue& source, const char* name, ClassLayout
     }
     compiler.clipCount = clips != nullptr ? clips->Size() : 0;
     if (!compiler.reader.error.empty() || !compiler.Parameters(source) || !compiler.Trees(source) || !compiler.Machines(source) ||
-        !compiler.Layers(source))
+        !compiler.Layers(source) || !compiler.Behaviours(source, behaviours))
     {
         error = compiler.reader.error;
         return false;

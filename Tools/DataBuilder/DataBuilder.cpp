@@ -1125,11 +1125,12 @@ BuildScriptManager::BuildScriptManager()
         return;
     m_Own = CreateObject<MonoManager>();
     // The GUI module's assembly holds the built-in skin's classes; the physics module's the
-    // collision that the scripts' collision messages take.
+    // collision that the scripts' collision messages take; the animation module's the base of the
+    // state-machine behaviours a controller source attaches.
     const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
-                                "ZelkoEngine.IMGUIModule.dll", "ZelkoEngine.PhysicsModule.dll"};
-    const int32_t types[] = {0, 2, 0, 2, 2};
-    for (int i = 0; i < 5; ++i)
+                                "ZelkoEngine.IMGUIModule.dll", "ZelkoEngine.PhysicsModule.dll", "ZelkoEngine.AnimationModule.dll"};
+    const int32_t types[] = {0, 2, 0, 2, 2, 2};
+    for (int i = 0; i < 6; ++i)
     {
         m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
         m_Own->GetAssemblyTypes().push_back(types[i]);

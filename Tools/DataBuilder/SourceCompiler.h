@@ -179,12 +179,23 @@ private:
     // fields, the custom styles as "m_CustomStyles"), checked against the skin's layout.
     bool EmitSkin(AssetRecord& asset);
 
+    // A behaviour object's fields of a script class in the file: the source's own (which may not
+    // set m_GameObject or m_Script), the name given where they hold none, no game object and the
+    // class's script; references by source path resolved and the whole checked against the
+    // class's layout. False with error.
+    bool CompleteBehaviourFields(OutFile& file, ScriptingClassPtr klass, const ClassLayout& layout, const char* name, JSONValue& fields,
+                                 core::string& error);
+
     // A material from its readable source (MaterialSource.h): the shader by source path or by
     // the name a shader source gives, textures by source path.
     bool EmitMaterial(AssetRecord& asset);
 
     // An avatar from its readable source over the rig prefab it names (AvatarSource.h).
     bool EmitAvatar(AssetRecord& asset);
+
+    // An animator controller from its readable source (ControllerSource.h), with the state-machine
+    // behaviours it attaches stored beside it in its file.
+    bool EmitController(AssetRecord& asset);
 
     // A texture from its image source (GeneratedAssets.h), named after the source file.
     bool EmitTexture(AssetRecord& asset);

@@ -159,11 +159,12 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
     }
     else if (const char* assetClass = FieldAssetClass(file))
     {
-        // An Animator's controller field holds either kind of controller.
-        const bool controller = className == "RuntimeAnimatorController" &&
-                                (strcmp(assetClass, "AnimatorController") == 0 || strcmp(assetClass, "AnimatorOverrideController") == 0);
-        if (!label.empty() || (className != assetClass && className != "Object" && className != "NamedObject" && !controller &&
-                               !(className == "Motion" && strcmp(assetClass, "AnimationClip") == 0)))
+        // A field of a base class takes the asset of any class derived from it (an Animator's
+        // controller field holds the abstract runtime controller).
+        const RTTI* fieldType = FindTypeByName(className.c_str());
+        const RTTI* assetType = FindTypeByName(assetClass);
+        const bool derived = fieldType != nullptr && assetType != nullptr && assetType->IsDerivedFrom(*fieldType);
+        if (!label.empty() || (className != assetClass && className != "Object" && className != "NamedObject" && !derived))
         {
             error = Format("%s: \"%s\" is a %s, the field holds a %s", fieldPath.c_str(), path.c_str(), assetClass,
                            className.c_str());
@@ -212,25 +213,7 @@ bool SourceCompiler::EmitAsset(AssetRecord& asset)
     else if (EndsWith(asset.key, ".avatar"))
         ok = EmitAvatar(asset);
     else if (EndsWith(asset.key, ".controller"))
-    {
-        // A readable controller source, compiled through a live controller; its clips by source path.
-        const JSONDocument* source = ParseDocument(asset.key);
-        ok = source != nullptr;
-        JSONAllocator& allocator = asset.file->document->GetAllocator();
-        JSONValue fields(rapidjson::kObjectType);
-        core::string error;
-        const ClassLayout* layout = m_Layouts.Of(FindTypeByName("AnimatorController"));
-        const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
-                                                       int32_t& fileID, int64_t& pathID, core::string& message) {
-            return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
-        };
-        if (ok && !MakeControllerFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
-            ok = Fail(SourcePath(asset.key), error);
-        else if (ok && (layout == nullptr || !ResolveNamedReferences(layout->tree, fields, allocator, resolve, error)))
-            ok = Fail(SourcePath(asset.key), error);
-        else if (ok)
-            InsertObject(*asset.file, asset.id, "AnimatorController", nullptr, fields);
-    }
+        ok = EmitController(asset);
     else if (const char* assetClass = FieldAssetClass(asset.key))
     {
         // {"<field>": value, ...}: the asset's stored fields by their names.
@@ -323,6 +306,96 @@ bool SourceCompiler::EmitAvatar(AssetRecord& asset)
     return true;
 }
 
+bool SourceCompiler::EmitController(AssetRecord& asset)
+{
+    // A readable controller source, compiled through a live controller; its clips by source path.
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(rapidjson::kObjectType);
+    core::string error;
+    std::vector<ControllerBehaviourSource> behaviours;
+    const ClassLayout* layout = m_Layouts.Of(FindTypeByName("AnimatorController"));
+    OutFile* const saved = m_Current;
+    m_Current = asset.file;
+    const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                   int32_t& fileID, int64_t& pathID, core::string& message) {
+        return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+    };
+    bool ok = MakeControllerFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, behaviours, error) &&
+              layout != nullptr && ResolveNamedReferences(layout->tree, fields, allocator, resolve, error);
+    // Each behaviour becomes a behaviour object of its script class in the controller's file, and
+    // the controller's list entry points at it.
+    JSONValue* list = ok && fields.HasMember("m_StateMachineBehaviours") ? &fields["m_StateMachineBehaviours"] : nullptr;
+    if (ok && !behaviours.empty() && (list == nullptr || !list->IsArray() || list->Size() != behaviours.size()))
+    {
+        error = "the controller's stored behaviour list does not match its source";
+        ok = false;
+    }
+    for (size_t i = 0; ok && i < behaviours.size(); ++i)
+    {
+        const ControllerBehaviourSource& behaviour = behaviours[i];
+        const core::string where = Format("behaviour %u (\"%s\")", unsigned(i), behaviour.className.c_str());
+        const ClassLayout* scriptLayout = m_Layouts.Of(MonoBehaviour::GetTypeStatic(), behaviour.klass);
+        JSONValue object(rapidjson::kObjectType);
+        if (behaviour.fields != nullptr)
+            object.CopyFrom(*behaviour.fields, allocator);
+        core::string fieldError;
+        if (scriptLayout == nullptr)
+            fieldError = "the class gives no stored layout";
+        if (scriptLayout == nullptr || !CompleteBehaviourFields(*asset.file, behaviour.klass, *scriptLayout, "", object, fieldError))
+        {
+            error = where + ": " + fieldError;
+            ok = false;
+            break;
+        }
+        const int64_t id = asset.file->nextID++;
+        InsertObject(*asset.file, id, "MonoBehaviour", behaviour.className.c_str(), object);
+        JSONValue& entry = (*list)[rapidjson::SizeType(i)];
+        if (entry.HasMember("m_Behaviour"))
+            entry["m_Behaviour"] = ReferenceValue(*asset.file, *asset.file, id, allocator);
+        else
+            entry.AddMember("m_Behaviour", ReferenceValue(*asset.file, *asset.file, id, allocator), allocator);
+    }
+    m_Current = saved;
+    if (!ok)
+        return Fail(SourcePath(asset.key), error);
+    InsertObject(*asset.file, asset.id, "AnimatorController", nullptr, fields);
+    return true;
+}
+
+bool SourceCompiler::CompleteBehaviourFields(OutFile& file, ScriptingClassPtr klass, const ClassLayout& layout, const char* name, JSONValue& fields,
+                                             core::string& error)
+{
+    if (fields.HasMember("m_GameObject") || fields.HasMember("m_Script"))
+    {
+        error = "m_GameObject and m_Script are set by the builder";
+        return false;
+    }
+    JSONAllocator& allocator = file.document->GetAllocator();
+    if (!fields.HasMember("m_Name"))
+        fields.AddMember("m_Name", JSONValue(name, allocator), allocator);
+    JSONValue none(rapidjson::kObjectType);
+    none.AddMember("m_FileID", JSONValue(0), allocator);
+    none.AddMember("m_PathID", JSONValue(int64_t(0)), allocator);
+    fields.AddMember("m_GameObject", none, allocator);
+    fields.AddMember("m_Script", ReferenceValue(file, *m_ScriptFile, ScriptID(klass), allocator), allocator);
+    m_Current = &file;
+    const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                   int32_t& fileID, int64_t& pathID, core::string& message) {
+        return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+    };
+    if (!ResolveNamedReferences(layout.tree, fields, allocator, resolve, error))
+        return false;
+    JSONDocument probe;
+    probe.CopyFrom(layout.defaults, probe.GetAllocator());
+    MergeJsonMembers(probe, fields, probe.GetAllocator());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<EncodedReference> references(kMemTempAlloc);
+    return EncodeStoredData(layout.tree, probe, bytes, references, error);
+}
+
 bool SourceCompiler::EmitSkin(AssetRecord& asset)
 {
     const JSONDocument* source = ParseDocument(asset.key);
@@ -334,30 +407,9 @@ bool SourceCompiler::EmitSkin(AssetRecord& asset)
         return Fail(SourcePath(asset.key), "the GUI skin class gives no stored layout");
     JSONAllocator& allocator = asset.file->document->GetAllocator();
     JSONValue fields(*source, allocator);
-    if (fields.HasMember("m_GameObject") || fields.HasMember("m_Script"))
-        return Fail(SourcePath(asset.key), "m_GameObject and m_Script are set by the builder");
-    if (!fields.HasMember("m_Name"))
-        fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
-    JSONValue none(rapidjson::kObjectType);
-    none.AddMember("m_FileID", JSONValue(0), allocator);
-    none.AddMember("m_PathID", JSONValue(int64_t(0)), allocator);
-    fields.AddMember("m_GameObject", none, allocator);
-    fields.AddMember("m_Script", ReferenceValue(*asset.file, *m_ScriptFile, ScriptID(skinClass), allocator), allocator);
     core::string error;
     // The styles' backgrounds (and the skin's font) name their assets by source path.
-    m_Current = asset.file;
-    const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
-                                                   int32_t& fileID, int64_t& pathID, core::string& message) {
-        return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
-    };
-    if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
-        return Fail(SourcePath(asset.key), error);
-    JSONDocument probe;
-    probe.CopyFrom(layout->defaults, probe.GetAllocator());
-    MergeJsonMembers(probe, fields, probe.GetAllocator());
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    dynamic_array<EncodedReference> references(kMemTempAlloc);
-    if (!EncodeStoredData(layout->tree, probe, bytes, references, error))
+    if (!CompleteBehaviourFields(*asset.file, skinClass, *layout, fs::path(asset.key.c_str()).stem().c_str(), fields, error))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "MonoBehaviour", "ZelkoEngine.GUISkin", fields);
     return true;

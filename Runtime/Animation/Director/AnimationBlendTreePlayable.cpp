@@ -14,7 +14,7 @@ namespace
 {
 AnimationClipPlayable* BlendTreeClipInput(const Playable& playable, int index)
 {
-    return dynamic_cast<AnimationClipPlayable*>(playable.GetInput(index));
+    return ExactPlayableCast<AnimationClipPlayable>(playable.GetInput(index));
 }
 } // namespace
 

@@ -19,7 +19,7 @@ struct StateConstant;
 struct StateMachineMemory;
 }
 
-class AnimationBlendTreePlayable : public AnimationMixerPlayable
+class AnimationBlendTreePlayable final : public AnimationMixerPlayable
 {
 public:
     static constexpr uint32_t kClipInputCreationTag = 7;

@@ -21,7 +21,7 @@ struct ValueArray;
 struct ValueArrayMask;
 }
 
-class AnimationClipPlayable : public AnimationPlayable
+class AnimationClipPlayable final : public AnimationPlayable
 {
 public:
     // The runtime records of a bound clip playable, from the playable's allocator.

@@ -190,6 +190,11 @@ void AnimationLayerMixerPlayable::Bind(const AnimatorBindingRecord& b)
             }
             m_LayerIncludesRoot[i] = i == 0 || LayerCarriesRoot(b, *skeletonMask) ? 1 : 0;
         }
+        if (n > 1)
+        {
+            m_LayerScratch = anim::CreateValueArray(*b.valueConstant, m_Allocator);
+            m_LayerScratchConstant = m_LayerScratch != nullptr ? b.valueConstant : nullptr;
+        }
     }
     m_Bound = true;
     m_NeedsRebind = false;
@@ -210,6 +215,9 @@ void AnimationLayerMixerPlayable::Unbind()
             m_Allocator.Deallocate(m_LayerIncludesRoot);
         m_LayerValueMasks = nullptr;
         m_LayerIncludesRoot = nullptr;
+        anim::DestroyValueArray(m_LayerScratch, m_Allocator);
+        m_LayerScratch = nullptr;
+        m_LayerScratchConstant = nullptr;
         m_LayerOutputs.clear();
         m_LayerCount = 0;
     }
@@ -248,7 +256,9 @@ void AnimationLayerMixerPlayable::EvaluateLayers(const AnimatorBindingRecord& b,
     }
     if (n == 0 || b.valueConstant == nullptr)
         return;
-    anim::ValueArray* scratch = anim::CreateValueArray(*b.valueConstant, m_Allocator);
+    // The bound scratch when the pass runs with the bindings it was made with, else one of its own.
+    const bool ownScratch = m_LayerScratch == nullptr || m_LayerScratchConstant != b.valueConstant;
+    anim::ValueArray* scratch = ownScratch ? anim::CreateValueArray(*b.valueConstant, m_Allocator) : m_LayerScratch;
     if (scratch == nullptr)
         return;
     anim::ValueArrayCopy(*output.m_Values, *scratch);
@@ -265,7 +275,8 @@ void AnimationLayerMixerPlayable::EvaluateLayers(const AnimatorBindingRecord& b,
         layered.fallbackValues = scratch;
         pass(*layerInput, layered, *m_LayerOutputs[j], j, weight, false);
     }
-    anim::DestroyValueArray(scratch, m_Allocator);
+    if (ownScratch)
+        anim::DestroyValueArray(scratch, m_Allocator);
 }
 
 void AnimationLayerMixerPlayable::EvaluateFirstPass(const AnimatorBindingRecord& b, const AnimationPassInput& input, anim::AnimationNodeOutput& output)

@@ -11,6 +11,8 @@
 
 namespace Morvane::animation
 {
+struct ValueArray;
+struct ValueArrayConstant;
 struct ValueArrayMask;
 }
 namespace Morvane::skeleton
@@ -76,5 +78,9 @@ private:
     Morvane::animation::ValueArrayMask** m_LayerValueMasks = nullptr;
     int32_t m_LayerCount = 0;
     uint8_t* m_LayerIncludesRoot = nullptr;
+    // The values the layers of a pass lay themselves over, made with the bindings for several
+    // layers and reused every pass.
+    Morvane::animation::ValueArray* m_LayerScratch = nullptr;
+    const Morvane::animation::ValueArrayConstant* m_LayerScratchConstant = nullptr;
     dynamic_array<LayerRecord> m_Layers;
 };

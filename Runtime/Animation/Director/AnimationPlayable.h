@@ -6,6 +6,8 @@
 // come from the heap allocator it embeds. Binding, connections and flags change on the main thread;
 // the two passes may run on a job worker while the main thread leaves the graph alone.
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -91,6 +93,16 @@ protected:
     // Nothing in this system sets it yet: the engine's asset-reference storage is not built.
     uint32_t m_AssetReference = 0;
 };
+
+// The playable as T when it is of class T; T is a class nothing derives from, so this answers as a
+// dynamic_cast does for the cost of one type comparison (the state machines and the controller
+// ask it of every tree and leaf each frame).
+template<class T>
+T* ExactPlayableCast(Playable* playable)
+{
+    static_assert(std::is_final_v<T>, "an exact cast is a dynamic cast only for a final class");
+    return playable != nullptr && typeid(*playable) == typeid(T) ? static_cast<T*>(playable) : nullptr;
+}
 
 // The topmost playable of the given kind above playable: a playable with several output ports
 // ends the walk with null; a free output port ends it with the playable when it has the kind; a

@@ -7,6 +7,10 @@
 #include "Runtime/Animation/AnimationSetBuilder.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AvatarPlayback.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/Director/AnimationPassRecords.h"
+#include "Runtime/Animation/Morvane/AnimationNodeOutput.h"
+#include "Runtime/Interfaces/AnimationBinding.h"
 #include "Runtime/Animation/AnimatorBindingRecord.h"
 #include "Runtime/Animation/Director/AnimationBlendTreePlayable.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
@@ -76,6 +80,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(0),
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    ReleaseCurveBindings();
     ReleaseMemory();
     Morvane::memory::DeallocateIfAny(m_Allocator, m_StateMachineMixers);
 }
@@ -95,6 +100,17 @@ Object* AnimatorControllerPlayable::GetAnimationAsset() const
     return m_Controller;
 }
 
+bool AnimatorControllerPlayable::WritesRootDirectly(float weight) const
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        const AnimationPlayable* animation = GetAnimationInput(i);
+        if (animation != nullptr && animation != m_LayerMixer && animation->WritesRootDirectly(weight))
+            return true;
+    }
+    return false;
+}
+
 const StateMachineBehaviourTable* AnimatorControllerPlayable::GetBehaviourTable() const
 {
     return m_Controller != nullptr ? m_Controller->GetBehaviourTable() : nullptr;
@@ -105,10 +121,13 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     if (controller == m_Controller)
         return;
     // What the previous controller made goes first, as on destruction; a new memory over the old
-    // one would leak it and keep the old behaviours.
+    // one would leak it and keep the old behaviours. The curve map named the old parameters: none
+    // counts as driven until the next binding.
     DestroyBehaviours();
     ReleaseMemory();
+    ReleaseCurveBindings();
     m_Controller = controller;
+    m_ControllerAsset = dynamic_pptr_cast<AnimatorController>(controller);
     CreateMemory();
     BuildSubGraph();
     InstantiateBehaviours();
@@ -126,6 +145,7 @@ void AnimatorControllerPlayable::Rebuild()
 {
     DestroyBehaviours();
     ReleaseMemory();
+    ReleaseCurveBindings();
     CreateMemory();
     BuildSubGraph();
     InstantiateBehaviours();
@@ -269,10 +289,10 @@ bool AnimatorControllerPlayable::PrepareStateMachineInput(uint32_t s, float delt
     input.deltaTime = deltaTime;
     const AnimationSetBindings* set = m_Controller != nullptr ? m_Controller->GetAnimationSetBindings() : nullptr;
     input.animationSet = set != nullptr ? set->set : nullptr;
-    if (const AnimatorController* asset = dynamic_pptr_cast<AnimatorController>(m_Controller))
+    if (m_ControllerAsset != nullptr)
     {
-        input.clips = asset->GetClipConstants();
-        input.clipCount = asset->GetClipConstantCount();
+        input.clips = m_ControllerAsset->GetClipConstants();
+        input.clipCount = m_ControllerAsset->GetClipConstantCount();
     }
     input.speed = m_Memory.input->m_SpeedFactor;
     input.values = memory.m_Values.Get();
@@ -409,7 +429,7 @@ void AnimatorControllerPlayable::AssignClips()
                 if (stateIndex >= machine->m_StateCount)
                     continue;
                 const anim::StateConstant* state = machine->m_StateArray.Get()[stateIndex].Get();
-                AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(input));
+                AnimationBlendTreePlayable* tree = ExactPlayableCast<AnimationBlendTreePlayable>(mixer->GetInput(input));
                 const anim::BlendTreeConstant* blendTree = state != nullptr ? anim::GetStateBlendTree(*state, k) : nullptr;
                 if (tree == nullptr || blendTree == nullptr)
                     continue;
@@ -419,7 +439,7 @@ void AnimatorControllerPlayable::AssignClips()
                     const anim::BlendTreeNodeConstant* node = blendTree->nodes.Get()[n].Get();
                     if (node == nullptr || node->clipIndex == anim::BlendTreeNodeConstant::kNoClip)
                         continue;
-                    AnimationClipPlayable* clip = next + 1 < tree->GetInputCount() ? dynamic_cast<AnimationClipPlayable*>(tree->GetInput(next)) : nullptr;
+                    AnimationClipPlayable* clip = next + 1 < tree->GetInputCount() ? ExactPlayableCast<AnimationClipPlayable>(tree->GetInput(next)) : nullptr;
                     ++next;
                     if (clip != nullptr)
                     {
@@ -447,6 +467,7 @@ AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetStateMachineM
 
 void AnimatorControllerPlayable::OnDestroy()
 {
+    ReleaseCurveBindings();
     DestroySubGraph();
     DestroyBehaviours();
     ReleaseMemory();
@@ -504,14 +525,14 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationC
                 if (mixerState == 0)
                     continue;
             }
-            AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(side));
+            AnimationBlendTreePlayable* tree = ExactPlayableCast<AnimationBlendTreePlayable>(mixer->GetInput(side));
             if (tree == nullptr || tree->GetInputCount() <= 1)
                 continue;
             const float w = mixer->GetInputWeight(side);
             const int32_t code = side == 0 ? output->stateCode : output->transitionCode;
             for (int k = 0; k + 1 < tree->GetInputCount(); ++k)
             {
-                AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(tree->GetInput(k));
+                AnimationClipPlayable* clip = ExactPlayableCast<AnimationClipPlayable>(tree->GetInput(k));
                 if (clip == nullptr)
                     continue;
                 const float u = tree->GetInputWeight(k);
@@ -545,14 +566,157 @@ void AnimatorControllerPlayable::Bind(const AnimatorBindingRecord& bindings)
 {
     if (IsBound() || m_Controller == nullptr || !IsValid())
         return;
-    m_Context.animator = bindings.animator;
     const anim::ControllerConstant& constant = *m_Memory.constant;
+    ReleaseCurveBindings();
+    const anim::ValueArrayConstant* parameters = constant.m_Values.Get();
+    const uint32_t parameterCount = parameters != nullptr ? parameters->m_Count : 0;
+    m_CurveDrivenMap = Morvane::memory::NewZeroedArray<int32_t>(std::max<uint32_t>(parameterCount, 1), 4, m_Allocator);
+    m_CurveDrivenMapCount = m_CurveDrivenMap != nullptr ? parameterCount : 0;
+    for (uint32_t p = 0; p < m_CurveDrivenMapCount; ++p)
+        m_CurveDrivenMap[p] = -1;
+    // Only plain Animator curves of the root name a parameter: a muscle curve's attribute is an
+    // index, not a name's hash.
+    for (uint32_t i = 0; bindings.floatBindings != nullptr && i < bindings.floatBindingCount; ++i)
+    {
+        const GenericBinding& binding = bindings.floatBindings[i];
+        if (binding.path != 0 || binding.customType != 0 || !IsAnimatorClassID(binding.typeID))
+            continue;
+        const int32_t parameter = anim::FindValueIndex(parameters, binding.attribute);
+        if (parameter >= 0 && uint32_t(parameter) < m_CurveDrivenMapCount)
+            m_CurveDrivenMap[parameter] = int32_t(i);
+    }
+    m_Context.animator = bindings.animator;
     for (uint32_t i = 0; m_LayerMixer != nullptr && i < constant.m_LayerCount && int(i) < m_LayerMixer->GetInputCount(); ++i)
     {
         if (const anim::LayerConstant* layer = LayerOf(constant, i))
             m_LayerMixer->SetLayerMasks(int(i), layer->m_BodyMask, layer->m_SkeletonMask.Get());
     }
+    if (bindings.valueConstant != nullptr)
+    {
+        m_BoundConstant = bindings.valueConstant;
+        m_BoundValues = anim::CreateValueArray(*bindings.valueConstant, m_Allocator);
+        m_PassMask = anim::CreateValueArrayMask(*bindings.valueConstant, m_Allocator);
+        if (m_BoundValues != nullptr && bindings.defaultValues != nullptr)
+            anim::ValueArrayCopy(*bindings.defaultValues, *m_BoundValues);
+    }
+    m_CurveDrivenCount = 0;
+    for (uint32_t p = 0; p < m_CurveDrivenMapCount; ++p)
+    {
+        // A binding the value layout does not hold as a float drives nothing.
+        if (m_CurveDrivenMap[p] >= 0 && BoundFloatOf(m_CurveDrivenMap[p]) < 0)
+            m_CurveDrivenMap[p] = -1;
+        m_CurveDrivenCount += m_CurveDrivenMap[p] >= 0 ? 1 : 0;
+    }
+    if (m_BoundValues != nullptr)
+        CopyCurveDrivenValues(*m_BoundValues, false, false);
     AnimationPlayable::Bind(bindings);
+}
+
+void AnimatorControllerPlayable::Unbind()
+{
+    if (IsBound())
+        ReleaseCurveBindings();
+    AnimationPlayable::Unbind();
+}
+
+void AnimatorControllerPlayable::ReleaseCurveBindings()
+{
+    Morvane::memory::DeallocateIfAny(m_Allocator, m_CurveDrivenMap);
+    anim::DestroyValueArray(m_BoundValues, m_Allocator);
+    anim::DestroyValueArrayMask(m_PassMask, m_Allocator);
+    m_CurveDrivenMap = nullptr;
+    m_CurveDrivenMapCount = 0;
+    m_CurveDrivenCount = 0;
+    m_BoundConstant = nullptr;
+    m_BoundValues = nullptr;
+    m_PassMask = nullptr;
+}
+
+int32_t AnimatorControllerPlayable::GetCurveDrivingParameter(uint32_t parameter) const
+{
+    return m_CurveDrivenMap != nullptr && parameter < m_CurveDrivenMapCount ? m_CurveDrivenMap[parameter] : -1;
+}
+
+int32_t AnimatorControllerPlayable::BoundFloatOf(int32_t binding) const
+{
+    if (m_BoundConstant == nullptr || binding < 0 || uint32_t(binding) >= m_BoundConstant->m_Count)
+        return -1;
+    const anim::ValueConstant& entry = m_BoundConstant->m_ValueArray.Get()[binding];
+    return entry.m_Type == anim::kFloatType ? int32_t(entry.m_Index) : -1;
+}
+
+void AnimatorControllerPlayable::CopyCurveDrivenValues(anim::ValueArray& values, bool toParameters, bool constantDefaults) const
+{
+    if (m_CurveDrivenCount == 0 || !IsValid())
+        return;
+    const anim::ValueArrayConstant* parameters = m_Memory.constant->m_Values.Get();
+    const anim::ValueArray* source = constantDefaults ? m_Memory.constant->m_DefaultValues.Get() : m_Memory.memory->m_Values.Get();
+    anim::ValueArray* memoryValues = m_Memory.memory->m_Values.Get();
+    if (parameters == nullptr || source == nullptr || memoryValues == nullptr)
+        return;
+    for (uint32_t p = 0; p < m_CurveDrivenMapCount; ++p)
+    {
+        const int32_t bound = BoundFloatOf(m_CurveDrivenMap[p]);
+        const anim::ValueConstant& parameter = parameters->m_ValueArray.Get()[p];
+        if (bound < 0 || parameter.m_Type != anim::kFloatType || uint32_t(bound) >= values.m_FloatCount)
+            continue;
+        if (toParameters)
+        {
+            if (parameter.m_Index < memoryValues->m_FloatCount)
+                memoryValues->m_FloatValues.Get()[parameter.m_Index] = values.m_FloatValues.Get()[bound];
+        }
+        else if (parameter.m_Index < source->m_FloatCount)
+            values.m_FloatValues.Get()[bound] = source->m_FloatValues.Get()[parameter.m_Index];
+    }
+}
+
+void AnimatorControllerPlayable::MarkCurveDrivenFloats(anim::ValueArrayMask& mask, bool marked) const
+{
+    for (uint32_t p = 0; p < m_CurveDrivenMapCount; ++p)
+    {
+        const int32_t bound = BoundFloatOf(m_CurveDrivenMap[p]);
+        if (bound >= 0 && uint32_t(bound) < mask.m_FloatCount)
+            mask.m_FloatValues.Get()[bound] = marked ? 1 : 0;
+    }
+}
+
+void AnimatorControllerPlayable::EvaluateFirstPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, anim::AnimationNodeOutput& output)
+{
+    if (m_CurveDrivenCount == 0 || m_BoundValues == nullptr || output.m_Values == nullptr)
+    {
+        AnimationPlayable::EvaluateFirstPass(bindings, input, output);
+        return;
+    }
+    AnimationPassInput pass = input;
+    pass.defaultValues = m_BoundValues;
+    if (input.valueMask != nullptr && m_PassMask != nullptr)
+    {
+        anim::ValueArrayMaskCopy(*input.valueMask, *m_PassMask);
+        MarkCurveDrivenFloats(*m_PassMask, true);
+        pass.valueMask = m_PassMask;
+    }
+    CopyCurveDrivenValues(*output.m_Values, false, true);
+    AnimationPlayable::EvaluateFirstPass(bindings, pass, output);
+    // The curves' values become the parameters' for this frame's state machines and scripts.
+    CopyCurveDrivenValues(*output.m_Values, true, false);
+}
+
+void AnimatorControllerPlayable::EvaluateSecondPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, AnimationPassOutput& output)
+{
+    if (m_CurveDrivenCount == 0 || m_BoundValues == nullptr)
+    {
+        AnimationPlayable::EvaluateSecondPass(bindings, input, output);
+        return;
+    }
+    AnimationPassInput pass = input;
+    pass.defaultValues = m_BoundValues;
+    if (input.valueMask != nullptr && m_PassMask != nullptr)
+    {
+        anim::ValueArrayMaskCopy(*input.valueMask, *m_PassMask);
+        MarkCurveDrivenFloats(*m_PassMask, false);
+        pass.valueMask = m_PassMask;
+    }
+    AnimationPlayable::EvaluateSecondPass(bindings, pass, output);
 }
 
 bool AnimatorControllerPlayable::InstantiateBehaviours()
@@ -606,13 +770,15 @@ void AnimatorControllerPlayable::DestroyBehaviours()
 
 // ---- Parameters and queries ----
 
-int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t type, uint32_t& index) const
+int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t type, bool setter, uint32_t& index) const
 {
     if (!IsValid())
         return kParameterControllerInvalid;
     const int32_t found = anim::FindValueIndex(m_Memory.constant->m_Values.Get(), id);
     if (found < 0)
         return kParameterNotFound;
+    if (setter && GetCurveDrivingParameter(uint32_t(found)) >= 0)
+        return kParameterControlledByCurve;
     const anim::ValueConstant& entry = m_Memory.constant->m_Values.Get()->m_ValueArray.Get()[found];
     const bool boolean = type == anim::kBoolType;
     if (boolean ? (entry.m_Type != anim::kBoolType && entry.m_Type != anim::kTriggerType) : entry.m_Type != type)
@@ -628,7 +794,7 @@ int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t type, ui
 int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
 {
     uint32_t index = 0;
-    const int32_t result = FindParameter(id, anim::kFloatType, index);
+    const int32_t result = FindParameter(id, anim::kFloatType, false, index);
     value = result == kParameterSuccess ? m_Memory.memory->m_Values.Get()->m_FloatValues.Get()[index] : 0.0f;
     return result;
 }
@@ -636,7 +802,7 @@ int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
 int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
     uint32_t index = 0;
-    const int32_t result = FindParameter(id, anim::kFloatType, index);
+    const int32_t result = FindParameter(id, anim::kFloatType, true, index);
     if (result == kParameterSuccess)
         m_Memory.memory->m_Values.Get()->m_FloatValues.Get()[index] = value;
     return result;
@@ -645,7 +811,7 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
     uint32_t index = 0;
-    const int32_t result = FindParameter(id, anim::kIntType, index);
+    const int32_t result = FindParameter(id, anim::kIntType, false, index);
     value = result == kParameterSuccess ? m_Memory.memory->m_Values.Get()->m_IntValues.Get()[index] : 0;
     return result;
 }
@@ -653,7 +819,7 @@ int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) cons
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
     uint32_t index = 0;
-    const int32_t result = FindParameter(id, anim::kIntType, index);
+    const int32_t result = FindParameter(id, anim::kIntType, true, index);
     if (result == kParameterSuccess)
         m_Memory.memory->m_Values.Get()->m_IntValues.Get()[index] = value;
     return result;
@@ -662,7 +828,7 @@ int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
     uint32_t index = 0;
-    const int32_t result = FindParameter(id, anim::kBoolType, index);
+    const int32_t result = FindParameter(id, anim::kBoolType, false, index);
     value = result == kParameterSuccess && m_Memory.memory->m_Values.Get()->m_BoolValues.Get()[index] != 0;
     return result;
 }
@@ -670,7 +836,7 @@ int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
     uint32_t index = 0;
-    const int32_t result = FindParameter(id, anim::kBoolType, index);
+    const int32_t result = FindParameter(id, anim::kBoolType, true, index);
     if (result == kParameterSuccess)
         m_Memory.memory->m_Values.Get()->m_BoolValues.Get()[index] = value ? 1 : 0;
     return result;

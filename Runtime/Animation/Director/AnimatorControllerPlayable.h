@@ -14,6 +14,7 @@
 #include "Runtime/Animation/StateMachineBehaviourSender.h"
 
 class AnimationLayerMixerPlayable;
+class AnimatorController;
 class AnimationStateMachineMixerPlayable;
 class RuntimeAnimatorController;
 namespace Morvane::animation
@@ -25,6 +26,9 @@ struct ControllerWorkspace;
 struct StateMachineConstant;
 struct StateMachineMemory;
 struct StateMachineInput;
+struct ValueArray;
+struct ValueArrayConstant;
+struct ValueArrayMask;
 }
 
 // The result codes of the parameter operations.
@@ -70,7 +74,16 @@ public:
     void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables) override;
     void RegisterAssetUsers(UserList& users) override;
     void Bind(const AnimatorBindingRecord& bindings) override;
+    void Unbind() override;
+    // Parameters an animation curve of the Animator drives take the curve's value in the first
+    // pass; the second pass leaves those values out.
+    void EvaluateFirstPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, Morvane::animation::AnimationNodeOutput& output) override;
+    void EvaluateSecondPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, AnimationPassOutput& output) override;
     Object* GetAnimationAsset() const override;
+    // The sub-graph holds only the controller's own mixers, trees, clips and poses, none of which
+    // writes the root directly: only the inputs beside it are asked (walking the sub-graph every
+    // frame cost as much as a good part of the first pass).
+    bool WritesRootDirectly(float weight) const override;
 
     virtual bool InstantiateBehaviours();
     virtual void DestroyBehaviours();
@@ -112,6 +125,10 @@ public:
     void CompactMemory(RuntimeBaseAllocator& allocator);
     void RestoreMemory(const Morvane::animation::ControllerMemory& recorded, RuntimeBaseAllocator& allocator);
 
+    // The Animator's float binding that drives the parameter (by its index in the controller's
+    // value constant), -1 when none or while unbound.
+    int32_t GetCurveDrivingParameter(uint32_t parameter) const;
+
     const Memory& GetMemory() const { return m_Memory; }
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
     AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t synchronizedLayer) const;
@@ -130,10 +147,22 @@ private:
     // The input of one machine's evaluation, with its workspace and output made ready; false when its records are missing.
     bool PrepareStateMachineInput(uint32_t stateMachine, float deltaTime, Morvane::animation::StateMachineInput& input);
     void ApplyLayerWeights();
+    void ReleaseCurveBindings();
+    // The float index in the bound layout of a binding, -1 when the layout holds no float there.
+    int32_t BoundFloatOf(int32_t binding) const;
+    // Copies between the float parameters and a pass's values at their driving bindings:
+    // toParameters into the controller memory, else into the values from the memory or, with
+    // constantDefaults, from the constant's defaults.
+    void CopyCurveDrivenValues(Morvane::animation::ValueArray& values, bool toParameters, bool constantDefaults) const;
+    void MarkCurveDrivenFloats(Morvane::animation::ValueArrayMask& mask, bool marked) const;
     // The parameter's value-constant entry; a result code other than success when there is none.
-    int32_t FindParameter(uint32_t id, uint32_t type, uint32_t& index) const;
+    // Setters are refused a parameter a curve drives.
+    int32_t FindParameter(uint32_t id, uint32_t type, bool setter, uint32_t& index) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
+    // The controller as the project's own asset (null for another kind), cast once when set: the
+    // state machines read its clip constants every frame.
+    AnimatorController* m_ControllerAsset = nullptr;
     Memory m_Memory;
     dynamic_array<InstanceID> m_Behaviours;
     StateMachineMessageContext m_Context;
@@ -144,6 +173,15 @@ private:
     MixerArray* m_StateMachineMixers = nullptr;
     uint32_t m_StateMachineCount = 0;
     uint8_t m_EvaluatesOffMainThread = 1;
+    // Made at binding: per controller parameter the driving float binding or -1, how many are
+    // driven, the Animator's value layout with its defaults, and the passes' mask with the
+    // driven values marked or cleared (the pass's own mask is the caller's).
+    int32_t* m_CurveDrivenMap = nullptr;
+    uint32_t m_CurveDrivenMapCount = 0;
+    uint32_t m_CurveDrivenCount = 0;
+    const Morvane::animation::ValueArrayConstant* m_BoundConstant = nullptr;
+    Morvane::animation::ValueArray* m_BoundValues = nullptr;
+    Morvane::animation::ValueArrayMask* m_PassMask = nullptr;
 };
 
 // Frees a one-layer, one-state constant the Animator assembled at run time, nested records first.

@@ -234,7 +234,7 @@ struct StateMachineFrame
     AnimationBlendTreePlayable* Tree(uint32_t k, StateSide side) const
     {
         AnimationStateMachineMixerPlayable* mixer = Mixer(k);
-        return mixer == nullptr ? nullptr : dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetBlendTreeInput(side == kCurrentSide));
+        return mixer == nullptr ? nullptr : ExactPlayableCast<AnimationBlendTreePlayable>(mixer->GetBlendTreeInput(side == kCurrentSide));
     }
     uint32_t StateIndex(StateSide side) const { return side == kCurrentSide ? memory.m_CurrentStateIndex : memory.m_NextStateIndex; }
     const StateConstant* State(StateSide side) const { return StateAt(constant, StateIndex(side)); }

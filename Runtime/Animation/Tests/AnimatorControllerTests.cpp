@@ -290,6 +290,78 @@ TEST_F(AnimatorControllerAsset, RecordsThatDoNotHoldLeaveItWithoutAConstant)
     }
 }
 
+// Two-dimensional trees assemble their plane data: each kind's weights at a few inputs, worked out
+// by hand from the kinds' definitions (cartesian gradient bands; polar bands that weigh the angle
+// twice the magnitude; the simple directional pair solve).
+TEST_F(AnimatorControllerAsset, TwoDimensionalTreesWeighTheirChildrenByPosition)
+{
+    const float k = 0.70710678f;
+    const struct
+    {
+        const char* what;
+        int32_t kind;
+        std::vector<Vector2f> positions;
+        float x, y;
+        std::vector<float> expected;
+    } cases[] = {
+        {"cartesian, a quarter along a pair", anim::kBlendTreeFreeformCartesian2d, {{0, 0}, {1, 0}}, 0.25f, 0.0f, {0.75f, 0.25f}},
+        {"cartesian, three children", anim::kBlendTreeFreeformCartesian2d, {{0, 0}, {1, 0}, {0, 1}}, 0.5f, 0.0f, {0.5f, 0.5f, 0.0f}},
+        {"cartesian, on a child", anim::kBlendTreeFreeformCartesian2d, {{0, 0}, {1, 0}, {0, 1}}, 0.0f, 1.0f, {0.0f, 0.0f, 1.0f}},
+        {"directional, on a direction", anim::kBlendTreeFreeformDirectional2d, {{1, 0}, {0, 1}}, 1.0f, 0.0f, {1.0f, 0.0f}},
+        {"directional, between two directions", anim::kBlendTreeFreeformDirectional2d, {{1, 0}, {0, 1}}, k, k, {0.5f, 0.5f}},
+        {"directional, between two magnitudes", anim::kBlendTreeFreeformDirectional2d, {{1, 0}, {2, 0}}, 1.5f, 0.0f, {0.5f, 0.5f}},
+        {"simple directional, between two directions", anim::kBlendTreeSimpleDirectional2d, {{1, 0}, {0, 1}}, 0.5f, 0.5f, {0.5f, 0.5f}},
+        {"simple directional, a centre", anim::kBlendTreeSimpleDirectional2d, {{0, 0}, {1, 0}, {0, 1}}, 0.25f, 0.25f, {0.5f, 0.25f, 0.25f}},
+    };
+    Morvane::memory::HeapAllocator heap(kMemAnimation);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AnimatorController* controller = MakeTestController();
+        AnimatorController::Records records = controller->GetRecords();
+        AnimatorControllerParameter turn;
+        turn.m_Name = "Turn";
+        turn.m_Type = anim::kFloatType;
+        records.parameters.push_back(turn);
+        AnimatorBlendTreeRecord& tree = records.trees[0];
+        tree.m_BlendType = c.kind;
+        tree.m_Parameter = "Speed";
+        tree.m_ParameterY = "Turn";
+        tree.m_Children.resize_initialized(c.positions.size());
+        for (size_t i = 0; i < c.positions.size(); ++i)
+        {
+            tree.m_Children[i].m_Clip = int32_t(i);
+            tree.m_Children[i].m_Position = c.positions[i];
+        }
+        controller->SetRecords(std::move(records));
+        const anim::ControllerConstant* constant = controller->GetControllerConstant();
+        ASSERT_NE(constant, nullptr);
+        const anim::StateMachineConstant& machine = *constant->m_StateMachineArray.Get()[0].Get();
+        const anim::BlendTreeConstant* assembled = anim::GetStateBlendTree(StateOf(machine, 0), 0);
+        ASSERT_NE(assembled, nullptr);
+        const anim::BlendTreeNodeConstant& root = *assembled->nodes.Get()[0].Get();
+        EXPECT_EQ(root.blendType, uint32_t(c.kind));
+        EXPECT_EQ(root.blendEventID, ControllerNameHash("Speed"));
+        EXPECT_EQ(root.blendEventYID, ControllerNameHash("Turn"));
+        ASSERT_EQ(root.childCount, c.positions.size());
+        anim::BlendTreeWorkspace* workspace = anim::CreateBlendTreeWorkspace(8, heap);
+        std::vector<float> weights(c.positions.size(), -1.0f);
+        anim::ComputeBlendNodeWeights(root, *workspace, weights.data(), c.x, c.y);
+        for (size_t i = 0; i < weights.size(); ++i)
+            EXPECT_NEAR(weights[i], c.expected[i], 1e-5f) << "child " << i;
+        anim::DestroyBlendTreeWorkspace(workspace, heap);
+    }
+    // A two-dimensional tree needs its second parameter declared.
+    AnimatorController* controller = MakeTestController();
+    AnimatorController::Records records = controller->GetRecords();
+    records.trees[0].m_BlendType = anim::kBlendTreeFreeformCartesian2d;
+    records.trees[0].m_ParameterY = "Sideways";
+    controller->SetRecords(std::move(records));
+    LogCapture log;
+    EXPECT_EQ(controller->GetControllerConstant(), nullptr);
+    EXPECT_NE(log.Text().find("'Sideways'"), std::string::npos) << log.Text();
+}
+
 TEST_F(AnimatorControllerAsset, TheStoredFormReadsBackToTheSameConstant)
 {
     AnimatorController* controller = MakeTestController();

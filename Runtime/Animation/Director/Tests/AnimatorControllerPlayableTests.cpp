@@ -8,9 +8,16 @@
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/Tests/AnimationPlayableTestSupport.h"
+#include "Runtime/Animation/Morvane/ControllerConstant.h"
 #include "Runtime/Animation/Morvane/ControllerMemory.h"
 #include "Runtime/Animation/Morvane/StateMachine.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/Tests/Support/AnimatorRig.h"
 #include "Runtime/Animation/Tests/Support/TestControllerRecords.h"
+#include "Runtime/Interfaces/AnimationBinding.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -204,6 +211,60 @@ TEST_F(AnimatorControllerPlayableTest, FramesRunTheTransitionsAndConsumedTrigger
     EXPECT_NE(playable->GetLayerStateMachineMemory(0)->m_TransitionType & anim::kTransitionThroughExit, 0u);
 }
 
+// The director evaluates the controller playable as any graph: the graph's frames advance the
+// state machines (on a job worker, the controller having no behaviours), the trigger a transition
+// consumed reads false after its frame, and a controller with behaviours keeps the graph on the
+// main thread.
+TEST_F(AnimatorControllerPlayableTest, ADirectorGraphEvaluatesTheControllerFrameByFrame)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    AddOutput(m_Graph, playable);
+    m_Graph->SetTimeUpdateMode(1);
+    m_Graph->SetUpdatePhase(kDirectorUpdate);
+    m_Graph->UpdateJobSafety();
+    EXPECT_TRUE(m_Graph->HasFlag(kGraphJobEvaluation)) << "no behaviours: the graph may run on a worker";
+    m_Graph->Play();
+    DirectorManager& director = GetDirectorManager();
+    const DirectorAudioReading noAudio{false, 0, 0, 0};
+    const auto frame = [&] {
+        director.SampleTime(1.0f, 0.1f, 0.1f, noAudio);
+        director.RunPhase(kDirectorUpdate);
+        playable->AcknowledgeFirstEvaluation();
+    };
+    int frames = 0;
+    while (!playable->IsInTransition(0) && frames < 40)
+    {
+        frame();
+        ++frames;
+    }
+    EXPECT_TRUE(frames == 15 || frames == 16) << frames;
+    EXPECT_EQ(playable->GetMemory().memory->m_FirstEval, 2);
+    EXPECT_EQ(Output(*playable).transitionCode, anim::kStateMachineEntered);
+    while (playable->IsInTransition(0) && frames < 60)
+    {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(Output(*playable).stateCode, anim::kStateMachineEnded);
+    EXPECT_EQ(playable->SetTrigger(ParameterID("Jump")), kParameterSuccess);
+    frame();
+    EXPECT_TRUE(playable->IsInTransition(0)) << "Idle leaves for Jump on the trigger";
+    bool jump = true;
+    EXPECT_EQ(playable->GetBool(ParameterID("Jump"), jump), kParameterSuccess);
+    EXPECT_FALSE(jump) << "consumed in its frame";
+
+    // Behaviours keep the graph on the main thread.
+    AnimatorController* withBehaviour = Controller(true);
+    AnimatorController::Records records = withBehaviour->GetRecords();
+    records.behaviours.push_back(AnimatorBehaviourRecord());
+    withBehaviour->SetRecords(std::move(records));
+    playable->SetAnimatorController(withBehaviour);
+    EXPECT_FALSE(playable->CanEvaluateInJob());
+    EXPECT_FALSE(m_Graph->HasFlag(kGraphJobEvaluation));
+}
+
 TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedFromTheWeightedLeavesOfThePlayingState)
 {
     // The clip holds its event before the controller takes its constant.
@@ -316,4 +377,128 @@ TEST_F(ControllerParameters, ResultCodesByKindAndPresence)
     EXPECT_EQ(log.Entries()[0].message, "Invalid Layer Index '-1'");
     EXPECT_EQ(log.Entries()[1].message, "Invalid Layer Index '1'");
 }
+
+// Which of the Animator's float bindings drive a parameter: plain Animator curves of the root whose
+// attribute names one, the later of two for the same parameter.
+TEST_F(ControllerParameters, TheCurveDrivenMapTakesRootAnimatorCurvesAndTheLaterOfTwo)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    AnimatorController* controller = Controller(true);
+    playable->SetAnimatorController(controller);
+    ASSERT_TRUE(playable->IsValid());
+    const int32_t animatorClass = Animator::GetTypeStatic()->persistentTypeID;
+    GenericBinding bindings[6];
+    const struct
+    {
+        const char* what;
+        uint32_t path;
+        const char* attribute;
+        int32_t typeID;
+        uint8_t customType;
+    } rows[] = {
+        {"Speed, first", 0, "Speed", animatorClass, 0},
+        {"Count: an int parameter", 0, "Count", animatorClass, 0},
+        {"below the root", ParameterID("A"), "Grounded", animatorClass, 0},
+        {"another class", 0, "Grounded", animatorClass + 1, 0},
+        {"a muscle", 0, "Grounded", animatorClass, kMuscleBindingCustomType},
+        {"Speed, later", 0, "Speed", animatorClass, 0},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        bindings[i].path = rows[i].path;
+        bindings[i].attribute = ParameterID(rows[i].attribute);
+        bindings[i].typeID = rows[i].typeID;
+        bindings[i].customType = rows[i].customType;
+    }
+    Morvane::memory::HeapAllocator heap(kMemAnimation);
+    anim::ValueArrayConstant* layout = anim::CreateValueArrayConstant(anim::kFloatType, uint32_t(std::size(rows)), heap);
+    anim::ValueArray* defaults = anim::CreateValueArray(*layout, heap);
+    AnimatorBindingRecord record = Record();
+    record.valueConstant = layout;
+    record.defaultValues = defaults;
+    record.floatBindings = bindings;
+    record.floatBindingCount = uint32_t(std::size(rows));
+
+    const anim::ValueArrayConstant& parameters = *playable->GetMemory().constant->m_Values.Get();
+    const auto indexOf = [&](const char* name) { return uint32_t(anim::FindValueIndex(&parameters, ParameterID(name))); };
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Speed")), -1) << "no map before binding";
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.5f), kParameterSuccess);
+    playable->Bind(record);
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Speed")), 5) << "the later binding";
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Count")), 1);
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Grounded")), -1);
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Jump")), -1);
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.25f), kParameterControlledByCurve);
+    EXPECT_EQ(playable->SetInteger(ParameterID("Count"), 2), kParameterControlledByCurve) << "a setter is refused before its type is checked";
+    EXPECT_EQ(playable->SetFloat(ParameterID("Count"), 2), kParameterControlledByCurve);
+    EXPECT_EQ(playable->SetBool(ParameterID("Grounded"), false), kParameterSuccess);
+    float speed = 0.0f;
+    EXPECT_EQ(playable->GetFloat(ParameterID("Speed"), speed), kParameterSuccess) << "getters read as before";
+    EXPECT_EQ(speed, 0.5f);
+
+    // The first pass hands the curve's value (here the pass's own values) to the float parameter.
+    // A new controller's parameters are not the old map's: none is driven until the next binding.
+    playable->SetAnimatorController(Controller(true));
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Speed")), -1);
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.25f), kParameterSuccess);
+    playable->Unbind();
+    playable->Bind(record);
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.25f), kParameterControlledByCurve) << "bound again";
+
+    AnimatorBindingRecord unbound = Record();
+    playable->Unbind();
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Speed")), -1) << "unbinding drops the map";
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.5f), kParameterSuccess);
+    playable->Bind(unbound);
+    EXPECT_EQ(playable->GetCurveDrivingParameter(indexOf("Speed")), -1) << "a record without float bindings drives nothing";
+    playable->Unbind();
+    anim::DestroyValueArray(defaults, heap);
+    anim::DestroyValueArrayConstant(layout, heap);
+}
+
+// An Animator whose clips carry a curve for Speed: after the first pass the parameter holds the
+// curve's value, the state machine blends by it, and the setter is refused.
+using ControllerCurveParameters = AnimatorRigFixture;
+
+TEST_F(ControllerCurveParameters, ACurveDrivenParameterKeepsTheCurvesValueAfterTheFirstPass)
+{
+    std::vector<AnimationClip*> clips = ControllerClips();
+    // Speed rises from 0.2 to 0.8 over the clips' second: the value sampled at the state's time.
+    AnimationCurve curve;
+    KeyframeTpl<float> first(0.0f, 0.2f), last(1.0f, 0.8f);
+    first.inSlope = first.outSlope = last.inSlope = last.outSlope = 0.6f;
+    curve.AddKey(first);
+    curve.AddKey(last);
+    for (AnimationClip* clip : clips)
+    {
+        clip->AddFloatCurve(curve, core::string(""), Animator::GetTypeStatic(), core::string("Speed"));
+        clip->ClearClipConstant();
+        clip->EnsureClipConstant();
+    }
+    m_Animator->SetController(MakeController(true, &clips));
+    AnimatorControllerPlayable* playable = m_Animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    ASSERT_TRUE(playable->IsValid());
+    float speed = 0.0f;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        Frame(0.1f);
+        ASSERT_EQ(playable->GetFloat(ParameterID("Speed"), speed), kParameterSuccess);
+        // Move is a tree of 1 s clips at the state's speed 0.5 by Speed: the leaves sample the
+        // normalised time the state reached.
+        AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(playable->GetStateMachineMixer(0, 0)->GetInput(0));
+        ASSERT_NE(tree, nullptr);
+        const float t = dynamic_cast<AnimationClipPlayable*>(tree->GetInput(0))->GetSampledTime();
+        EXPECT_NEAR(speed, 0.2f + 0.6f * t, 1e-4f) << "frame " << frame;
+    }
+    EXPECT_GT(speed, 0.2f) << "the curve moved on";
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.5f), kParameterControlledByCurve);
+    EXPECT_EQ(playable->SetInteger(ParameterID("Count"), 1), kParameterSuccess);
+    // The next frame's state machine blends by the curve's value: clip 1 weighs Speed.
+    const float driven = speed;
+    Frame(0.1f);
+    AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(playable->GetStateMachineMixer(0, 0)->GetInput(0));
+    EXPECT_NEAR(tree->GetInputWeight(1), driven, 1e-4f);
+}
 } // namespace
+

@@ -119,5 +119,7 @@ const AnimatorBindingRecord& TestAnimationBindings::Build()
     m_Record.rootScaleIndex = m_Bindings->rootScaleIndex;
     m_Record.hasRootCurves = m_Record.rootPositionIndex >= 0 || m_Record.rootRotationIndex >= 0 || m_Record.rootScaleIndex >= 0;
     m_Record.allConstantsMatch = m_Bindings->allConstantsMatch;
+    m_Record.floatBindings = m_Set->floatBindings;
+    m_Record.floatBindingCount = m_Set->floatBindingCount;
     return m_Record;
 }
