@@ -52,8 +52,11 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
         m_Ring = ZELKO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, kClientRingSize, kMemGfxThread);
         // The time the main thread waits for room is no time it spent making the frame.
         m_Ring->SetWriterWaitCallback(&OnClientRingFull);
-        m_Writer = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_Ring);
+        m_RingWriter = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_Ring);
+        m_Writer = m_RingWriter;
     }
+    m_RecordingStream = ZELKO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxThread);
+    m_RecordingWriter = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_RecordingStream);
     m_Worker = ZELKO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
     m_Worker->SetRealDevice(realDevice);
     // The engine picks its program-binding path from this flag and then binds through the
@@ -84,18 +87,24 @@ GfxDeviceClient::~GfxDeviceClient()
         const DirectCall direct(*this);
         DestroyDynamicVBO();
     }
+    // A recording still open is dropped with the references its calls took.
+    for (ThreadedDisplayList* called : m_Contexts[1].calledLists)
+        called->Release();
+    m_Contexts[1].calledLists.clear();
     if (m_Threaded)
     {
-        m_Writer->WriteCommand(kGfxCmd_WorkerShutdown);
+        m_RingWriter->WriteCommand(kGfxCmd_WorkerShutdown);
         PublishAndWait();
     }
     // The worker joins its thread and destroys the real device.
     ZELKO_DELETE(m_Worker, kMemGfxThread);
     if (m_Threaded)
     {
-        ZELKO_DELETE(m_Writer, kMemGfxThread);
+        ZELKO_DELETE(m_RingWriter, kMemGfxThread);
         ZELKO_DELETE(m_Ring, kMemGfxThread);
     }
+    ZELKO_DELETE(m_RecordingWriter, kMemGfxThread);
+    ZELKO_DELETE(m_RecordingStream, kMemGfxThread);
     FreeBackBufferProxies();
 }
 
@@ -126,7 +135,8 @@ void GfxDeviceClient::WriteSimpleCommand(GfxCommand id)
 
 void GfxDeviceClient::PublishAndWait()
 {
-    m_Writer->Publish();
+    // Only the main ring reaches the worker: the commands waited for are written there.
+    m_RingWriter->Publish();
     m_Worker->GetCompletionSemaphore().WaitForSignal();
 }
 
@@ -314,6 +324,7 @@ void GfxDeviceClient::Flush()
 
 void GfxDeviceClient::FinishRendering()
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->FinishRendering();
     m_Writer->WriteCommand(kGfxCmd_FinishRendering);
@@ -324,7 +335,9 @@ uint32_t GfxDeviceClient::InsertCPUFence()
 {
     if (!m_Threaded)
         return 0;
-    WriteSimpleCommand(kGfxCmd_InsertCPUFence);
+    // The worker passes fences in the main ring, whatever stream is being recorded.
+    m_RingWriter->WriteCommand(kGfxCmd_InsertCPUFence);
+    m_RingWriter->EndCommand(kGfxCmd_InsertCPUFence);
     m_CpuFence = GetNextCPUFence();
     return m_CpuFence;
 }
@@ -358,7 +371,8 @@ void GfxDeviceClient::AcquireThreadOwnership()
         return;
     if (m_OwnershipDepth++ != 0)
         return;
-    m_Writer->WriteCommand(kGfxCmd_AcquireThreadOwnership);
+    // The hand-overs travel in the main ring even while a display list is recorded.
+    m_RingWriter->WriteCommand(kGfxCmd_AcquireThreadOwnership);
     PublishAndWait();
     ResolvePendingProxies();
     m_RealDevice->AcquireThreadOwnership();
@@ -382,7 +396,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     TakeRealTargets();
     m_RealDevice->ReleaseThreadOwnership();
     m_Recording = true;
-    m_Writer->WriteCommand(kGfxCmd_ReleaseThreadOwnership);
+    m_RingWriter->WriteCommand(kGfxCmd_ReleaseThreadOwnership);
     PublishAndWait();
 }
 
@@ -1035,6 +1049,7 @@ bool GfxDeviceClient::TakeLiveGeometryJob(uint32_t jobIndex)
 
 void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
 {
+    MarkNotReplayable();
     if (m_Threaded)
         for (uint32_t i = 0; i < count; ++i)
             NoteLiveGeometryJob(instructions[i].jobIndex);
@@ -1274,7 +1289,7 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t
     m_Writer->WriteCommand(kGfxCmd_UpdateBuffer);
     m_Writer->WritePointer(buffer);
     m_Writer->WriteBool(data != nullptr);
-    m_Writer->Write<uint32_t>(flags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(flags));
     // The whole buffer's bytes, by address when bit 0 of the flags promises the memory.
     if (data != nullptr)
         WriteUploadData(data, size_t(buffer->desc.size), flags);
@@ -1352,6 +1367,7 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
+    MarkNotReplayable();
     // An unfinished write's staging goes with its buffer.
     FreeBufferStaging(buffer);
     if (!m_Recording)
@@ -1445,6 +1461,7 @@ void GfxDeviceClient::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixAr
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
+    MarkNotReplayable();
     if (!m_Recording || name == nullptr)
     {
         const DirectCall direct(*this);
@@ -1493,6 +1510,7 @@ void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet& properties)
 
 void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->SetShaderPropertiesShared(properties);
     if (properties.GetPropertyCount() == 0)
@@ -1505,8 +1523,9 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs)
 {
-    // The calling thread holds the real device: nothing to hand over.
-    if (!m_Recording)
+    // The calling thread holds the real device (always, without a worker, even while a display
+    // list is recorded): nothing to hand over.
+    if (!m_Recording || !m_Threaded)
         return m_RealDevice->CreateGpuProgram(programType, source, sourceLength, outputs);
     GpuProgram* result = nullptr;
     GpuProgramCreateRequest* request = ZELKO_NEW(GpuProgramCreateRequest, kMemTempJobAlloc)();
@@ -1519,8 +1538,8 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* sourc
     m_Worker->EnqueueProgramRequest(*request);
     // The wake-up goes into the main ring, whatever stream is being recorded, so that the worker
     // hears of the request at once.
-    m_Writer->WriteCommand(kGfxCmd_CreateGpuProgramWakeUp);
-    m_Writer->Publish();
+    m_RingWriter->WriteCommand(kGfxCmd_CreateGpuProgramWakeUp);
+    m_RingWriter->Publish();
     request->done.WaitForSignal();
     ZELKO_DELETE(request, kMemTempJobAlloc);
     return result;
@@ -1544,7 +1563,7 @@ void GfxDeviceClient::NoteActiveStages(const GfxShaderSet& shaders)
     m_ActiveStages = stages;
 }
 
-void GfxDeviceClient::WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams)
+void GfxDeviceClient::WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams, const DisplayListPatches* stagePatches)
 {
     NoteActiveStages(shaders);
     m_Writer->WriteCommand(kGfxCmd_SetShadersMainThread);
@@ -1558,8 +1577,13 @@ void GfxDeviceClient::WriteShaderBind(const GfxShaderSet& shaders, const uint8_t
             continue;
         const uint32_t size = streams != nullptr && streams[s] != nullptr ? shaders.streamSizes[s] : 0;
         m_Writer->Write<uint32_t>(size);
-        if (size != 0)
-            m_Writer->WriteDataBlock(streams[s], size, false);
+        if (size == 0)
+            continue;
+        // A recording stream grows in place and writes a block where it stands: the stage's
+        // patches lie from there.
+        if (stagePatches != nullptr && m_DisplayListDepth != 0)
+            m_Contexts[1].patches.AppendMoved(stagePatches[s], m_Writer->GetStream().GetWriteOffset());
+        m_Writer->WriteDataBlock(streams[s], size, false);
     }
     m_Writer->EndCommand(kGfxCmd_SetShadersMainThread);
 }
@@ -1573,23 +1597,38 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderSet& shaders, const Sh
     }
     // The values of every stage with a program, from its parameters and the two sheets, one
     // stage after the other in the client's scratch; then sent as a threadable bind.
+    // Recording a display list, each stage notes where the values a call patches lie (from the
+    // stage's first byte) and whether they leave the list unusable.
+    const bool intoList = m_DisplayListDepth != 0;
+    bool unusable = false;
     GfxShaderSet withStreams = shaders;
     size_t offsets[kShaderTypeCount] = {};
     m_StageValues.clear();
     for (int s = 0; s < kShaderTypeCount; ++s)
     {
         withStreams.streamSizes[s] = 0;
+        if (intoList)
+            m_StagePatches[s].Clear();
         if (shaders.programs[s] == nullptr || shaders.params[s] == nullptr)
             continue;
         offsets[s] = m_StageValues.size();
-        shaders.params[s]->WriteShaderState(material, global, m_StageValues, 0, nullptr, nullptr);
+        if (intoList)
+            unusable |= shaders.params[s]->WriteDisplayListState(material, global, m_StageValues, 0, m_StagePatches[s]);
+        else
+            shaders.params[s]->WriteShaderState(material, global, m_StageValues, 0, nullptr, nullptr);
         withStreams.streamSizes[s] = uint32_t(m_StageValues.size() - offsets[s]);
     }
     const uint8_t* streams[kShaderTypeCount] = {};
     for (int s = 0; s < kShaderTypeCount; ++s)
         if (withStreams.streamSizes[s] != 0)
             streams[s] = m_StageValues.data() + offsets[s];
-    WriteShaderBind(withStreams, streams);
+    if (intoList)
+    {
+        m_Contexts[1].shadersSet = true;
+        if (unusable)
+            MarkNotReplayable();
+    }
+    WriteShaderBind(withStreams, streams, intoList ? m_StagePatches : nullptr);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
@@ -1601,6 +1640,7 @@ bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
 
 void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->DestroyGpuProgramParameters(parameters);
     m_Writer->WriteCommand(kGfxCmd_DestroyGpuProgramParameters);
@@ -1610,6 +1650,7 @@ void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* paramete
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->DestroyGpuProgram(program);
     m_Writer->WriteCommand(kGfxCmd_DestroyGpuProgram);
@@ -1644,6 +1685,7 @@ void GfxDeviceClient::AllocateTempConstantBufferMemory(void** out, const int* si
 
 void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count)
 {
+    MarkNotReplayable();
     if (!m_Threaded)
         return m_RealDevice->UpdateAndFreeTempConstantBuffers(fence, data, ids, sizes, count);
     // The jobs that fill the blocks read what their callers free once this returns: they end
@@ -1672,6 +1714,7 @@ void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** d
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
+    MarkNotReplayable();
     if (!m_Recording || name == nullptr)
     {
         const DirectCall direct(*this);
@@ -1773,6 +1816,7 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1786,7 +1830,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, Graphics
     m_Writer->Write<int32_t>(height);
     m_Writer->Write<int32_t>(int32_t(format));
     m_Writer->Write<int32_t>(mipCount);
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     m_Writer->Write<int32_t>(0);
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTexture2D);
@@ -1794,6 +1838,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, Graphics
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width, int height)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1814,6 +1859,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, GraphicsFormat f
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1826,13 +1872,14 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, GraphicsFormat format
     m_Writer->Write<int32_t>(faceDataSize);
     m_Writer->Write<int32_t>(size);
     m_Writer->Write<int32_t>(mipCount);
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTextureCube);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1846,13 +1893,14 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, GraphicsFormat format, 
     m_Writer->Write<int32_t>(height);
     m_Writer->Write<int32_t>(depth);
     m_Writer->Write<int32_t>(mipCount);
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTexture3D);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
+    MarkNotReplayable();
     // A job still reading the texture finishes before the texture goes.
     SyncAsyncJobs();
     if (!m_Recording)
@@ -1864,6 +1912,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     // The stream carries the size of one slice and the slice count.
     const bool whole = depth > 0 && dataSize % size_t(depth) == 0;
     if (!m_Recording || !whole || !CanSendData(data, dataSize))
@@ -1879,13 +1928,14 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, GraphicsFormat for
     m_Writer->Write<int32_t>(depth);
     m_Writer->Write<int32_t>(mipCount);
     m_Writer->Write<int32_t>(int32_t(format));
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTexture2DArray);
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     // The stream carries the size of one face and the cube count.
     const size_t faces = count > 0 ? size_t(count) * 6 : 0;
     const bool whole = faces > 0 && dataSize % faces == 0;
@@ -1901,7 +1951,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, GraphicsFormat f
     m_Writer->Write<int32_t>(count);
     m_Writer->Write<int32_t>(mipCount);
     m_Writer->Write<int32_t>(int32_t(format));
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     m_Writer->Write<uint32_t>(0);
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTextureCubeArray);
@@ -1919,6 +1969,7 @@ void GfxDeviceClient::GenerateMips(TextureID texture)
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->CopyTexture(source, destination);
     m_Writer->WriteCommand(kGfxCmd_CopyTexture);
@@ -1929,6 +1980,7 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
     const int32_t values[8] = {int32_t(source), sourceElement, sourceMip, int32_t(destination), destinationElement, destinationMip, 0, 0};
@@ -1939,6 +1991,7 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, in
 
 void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip,
                                                destinationX, destinationY);
@@ -1951,6 +2004,7 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
 
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight)
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
     // The worker fills the tile size here while this thread waits.
@@ -1969,6 +2023,7 @@ void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int heig
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1987,6 +2042,7 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
+    MarkNotReplayable();
     if (!m_Recording || name == nullptr)
     {
         const DirectCall direct(*this);
@@ -2046,6 +2102,7 @@ void GfxDeviceClient::ReleaseUniqueID(uint32_t id)
 
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, size))
     {
         const DirectCall direct(*this);
@@ -2061,6 +2118,7 @@ void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, 
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->GetComputeBufferData(buffer, destination, size, offset);
     // The worker writes straight into the caller's memory while this thread waits.
@@ -2151,6 +2209,7 @@ void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const Asy
 
 void GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
 {
+    const RecordingPause pause(*this);
     if (!m_Threaded)
         return m_RealDevice->UpdateAsyncReadback(data, wait);
     ThreadedAsyncReadbackData& record = *static_cast<ThreadedAsyncReadbackData*>(data);
@@ -2208,6 +2267,7 @@ bool GfxDeviceClient::HasRandomWriteTargets() const
 
 ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
 {
+    MarkNotReplayable();
     const DirectCall direct(*this);
     return m_RealDevice->CreateComputeProgram(code, codeSize);
 }
@@ -2357,6 +2417,8 @@ bool GfxDeviceClient::WriteSharedRelease(GfxCommand command, GfxThreadSharedObje
         return false;
     if (object != nullptr)
     {
+        // Released once: a display list holding the release must not be called again.
+        MarkNotReplayable();
         m_Writer->WriteCommand(command);
         m_Writer->WritePointer(object);
     }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include <cstring>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
@@ -278,6 +279,34 @@ void GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream)
         }
     }
     m_CurrentStream = previous;
+}
+
+void GfxDeviceWorker::RunDisplayList(ThreadedDisplayList& list)
+{
+    ThreadedStreamBuffer stream(list.GetBytes(), list.GetSize());
+    ThreadedStreamBuffer* previous = m_CurrentStream;
+    m_CurrentStream = &stream;
+    GfxCommandReader reader(stream);
+    // A list ends with its closing command; bytes that end before it stop the replay too.
+    while (stream.GetReadOffset() < list.GetSize() && !RunCommand(reader))
+    {
+    }
+    m_CurrentStream = previous;
+}
+
+void GfxDeviceWorker::ReplayDisplayListCall(GfxCommandReader& reader)
+{
+    ThreadedDisplayList* list = static_cast<ThreadedDisplayList*>(reader.ReadPointer());
+    if (list == nullptr)
+        return;
+    const uint64_t valueBytes = list->GetPatches().GetCallBytes();
+    if (valueBytes != 0 && valueBytes <= 0x7FFFFFFFu)
+    {
+        if (const void* values = reader.ReadDataBlock(uint32_t(valueBytes), false))
+            list->ApplyValues(static_cast<const uint8_t*>(values));
+    }
+    RunDisplayList(*list);
+    list->Release();
 }
 
 void GfxDeviceWorker::HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& stream)
@@ -1177,6 +1206,9 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_EndDisplayList:
             reader.Release();
             stop = true;
+            break;
+        case kGfxCmd_CallDisplayList:
+            ReplayDisplayListCall(reader);
             break;
         default:
             HandleUnknownCommand(id, reader.GetStream());

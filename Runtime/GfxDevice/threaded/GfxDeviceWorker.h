@@ -9,6 +9,7 @@
 #include "Runtime/Threading/Semaphore.h"
 
 class AtomicQueue;
+class ThreadedDisplayList;
 class GfxDevice;
 class GpuProgram;
 class GpuProgramCreateRecord;
@@ -44,8 +45,9 @@ struct GpuProgramCreateRequest
 // with the client's reference, which is dropped here), parameter destruction, temporary constant
 // buffers (uploaded, then freed here), constant-buffer and instancing-buffer binds, pass binds,
 // render-target set-ups, asynchronous readbacks into the client's records, the kept setters,
-// shut-down (which hands the device back) and end of stream; every other id is reported as not
-// handled. One reader thread at a time.
+// display-list calls (their values patched in, then the list replayed in place), shut-down (which
+// hands the device back) and end of stream; every other id is reported as not handled. One reader
+// thread at a time.
 class GfxDeviceWorker
 {
 public:
@@ -74,6 +76,9 @@ public:
     virtual void RunCommands(ThreadedStreamBuffer& stream);
     // Reads and carries out one command; true when reading this stream stops.
     bool RunCommand(GfxCommandReader& reader);
+    // Replays a display list's bytes in place (a read-only stream over them made the current
+    // one) until its closing command, or until they end.
+    void RunDisplayList(ThreadedDisplayList& list);
     // Logs an id without a handler; nothing more is read for it, so the next four bytes are read
     // as the next id.
     virtual void HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& stream);
@@ -111,6 +116,9 @@ private:
     void ReplayTempConstantBuffers(GfxCommandReader& reader);
     // The programs and parameter streams of a shader bind, passed to the real device.
     void ReplayShaderBind(GfxCommandReader& reader);
+    // A display list's call: its values into the list's bytes, the replay, the call's reference
+    // given back.
+    void ReplayDisplayListCall(GfxCommandReader& reader);
 
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
