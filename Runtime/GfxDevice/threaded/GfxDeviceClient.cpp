@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -87,6 +88,9 @@ GfxDeviceClient::~GfxDeviceClient()
         const DirectCall direct(*this);
         DestroyDynamicVBO();
     }
+    for (ClientComputeConstantBuffer* handle : m_ComputeBuffers)
+        if (handle != nullptr)
+            ZELKO_FREE(kMemGfxThread, handle);
     // A recording still open is dropped with the references its calls took.
     for (ThreadedDisplayList* called : m_Contexts[1].calledLists)
         called->Release();
@@ -2265,27 +2269,99 @@ bool GfxDeviceClient::HasRandomWriteTargets() const
     return m_RealDevice->HasRandomWriteTargets();
 }
 
+namespace
+{
+ClientComputeProgram* ProgramHandle(ComputeProgram* program)
+{
+    return reinterpret_cast<ClientComputeProgram*>(program);
+}
+ComputeProgram* RealProgramOf(ComputeProgram* program)
+{
+    return program != nullptr ? ProgramHandle(program)->real : nullptr;
+}
+}
+
+ClientComputeConstantBuffer* GfxDeviceClient::ComputeBufferOf(int id) const
+{
+    return id > 0 && size_t(id) <= m_ComputeBuffers.size() ? m_ComputeBuffers[size_t(id) - 1] : nullptr;
+}
+
+void GfxDeviceClient::FreeComputeBuffer(int id)
+{
+    if (ClientComputeConstantBuffer* handle = ComputeBufferOf(id))
+    {
+        m_ComputeBuffers[size_t(id) - 1] = nullptr;
+        m_FreeComputeBufferIDs.push_back(id);
+        ZELKO_FREE(kMemGfxThread, handle);
+    }
+}
+
 ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
 {
     MarkNotReplayable();
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateComputeProgram(code, codeSize);
+    if (!m_Recording || !CanSendData(code, codeSize))
+    {
+        ComputeProgram* real = nullptr;
+        {
+            const DirectCall direct(*this);
+            real = m_RealDevice->CreateComputeProgram(code, codeSize);
+        }
+        // A program the device refuses is no program here either, as without the client.
+        if (real == nullptr)
+            return nullptr;
+        ClientComputeProgram* handle = ZELKO_NEW_ALIGNED(ClientComputeProgram, kMemGfxThread, 16)();
+        handle->real = real;
+        return reinterpret_cast<ComputeProgram*>(handle);
+    }
+    ClientComputeProgram* handle = ZELKO_NEW_ALIGNED(ClientComputeProgram, kMemGfxThread, 16)();
+    m_Writer->WriteCommand(kGfxCmd_CreateComputeProgram);
+    m_Writer->WritePointer(handle);
+    // The name's length: the engine's programs are made without one.
+    m_Writer->Write<uint32_t>(0);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(codeSize));
+    WriteUploadData(code, codeSize, 0);
+    m_Writer->EndCommand(kGfxCmd_CreateComputeProgram);
+    return reinterpret_cast<ComputeProgram*>(handle);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
 {
-    if (!m_Recording)
-        return m_RealDevice->DestroyComputeProgram(program);
-    m_Writer->WriteCommand(kGfxCmd_DestroyComputeProgram);
-    m_Writer->WritePointer(program);
-    m_Writer->EndCommand(kGfxCmd_DestroyComputeProgram);
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* handle = ProgramHandle(program);
     program = nullptr;
+    if (m_Recording)
+    {
+        // The worker destroys the program and frees the handle.
+        MarkNotReplayable();
+        m_Writer->WriteCommand(kGfxCmd_DestroyComputeProgram);
+        m_Writer->WritePointer(handle);
+        m_Writer->EndCommand(kGfxCmd_DestroyComputeProgram);
+        return;
+    }
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->DestroyComputeProgram(handle->real);
+    }
+    ZELKO_DELETE(handle, kMemGfxThread);
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ResolveComputeProgramResources(program, kernel, merge);
+    if (program == nullptr)
+        return;
+    const RecordingPause pause(*this);
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->ResolveComputeProgramResources(RealProgramOf(program), kernel, merge);
+    }
+    // The worker fills the caller's record while this thread waits.
+    m_Writer->WriteCommand(kGfxCmd_ResolveComputeProgramResources);
+    m_Writer->WritePointer(program);
+    m_Writer->WritePointer(&kernel);
+    m_Writer->WriteBool(merge);
+    PublishAndWait();
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs)
@@ -2296,30 +2372,131 @@ void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* si
             outIDs[i] = 0;
         return;
     }
-    const DirectCall direct(*this);
-    m_RealDevice->CreateComputeConstantBuffers(count, sizes, outIDs);
+    if (count <= 0)
+        return;
+    ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCall];
+    for (int i = 0; i < count; ++i)
+    {
+        handles[i] = ZELKO_NEW_ALIGNED(ClientComputeConstantBuffer, kMemGfxThread, 16)();
+        handles[i]->size = int32_t(sizes[i]);
+        int id;
+        if (!m_FreeComputeBufferIDs.empty())
+        {
+            id = m_FreeComputeBufferIDs.back();
+            m_FreeComputeBufferIDs.pop_back();
+            m_ComputeBuffers[size_t(id) - 1] = handles[i];
+        }
+        else
+        {
+            m_ComputeBuffers.push_back(handles[i]);
+            id = int(m_ComputeBuffers.size());
+        }
+        outIDs[i] = id;
+    }
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+        m_Writer->Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            m_Writer->WritePointer(handles[i]);
+        m_Writer->EndCommand(kGfxCmd_CreateComputeConstantBuffers);
+        return;
+    }
+    int real[kMaxComputeConstantBuffersPerCall] = {};
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->CreateComputeConstantBuffers(count, sizes, real);
+    }
+    for (int i = 0; i < count; ++i)
+        handles[i]->real = real[i];
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, int* ids)
 {
     if (RefusesComputeConstantBufferCount(count, "DestroyComputeConstantBuffers"))
         return;
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyComputeConstantBuffers(count, ids);
+    if (count <= 0)
+        return;
+    ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCall] = {};
+    int real[kMaxComputeConstantBuffersPerCall] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        handles[i] = ComputeBufferOf(ids[i]);
+        real[i] = handles[i] != nullptr ? handles[i]->real : 0;
+    }
+    if (m_Recording)
+    {
+        // The worker destroys the buffers and frees the handles; the ids are free at once.
+        MarkNotReplayable();
+        m_Writer->WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        m_Writer->Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            m_Writer->WritePointer(handles[i]);
+        m_Writer->EndCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        for (int i = 0; i < count; ++i)
+            if (handles[i] != nullptr)
+            {
+                m_ComputeBuffers[size_t(ids[i]) - 1] = nullptr;
+                m_FreeComputeBufferIDs.push_back(ids[i]);
+            }
+    }
+    else
+    {
+        {
+            const DirectCall direct(*this);
+            m_RealDevice->DestroyComputeConstantBuffers(count, real);
+        }
+        for (int i = 0; i < count; ++i)
+            FreeComputeBuffer(ids[i]);
+    }
+    for (int i = 0; i < count; ++i)
+        ids[i] = 0;
 }
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data)
 {
+    // In a bracket the worker has run every creation before it: the handle holds its program.
     const DirectCall direct(*this);
-    m_RealDevice->SetComputeUniform(program, parameter, byteSize, data);
+    m_RealDevice->SetComputeUniform(RealProgramOf(program), parameter, byteSize, data);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings)
 {
     if (RefusesComputeConstantBufferCount(count, "UpdateComputeConstantBuffers"))
         return;
+    if (count <= 0)
+        return;
+    ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCall];
+    for (int i = 0; i < count; ++i)
+        handles[i] = ComputeBufferOf(ids[i]);
+    // The values of every dirty buffer lie in one block: up to the end of the last one.
+    uint64_t bytes = 0;
+    for (int i = 0; data != nullptr && i < count && i < 32; ++i)
+        if ((dirtyMask & (1u << i)) != 0)
+            bytes = std::max<uint64_t>(bytes, uint64_t(offsets[i]) + sizes[i]);
+    if (m_Recording && bytes <= 0x7FFFFFFFu)
+    {
+        m_Writer->WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+        m_Writer->Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            m_Writer->WritePointer(handles[i]);
+        m_Writer->Write<uint32_t>(dirtyMask);
+        for (int i = 0; i < count; ++i)
+        {
+            m_Writer->Write<uint32_t>(sizes[i]);
+            m_Writer->Write<uint32_t>(offsets[i]);
+            m_Writer->Write<int32_t>(bindings[i]);
+        }
+        m_Writer->WriteAligned<uint64_t>(bytes);
+        WriteUploadData(data, size_t(bytes), 0);
+        m_Writer->EndCommand(kGfxCmd_UpdateComputeConstantBuffers);
+        return;
+    }
+    int real[kMaxComputeConstantBuffersPerCall];
+    for (int i = 0; i < count; ++i)
+        real[i] = handles[i] != nullptr ? handles[i]->real : 0;
     const DirectCall direct(*this);
-    m_RealDevice->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindings);
+    m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, data, sizes, offsets, bindings);
 }
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
@@ -2336,8 +2513,9 @@ void GfxDeviceClient::EndComputeEncoding()
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
 {
+    // A null program reaches the real device as null, as without the client.
     if (!m_Recording)
-        return m_RealDevice->DispatchComputeProgram(program, x, y, z);
+        return m_RealDevice->DispatchComputeProgram(RealProgramOf(program), x, y, z);
     m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgram);
     m_Writer->WritePointer(program);
     m_Writer->Write<int32_t>(x);
@@ -2348,8 +2526,9 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int
 
 void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset)
 {
+    // A null program reaches the real device as null, as without the client.
     if (!m_Recording)
-        return m_RealDevice->DispatchComputeProgramIndirect(program, args, offset);
+        return m_RealDevice->DispatchComputeProgramIndirect(RealProgramOf(program), args, offset);
     m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
     m_Writer->WritePointer(program);
     m_Writer->WritePointer(args);

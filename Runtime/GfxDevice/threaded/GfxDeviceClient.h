@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 
 class GfxDeviceWorker;
+struct ClientComputeConstantBuffer;
 
 // The device the engine talks to when it runs behind a client: it stands between every caller of
 // GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
@@ -566,10 +567,16 @@ private:
     void FreeBufferStaging(GfxBuffer* buffer);
     // More than 16 compute constant buffers in one call are refused with an error, in both modes.
     static bool RefusesComputeConstantBufferCount(int count, const char* operation);
+    // The handle a compute constant-buffer id names (null for none), and its release.
+    ClientComputeConstantBuffer* ComputeBufferOf(int id) const;
+    void FreeComputeBuffer(int id);
     // Writes the release of a thread-shared object (threaded only; false without a worker, where
     // the caller releases it at once).
     bool WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
+    // The compute constant-buffer handles by id (id - 1; null where freed) and the ids free again.
+    dynamic_array<ClientComputeConstantBuffer*> m_ComputeBuffers{kMemGfxThread};
+    dynamic_array<int> m_FreeComputeBufferIDs{kMemGfxThread};
     // The active targets the getters answer while recording (entries at and beyond the count null).
     RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
     RenderSurfaceBase* m_ActiveDepth = nullptr;
