@@ -2418,12 +2418,9 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, int* ids)
     if (count <= 0)
         return;
     ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCall] = {};
-    int real[kMaxComputeConstantBuffersPerCall] = {};
     for (int i = 0; i < count; ++i)
-    {
         handles[i] = ComputeBufferOf(ids[i]);
-        real[i] = handles[i] != nullptr ? handles[i]->real : 0;
-    }
+    // Recording, a handle's real buffer is the worker's to fill and to read.
     if (m_Recording)
     {
         // The worker destroys the buffers and frees the handles; the ids are free at once.
@@ -2442,6 +2439,9 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, int* ids)
     }
     else
     {
+        int real[kMaxComputeConstantBuffersPerCall] = {};
+        for (int i = 0; i < count; ++i)
+            real[i] = handles[i] != nullptr ? handles[i]->real : 0;
         {
             const DirectCall direct(*this);
             m_RealDevice->DestroyComputeConstantBuffers(count, real);
