@@ -92,6 +92,28 @@ struct PassObjects
     }
 };
 
+// A client in one mode over a recording device, current for the test, with a pass's objects.
+struct ListClient
+{
+    explicit ListClient(bool threaded) : real(ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)()), client(real, threaded), scope(client)
+    {
+        pass.Create(client);
+    }
+    // What the real device recorded so far, once run, forgotten.
+    void ForgetRealCalls()
+    {
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        real->ClearCalls();
+        client.ReleaseThreadOwnership();
+    }
+
+    RecordingGfxDevice* real;
+    GfxDeviceClient client;
+    ListClientScope scope;
+    PassObjects pass;
+};
+
 const bool kModes[] = {false, true};
 const char* ModeName(bool threaded)
 {
@@ -126,15 +148,11 @@ TEST(DisplayListRecording, AReplayedListLeavesTheDirectCallsOnTheRealDeviceInBot
     for (bool threaded : kModes)
     {
         SCOPED_TRACE(ModeName(threaded));
-        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        GfxDeviceClient client(real, threaded);
-        ListClientScope scope(client);
-        PassObjects pass;
-        pass.Create(client);
-        client.FinishRendering();
-        client.AcquireThreadOwnership();
-        real->ClearCalls();
-        client.ReleaseThreadOwnership();
+        ListClient fixture(threaded);
+        RecordingGfxDevice* real = fixture.real;
+        GfxDeviceClient& client = fixture.client;
+        PassObjects& pass = fixture.pass;
+        fixture.ForgetRealCalls();
 
         ASSERT_TRUE(client.BeginRecordingDisplayList());
         EXPECT_TRUE(client.IsRecording());
@@ -167,11 +185,9 @@ TEST(DisplayListRecording, ANestedBeginIsRefusedAndAnEndWithoutARecordingWritesN
     for (bool threaded : kModes)
     {
         SCOPED_TRACE(ModeName(threaded));
-        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        GfxDeviceClient client(real, threaded);
-        ListClientScope scope(client);
-        PassObjects pass;
-        pass.Create(client);
+        ListClient fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        PassObjects& pass = fixture.pass;
         {
             LogCapture log;
             GfxDisplayList* list = reinterpret_cast<GfxDisplayList*>(uintptr_t(1));
@@ -228,11 +244,10 @@ TEST(DisplayListRecording, NotReplayableOperationsTakeEffectOnceAndGiveNoList)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(ModeName(threaded)) + " " + c.operation);
-            RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-            GfxDeviceClient client(real, threaded);
-            ListClientScope scope(client);
-            PassObjects pass;
-            pass.Create(client);
+            ListClient fixture(threaded);
+            RecordingGfxDevice* real = fixture.real;
+            GfxDeviceClient& client = fixture.client;
+            PassObjects& pass = fixture.pass;
             ASSERT_TRUE(client.BeginRecordingDisplayList());
             pass.Draw(client, 3);
             c.call(client, pass.vertices);
@@ -263,16 +278,11 @@ TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderW
     for (bool threaded : kModes)
     {
         SCOPED_TRACE(ModeName(threaded));
-        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        real->SetBackBufferSize(8, 8);
-        GfxDeviceClient client(real, threaded);
-        ListClientScope scope(client);
-        PassObjects pass;
-        pass.Create(client);
-        client.FinishRendering();
-        client.AcquireThreadOwnership();
-        real->ClearCalls();
-        client.ReleaseThreadOwnership();
+        ListClient fixture(threaded);
+        RecordingGfxDevice* real = fixture.real;
+        GfxDeviceClient& client = fixture.client;
+        PassObjects& pass = fixture.pass;
+                fixture.ForgetRealCalls();
 
         ASSERT_TRUE(client.BeginRecordingDisplayList());
         pass.Draw(client, 3);
@@ -306,10 +316,10 @@ TEST(DisplayListRecording, AProgramCreatedInsideARecordingIsReturnedBeforeItEnds
     for (bool threaded : kModes)
     {
         SCOPED_TRACE(ModeName(threaded));
-        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        ListClient fixture(threaded);
+        RecordingGfxDevice* real = fixture.real;
+        GfxDeviceClient& client = fixture.client;
         real->SetCreatesRecordedPrograms(true);
-        GfxDeviceClient client(real, threaded);
-        ListClientScope scope(client);
         ASSERT_TRUE(client.BeginRecordingDisplayList());
         GpuProgramCreateRecord record;
         GpuProgram* program = client.CreateGpuProgram(1, "void main(){}", 13, record);
@@ -328,9 +338,8 @@ TEST(DisplayListRecording, AProgramCreatedInsideARecordingIsReturnedBeforeItEnds
 TEST(DisplayListRecording, StageFlagsAndStencilBitsFollowTheContextsAndTheCalls)
 {
     GraphicsCapsScope caps;
-    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-    GfxDeviceClient client(real, true);
-    ListClientScope scope(client);
+    ListClient fixture(true);
+    GfxDeviceClient& client = fixture.client;
     GpuProgram vertex;
     vertex.m_Kind = kShaderVertex;
     GpuProgram fragment;
@@ -467,9 +476,9 @@ TEST(ThreadedDisplayList, ACallSendsItsValuesAndTheRealDeviceBindsThoseOfItsShee
     for (bool threaded : kModes)
     {
         SCOPED_TRACE(ModeName(threaded));
-        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        GfxDeviceClient client(real, threaded);
-        ListClientScope scope(client);
+        ListClient fixture(threaded);
+        RecordingGfxDevice* real = fixture.real;
+        GfxDeviceClient& client = fixture.client;
         GpuProgram fragment;
         fragment.m_Kind = kShaderFragment;
         GpuProgramParameters params;
@@ -528,11 +537,9 @@ TEST(ThreadedDisplayList, ReferencesKeepCalledListsAliveUntilTheirReplaysAndNest
     for (bool threaded : kModes)
     {
         SCOPED_TRACE(ModeName(threaded));
-        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        GfxDeviceClient client(real, threaded);
-        ListClientScope scope(client);
-        PassObjects pass;
-        pass.Create(client);
+        ListClient fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        PassObjects& pass = fixture.pass;
         ASSERT_TRUE(client.BeginRecordingDisplayList());
         pass.Draw(client, 3);
         GfxDisplayList* inner = nullptr;
@@ -551,5 +558,44 @@ TEST(ThreadedDisplayList, ReferencesKeepCalledListsAliveUntilTheirReplaysAndNest
         outer->Release();
         // 1 for the inner list's end, then 51 replays of the outer one, each with both draws.
         EXPECT_EQ(RealCount(client, "DrawBuffers"), 1 + 51 * 2);
+    }
+}
+
+// A dynamic-geometry chunk recorded into a list arrives with its bytes at every call, as the
+// recording wrote them, in both modes.
+TEST(ThreadedDisplayList, ARecordedDynamicChunkIsDrawnWithItsBytesAtEachCall)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : kModes)
+    {
+        SCOPED_TRACE(ModeName(threaded));
+        ListClient fixture(threaded);
+        GfxDeviceClient& client = fixture.client;
+        fixture.ForgetRealCalls();
+        ASSERT_TRUE(client.BeginRecordingDisplayList());
+        DynamicVBO& vbo = client.GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.AcquireChunk(16, 4, 2, 6, kDynamicVBOTriangles, handle));
+        for (int i = 0; i < 64; ++i)
+            static_cast<uint8_t*>(handle.vertexPointer)[i] = uint8_t(i * 3);
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        memcpy(handle.indexPointer, indices, sizeof(indices));
+        vbo.CommitChunk(handle, 4, 6);
+        vbo.SubmitChunk(handle, nullptr, nullptr, 0);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecordingDisplayList(list, nullptr));
+        list->Call(nullptr);
+        list->Release();
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        const std::vector<RecordingGfxDevice::DynamicDraw>& draws = fixture.real->GetDynamicDraws();
+        ASSERT_EQ(draws.size(), 2u);
+        for (const RecordingGfxDevice::DynamicDraw& draw : draws)
+        {
+            ASSERT_EQ(draw.vertices.size(), 64u);
+            EXPECT_EQ(draw.vertices[63], uint8_t(63 * 3));
+            EXPECT_EQ(draw.indices, (std::vector<uint16_t>(indices, indices + 6)));
+        }
+        client.ReleaseThreadOwnership();
     }
 }
