@@ -1019,12 +1019,15 @@ void GfxDeviceClient::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
 
 void GfxDeviceClient::DrawBatchedItems(const void* batch)
 {
+    // No command carries it: inside a display list it runs after what was recorded before it.
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->DrawBatchedItems(batch);
 }
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
 {
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
 }
@@ -1447,12 +1450,14 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArra
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
 {
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->SkinOnGPU(streams, streamCount, poseBuffer, destination, vertexCount, bonesPerVertex, declaration, channelFlags, flushNow);
 }
 
 void GfxDeviceClient::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channels)
 {
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->SkinOnGPUCompute(mesh, poseBuffer, destination, vertexCount, bonesPerVertex, channels);
 }

@@ -410,7 +410,8 @@ public:
 
 private:
     // Inside a display-list recording, for an operation whose result the caller waits for (the
-    // worker never sees the recording before it ends): what was recorded so far is played once,
+    // worker never sees the recording before it ends) or that no command carries (a draw made on
+    // the real device at once): what was recorded so far is played once,
     // now, so that the operation runs after it, the recording is marked not replayable, and the
     // operation goes where it goes without a recording. Nothing outside a recording.
     class RecordingPause

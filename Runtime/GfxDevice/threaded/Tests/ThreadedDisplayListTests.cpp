@@ -95,7 +95,8 @@ struct PassObjects
 // A client in one mode over a recording device, current for the test, with a pass's objects.
 struct ListClient
 {
-    explicit ListClient(bool threaded) : real(ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)()), client(real, threaded), scope(client)
+    explicit ListClient(bool threaded, RecordingGfxDevice* device = nullptr)
+        : real(device != nullptr ? device : ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)()), client(real, threaded), scope(client)
     {
         pass.Create(client);
     }
@@ -112,6 +113,16 @@ struct ListClient
     GfxDeviceClient client;
     ListClientScope scope;
     PassObjects pass;
+};
+
+// Records the indirect draws too, which no command carries.
+class IndirectDrawRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, int, GfxBuffer*, uint32_t, VertexDeclaration*, uint32_t) override
+    {
+        Record("DrawBuffersIndirect");
+    }
 };
 
 const bool kModes[] = {false, true};
@@ -271,14 +282,15 @@ TEST(DisplayListRecording, NotReplayableOperationsTakeEffectOnceAndGiveNoList)
 
 // The commands the caller waits for cannot wait inside a recording the worker has not seen: the
 // recorded part runs first, then the command, then the rest at the end; the list is not reusable
-// and nothing deadlocks. The hand-overs of an ownership bracket stay in the main ring.
+// and nothing deadlocks. So does a draw no command carries. The hand-overs of an ownership
+// bracket stay in the main ring.
 TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderWithoutWaitingForIt)
 {
     GraphicsCapsScope caps;
     for (bool threaded : kModes)
     {
         SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded);
+        ListClient fixture(threaded, ZELKO_NEW(IndirectDrawRecordingDevice, kMemGfxDevice)());
         RecordingGfxDevice* real = fixture.real;
         GfxDeviceClient& client = fixture.client;
         PassObjects& pass = fixture.pass;
@@ -289,6 +301,8 @@ TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderW
         uint8_t image[4 * 4 * 4] = {};
         client.ReadPixels(image, 0, 0, 4, 4, 0, 0);
         client.FinishRendering();
+        pass.Draw(client, 4);
+        client.DrawBuffersIndirect(nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0);
         // A bracket hands the device over through the main ring and back.
         client.AcquireThreadOwnership();
         client.ReleaseThreadOwnership();
@@ -301,9 +315,9 @@ TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderW
         client.AcquireThreadOwnership();
         std::vector<std::string> order;
         for (const RecordingGfxDevice::Call& call : real->GetCalls())
-            if (call.name == "DrawBuffers" || call.name == "ReadPixels")
+            if (call.name == "DrawBuffers" || call.name == "ReadPixels" || call.name == "DrawBuffersIndirect")
                 order.push_back(call.name);
-        EXPECT_EQ(order, (std::vector<std::string>{"DrawBuffers", "ReadPixels", "DrawBuffers"}));
+        EXPECT_EQ(order, (std::vector<std::string>{"DrawBuffers", "ReadPixels", "DrawBuffers", "DrawBuffersIndirect", "DrawBuffers"}));
         client.ReleaseThreadOwnership();
     }
 }
