@@ -100,6 +100,7 @@ struct ListClient
     {
         pass.Create(client);
     }
+    ~ListClient() { client.DeleteBuffer(pass.vertices); }
     // What the real device recorded so far, once run, forgotten.
     void ForgetRealCalls()
     {
@@ -155,6 +156,7 @@ TEST(DisplayListRecording, AReplayedListLeavesTheDirectCallsOnTheRealDeviceInBot
             pass.Draw(device, 4);
         device.FinishRendering();
         direct = device.CallsText();
+        device.DeleteBuffer(pass.vertices);
     }
     for (bool threaded : kModes)
     {
@@ -276,7 +278,6 @@ TEST(DisplayListRecording, NotReplayableOperationsTakeEffectOnceAndGiveNoList)
                     order.push_back(call.name);
             EXPECT_EQ(order, (std::vector<std::string>{"DrawBuffers", c.realCall, "DrawBuffers"}));
             client.ReleaseThreadOwnership();
-            client.DeleteBuffer(pass.vertices);
         }
 }
 
