@@ -132,6 +132,19 @@ const char* ModeName(bool threaded)
     return threaded ? "threaded" : "pass-through";
 }
 
+// Runs body once per client mode, each with a fresh client (over the device make gives, when
+// given) under the mode's trace.
+template<class Body>
+void InEachMode(Body body, RecordingGfxDevice* (*make)() = nullptr)
+{
+    for (bool threaded : kModes)
+    {
+        SCOPED_TRACE(ModeName(threaded));
+        ListClient fixture(threaded, make != nullptr ? make() : nullptr);
+        body(fixture, threaded);
+    }
+}
+
 // A list built by hand over bytes and patches, for the value fetch alone.
 ThreadedDisplayList* MakeList(GfxDeviceClient& client, uint32_t size, const DisplayListRecordingContext& context)
 {
@@ -158,10 +171,7 @@ TEST(DisplayListRecording, AReplayedListLeavesTheDirectCallsOnTheRealDeviceInBot
         direct = device.CallsText();
         device.DeleteBuffer(pass.vertices);
     }
-    for (bool threaded : kModes)
-    {
-        SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded);
+    InEachMode([&](ListClient& fixture, bool threaded) {
         RecordingGfxDevice* real = fixture.real;
         GfxDeviceClient& client = fixture.client;
         PassObjects& pass = fixture.pass;
@@ -187,7 +197,7 @@ TEST(DisplayListRecording, AReplayedListLeavesTheDirectCallsOnTheRealDeviceInBot
         list->Release();
         // The list's viewport is the client's again once it ended.
         EXPECT_EQ(client.GetViewport().width, 30);
-    }
+    });
 }
 
 // Begin during a recording is refused and the open recording goes on; End without a recording
@@ -195,10 +205,7 @@ TEST(DisplayListRecording, AReplayedListLeavesTheDirectCallsOnTheRealDeviceInBot
 TEST(DisplayListRecording, ANestedBeginIsRefusedAndAnEndWithoutARecordingWritesNothing)
 {
     GraphicsCapsScope caps;
-    for (bool threaded : kModes)
-    {
-        SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded);
+    InEachMode([&](ListClient& fixture, bool threaded) {
         GfxDeviceClient& client = fixture.client;
         PassObjects& pass = fixture.pass;
         {
@@ -227,7 +234,7 @@ TEST(DisplayListRecording, ANestedBeginIsRefusedAndAnEndWithoutARecordingWritesN
         list->Call(nullptr);
         list->Release();
         EXPECT_EQ(RealCount(client, "DrawBuffers"), 4);
-    }
+    });
 }
 
 // Each operation whose effect must not repeat leaves the recording without a list: it takes
@@ -288,10 +295,7 @@ TEST(DisplayListRecording, NotReplayableOperationsTakeEffectOnceAndGiveNoList)
 TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderWithoutWaitingForIt)
 {
     GraphicsCapsScope caps;
-    for (bool threaded : kModes)
-    {
-        SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded, ZELKO_NEW(IndirectDrawRecordingDevice, kMemGfxDevice)());
+    InEachMode([&](ListClient& fixture, [[maybe_unused]] bool threaded) {
         RecordingGfxDevice* real = fixture.real;
         GfxDeviceClient& client = fixture.client;
         PassObjects& pass = fixture.pass;
@@ -320,7 +324,7 @@ TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderW
                 order.push_back(call.name);
         EXPECT_EQ(order, (std::vector<std::string>{"DrawBuffers", "ReadPixels", "DrawBuffers", "DrawBuffersIndirect", "DrawBuffers"}));
         client.ReleaseThreadOwnership();
-    }
+    }, [] { return static_cast<RecordingGfxDevice*>(ZELKO_NEW(IndirectDrawRecordingDevice, kMemGfxDevice)()); });
 }
 
 // A program made inside a recording is there before it ends (the worker makes it through its
@@ -328,10 +332,7 @@ TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderW
 TEST(DisplayListRecording, AProgramCreatedInsideARecordingIsReturnedBeforeItEnds)
 {
     GraphicsCapsScope caps;
-    for (bool threaded : kModes)
-    {
-        SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded);
+    InEachMode([&](ListClient& fixture, [[maybe_unused]] bool threaded) {
         RecordingGfxDevice* real = fixture.real;
         GfxDeviceClient& client = fixture.client;
         real->SetCreatesRecordedPrograms(true);
@@ -344,7 +345,7 @@ TEST(DisplayListRecording, AProgramCreatedInsideARecordingIsReturnedBeforeItEnds
         EXPECT_TRUE(client.EndRecordingDisplayList(list, nullptr));
         list->Release();
         client.DestroyGpuProgram(program);
-    }
+    });
 }
 
 // The stage flags: the recording starts from the main context's, IsShaderActive answers the
@@ -488,10 +489,7 @@ TEST(ThreadedDisplayList, CallValuesAreFetchedPerKindAndSourceAndAbsentOnesAreFi
 TEST(ThreadedDisplayList, ACallSendsItsValuesAndTheRealDeviceBindsThoseOfItsSheet)
 {
     GraphicsCapsScope caps;
-    for (bool threaded : kModes)
-    {
-        SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded);
+    InEachMode([&](ListClient& fixture, bool threaded) {
         RecordingGfxDevice* real = fixture.real;
         GfxDeviceClient& client = fixture.client;
         GpuProgram fragment;
@@ -541,7 +539,7 @@ TEST(ThreadedDisplayList, ACallSendsItsValuesAndTheRealDeviceBindsThoseOfItsShee
         EXPECT_EQ(own, (std::vector<float>{7, 7, 7, 7}));
         client.ReleaseThreadOwnership();
         list->Release();
-    }
+    });
 }
 
 // A list released right after its call is still replayed by the worker, which destroys it; a
@@ -549,10 +547,7 @@ TEST(ThreadedDisplayList, ACallSendsItsValuesAndTheRealDeviceBindsThoseOfItsShee
 TEST(ThreadedDisplayList, ReferencesKeepCalledListsAliveUntilTheirReplaysAndNestedCallsReplayEachTime)
 {
     GraphicsCapsScope caps;
-    for (bool threaded : kModes)
-    {
-        SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded);
+    InEachMode([&](ListClient& fixture, [[maybe_unused]] bool threaded) {
         GfxDeviceClient& client = fixture.client;
         PassObjects& pass = fixture.pass;
         ASSERT_TRUE(client.BeginRecordingDisplayList());
@@ -573,7 +568,7 @@ TEST(ThreadedDisplayList, ReferencesKeepCalledListsAliveUntilTheirReplaysAndNest
         outer->Release();
         // 1 for the inner list's end, then 51 replays of the outer one, each with both draws.
         EXPECT_EQ(RealCount(client, "DrawBuffers"), 1 + 51 * 2);
-    }
+    });
 }
 
 // A dynamic-geometry chunk recorded into a list arrives with its bytes at every call, as the
@@ -581,10 +576,7 @@ TEST(ThreadedDisplayList, ReferencesKeepCalledListsAliveUntilTheirReplaysAndNest
 TEST(ThreadedDisplayList, ARecordedDynamicChunkIsDrawnWithItsBytesAtEachCall)
 {
     GraphicsCapsScope caps;
-    for (bool threaded : kModes)
-    {
-        SCOPED_TRACE(ModeName(threaded));
-        ListClient fixture(threaded);
+    InEachMode([&](ListClient& fixture, [[maybe_unused]] bool threaded) {
         GfxDeviceClient& client = fixture.client;
         fixture.ForgetRealCalls();
         ASSERT_TRUE(client.BeginRecordingDisplayList());
@@ -612,5 +604,5 @@ TEST(ThreadedDisplayList, ARecordedDynamicChunkIsDrawnWithItsBytesAtEachCall)
             EXPECT_EQ(draw.indices, (std::vector<uint16_t>(indices, indices + 6)));
         }
         client.ReleaseThreadOwnership();
-    }
+    });
 }
