@@ -426,6 +426,9 @@ private:
         GfxDeviceClient& m_Client;
         bool m_Paused;
     };
+    // The recording flag outside a display list: set with a worker, except inside an ownership
+    // bracket (which may open or close while a list is recorded).
+    bool RecordsOutsideList() const { return m_Threaded && m_OwnershipDepth == 0; }
     // An operation whose effect must not repeat: the open recording gives no list.
     void MarkNotReplayable()
     {
@@ -607,12 +610,11 @@ private:
     GfxCommandWriter* m_RingWriter = nullptr;
     GfxCommandWriter* m_Writer = nullptr;
     // Display-list recording: the growable stream and its writer (every mode), the two contexts
-    // (0 the main ring's, 1 the recording's), the depth (0 or 1), the recording flag to restore
-    // at the end, and the patches of a bind's stages before their streams land.
+    // (0 the main ring's, 1 the recording's), the depth (0 or 1) and the patches of a bind's
+    // stages before their streams land.
     ThreadedStreamBuffer* m_RecordingStream = nullptr;
     GfxCommandWriter* m_RecordingWriter = nullptr;
     DisplayListRecordingContext m_Contexts[2];
     int32_t m_DisplayListDepth = 0;
-    bool m_RecordingBeforeList = false;
     DisplayListPatches m_StagePatches[kShaderTypeCount];
 };

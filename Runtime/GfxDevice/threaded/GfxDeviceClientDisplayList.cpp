@@ -17,7 +17,6 @@ bool GfxDeviceClient::BeginRecordingDisplayList()
     // Without the recording flag the calling thread holds the real device, and the client's
     // mirrors are not kept: they start from the real device's records, so that the getters answer
     // the same while the commands go into the list.
-    m_RecordingBeforeList = m_Recording;
     if (!m_Recording)
     {
         const DirectCall direct(*this);
@@ -69,7 +68,7 @@ bool GfxDeviceClient::EndRecordingDisplayList(GfxDisplayList*& out, const Shader
     m_Contexts[1].Reset();
     m_DisplayListDepth = 0;
     m_DisplayListRecording = false;
-    m_Recording = m_RecordingBeforeList;
+    m_Recording = RecordsOutsideList();
     m_Writer = m_RingWriter;
     m_ActiveStages = m_Contexts[0].activeStages;
     m_StencilRefBits = m_Contexts[0].stencilRefBits;
@@ -145,7 +144,7 @@ GfxDeviceClient::RecordingPause::RecordingPause(GfxDeviceClient& client) : m_Cli
     m_Client.m_Contexts[1].patches.Clear();
     ThreadedDisplayList* recorded = m_Client.TakeRecordedList();
     m_Client.m_Writer = m_Client.m_RingWriter;
-    m_Client.m_Recording = m_Client.m_RecordingBeforeList;
+    m_Client.m_Recording = m_Client.RecordsOutsideList();
     m_Client.m_DisplayListDepth = 0;
     m_Client.SendDisplayListCall(*recorded, nullptr);
     recorded->Release();

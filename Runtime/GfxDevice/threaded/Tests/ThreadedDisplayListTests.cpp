@@ -606,3 +606,33 @@ TEST(ThreadedDisplayList, ARecordedDynamicChunkIsDrawnWithItsBytesAtEachCall)
         client.ReleaseThreadOwnership();
     });
 }
+
+// An ownership bracket that opens or closes while a list is recorded leaves the recording flag as
+// the bracket has it once the list ends: the end's call goes through the ring, or is replayed on
+// this thread while it holds the device.
+TEST(DisplayListRecording, ABracketCrossingARecordingDecidesTheFlagAfterItsEnd)
+{
+    GraphicsCapsScope caps;
+    ListClient fixture(true);
+    GfxDeviceClient& client = fixture.client;
+    client.AcquireThreadOwnership();
+    ASSERT_TRUE(client.BeginRecordingDisplayList());
+    fixture.pass.Draw(client, 3);
+    client.ReleaseThreadOwnership();
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecordingDisplayList(list, nullptr));
+    EXPECT_TRUE(client.IsRecording());
+
+    ASSERT_TRUE(client.BeginRecordingDisplayList());
+    client.AcquireThreadOwnership();
+    GfxDisplayList* empty = nullptr;
+    ASSERT_TRUE(client.EndRecordingDisplayList(empty, nullptr));
+    EXPECT_FALSE(client.IsRecording());
+    list->Call(nullptr);
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(client.IsRecording());
+    list->Call(nullptr);
+    list->Release();
+    empty->Release();
+    EXPECT_EQ(RealCount(client, "DrawBuffers"), 3);
+}
