@@ -324,7 +324,7 @@ void GfxDeviceWorker::ReplayDisplayListCall(GfxCommandReader& reader)
 void GfxDeviceWorker::HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& stream)
 {
     (void)stream;
-    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", int(id), int(m_LastCommand)).c_str());
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", int(id), int(GetLastCommand())).c_str());
 }
 
 bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
@@ -1306,6 +1306,6 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             HandleUnknownCommand(id, reader.GetStream());
             return false;
     }
-    m_LastCommand = id;
+    m_LastCommand.store(id, std::memory_order_relaxed);
     return stop;
 }

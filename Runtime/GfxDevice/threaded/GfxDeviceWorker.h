@@ -87,7 +87,7 @@ public:
 
     // The last CPU fence reached: 0 before the first, never 0 after it.
     uint32_t GetCompletedCpuFence() const { return m_CpuFence.load(std::memory_order_acquire); }
-    uint32_t GetLastCommand() const { return m_LastCommand; }
+    uint32_t GetLastCommand() const { return m_LastCommand.load(std::memory_order_relaxed); }
     PlatformSemaphore& GetCompletionSemaphore() { return m_CompletionSemaphore; }
     PlatformSemaphore& GetPresentSemaphore() { return m_PresentSemaphore; }
     PlatformSemaphore& GetFenceSemaphore() { return m_FenceSemaphore; }
@@ -125,7 +125,9 @@ private:
     PlatformSemaphore m_CompletionSemaphore;
     Mutex m_StatsMutex;
     GfxDeviceStats m_StatsSnapshot;
-    uint32_t m_LastCommand = 0;
+    // Written after a command's handler, which may have signalled the client already: a thread
+    // that replays a display list on this object in an ownership bracket writes it too.
+    std::atomic<uint32_t> m_LastCommand{0};
     GfxDevice* m_RealDevice = nullptr;
     Thread* m_Thread = nullptr;
     ThreadedStreamBuffer* m_CommandStream;
