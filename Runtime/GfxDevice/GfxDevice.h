@@ -300,8 +300,14 @@ public:
     bool GetInvertProjectionMatrix() const { return m_State.invertProjection != 0; }
     int GetStencilRef() const { return m_StencilRef; }
     // Bits the device keeps for itself in every stencil reference the render loops set (ORed
-    // into theirs); none on the devices of this system.
-    int GetStencilBaseBits() const { return 0; }
+    // into theirs): what SetStencilRefBits gave last, none until then.
+    int GetStencilBaseBits() const { return m_StencilRefBits; }
+    // Sets those bits; a device client also keeps them with the display list being recorded,
+    // whose every call sets them again.
+    virtual void SetStencilRefBits(int value) { m_StencilRefBits = value; }
+    // Set while a device client records a display list: the parameter streams written then
+    // note where the values that a later call patches lie.
+    bool IsRecordingDisplayList() const { return m_DisplayListRecording; }
     // A GfxThreadableDevice: programs are bound through SetShadersThreadable with their bytes.
     bool IsThreadable() const { return m_IsThreadable; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
@@ -432,6 +438,8 @@ protected:
     };
     DynamicBatchState m_Batch;
     int32_t m_StencilRef = 0;
+    int32_t m_StencilRefBits = 0;
+    bool m_DisplayListRecording = false;
     bool m_IsThreadable = false;
     int32_t m_MaxBufferedFrames = 1;
     RenderSurfaceBase* m_BackBufferColor = nullptr;

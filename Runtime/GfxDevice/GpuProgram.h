@@ -6,6 +6,12 @@
 
 class ShaderPropertySheet;
 class GfxDevice;
+struct DisplayListPatches;
+struct TextureBinding;
+namespace Tessik
+{
+struct TextureBinding;
+}
 struct ShaderSheetIndices;
 struct StreamPlan;
 struct ProgramValueRecord;
@@ -209,6 +215,14 @@ public:
     // device as applying that writer's stream would.
     void WriteShaderStateIntoRecord(const ShaderPropertySheet* material, const ShaderPropertySheet* global, bool besideMaterial,
                                  const BuiltinShaderParamValues& builtins, const ProgramValueRecord& record, dynamic_array<uint8_t>& stream) const;
+    // WriteShaderState's stream for a display list being recorded: every value not taken from the
+    // material gets a patch in patches, its offset moved by baseOffset (where the stream's first
+    // byte lies in the recorded bytes), its source a built-in, a value of the global sheet as it is
+    // laid out now, or a name looked up when the list is called. True when the values make the
+    // list unusable: a constant buffer filled per draw outside the stream (instancing, stereo or
+    // draw-call data) would replay stale.
+    bool WriteDisplayListState(const ShaderPropertySheet* material, const ShaderPropertySheet* global, dynamic_array<uint8_t>& stream,
+                               uint64_t baseOffset, DisplayListPatches& patches) const;
 
     uint32_t GetScalarCount() const { return m_ScalarCount; }
     uint32_t GetVectorCount() const { return m_VectorCount; }
@@ -308,6 +322,9 @@ GpuProgram* CreateGpuProgramOfType(int programType, const char* code, size_t len
 // and return the position after the section.
 const uint8_t* ApplyTextureBindings(const uint8_t* position, GfxDevice& device, ShaderType stage);
 const uint8_t* ApplySamplerBindings(const uint8_t* position, GfxDevice& device, ShaderType stage);
+// The 16-byte binding a value stream holds for a sheet's texture value on a sampler that is not
+// multisampled (unit, slot): what a display list's texture patch fills in.
+void MakeStreamTextureBinding(const Tessik::TextureBinding& value, int32_t unit, int32_t sampler, TextureBinding& out);
 
 // The global instancing options word: bit 0 lets GLSL reflection take struct parameters of uniform
 // blocks. 0 until instancing sets it; reset at cleanup. Any thread reads it.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/DefaultTextureTables.h"
+#include "Runtime/GfxDevice/DisplayListPatches.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ProgramValueRecord.h"
@@ -1113,4 +1114,65 @@ const uint8_t* ApplySamplerBindings(const uint8_t* position, GfxDevice& device, 
         device.SetSamplerBindings(stage, int(count), samplers.data());
     }
     return position + count * 8;
+}
+
+void MakeStreamTextureBinding(const Tessik::TextureBinding& value, int32_t unit, int32_t sampler, TextureBinding& out)
+{
+    TextureParam param{-1, unit, sampler, 0, 1};
+    uint8_t bytes[sizeof(TextureBinding)];
+    PutTextureBinding(bytes, value, param);
+    memcpy(&out, bytes, sizeof(out));
+}
+
+namespace
+{
+// A value's source as a display list's call reads it: the built-in its tagged name stands for,
+// the global sheet's value as that sheet is laid out now, or its name.
+uint64_t DisplayListValueSource(int32_t nameID, const ShaderPropertySheet* global, ShaderPropertyType type, uint16_t* cachedCount)
+{
+    if (IsBuiltinPropertyName(nameID))
+        return DisplayListSource::Builtin(nameID);
+    const int index = global != nullptr && nameID != -1 ? global->FindPropertyInRange(FastPropertyName(nameID), type) : -1;
+    if (index < 0)
+        return DisplayListSource::ByName(nameID);
+    if (cachedCount != nullptr)
+        *cachedCount = uint16_t(global->GetArraySize(index));
+    return DisplayListSource::Cached(uint32_t(global->GetValueOffset(index)), nameID);
+}
+}
+
+bool GpuProgramParameters::WriteDisplayListState(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                                 dynamic_array<uint8_t>& stream, uint64_t baseOffset, DisplayListPatches& patches) const
+{
+    // Recording only: the lists' records are this thread's, kept for the next stage.
+    thread_local ShaderPatchList found;
+    for (auto& list : found.lists)
+        list.clear();
+    const uint64_t start = stream.size();
+    WriteShaderState(material, global, stream, 0, &found, nullptr);
+    const uint64_t shift = baseOffset - start;
+    for (int kind = DisplayListPatches::kFloats; kind <= DisplayListPatches::kMatrices; ++kind)
+        for (const ShaderPatchRecord& r : found.lists[kind])
+        {
+            DisplayListValuePatch patch{r.offset + shift, 0, r.available, r.written};
+            patch.source = DisplayListValueSource(r.nameID, global, ShaderPropertyType(kind), &patch.cachedCount);
+            patches.values[kind].push_back(patch);
+            patches.totals[kind] += r.written;
+        }
+    for (const ShaderPatchRecord& r : found.lists[ShaderPatchList::kTextures])
+    {
+        const uint64_t source = DisplayListValueSource(r.nameID, global, kShaderPropTexture, nullptr);
+        patches.textures.push_back(DisplayListTexturePatch{r.offset + shift, source, int32_t(uint32_t(r.extra)), int32_t(uint32_t(r.extra >> 32))});
+        ++patches.totals[DisplayListPatches::kTextures];
+    }
+    for (const ShaderPatchRecord& r : found.lists[ShaderPatchList::kTargets])
+    {
+        const int32_t cached = global != nullptr && r.nameID != -1 ? global->FindBufferValueOffset(FastPropertyName(r.nameID)) : -1;
+        patches.buffers.push_back(DisplayListBufferPatch{r.offset + shift, r.nameID, cached});
+        ++patches.totals[DisplayListPatches::kBuffers];
+    }
+    for (const ConstantBufferParam& cb : m_ConstantBuffers)
+        if (cb.kind != 0)
+            return true;
+    return false;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -52,8 +53,11 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
         m_Ring = ZELKO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, kClientRingSize, kMemGfxThread);
         // The time the main thread waits for room is no time it spent making the frame.
         m_Ring->SetWriterWaitCallback(&OnClientRingFull);
-        m_Writer = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_Ring);
+        m_RingWriter = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_Ring);
+        m_Writer = m_RingWriter;
     }
+    m_RecordingStream = ZELKO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxThread);
+    m_RecordingWriter = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_RecordingStream);
     m_Worker = ZELKO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
     m_Worker->SetRealDevice(realDevice);
     // The engine picks its program-binding path from this flag and then binds through the
@@ -84,18 +88,27 @@ GfxDeviceClient::~GfxDeviceClient()
         const DirectCall direct(*this);
         DestroyDynamicVBO();
     }
+    for (ClientComputeConstantBuffer* handle : m_ComputeBuffers)
+        if (handle != nullptr)
+            ZELKO_FREE(kMemGfxThread, handle);
+    // A recording still open is dropped with the references its calls took.
+    for (ThreadedDisplayList* called : m_Contexts[1].calledLists)
+        called->Release();
+    m_Contexts[1].calledLists.clear();
     if (m_Threaded)
     {
-        m_Writer->WriteCommand(kGfxCmd_WorkerShutdown);
+        m_RingWriter->WriteCommand(kGfxCmd_WorkerShutdown);
         PublishAndWait();
     }
     // The worker joins its thread and destroys the real device.
     ZELKO_DELETE(m_Worker, kMemGfxThread);
     if (m_Threaded)
     {
-        ZELKO_DELETE(m_Writer, kMemGfxThread);
+        ZELKO_DELETE(m_RingWriter, kMemGfxThread);
         ZELKO_DELETE(m_Ring, kMemGfxThread);
     }
+    ZELKO_DELETE(m_RecordingWriter, kMemGfxThread);
+    ZELKO_DELETE(m_RecordingStream, kMemGfxThread);
     FreeBackBufferProxies();
 }
 
@@ -126,7 +139,8 @@ void GfxDeviceClient::WriteSimpleCommand(GfxCommand id)
 
 void GfxDeviceClient::PublishAndWait()
 {
-    m_Writer->Publish();
+    // Only the main ring reaches the worker: the commands waited for are written there.
+    m_RingWriter->Publish();
     m_Worker->GetCompletionSemaphore().WaitForSignal();
 }
 
@@ -314,6 +328,7 @@ void GfxDeviceClient::Flush()
 
 void GfxDeviceClient::FinishRendering()
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->FinishRendering();
     m_Writer->WriteCommand(kGfxCmd_FinishRendering);
@@ -324,7 +339,9 @@ uint32_t GfxDeviceClient::InsertCPUFence()
 {
     if (!m_Threaded)
         return 0;
-    WriteSimpleCommand(kGfxCmd_InsertCPUFence);
+    // The worker passes fences in the main ring, whatever stream is being recorded.
+    m_RingWriter->WriteCommand(kGfxCmd_InsertCPUFence);
+    m_RingWriter->EndCommand(kGfxCmd_InsertCPUFence);
     m_CpuFence = GetNextCPUFence();
     return m_CpuFence;
 }
@@ -358,7 +375,8 @@ void GfxDeviceClient::AcquireThreadOwnership()
         return;
     if (m_OwnershipDepth++ != 0)
         return;
-    m_Writer->WriteCommand(kGfxCmd_AcquireThreadOwnership);
+    // The hand-overs travel in the main ring even while a display list is recorded.
+    m_RingWriter->WriteCommand(kGfxCmd_AcquireThreadOwnership);
     PublishAndWait();
     ResolvePendingProxies();
     m_RealDevice->AcquireThreadOwnership();
@@ -382,7 +400,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     TakeRealTargets();
     m_RealDevice->ReleaseThreadOwnership();
     m_Recording = true;
-    m_Writer->WriteCommand(kGfxCmd_ReleaseThreadOwnership);
+    m_RingWriter->WriteCommand(kGfxCmd_ReleaseThreadOwnership);
     PublishAndWait();
 }
 
@@ -1001,12 +1019,15 @@ void GfxDeviceClient::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
 
 void GfxDeviceClient::DrawBatchedItems(const void* batch)
 {
+    // No command carries it: inside a display list it runs after what was recorded before it.
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->DrawBatchedItems(batch);
 }
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
 {
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
 }
@@ -1035,6 +1056,7 @@ bool GfxDeviceClient::TakeLiveGeometryJob(uint32_t jobIndex)
 
 void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
 {
+    MarkNotReplayable();
     if (m_Threaded)
         for (uint32_t i = 0; i < count; ++i)
             NoteLiveGeometryJob(instructions[i].jobIndex);
@@ -1313,7 +1335,7 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t
     m_Writer->WriteCommand(kGfxCmd_UpdateBuffer);
     m_Writer->WritePointer(buffer);
     m_Writer->WriteBool(data != nullptr);
-    m_Writer->Write<uint32_t>(flags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(flags));
     // The whole buffer's bytes, by address when bit 0 of the flags promises the memory.
     if (data != nullptr)
         WriteUploadData(data, size_t(buffer->desc.size), flags);
@@ -1391,6 +1413,7 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
+    MarkNotReplayable();
     // An unfinished write's staging goes with its buffer.
     FreeBufferStaging(buffer);
     if (!m_Recording)
@@ -1466,12 +1489,14 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArra
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
 {
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->SkinOnGPU(streams, streamCount, poseBuffer, destination, vertexCount, bonesPerVertex, declaration, channelFlags, flushNow);
 }
 
 void GfxDeviceClient::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channels)
 {
+    const RecordingPause pause(*this);
     const DirectCall direct(*this);
     m_RealDevice->SkinOnGPUCompute(mesh, poseBuffer, destination, vertexCount, bonesPerVertex, channels);
 }
@@ -1484,6 +1509,7 @@ void GfxDeviceClient::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixAr
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
+    MarkNotReplayable();
     if (!m_Recording || name == nullptr)
     {
         const DirectCall direct(*this);
@@ -1532,6 +1558,7 @@ void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet& properties)
 
 void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->SetShaderPropertiesShared(properties);
     if (properties.GetPropertyCount() == 0)
@@ -1544,8 +1571,9 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramCreateRecord& outputs)
 {
-    // The calling thread holds the real device: nothing to hand over.
-    if (!m_Recording)
+    // The calling thread holds the real device (always, without a worker, even while a display
+    // list is recorded): nothing to hand over.
+    if (!m_Recording || !m_Threaded)
         return m_RealDevice->CreateGpuProgram(programType, source, sourceLength, outputs);
     GpuProgram* result = nullptr;
     GpuProgramCreateRequest* request = ZELKO_NEW(GpuProgramCreateRequest, kMemTempJobAlloc)();
@@ -1558,8 +1586,8 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* sourc
     m_Worker->EnqueueProgramRequest(*request);
     // The wake-up goes into the main ring, whatever stream is being recorded, so that the worker
     // hears of the request at once.
-    m_Writer->WriteCommand(kGfxCmd_CreateGpuProgramWakeUp);
-    m_Writer->Publish();
+    m_RingWriter->WriteCommand(kGfxCmd_CreateGpuProgramWakeUp);
+    m_RingWriter->Publish();
     request->done.WaitForSignal();
     ZELKO_DELETE(request, kMemTempJobAlloc);
     return result;
@@ -1583,7 +1611,7 @@ void GfxDeviceClient::NoteActiveStages(const GfxShaderSet& shaders)
     m_ActiveStages = stages;
 }
 
-void GfxDeviceClient::WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams)
+void GfxDeviceClient::WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams, const DisplayListPatches* stagePatches)
 {
     NoteActiveStages(shaders);
     m_Writer->WriteCommand(kGfxCmd_SetShadersMainThread);
@@ -1597,8 +1625,13 @@ void GfxDeviceClient::WriteShaderBind(const GfxShaderSet& shaders, const uint8_t
             continue;
         const uint32_t size = streams != nullptr && streams[s] != nullptr ? shaders.streamSizes[s] : 0;
         m_Writer->Write<uint32_t>(size);
-        if (size != 0)
-            m_Writer->WriteDataBlock(streams[s], size, false);
+        if (size == 0)
+            continue;
+        // A recording stream grows in place and writes a block where it stands: the stage's
+        // patches lie from there.
+        if (stagePatches != nullptr && m_DisplayListDepth != 0)
+            m_Contexts[1].patches.AppendMoved(stagePatches[s], m_Writer->GetStream().GetWriteOffset());
+        m_Writer->WriteDataBlock(streams[s], size, false);
     }
     m_Writer->EndCommand(kGfxCmd_SetShadersMainThread);
 }
@@ -1612,23 +1645,38 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderSet& shaders, const Sh
     }
     // The values of every stage with a program, from its parameters and the two sheets, one
     // stage after the other in the client's scratch; then sent as a threadable bind.
+    // Recording a display list, each stage notes where the values a call patches lie (from the
+    // stage's first byte) and whether they leave the list unusable.
+    const bool intoList = m_DisplayListDepth != 0;
+    bool unusable = false;
     GfxShaderSet withStreams = shaders;
     size_t offsets[kShaderTypeCount] = {};
     m_StageValues.clear();
     for (int s = 0; s < kShaderTypeCount; ++s)
     {
         withStreams.streamSizes[s] = 0;
+        if (intoList)
+            m_StagePatches[s].Clear();
         if (shaders.programs[s] == nullptr || shaders.params[s] == nullptr)
             continue;
         offsets[s] = m_StageValues.size();
-        shaders.params[s]->WriteShaderState(material, global, m_StageValues, 0, nullptr, nullptr);
+        if (intoList)
+            unusable |= shaders.params[s]->WriteDisplayListState(material, global, m_StageValues, 0, m_StagePatches[s]);
+        else
+            shaders.params[s]->WriteShaderState(material, global, m_StageValues, 0, nullptr, nullptr);
         withStreams.streamSizes[s] = uint32_t(m_StageValues.size() - offsets[s]);
     }
     const uint8_t* streams[kShaderTypeCount] = {};
     for (int s = 0; s < kShaderTypeCount; ++s)
         if (withStreams.streamSizes[s] != 0)
             streams[s] = m_StageValues.data() + offsets[s];
-    WriteShaderBind(withStreams, streams);
+    if (intoList)
+    {
+        m_Contexts[1].shadersSet = true;
+        if (unusable)
+            MarkNotReplayable();
+    }
+    WriteShaderBind(withStreams, streams, intoList ? m_StagePatches : nullptr);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
@@ -1640,6 +1688,7 @@ bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
 
 void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->DestroyGpuProgramParameters(parameters);
     m_Writer->WriteCommand(kGfxCmd_DestroyGpuProgramParameters);
@@ -1649,6 +1698,7 @@ void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* paramete
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->DestroyGpuProgram(program);
     m_Writer->WriteCommand(kGfxCmd_DestroyGpuProgram);
@@ -1683,6 +1733,7 @@ void GfxDeviceClient::AllocateTempConstantBufferMemory(void** out, const int* si
 
 void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count)
 {
+    MarkNotReplayable();
     if (!m_Threaded)
         return m_RealDevice->UpdateAndFreeTempConstantBuffers(fence, data, ids, sizes, count);
     // The jobs that fill the blocks read what their callers free once this returns: they end
@@ -1711,6 +1762,7 @@ void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** d
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
+    MarkNotReplayable();
     if (!m_Recording || name == nullptr)
     {
         const DirectCall direct(*this);
@@ -1812,6 +1864,7 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1825,7 +1878,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, Graphics
     m_Writer->Write<int32_t>(height);
     m_Writer->Write<int32_t>(int32_t(format));
     m_Writer->Write<int32_t>(mipCount);
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     m_Writer->Write<int32_t>(0);
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTexture2D);
@@ -1833,6 +1886,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, Graphics
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width, int height)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1853,6 +1907,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, GraphicsFormat f
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1865,13 +1920,14 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, GraphicsFormat format
     m_Writer->Write<int32_t>(faceDataSize);
     m_Writer->Write<int32_t>(size);
     m_Writer->Write<int32_t>(mipCount);
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTextureCube);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -1885,13 +1941,14 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, GraphicsFormat format, 
     m_Writer->Write<int32_t>(height);
     m_Writer->Write<int32_t>(depth);
     m_Writer->Write<int32_t>(mipCount);
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTexture3D);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
+    MarkNotReplayable();
     // A job still reading the texture finishes before the texture goes.
     SyncAsyncJobs();
     if (!m_Recording)
@@ -1903,6 +1960,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     // The stream carries the size of one slice and the slice count.
     const bool whole = depth > 0 && dataSize % size_t(depth) == 0;
     if (!m_Recording || !whole || !CanSendData(data, dataSize))
@@ -1918,13 +1976,14 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, GraphicsFormat for
     m_Writer->Write<int32_t>(depth);
     m_Writer->Write<int32_t>(mipCount);
     m_Writer->Write<int32_t>(int32_t(format));
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTexture2DArray);
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReplayable();
     // The stream carries the size of one face and the cube count.
     const size_t faces = count > 0 ? size_t(count) * 6 : 0;
     const bool whole = faces > 0 && dataSize % faces == 0;
@@ -1940,7 +1999,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, GraphicsFormat f
     m_Writer->Write<int32_t>(count);
     m_Writer->Write<int32_t>(mipCount);
     m_Writer->Write<int32_t>(int32_t(format));
-    m_Writer->Write<uint32_t>(uploadFlags);
+    m_Writer->Write<uint32_t>(SentUploadFlags(uploadFlags));
     m_Writer->Write<uint32_t>(0);
     WriteUploadData(data, dataSize, uploadFlags);
     m_Writer->EndCommand(kGfxCmd_UploadTextureCubeArray);
@@ -1957,6 +2016,7 @@ void GfxDeviceClient::GenerateMips(TextureID texture)
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->CopyTexture(source, destination);
     m_Writer->WriteCommand(kGfxCmd_CopyTexture);
@@ -1967,6 +2027,7 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
     const int32_t values[8] = {int32_t(source), sourceElement, sourceMip, int32_t(destination), destinationElement, destinationMip, 0, 0};
@@ -1977,6 +2038,7 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, in
 
 void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
 {
+    MarkNotReplayable();
     if (!m_Recording)
         return m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip,
                                                destinationX, destinationY);
@@ -1989,6 +2051,7 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
 
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight)
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
     // The worker fills the tile size here while this thread waits.
@@ -2007,6 +2070,7 @@ void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int heig
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, dataSize))
     {
         const DirectCall direct(*this);
@@ -2025,6 +2089,7 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
+    MarkNotReplayable();
     if (!m_Recording || name == nullptr)
     {
         const DirectCall direct(*this);
@@ -2084,6 +2149,7 @@ void GfxDeviceClient::ReleaseUniqueID(uint32_t id)
 
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
 {
+    MarkNotReplayable();
     if (!m_Recording || !CanSendData(data, size))
     {
         const DirectCall direct(*this);
@@ -2099,6 +2165,7 @@ void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, 
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->GetComputeBufferData(buffer, destination, size, offset);
     // The worker writes straight into the caller's memory while this thread waits.
@@ -2189,6 +2256,7 @@ void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const Asy
 
 void GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
 {
+    const RecordingPause pause(*this);
     if (!m_Threaded)
         return m_RealDevice->UpdateAsyncReadback(data, wait);
     ThreadedAsyncReadbackData& record = *static_cast<ThreadedAsyncReadbackData*>(data);
@@ -2244,26 +2312,99 @@ bool GfxDeviceClient::HasRandomWriteTargets() const
     return m_RealDevice->HasRandomWriteTargets();
 }
 
+namespace
+{
+ClientComputeProgram* ProgramHandle(ComputeProgram* program)
+{
+    return reinterpret_cast<ClientComputeProgram*>(program);
+}
+ComputeProgram* RealProgramOf(ComputeProgram* program)
+{
+    return program != nullptr ? ProgramHandle(program)->real : nullptr;
+}
+}
+
+ClientComputeConstantBuffer* GfxDeviceClient::ComputeBufferOf(int id) const
+{
+    return id > 0 && size_t(id) <= m_ComputeBuffers.size() ? m_ComputeBuffers[size_t(id) - 1] : nullptr;
+}
+
+void GfxDeviceClient::FreeComputeBuffer(int id)
+{
+    if (ClientComputeConstantBuffer* handle = ComputeBufferOf(id))
+    {
+        m_ComputeBuffers[size_t(id) - 1] = nullptr;
+        m_FreeComputeBufferIDs.push_back(id);
+        ZELKO_FREE(kMemGfxThread, handle);
+    }
+}
+
 ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateComputeProgram(code, codeSize);
+    MarkNotReplayable();
+    if (!m_Recording || !CanSendData(code, codeSize))
+    {
+        ComputeProgram* real = nullptr;
+        {
+            const DirectCall direct(*this);
+            real = m_RealDevice->CreateComputeProgram(code, codeSize);
+        }
+        // A program the device refuses is no program here either, as without the client.
+        if (real == nullptr)
+            return nullptr;
+        ClientComputeProgram* handle = ZELKO_NEW_ALIGNED(ClientComputeProgram, kMemGfxThread, 16)();
+        handle->real = real;
+        return reinterpret_cast<ComputeProgram*>(handle);
+    }
+    ClientComputeProgram* handle = ZELKO_NEW_ALIGNED(ClientComputeProgram, kMemGfxThread, 16)();
+    m_Writer->WriteCommand(kGfxCmd_CreateComputeProgram);
+    m_Writer->WritePointer(handle);
+    // The name's length: the engine's programs are made without one.
+    m_Writer->Write<uint32_t>(0);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(codeSize));
+    WriteUploadData(code, codeSize, 0);
+    m_Writer->EndCommand(kGfxCmd_CreateComputeProgram);
+    return reinterpret_cast<ComputeProgram*>(handle);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
 {
-    if (!m_Recording)
-        return m_RealDevice->DestroyComputeProgram(program);
-    m_Writer->WriteCommand(kGfxCmd_DestroyComputeProgram);
-    m_Writer->WritePointer(program);
-    m_Writer->EndCommand(kGfxCmd_DestroyComputeProgram);
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* handle = ProgramHandle(program);
     program = nullptr;
+    if (m_Recording)
+    {
+        // The worker destroys the program and frees the handle.
+        MarkNotReplayable();
+        m_Writer->WriteCommand(kGfxCmd_DestroyComputeProgram);
+        m_Writer->WritePointer(handle);
+        m_Writer->EndCommand(kGfxCmd_DestroyComputeProgram);
+        return;
+    }
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->DestroyComputeProgram(handle->real);
+    }
+    ZELKO_DELETE(handle, kMemGfxThread);
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ResolveComputeProgramResources(program, kernel, merge);
+    if (program == nullptr)
+        return;
+    const RecordingPause pause(*this);
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->ResolveComputeProgramResources(RealProgramOf(program), kernel, merge);
+    }
+    // The worker fills the caller's record while this thread waits.
+    m_Writer->WriteCommand(kGfxCmd_ResolveComputeProgramResources);
+    m_Writer->WritePointer(program);
+    m_Writer->WritePointer(&kernel);
+    m_Writer->WriteBool(merge);
+    PublishAndWait();
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs)
@@ -2274,30 +2415,131 @@ void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* si
             outIDs[i] = 0;
         return;
     }
-    const DirectCall direct(*this);
-    m_RealDevice->CreateComputeConstantBuffers(count, sizes, outIDs);
+    if (count <= 0)
+        return;
+    ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCall];
+    for (int i = 0; i < count; ++i)
+    {
+        handles[i] = ZELKO_NEW_ALIGNED(ClientComputeConstantBuffer, kMemGfxThread, 16)();
+        handles[i]->size = int32_t(sizes[i]);
+        int id;
+        if (!m_FreeComputeBufferIDs.empty())
+        {
+            id = m_FreeComputeBufferIDs.back();
+            m_FreeComputeBufferIDs.pop_back();
+            m_ComputeBuffers[size_t(id) - 1] = handles[i];
+        }
+        else
+        {
+            m_ComputeBuffers.push_back(handles[i]);
+            id = int(m_ComputeBuffers.size());
+        }
+        outIDs[i] = id;
+    }
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+        m_Writer->Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            m_Writer->WritePointer(handles[i]);
+        m_Writer->EndCommand(kGfxCmd_CreateComputeConstantBuffers);
+        return;
+    }
+    int real[kMaxComputeConstantBuffersPerCall] = {};
+    {
+        const DirectCall direct(*this);
+        m_RealDevice->CreateComputeConstantBuffers(count, sizes, real);
+    }
+    for (int i = 0; i < count; ++i)
+        handles[i]->real = real[i];
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, int* ids)
 {
     if (RefusesComputeConstantBufferCount(count, "DestroyComputeConstantBuffers"))
         return;
-    const DirectCall direct(*this);
-    m_RealDevice->DestroyComputeConstantBuffers(count, ids);
+    if (count <= 0)
+        return;
+    ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCall] = {};
+    for (int i = 0; i < count; ++i)
+        handles[i] = ComputeBufferOf(ids[i]);
+    // Recording, a handle's real buffer is the worker's to fill and to read.
+    if (m_Recording)
+    {
+        // The worker destroys the buffers and frees the handles; the ids are free at once.
+        MarkNotReplayable();
+        m_Writer->WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        m_Writer->Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            m_Writer->WritePointer(handles[i]);
+        m_Writer->EndCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        for (int i = 0; i < count; ++i)
+            if (handles[i] != nullptr)
+            {
+                m_ComputeBuffers[size_t(ids[i]) - 1] = nullptr;
+                m_FreeComputeBufferIDs.push_back(ids[i]);
+            }
+    }
+    else
+    {
+        int real[kMaxComputeConstantBuffersPerCall] = {};
+        for (int i = 0; i < count; ++i)
+            real[i] = handles[i] != nullptr ? handles[i]->real : 0;
+        {
+            const DirectCall direct(*this);
+            m_RealDevice->DestroyComputeConstantBuffers(count, real);
+        }
+        for (int i = 0; i < count; ++i)
+            FreeComputeBuffer(ids[i]);
+    }
+    for (int i = 0; i < count; ++i)
+        ids[i] = 0;
 }
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data)
 {
+    // In a bracket the worker has run every creation before it: the handle holds its program.
     const DirectCall direct(*this);
-    m_RealDevice->SetComputeUniform(program, parameter, byteSize, data);
+    m_RealDevice->SetComputeUniform(RealProgramOf(program), parameter, byteSize, data);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings)
 {
     if (RefusesComputeConstantBufferCount(count, "UpdateComputeConstantBuffers"))
         return;
+    if (count <= 0)
+        return;
+    ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCall];
+    for (int i = 0; i < count; ++i)
+        handles[i] = ComputeBufferOf(ids[i]);
+    // The values of every dirty buffer lie in one block: up to the end of the last one.
+    uint64_t bytes = 0;
+    for (int i = 0; data != nullptr && i < count && i < 32; ++i)
+        if ((dirtyMask & (1u << i)) != 0)
+            bytes = std::max<uint64_t>(bytes, uint64_t(offsets[i]) + sizes[i]);
+    if (m_Recording && bytes <= 0x7FFFFFFFu)
+    {
+        m_Writer->WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+        m_Writer->Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            m_Writer->WritePointer(handles[i]);
+        m_Writer->Write<uint32_t>(dirtyMask);
+        for (int i = 0; i < count; ++i)
+        {
+            m_Writer->Write<uint32_t>(sizes[i]);
+            m_Writer->Write<uint32_t>(offsets[i]);
+            m_Writer->Write<int32_t>(bindings[i]);
+        }
+        m_Writer->WriteAligned<uint64_t>(bytes);
+        WriteUploadData(data, size_t(bytes), 0);
+        m_Writer->EndCommand(kGfxCmd_UpdateComputeConstantBuffers);
+        return;
+    }
+    int real[kMaxComputeConstantBuffersPerCall];
+    for (int i = 0; i < count; ++i)
+        real[i] = handles[i] != nullptr ? handles[i]->real : 0;
     const DirectCall direct(*this);
-    m_RealDevice->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindings);
+    m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, data, sizes, offsets, bindings);
 }
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
@@ -2314,8 +2556,9 @@ void GfxDeviceClient::EndComputeEncoding()
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
 {
+    // A null program reaches the real device as null, as without the client.
     if (!m_Recording)
-        return m_RealDevice->DispatchComputeProgram(program, x, y, z);
+        return m_RealDevice->DispatchComputeProgram(RealProgramOf(program), x, y, z);
     m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgram);
     m_Writer->WritePointer(program);
     m_Writer->Write<int32_t>(x);
@@ -2326,8 +2569,9 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int
 
 void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset)
 {
+    // A null program reaches the real device as null, as without the client.
     if (!m_Recording)
-        return m_RealDevice->DispatchComputeProgramIndirect(program, args, offset);
+        return m_RealDevice->DispatchComputeProgramIndirect(RealProgramOf(program), args, offset);
     m_Writer->WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
     m_Writer->WritePointer(program);
     m_Writer->WritePointer(args);
@@ -2395,6 +2639,8 @@ bool GfxDeviceClient::WriteSharedRelease(GfxCommand command, GfxThreadSharedObje
         return false;
     if (object != nullptr)
     {
+        // Released once: a display list holding the release must not be called again.
+        MarkNotReplayable();
         m_Writer->WriteCommand(command);
         m_Writer->WritePointer(object);
     }

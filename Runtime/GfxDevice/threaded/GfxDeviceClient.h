@@ -4,8 +4,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 
 class GfxDeviceWorker;
+struct ClientComputeConstantBuffer;
 
 // The device the engine talks to when it runs behind a client: it stands between every caller of
 // GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
@@ -29,7 +31,9 @@ class GfxDeviceWorker;
 // settings, stereo mode and eye mask, stencil reference, buffered frames, frame statistics) are
 // kept in step on the client. The validating entries (render targets, render passes) check on the
 // client and again on the real device, whose own base record holds the active sub-resource and
-// pass. Async jobs run with the client as their device. Driven by one thread at a time.
+// pass. Async jobs run with the client as their device. In every form the client can record its
+// calls into a display list and call the list again later with new shader values. Driven by one
+// thread at a time.
 class GfxDeviceClient : public GfxThreadableDevice
 {
 public:
@@ -49,8 +53,26 @@ public:
     GfxDeviceWorker& GetWorker() const { return *m_Worker; }
     // Buffer writes begun while recording and not yet ended (their staging memory is held).
     size_t GetOpenBufferWriteCount() const { return m_BufferStaging.size(); }
-    // The main ring's writer, for the client's own objects that write commands (threaded only).
+    // The writer of the stream commands go to now, for the client's own objects that write
+    // commands: the main ring's (threaded only), or the display list's being recorded.
     GfxCommandWriter& GetCommandWriter() const { return *m_Writer; }
+
+    // ---- Display lists (every client mode) ----
+    // Commands from here on go into a recording stream instead of the main ring (or the real
+    // device), with the stage flags of the main context; false (logged, the open recording goes
+    // on) when a recording is already open.
+    bool BeginRecordingDisplayList();
+    // Ends the recording and plays it once with sheet's values; out receives the list and true
+    // is returned when it can be called again, else null and false (a not-replayable operation
+    // was recorded: it took effect once). Without an open recording: false, null, nothing written.
+    bool EndRecordingDisplayList(GfxDisplayList*& out, const ShaderPropertySheet* sheet);
+    // A list's call: with the recording flag set, its command and values into the current
+    // stream (the list referenced until the worker replayed it); otherwise patched in place and
+    // replayed on this thread. Then the list's stage flags (when it set shaders) and its
+    // stencil-reference bits.
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* sheet);
+    // The base bits and the current recording context's; never a command.
+    void SetStencilRefBits(int value) override;
     // The clock ticks the calling thread spent blocked on a full main ring since the last
     // frame-statistics interval began; recorded intervals take them off the frame time.
     static uint64_t GetRingWaitTicks();
@@ -399,6 +421,38 @@ public:
     void SetDisplayTarget(int displayIndex, const GfxDisplayRect& rect) override;
 
 private:
+    // Inside a display-list recording, for an operation whose result the caller waits for (the
+    // worker never sees the recording before it ends) or that no command carries (a draw made on
+    // the real device at once): what was recorded so far is played once,
+    // now, so that the operation runs after it, the recording is marked not replayable, and the
+    // operation goes where it goes without a recording. Nothing outside a recording.
+    class RecordingPause
+    {
+    public:
+        explicit RecordingPause(GfxDeviceClient& client);
+        ~RecordingPause();
+        RecordingPause(const RecordingPause&) = delete;
+        RecordingPause& operator=(const RecordingPause&) = delete;
+
+    private:
+        GfxDeviceClient& m_Client;
+        bool m_Paused;
+    };
+    // The recording flag outside a display list: set with a worker, except inside an ownership
+    // bracket (which may open or close while a list is recorded).
+    bool RecordsOutsideList() const { return m_Threaded && m_OwnershipDepth == 0; }
+    // An operation whose effect must not repeat: the open recording gives no list.
+    void MarkNotReplayable()
+    {
+        if (m_DisplayListDepth != 0)
+            m_Contexts[1].notReplayable = true;
+    }
+    // The recording stream's bytes as a list with the recording's patches and called lists; the
+    // stream and context 1's patches and calls emptied (flags kept).
+    ThreadedDisplayList* TakeRecordedList();
+    // A call's command and values into the current stream (recording flag set), or the list
+    // patched and replayed on this thread; without the stage flags and stencil bits it leaves.
+    void SendDisplayListCall(ThreadedDisplayList& list, const ShaderPropertySheet* sheet);
     // Holds the real device for the calling thread while it lives (nothing without a worker):
     // every call the client makes on the real device from its own thread sits inside one. The
     // bracket changes who holds the device, not what the client answers, so const queries take
@@ -446,17 +500,22 @@ private:
     // 32-bit cell holds. Other calls go to the real device in a bracket.
     static bool CanSendData(const void* data, size_t size) { return size <= 0x7FFFFFFFu && (data != nullptr || size == 0); }
     // The bytes of an upload: nothing when empty, by address when bit 0 of the upload flags
-    // promises that the memory outlives the command, copied otherwise.
+    // promises that the memory outlives the command, copied otherwise; always copied into a
+    // display list, which is played after the caller's promise may have run out.
     void WriteUploadData(const void* data, size_t size, uint32_t uploadFlags)
     {
         if (size != 0)
-            m_Writer->WriteDataBlock(data, uint32_t(size), (uploadFlags & 1u) != 0);
+            m_Writer->WriteDataBlock(data, uint32_t(size), (SentUploadFlags(uploadFlags) & 1u) != 0);
     }
+    // The flags an upload's command carries: without the by-address promise inside a display list.
+    uint32_t SentUploadFlags(uint32_t uploadFlags) const { return m_DisplayListDepth != 0 ? uploadFlags & ~1u : uploadFlags; }
     // The stages a bind makes active, as IsShaderActive answers them while recording.
     void NoteActiveStages(const GfxShaderSet& shaders);
     // A bind as one command: the programs, their parameter objects, then each programmed stage's
     // parameter stream (its length and bytes), for the worker's threadable bind.
-    void WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams);
+    // While a display list is recorded, stagePatches (one set per stage, offsets from the stage's
+    // first byte) move to where each stream lands.
+    void WriteShaderBind(const GfxShaderSet& shaders, const uint8_t* const* streams, const DisplayListPatches* stagePatches = nullptr);
     // A world matrix with its type (and its inverse when given) as one command.
     void WriteWorldMatrixAndType(const Matrix4x4f& matrix, const Matrix4x4f* inverse, int type);
     // Publishes a command the client waits for and waits until the worker has run it.
@@ -529,10 +588,16 @@ private:
     void FreeBufferStaging(GfxBuffer* buffer);
     // More than 16 compute constant buffers in one call are refused with an error, in both modes.
     static bool RefusesComputeConstantBufferCount(int count, const char* operation);
+    // The handle a compute constant-buffer id names (null for none), and its release.
+    ClientComputeConstantBuffer* ComputeBufferOf(int id) const;
+    void FreeComputeBuffer(int id);
     // Writes the release of a thread-shared object (threaded only; false without a worker, where
     // the caller releases it at once).
     bool WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
+    // The compute constant-buffer handles by id (id - 1; null where freed) and the ids free again.
+    dynamic_array<ClientComputeConstantBuffer*> m_ComputeBuffers{kMemGfxThread};
+    dynamic_array<int> m_FreeComputeBufferIDs{kMemGfxThread};
     // The active targets the getters answer while recording (entries at and beyond the count null).
     RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
     RenderSurfaceBase* m_ActiveDepth = nullptr;
@@ -560,7 +625,17 @@ private:
     uint32_t m_ActiveStages = 0;
     // The parameter values of a main-thread bind, gathered stage after stage.
     dynamic_array<uint8_t> m_StageValues{kMemGfxThread};
-    // The main ring and its writer, in threaded mode only.
+    // The main ring and its writer, in threaded mode only; the writer of the current stream (the
+    // ring's, or the recording's while a display list is recorded).
     ThreadedStreamBuffer* m_Ring = nullptr;
+    GfxCommandWriter* m_RingWriter = nullptr;
     GfxCommandWriter* m_Writer = nullptr;
+    // Display-list recording: the growable stream and its writer (every mode), the two contexts
+    // (0 the main ring's, 1 the recording's), the depth (0 or 1) and the patches of a bind's
+    // stages before their streams land.
+    ThreadedStreamBuffer* m_RecordingStream = nullptr;
+    GfxCommandWriter* m_RecordingWriter = nullptr;
+    DisplayListRecordingContext m_Contexts[2];
+    int32_t m_DisplayListDepth = 0;
+    DisplayListPatches m_StagePatches[kShaderTypeCount];
 };

@@ -828,6 +828,7 @@ void GfxDeviceClient::PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint
 
 bool GfxDeviceClient::ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination)
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->ReadbackImage(left, top, right, bottom, destination);
     // The worker reads into the caller's memory and sets the result while this thread waits.
@@ -845,6 +846,7 @@ bool GfxDeviceClient::ReadbackImage(int left, int top, int right, int bottom, ui
 
 bool GfxDeviceClient::ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY)
 {
+    const RecordingPause pause(*this);
     if (!m_Recording)
         return m_RealDevice->ReadPixels(image, x, y, width, height, destinationX, destinationY);
     bool result = false;
@@ -875,6 +877,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, i
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
+    MarkNotReplayable();
     if (m_Recording && name != nullptr)
     {
         m_Writer->WriteCommand(kGfxCmd_SetRenderSurfaceName);

@@ -1,11 +1,15 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -22,6 +26,15 @@ namespace
 // Consumed space goes back to the writer at least this often, so a long run of commands without
 // a stop never starves it.
 const int kCommandsPerRelease = 64;
+// The compute constant buffers one command carries at most (the client refuses more).
+const int32_t kMaxComputeConstantBuffersPerCommand = 16;
+
+// The real program a client's compute handle holds (null for no handle, or before its creation).
+ComputeProgram* RealComputeProgram(void* handle)
+{
+    return handle != nullptr ? static_cast<ClientComputeProgram*>(handle)->real : nullptr;
+}
+
 const uint64_t kWorkerTempAllocatorSize = 0x40000;
 
 // A rectangle, a colour and a matrix each travel in one cell (16, 16 and 64 bytes), so that a
@@ -372,10 +385,38 @@ void GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream)
     m_CurrentStream = previous;
 }
 
+void GfxDeviceWorker::RunDisplayList(ThreadedDisplayList& list)
+{
+    ThreadedStreamBuffer stream(list.GetBytes(), list.GetSize());
+    ThreadedStreamBuffer* previous = m_CurrentStream;
+    m_CurrentStream = &stream;
+    GfxCommandReader reader(stream);
+    // A list ends with its closing command; bytes that end before it stop the replay too.
+    while (stream.GetReadOffset() < list.GetSize() && !RunCommand(reader))
+    {
+    }
+    m_CurrentStream = previous;
+}
+
+void GfxDeviceWorker::ReplayDisplayListCall(GfxCommandReader& reader)
+{
+    ThreadedDisplayList* list = static_cast<ThreadedDisplayList*>(reader.ReadPointer());
+    if (list == nullptr)
+        return;
+    const uint64_t valueBytes = list->GetPatches().GetCallBytes();
+    if (valueBytes != 0 && valueBytes <= 0x7FFFFFFFu)
+    {
+        if (const void* values = reader.ReadDataBlock(uint32_t(valueBytes), false))
+            list->ApplyValues(static_cast<const uint8_t*>(values));
+    }
+    RunDisplayList(*list);
+    list->Release();
+}
+
 void GfxDeviceWorker::HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& stream)
 {
     (void)stream;
-    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", int(id), int(m_LastCommand)).c_str());
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", int(id), int(GetLastCommand())).c_str());
 }
 
 bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
@@ -911,7 +952,7 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         case kGfxCmd_DispatchComputeProgram:
         {
-            ComputeProgram* program = static_cast<ComputeProgram*>(reader.ReadPointer());
+            ComputeProgram* program = RealComputeProgram(reader.ReadPointer());
             int32_t v[3];
             reader.ReadArray(v, 3);
             device.DispatchComputeProgram(program, v[0], v[1], v[2]);
@@ -919,15 +960,19 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         }
         case kGfxCmd_DispatchComputeProgramIndirect:
         {
-            ComputeProgram* program = static_cast<ComputeProgram*>(reader.ReadPointer());
+            ComputeProgram* program = RealComputeProgram(reader.ReadPointer());
             GfxBuffer* args = static_cast<GfxBuffer*>(reader.ReadPointer());
             device.DispatchComputeProgramIndirect(program, args, reader.Read<uint32_t>());
             break;
         }
         case kGfxCmd_DestroyComputeProgram:
         {
-            ComputeProgram* program = static_cast<ComputeProgram*>(reader.ReadPointer());
-            device.DestroyComputeProgram(program);
+            ClientComputeProgram* handle = static_cast<ClientComputeProgram*>(reader.ReadPointer());
+            if (handle != nullptr)
+            {
+                device.DestroyComputeProgram(handle->real);
+                ZELKO_DELETE(handle, kMemGfxThread);
+            }
             break;
         }
         case kGfxCmd_InvokePluginCallback:
@@ -1369,10 +1414,89 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             reader.Release();
             stop = true;
             break;
+        case kGfxCmd_CallDisplayList:
+            ReplayDisplayListCall(reader);
+            break;
+        case kGfxCmd_CreateComputeProgram:
+        {
+            ClientComputeProgram* handle = static_cast<ClientComputeProgram*>(reader.ReadPointer());
+            const uint32_t nameLength = reader.Read<uint32_t>();
+            const uint64_t codeSize = reader.ReadAligned<uint64_t>();
+            // The name's bytes travel in the fixed layout; our devices take no name.
+            if (nameLength != 0)
+                reader.GetStream().ReadBytes(nameLength);
+            const void* code = codeSize != 0 ? reader.ReadDataBlock(uint32_t(codeSize), false) : nullptr;
+            if (handle != nullptr)
+                handle->real = device.CreateComputeProgram(static_cast<const uint8_t*>(code), size_t(codeSize));
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_ResolveComputeProgramResources:
+        {
+            ComputeProgram* program = RealComputeProgram(reader.ReadPointer());
+            ComputeKernelResources* kernel = static_cast<ComputeKernelResources*>(reader.ReadPointer());
+            const bool merge = reader.ReadBool();
+            if (kernel != nullptr)
+                device.ResolveComputeProgramResources(program, *kernel, merge);
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case kGfxCmd_CreateComputeConstantBuffers:
+        case kGfxCmd_DestroyComputeConstantBuffers:
+        {
+            const int32_t count = std::clamp(reader.Read<int32_t>(), 0, kMaxComputeConstantBuffersPerCommand);
+            ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffersPerCommand] = {};
+            uint32_t sizes[kMaxComputeConstantBuffersPerCommand] = {};
+            int32_t real[kMaxComputeConstantBuffersPerCommand] = {};
+            for (int32_t i = 0; i < count; ++i)
+            {
+                handles[i] = static_cast<ClientComputeConstantBuffer*>(reader.ReadPointer());
+                sizes[i] = handles[i] != nullptr ? uint32_t(handles[i]->size) : 0;
+                real[i] = handles[i] != nullptr ? handles[i]->real : 0;
+            }
+            if (id == kGfxCmd_CreateComputeConstantBuffers)
+            {
+                device.CreateComputeConstantBuffers(count, sizes, real);
+                for (int32_t i = 0; i < count; ++i)
+                    if (handles[i] != nullptr)
+                        handles[i]->real = real[i];
+                break;
+            }
+            device.DestroyComputeConstantBuffers(count, real);
+            for (int32_t i = 0; i < count; ++i)
+                if (handles[i] != nullptr)
+                    ZELKO_FREE(kMemGfxThread, handles[i]);
+            break;
+        }
+        case kGfxCmd_UpdateComputeConstantBuffers:
+        {
+            const int32_t count = std::clamp(reader.Read<int32_t>(), 0, kMaxComputeConstantBuffersPerCommand);
+            int32_t real[kMaxComputeConstantBuffersPerCommand] = {};
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const ClientComputeConstantBuffer* handle = static_cast<const ClientComputeConstantBuffer*>(reader.ReadPointer());
+                real[i] = handle != nullptr ? handle->real : 0;
+            }
+            const uint32_t dirtyMask = reader.Read<uint32_t>();
+            uint32_t sizes[kMaxComputeConstantBuffersPerCommand] = {};
+            uint32_t offsets[kMaxComputeConstantBuffersPerCommand] = {};
+            int32_t bindings[kMaxComputeConstantBuffersPerCommand] = {};
+            for (int32_t i = 0; i < count; ++i)
+            {
+                sizes[i] = reader.Read<uint32_t>();
+                offsets[i] = reader.Read<uint32_t>();
+                bindings[i] = reader.Read<int32_t>();
+            }
+            const uint64_t bytes = reader.ReadAligned<uint64_t>();
+            const void* data = bytes != 0 ? reader.ReadDataBlock(uint32_t(bytes), false) : nullptr;
+            device.UpdateComputeConstantBuffers(count, real, dirtyMask, data, sizes, offsets, bindings);
+            reader.Release();
+            break;
+        }
         default:
             HandleUnknownCommand(id, reader.GetStream());
             return false;
     }
-    m_LastCommand = id;
+    m_LastCommand.store(id, std::memory_order_relaxed);
     return stop;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Threading/Semaphore.h"
 
 class AtomicQueue;
+class ThreadedDisplayList;
 class GfxDevice;
 class GpuProgram;
 class GpuProgramCreateRecord;
@@ -53,8 +54,9 @@ struct GeometryJobFences
 // with the client's reference, which is dropped here), parameter destruction, temporary constant
 // buffers (uploaded, then freed here), constant-buffer and instancing-buffer binds, pass binds,
 // render-target set-ups, asynchronous readbacks into the client's records, the kept setters,
-// shut-down (which hands the device back) and end of stream; every other id is reported as not
-// handled. One reader thread at a time.
+// display-list calls (their values patched in, then the list replayed in place), shut-down (which
+// hands the device back) and end of stream; every other id is reported as not handled. One reader
+// thread at a time.
 class GfxDeviceWorker
 {
 public:
@@ -83,6 +85,9 @@ public:
     virtual void RunCommands(ThreadedStreamBuffer& stream);
     // Reads and carries out one command; true when reading this stream stops.
     bool RunCommand(GfxCommandReader& reader);
+    // Replays a display list's bytes in place (a read-only stream over them made the current
+    // one) until its closing command, or until they end.
+    void RunDisplayList(ThreadedDisplayList& list);
     // Logs an id without a handler; nothing more is read for it, so the next four bytes are read
     // as the next id.
     virtual void HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& stream);
@@ -91,7 +96,7 @@ public:
 
     // The last CPU fence reached: 0 before the first, never 0 after it.
     uint32_t GetCompletedCpuFence() const { return m_CpuFence.load(std::memory_order_acquire); }
-    uint32_t GetLastCommand() const { return m_LastCommand; }
+    uint32_t GetLastCommand() const { return m_LastCommand.load(std::memory_order_relaxed); }
     PlatformSemaphore& GetCompletionSemaphore() { return m_CompletionSemaphore; }
     PlatformSemaphore& GetPresentSemaphore() { return m_PresentSemaphore; }
     PlatformSemaphore& GetFenceSemaphore() { return m_FenceSemaphore; }
@@ -127,13 +132,18 @@ private:
     void ReplayTempMemoryJobs(GfxCommandReader& reader);
     void ReplayDynamicVBOJobs(GfxCommandReader& reader);
     static void NoteScheduledFence(const JobFence& fence, void* userData);
+    // A display list's call: its values into the list's bytes, the replay, the call's reference
+    // given back.
+    void ReplayDisplayListCall(GfxCommandReader& reader);
 
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
     PlatformSemaphore m_CompletionSemaphore;
     Mutex m_StatsMutex;
     GfxDeviceStats m_StatsSnapshot;
-    uint32_t m_LastCommand = 0;
+    // Written after a command's handler, which may have signalled the client already: a thread
+    // that replays a display list on this object in an ownership bracket writes it too.
+    std::atomic<uint32_t> m_LastCommand{0};
     GfxDevice* m_RealDevice = nullptr;
     Thread* m_Thread = nullptr;
     ThreadedStreamBuffer* m_CommandStream;

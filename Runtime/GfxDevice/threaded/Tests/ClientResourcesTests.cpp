@@ -2,8 +2,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/Tests/ReadbackGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -139,6 +141,83 @@ TEST(ClientResources, StagedWritesRefuseWhatTheirStagingDoesNotHoldAndAlwaysFree
 
 // More than 16 compute constant buffers in one call are refused with an error in both modes (the
 // caller's ids come back 0); up to 16 reach the real device.
+// Compute programs and constant buffers are the client's handles: a program's address holds the
+// real program (made at once, or by the worker, which the caller never waits for), a buffer's id
+// names a handle that holds the real buffer. The real device sees its own objects in every call,
+// the same calls in both modes as directly, and every destroy clears the caller's handles.
+TEST(ClientResources, ComputeHandlesStandForTheRealObjectsInBothModes)
+{
+    const std::string code = "kernel";
+    ComputeKernelResources declared;
+    declared.threadGroupSize[0] = 8;
+    ComputeKernelConstantBuffer block;
+    block.size = 16;
+    declared.constantBuffers.push_back(block);
+    auto calls = [&](GfxDevice& device, ComputeKernelResources& resolved, int* ids) {
+        ComputeProgram* program = device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+        device.ResolveComputeProgramResources(program, resolved, false);
+        const uint32_t sizes[2] = {16, 32};
+        device.CreateComputeConstantBuffers(2, sizes, ids);
+        const uint8_t values[48] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+        const uint32_t offsets[2] = {0, 16};
+        const int bindings[2] = {0, 1};
+        device.UpdateComputeConstantBuffers(2, ids, 3, values, sizes, offsets, bindings);
+        device.DispatchComputeProgram(program, 4, 2, 1);
+        device.DestroyComputeProgram(program);
+        EXPECT_EQ(program, nullptr);
+        device.DestroyComputeConstantBuffers(2, ids);
+    };
+    std::string direct;
+    std::vector<int> directUploads;
+    {
+        GraphicsCapsScope caps;
+        RecordingGfxDevice device;
+        device.AddComputeKernelSource(code, declared);
+        GfxDeviceScope scope(device);
+        ComputeKernelResources resolved;
+        int ids[2] = {-1, -1};
+        calls(device, resolved, ids);
+        direct = device.CallsText();
+        for (const auto& upload : device.GetComputeConstantUploads())
+            directUploads.push_back(upload.id);
+    }
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        ClientOverRecording fixture(threaded);
+        fixture.real->AddComputeKernelSource(code, declared);
+        GfxDeviceClient& client = fixture.client;
+        ComputeKernelResources resolved;
+        int ids[2] = {-1, -1};
+        calls(client, resolved, ids);
+        // The waited resolve answered through the handle's program.
+        EXPECT_EQ(resolved.threadGroupSize[0], 8u);
+        EXPECT_EQ(resolved.constantBuffers.size(), 1u);
+        EXPECT_EQ(ids[0], 0);
+        EXPECT_EQ(ids[1], 0);
+        // A handle is no real program: the client's program handle holds it.
+        ComputeProgram* program = client.CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+        ASSERT_NE(program, nullptr);
+        client.FinishRendering();
+        EXPECT_NE(reinterpret_cast<ClientComputeProgram*>(program)->real, nullptr);
+        EXPECT_NE(reinterpret_cast<ClientComputeProgram*>(program)->real, program);
+        client.DestroyComputeProgram(program);
+        client.FinishRendering();
+        fixture.AfterReplay([&](RecordingGfxDevice& real) {
+            std::string calls = real.CallsText();
+            // The calls of the second program and the finishes come after the direct sequence.
+            EXPECT_EQ(calls.compare(0, direct.size(), direct), 0) << calls;
+            std::vector<int> uploads;
+            for (const auto& upload : real.GetComputeConstantUploads())
+                uploads.push_back(upload.id);
+            EXPECT_EQ(uploads, directUploads);
+        });
+    }
+    // A program the device refuses is none without a worker, as directly.
+    ClientOverRecording fixture(false);
+    EXPECT_EQ(fixture.client.CreateComputeProgram(reinterpret_cast<const uint8_t*>("unknown"), 7), nullptr);
+}
+
 TEST(ClientResources, ComputeConstantBuffersAboveSixteenACallAreRefusedInBothModes)
 {
     for (bool threaded : {false, true})
