@@ -1151,6 +1151,12 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         {kGfxCmd_DeleteAsyncReadbackData, "ClientResources.AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode"},
         {kGfxCmd_RequestAsyncReadback, "ClientResources.AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode"},
         {kGfxCmd_UpdateAsyncReadback, "ClientResources.AsyncReadbacksAnswerThroughTheClientsRecordsInEveryMode"},
+        {kGfxCmd_CallDisplayList, "ThreadedDisplayList.ACallSendsItsValuesAndTheRealDeviceBindsThoseOfItsSheet"},
+        {kGfxCmd_CreateComputeProgram, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
+        {kGfxCmd_ResolveComputeProgramResources, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
+        {kGfxCmd_CreateComputeConstantBuffers, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
+        {kGfxCmd_DestroyComputeConstantBuffers, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
+        {kGfxCmd_UpdateComputeConstantBuffers, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
     };
     // Commands the client does not write yet (it calls the real device in a bracket, or our
     // interface has no such operation): the worker reports each as not handled.
@@ -1158,9 +1164,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
         kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
         kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersBatch, kGfxCmd_DrawBuffersIndirect,
-        kGfxCmd_CallDisplayList, kGfxCmd_SendPluginDeviceEvent, kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent,
-        kGfxCmd_CreateComputeProgram, kGfxCmd_ResolveComputeProgramResources, kGfxCmd_CreateComputeConstantBuffers,
-        kGfxCmd_DestroyComputeConstantBuffers, kGfxCmd_UpdateComputeConstantBuffers, kGfxCmd_SetComputeProgram,
+        kGfxCmd_SendPluginDeviceEvent, kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
         kGfxCmd_UpdateComputeResources, kGfxCmd_DiscardBackBuffer, kGfxCmd_BindDefaultFramebuffer, kGfxCmd_ForwardToVRDevice,
         kGfxCmd_BeginProfileEvent, kGfxCmd_EndProfileEvent, kGfxCmd_SetComputeOption, kGfxCmd_ExecuteRetainedOpA,
         kGfxCmd_ExecuteRetainedOpB, kGfxCmd_SetShadersFromSheets,
