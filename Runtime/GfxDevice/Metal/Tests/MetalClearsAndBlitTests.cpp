@@ -292,7 +292,7 @@ TEST_F(MetalClearsAndBlit, TheLetterboxFitsAndASourceNeedingAViewIsSkipped)
 
 // The draw trace's lines of draws the Metal device encodes: the engine's bottom-left viewport and
 // scissor (the encoder has them flipped), the index size, "off" without a scissor, the shader's
-// blanks as "_", and nothing once the trace is closed.
+// blanks as "_", a present's line with the frame's statistics, and nothing once the trace is closed.
 TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvention)
 {
     TemporaryFolder folder("drawtrace");
@@ -335,6 +335,10 @@ TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvent
     device->SetTextures(kShaderVertex, 1, vertexBinding);
     SetDrawTraceFrame(8);
     device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+    // The present's line holds the frame's statistics: the two draws since the last reset.
+    device->ResetFrameStats();
+    device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+    device->PresentFrame();
     CloseDrawTrace();
     device->DeleteTexture(uploaded);
     DrawTriangle();
@@ -344,7 +348,7 @@ TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvent
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "7 triangles 3 0 1 8,4,32,16 12,6,20,8 - - - - - - - - -\n8 strip 4 2 1 8,4,32,16 off Test_Shader - 4x2:" +
-                              std::to_string(format) + " - - - - - -\n");
+    const std::string stripLine = "8 strip 4 2 1 8,4,32,16 off Test_Shader - 4x2:" + std::to_string(format) + " - - - - - -\n";
+    EXPECT_EQ(text.str(), "7 triangles 3 0 1 8,4,32,16 12,6,20,8 - - - - - - - - -\n" + stripLine + stripLine + "8 present 1 1\n");
     EXPECT_FALSE(IsDrawTraceOn());
 }
