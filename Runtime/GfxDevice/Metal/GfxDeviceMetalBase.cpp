@@ -757,6 +757,23 @@ void GfxDeviceMetalBase::UpdateConstantBuffer(int id, const void* data, int size
     }
 }
 
+void GfxDeviceMetalBase::SetConstantBuffers(int count, const int* ids, const int* sizes)
+{
+    if (ids == nullptr || sizes == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (sizes[i] < 0)
+        {
+            ErrorString(Format("Metal: constant buffer %d cannot take %d bytes; its size stays", ids[i], sizes[i]).c_str());
+            continue;
+        }
+        for (size_t e = 0; e < m_ConstantBufferSet.GetEntryCount(); ++e)
+            if (uint32_t(m_ConstantBufferSet.GetEntry(e).key) == uint32_t(ids[i]))
+                m_ConstantBufferSet.Resize(int(e), uint32_t(sizes[i]));
+    }
+}
+
 void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
     const uint32_t flags = clearFlags & (kGfxClearColor | kGfxClearDepth | kGfxClearStencil);

@@ -132,6 +132,10 @@ public:
     // The bytes of the bound programs' buffer of that name (each size it is listed with); a name
     // they do not list is ignored.
     void UpdateConstantBuffer(int id, const void* data, int size) override;
+    // The interface's second array is, for this device, each buffer's new size: every listed
+    // buffer of the name id ids[i] takes sizes[i] bytes and its block is laid out again (the
+    // instanced draws size their arrays this way). A size below 0 is refused with an error.
+    void SetConstantBuffers(int count, const int* ids, const int* sizes) override;
     // Where the programs read one built-in matrix (world, inverse world, view, inverse view,
     // projection, view-projection): per stage 1-5 the program's entry and the constant buffer's
     // index in the set (-1 none), and the stages that read it (bit s - 1 for stage s).

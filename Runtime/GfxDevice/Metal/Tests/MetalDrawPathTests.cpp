@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -399,6 +400,50 @@ TEST_F(MetalDrawPath, AConstantBufferUpdatedByNameReachesTheNextDraw)
     // The colour past the matrices is the update's; the draw writes its own world matrix at 0.
     for (int i = 32; i < 36; ++i)
         EXPECT_EQ(stored[i], values[i]) << i;
+}
+
+// A buffer given a new size by its name id holds that many bytes from the next draw on (an
+// update fills all of them, laid out again in a new copy), keeping its key; an unlisted id
+// changes nothing and a size below 0 is refused with an error.
+TEST_F(MetalDrawPath, ConstantBuffersResizedByNameHoldTheirNewSizeFromTheNextDraw)
+{
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    FastPropertyName name, other;
+    FastPropertyName::InitByName(name, "VGlobals");
+    FastPropertyName::InitByName(other, "NotListedGlobals");
+    ConstantBufferSetMetal& set = device->GetConstantBufferSet();
+    ASSERT_EQ(set.GetEntryCount(), 1u);
+    const uint64_t key = set.GetEntry(0).key;
+    {
+        LogCapture log;
+        const int ids[2] = {name.index, other.index};
+        const int refused[2] = {-4, 64};
+        device->SetConstantBuffers(2, ids, refused);
+        EXPECT_EQ(log.CountLines("cannot take -4 bytes"), 1);
+        EXPECT_EQ(set.GetEntry(0).size, 144u);
+        device->SetConstantBuffers(1, ids, nullptr);
+        EXPECT_EQ(set.GetEntry(0).size, 144u);
+    }
+    const int ids[1] = {name.index};
+    const int sizes[1] = {512};
+    device->SetConstantBuffers(1, ids, sizes);
+    EXPECT_EQ(set.GetEntry(0).size, 512u);
+    EXPECT_EQ(set.GetEntry(0).key, key);
+    EXPECT_EQ(set.GetBlock(0).state, int(ConstantBufferSetMetal::kLayoutNeeded));
+    float values[128];
+    for (int i = 0; i < 128; ++i)
+        values[i] = float(i) + 0.25f;
+    device->UpdateConstantBuffer(name.index, values, int(sizeof(values)));
+    Draw({Range(0, 3)});
+    const MTLDrawRecord& draw = LastDraw();
+    ASSERT_NE(draw.state.buffers[0][0], nullptr);
+    float stored[128];
+    memcpy(stored, static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0], sizeof(stored));
+    // Past the declared 144 bytes (36 floats) the update's values stand.
+    for (int i = 36; i < 128; ++i)
+        ASSERT_EQ(stored[i], values[i]) << i;
+    EXPECT_EQ(set.GetBlock(0).copySize, 512u);
 }
 
 // Side-by-side stereo draws once per eye: each draw's eye-index buffer holds its eye and its
