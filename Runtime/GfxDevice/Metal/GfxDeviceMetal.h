@@ -31,6 +31,10 @@ public:
     void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) override;
     void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
     DynamicVBO* CreateDynamicVBO() override;
+    // A DrawBuffersBatch (DrawBuffersBatch.h): each item's constants copied into scratch memory
+    // and bound at the batch's indices, its extra buffer, textures and winding, then its ranges
+    // drawn with the record's geometry; an item whose pipeline cannot be had draws nothing.
+    void DrawBatchedItems(const void* batch) override;
 
     // ---- Surfaces, textures, frames ----
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
