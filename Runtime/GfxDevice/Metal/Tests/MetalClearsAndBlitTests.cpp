@@ -7,6 +7,7 @@
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/FinalBlit.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/Tests/ClampedBilinear.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalBoundProgramFixture.h"
@@ -205,15 +206,7 @@ TEST_F(MetalClearsAndBlit, TheFinalBlitLetterboxesOntoOpaqueBlackWithTheClampedB
 
     // The test's own sample: the pixel centre's coordinate in the source, clamped bilinear.
     auto expected = [&](int x, int y, int channel) {
-        const double u = (x + 0.5) / 1024.0, t = (y - 224 + 0.5) / 576.0;
-        const double sx = u * 1280 - 0.5, sy = t * 720 - 0.5;
-        const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-        const double fx = sx - ix, fy = sy - iy;
-        auto at = [&](int px, int py) {
-            px = std::min(std::max(px, 0), 1279), py = std::min(std::max(py, 0), 719);
-            return double(picture[(size_t(py) * 1280 + px) * 4 + channel]);
-        };
-        return (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) + (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
+        return ClampedBilinearSample(picture.data(), 1280, 720, (x + 0.5) / 1024.0 * 1280 - 0.5, (y - 224 + 0.5) / 576.0 * 720 - 0.5, channel);
     };
     int worst = 0;
     for (int y = 0; y < 1024; ++y)
