@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
 
 class GfxDevice;
+class ImageView;
+class OwnedImage;
+struct RenderSurfaceMetal;
 
 // The Metal device: the command side of its base, plus the resources it owns (scratch pools, the
 // retired scratch queue, the depth-stencil states, the compute buffers), the buffer operations, the
@@ -60,9 +63,13 @@ public:
     void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
                                 int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
-    bool ReadbackImage(int, int, int, int, uint8_t*) override { return false; }
-    bool ReadPixels(void*, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, int, int, int, int) override {}
+    // Reads end the pass and wait for the GPU; the targets load their contents in the next pass.
+    // The back buffer into RGBA32 pixels, the current target into an image (rows from the bottom,
+    // converted), a region of it into a render texture; a region outside either side, a
+    // memoryless or framebuffer-only source is refused with an error and nothing is read.
+    bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
+    bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
     void PresentFrame() override;
     void FinishRendering() override;
     void Flush() override;
@@ -83,6 +90,13 @@ private:
     // one first when it is that buffer.
     void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);
     void OnMetalFrameStarted() override;
+    // ---- Readback ----
+    // The first colour target and the depth target, and the set's actions, load their contents.
+    void PrepareTargetsForRead();
+    // The surface's pixels (its resolved texture's) in the read's format, rows from the top as
+    // Metal keeps them; false (logged) for a surface that cannot be read.
+    bool ReadSurfacePixels(const RenderSurfaceMetal& surface, int x, int y, int width, int height, OwnedImage& out);
+    bool ReadIntoView(const ImageView& view, const RenderSurfaceMetal& surface, int x, int y, int width, int height);
     metalsw::MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key) override { return m_DepthStencilStates.Get(key); }
 
     MetalRetiredScratch m_RetiredScratch;
