@@ -7,6 +7,7 @@
 class GfxDevice;
 class ImageView;
 class OwnedImage;
+struct MetalCopyOperands;
 struct RenderSurfaceMetal;
 
 // The Metal device: the command side of its base, plus the resources it owns (scratch pools, the
@@ -43,7 +44,23 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    // The pass that drew a multisampled source resolved it: the destination takes that texture.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // The current depth target's texture copied into the destination's.
+    void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies by blit (equal formats) or by the final blit's program (into a colour-renderable
+    // destination), every slice and level asked for clamped to both textures; a region, element
+    // or level outside either texture, and a partial copy of a PVRTC texture, copy nothing.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // The levels of a texture whose parameters say it has mipmaps, box-filtered from level 0.
+    void GenerateMips(TextureID texture) override;
+    // Labels: " MSAA" after the name of a multisampled texture, "<label> resolved" on its resolve.
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
@@ -90,6 +107,8 @@ private:
     // one first when it is that buffer.
     void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);
     void OnMetalFrameStarted() override;
+    void CopyTextureImpl(const MetalCopyOperands& operands, int sourceSlice, int sourceMip, int sourceX, int sourceY, int destinationSlice,
+                         int destinationMip, int destinationX, int destinationY, int sliceCount, int mipCount, int width, int height, int depth);
     // ---- Readback ----
     // The first colour target and the depth target, and the set's actions, load their contents.
     void PrepareTargetsForRead();
