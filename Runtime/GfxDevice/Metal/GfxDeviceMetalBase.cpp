@@ -226,19 +226,7 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
         if (surface == nullptr)
             continue;
         // The display's drawable is fetched as late as this, and once a frame.
-        if (surface->drawableProvider != nullptr)
-        {
-            CAMetalDrawable* drawable = GetMetalShellProvider().nextDrawable(surface->drawableProvider);
-            surface->drawableProvider = nullptr;
-            if (drawable != nullptr)
-            {
-                m_Drawables.push_back(Retain(drawable));
-                if (surface->resolveTexture != nullptr)
-                    Assign(surface->resolveTexture, drawable->texture());
-                else
-                    Assign(surface->texture, drawable->texture());
-            }
-        }
+        AttachSurfaceDrawable(*surface);
         MTLTexture* texture = surface->texture;
         MTLTexture* resolve = nullptr;
         if (surface->samples >= 2)
@@ -327,6 +315,21 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
         }
     }
     pass->release();
+}
+
+void GfxDeviceMetalBase::AttachSurfaceDrawable(RenderSurfaceMetal& surface)
+{
+    if (surface.drawableProvider == nullptr)
+        return;
+    CAMetalDrawable* drawable = GetMetalShellProvider().nextDrawable(surface.drawableProvider);
+    surface.drawableProvider = nullptr;
+    if (drawable == nullptr)
+        return;
+    m_Drawables.push_back(Retain(drawable));
+    if (surface.resolveTexture != nullptr)
+        Assign(surface.resolveTexture, drawable->texture());
+    else
+        Assign(surface.texture, drawable->texture());
 }
 
 void GfxDeviceMetalBase::CloseRenderEncoder()

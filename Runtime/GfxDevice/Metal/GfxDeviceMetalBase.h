@@ -79,6 +79,11 @@ public:
 
     metalsw::MTLCommandBuffer* GetCommandBuffer() const { return m_CommandBuffer; }
     metalsw::MTLRenderCommandEncoder* GetRenderEncoder() const { return m_RenderEncoder; }
+    // The descriptor of the open pass (null when none).
+    metalsw::MTLRenderPassDescriptor* GetPassDescriptor() const { return m_RenderEncoder != nullptr ? m_PassDescriptor : nullptr; }
+    // A surface standing for the display's drawable fetches it now (once a frame): it becomes the
+    // surface's resolve texture when it has one, else its texture.
+    void AttachSurfaceDrawable(RenderSurfaceMetal& surface);
     bool IsRenderEncoderOpen() const { return m_RenderEncoder != nullptr; }
     uint16_t GetRenderPassFormatIndex() const { return m_RenderPassFormatIndex; }
     const RenderTargetSetup& GetCurrentTargets() const { return m_Targets; }
