@@ -80,6 +80,13 @@ public:
     void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
                                 int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // Asynchronous readbacks: a request copies into a staging buffer and commits; its handler
+    // delivers the bytes converted on the timeline thread, and the next update takes the result
+    // (status 0). A record deleted or requested again in flight waits for its handler first.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc) override;
+    void UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait) override;
     // Reads end the pass and wait for the GPU; the targets load their contents in the next pass.
     // The back buffer into RGBA32 pixels, the current target into an image (rows from the bottom,
     // converted), a region of it into a render texture; a region outside either side, a

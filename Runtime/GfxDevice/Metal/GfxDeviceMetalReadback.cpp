@@ -25,21 +25,6 @@ MTLTexture* ReadTextureOf(const RenderSurfaceMetal& surface)
     return surface.resolveTexture != nullptr ? surface.resolveTexture : surface.texture;
 }
 
-// The TextureFormat whose bytes a texture of that pixel format holds; 0 for a layout no image has.
-int32_t ImageFormatOfTexture(MTLPixelFormat format)
-{
-    switch (format)
-    {
-    case MTLPixelFormatRGBA8Unorm:
-    case MTLPixelFormatRGBA8Unorm_sRGB: return kTexFormatRGBA32;
-    case MTLPixelFormatBGRA8Unorm:
-    case MTLPixelFormatBGRA8Unorm_sRGB: return kTexFormatBGRA32;
-    case MTLPixelFormatRGBA16Float: return kTexFormatRGBAHalf;
-    case MTLPixelFormatRGBA32Float: return kTexFormatRGBAFloat;
-    default: return 0;
-    }
-}
-
 // Whether the rectangle lies inside width x height, in 64 bits (no sum wraps).
 bool RegionInside(int64_t x, int64_t y, int64_t w, int64_t h, int64_t width, int64_t height)
 {
@@ -193,7 +178,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, in
         return;
     }
     // Another format: read on the CPU and write the destination's own layout, rows as read.
-    const int32_t format = ImageFormatOfTexture(to->pixelFormat());
+    const int32_t format = PixelFormatImageFormat(to->pixelFormat());
     if (format == 0)
     {
         ErrorString(Format("Metal: a grab into a render texture of pixel format %d cannot be converted; nothing is copied", int(to->pixelFormat())).c_str());
