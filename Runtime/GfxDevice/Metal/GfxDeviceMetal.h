@@ -35,6 +35,11 @@ public:
     void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) override;
     void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
     DynamicVBO* CreateDynamicVBO() override;
+    BufferMetal* FindComputeBuffer(uint32_t id) const override
+    {
+        const auto found = m_ComputeBuffers.find(id);
+        return found != m_ComputeBuffers.end() ? found->second : nullptr;
+    }
     // A DrawBuffersBatch (DrawBuffersBatch.h): each item's constants copied into scratch memory
     // and bound at the batch's indices, its extra buffer, textures and winding, then its ranges
     // drawn with the record's geometry; an item whose pipeline cannot be had draws nothing.

@@ -32,16 +32,6 @@ protected:
         MetalBoundProgramFixture::SetUp();
         device->BeginFrame();
     }
-    void DrawTriangle()
-    {
-        VertexStreamSource stream;
-        stream.buffer = positions;
-        stream.stride = 12;
-        DrawBuffersRange range;
-        range.topology = 0;
-        range.vertexCount = 3;
-        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
-    }
     // Ends the frame and answers the presented drawable's texture (the caller releases it).
     MTLTexture* PresentAndTakeDrawable()
     {
