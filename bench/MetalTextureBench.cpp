@@ -1,6 +1,9 @@
 // A 1024 x 1024 RGBA8 texture of 11 levels uploaded through the Metal device's UploadTexture2D
 // (a new texture each upload, one replaceRegion a level straight from the caller's data), against
-// a texture of the same descriptor made on the layer and its 11 levels replaced directly.
+// a texture of the same descriptor made on the layer and its 11 levels replaced directly. And
+// ReadPixels of a 1024 x 1024 BGRA8 target into an RGBA32 image (the pass ended, the buffer
+// committed and waited for, the rows read and converted bottom row first), against getBytes of the
+// same region and a plain loop that swaps the channels and flips the rows.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <vector>
@@ -8,12 +11,14 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
+#include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 // ratio-target: MetalTextureUpload <= 1.2
+// ratio-target: MetalReadPixels <= 1.3
 
 namespace
 {
@@ -98,4 +103,62 @@ void BM_MetalTextureUpload_Anchor(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.pixels.size()));
 }
 BENCHMARK(BM_MetalTextureUpload_Anchor)->Unit(benchmark::kMicrosecond);
+
+// The scene's device rendering into a 1024 x 1024 BGRA8 target of known bytes.
+struct ReadScene : TextureScene
+{
+    ReadScene()
+    {
+        target = device->CreateRenderColorSurface(TextureID(), kSize, kSize, 1, 1, 0, 0, 0);
+        RenderTargetSetup setup = {};
+        setup.color[0] = target;
+        setup.colorCount = 1;
+        device->SetRenderTargets(setup);
+        device->EnsureRenderEncoder();
+        device->Commit(2);
+        device->BeginCommandBuffer();
+        std::vector<uint8_t> bytes(size_t(kSize) * kSize * 4);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7);
+        Texture()->replaceRegion(metalsw::MTLRegionMake2D(0, 0, kSize, kSize), 0, bytes.data(), kSize * 4);
+    }
+    ~ReadScene() { device->DestroyRenderSurface(&target); }
+    metalsw::MTLTexture* Texture() const { return static_cast<RenderSurfaceMetal*>(target)->texture; }
+
+    RenderSurfaceBase* target = nullptr;
+};
+
+void BM_MetalReadPixels_Ours(benchmark::State& state)
+{
+    ReadScene scene;
+    OwnedImage image(kSize, kSize, kTexFormatRGBA32);
+    for (auto _ : state)
+    {
+        scene.device->ReadPixels(&image, 0, 0, kSize, kSize, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+}
+BENCHMARK(BM_MetalReadPixels_Ours)->Unit(benchmark::kMicrosecond);
+
+void BM_MetalReadPixels_Anchor(benchmark::State& state)
+{
+    ReadScene scene;
+    OwnedImage image(kSize, kSize, kTexFormatRGBA32);
+    std::vector<uint8_t> read(size_t(kSize) * kSize * 4);
+    for (auto _ : state)
+    {
+        scene.Texture()->getBytes(read.data(), kSize * 4, metalsw::MTLRegionMake2D(0, 0, kSize, kSize), 0);
+        for (int y = 0; y < kSize; ++y)
+        {
+            const uint8_t* from = &read[size_t(kSize - 1 - y) * kSize * 4];
+            uint8_t* to = image.GetRow(y);
+            for (int x = 0; x < kSize; ++x, from += 4, to += 4)
+                to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = from[3];
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+}
+BENCHMARK(BM_MetalReadPixels_Anchor)->Unit(benchmark::kMicrosecond);
 }  // namespace

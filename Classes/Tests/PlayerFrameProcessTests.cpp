@@ -342,8 +342,9 @@ TEST(ThreadedPlayerFrames, TheClientDrawsTheDirectDevicesFramesWithAndWithoutIts
     EXPECT_EQ(threadedOutput.find("Gfx command not handled"), std::string::npos);
 }
 
-// The recorded intro on the Metal device, directly (mode 0) and through the device client without
-// a worker (mode 1): the caps line, the play lines of the OpenGL ES device's run, and frame 195, the
+// The recorded intro on the Metal device, directly (mode 0), through the device client without a
+// worker (mode 1) and with its render worker (mode 2, which encodes, presents and captures on the
+// worker's thread): the caps line, the play lines of the OpenGL ES device's run, and frame 195, the
 // title menu, written from the presented drawable once its command buffer completed. The layer
 // runs only the clear and blit programs, so the menu's encoded draws leave the clear colour.
 TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCaptured)
@@ -352,22 +353,26 @@ TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCa
     folder.erase(folder.rfind('/'));
     const std::string arguments = "-metal -play-trace -no-frame-pacing -input-events " ZELKO_ASSETS_FOLDER
                                   "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761";
-    std::vector<RGBAImage> direct, client;
-    std::string directOutput, clientOutput;
-    // Mode 0 draws every frame; the client's run draws only around the captured one (its HUD then
+    std::vector<RGBAImage> direct, client, threaded;
+    std::string directOutput, clientOutput, threadedOutput;
+    // Mode 0 draws every frame; the client's runs draw only around the captured one (their HUD then
     // never lays out, which the level's goal reaches: no check for exceptions there).
     ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-direct " + arguments, {195}, &direct, &directOutput)) << directOutput;
     ASSERT_TRUE(RunAndCapture(folder, "-draw-captured-only " + arguments, {195}, &client, &clientOutput)) << clientOutput;
-    for (const std::string* output : {&directOutput, &clientOutput})
+    ASSERT_TRUE(RunAndCapture(folder, "-force-gfx-mt -draw-captured-only " + arguments, {195}, &threaded, &threadedOutput)) << threadedOutput;
+    for (const std::string* output : {&directOutput, &clientOutput, &threadedOutput})
     {
         EXPECT_NE(output->find("\nInitializing Metal device caps: Software Metal Device\n"), std::string::npos) << *output;
         EXPECT_NE(output->find("\nGoal for side A: 1-0"), std::string::npos) << *output;
+        EXPECT_EQ(output->find("Gfx command not handled"), std::string::npos) << *output;
     }
     EXPECT_EQ(directOutput.find("Exception"), std::string::npos) << directOutput;
     EXPECT_EQ(directOutput.find("creating device client"), std::string::npos) << directOutput;
     EXPECT_NE(clientOutput.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos) << clientOutput;
+    EXPECT_NE(threadedOutput.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos) << threadedOutput;
     EXPECT_GE(PlayLines(directOutput).size(), 8u) << directOutput;
     EXPECT_EQ(PlayLines(clientOutput), PlayLines(directOutput)) << clientOutput;
+    EXPECT_EQ(PlayLines(threadedOutput), PlayLines(directOutput)) << threadedOutput;
 
     // The menu camera's background colour as its prefab gives it, in bytes.
     const std::string camera = GameSource("Prefabs/MenuCamera.prefab");
@@ -384,7 +389,7 @@ TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCa
     // The camera's clear reaches the drawable. The menu's draws are encoded (the draw trace test
     // compares them) but the layer has no rasterizer for them, so the menu itself is not checked
     // and the frame is no reference: a frame without its menu is not what the scene shows.
-    for (const RGBAImage* frame : {&direct[0], &client[0]})
+    for (const RGBAImage* frame : {&direct[0], &client[0], &threaded[0]})
     {
         ASSERT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->height, kHeight);
@@ -395,6 +400,7 @@ TEST(MetalPlayerProcess, TheRecordedIntroPlaysOnTheMetalDeviceAndItsDrawableIsCa
         EXPECT_GT(background, 0) << "no pixel of the background " << expected[0] << ", " << expected[1] << ", " << expected[2];
     }
     EXPECT_TRUE(direct[0].pixels == client[0].pixels);
+    EXPECT_TRUE(direct[0].pixels == threaded[0].pixels);
 }
 
 // A draw trace's lines by frame (each line's first word).
@@ -415,24 +421,42 @@ long SceneLoadFrame(const std::string& output, const std::string& scene)
     return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + line.size(), nullptr, 10);
 }
 
+// The first frame at or after the given one with a draw line (each frame also has its present's
+// line), or the map's end.
+std::map<long, std::vector<std::string> >::const_iterator FirstFrameWithDraws(const std::map<long, std::vector<std::string> >& frames, long from)
+{
+    auto frame = frames.lower_bound(from);
+    for (; frame != frames.end(); ++frame)
+        for (const std::string& line : frame->second)
+            if (line.find(" present ") == std::string::npos)
+                return frame;
+    return frame;
+}
+
 // The title menu's first frame with draws issues, line for line, the same draws to the Metal
 // device's encoder as to OpenGL ES: primitive, counts, viewport, scissor, shader and the bound
-// textures of each.
+// textures of each, and the frame's statistics (draw calls and batches) in its present's line; so
+// does every frame of the run. The seed is fixed: the game picks some texts at random (a level's
+// tip line among them), and a run drawing another text is not another device's fault. Through the
+// render worker (mode 2) the Metal device encodes every frame's draws as directly.
 TEST(MetalDrawTraceProcess, TheTitleMenusFirstFrameWithDrawsIsTheSameOnMetalAsOnOpenGLES)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
-    const std::string arguments = "-play-trace -no-frame-pacing -force-gfx-direct -input-events " ZELKO_ASSETS_FOLDER
+    const std::string arguments = "-play-trace -no-frame-pacing -random-seed 1 -input-events " ZELKO_ASSETS_FOLDER
                                   "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 130";
     TemporaryFolder traces("drawtraces");
-    std::map<long, std::vector<std::string> > frames[2];
-    long loaded[2] = {-1, -1};
-    const char* devices[2] = {"", "-metal "};
-    for (int d = 0; d < 2; ++d)
+    constexpr int kRuns = 3;
+    std::map<long, std::vector<std::string> > frames[kRuns];
+    long loaded[kRuns] = {-1, -1, -1};
+    const char* devices[kRuns] = {"-force-gfx-direct ", "-metal -force-gfx-direct ", "-metal -force-gfx-mt "};
+    const char* names[kRuns] = {"OpenGL ES", "Metal", "Metal through the render worker"};
+    std::string threadedOutput;
+    for (int d = 0; d < kRuns; ++d)
     {
-        SCOPED_TRACE(d == 0 ? "OpenGL ES" : "Metal");
+        SCOPED_TRACE(names[d]);
         TemporaryFolder home("tracehome");
-        const std::string trace = traces.PathOf(d == 0 ? "gles.txt" : "metal.txt");
+        const std::string trace = traces.PathOf("trace" + std::to_string(d) + ".txt");
         const ChildRun run = RunWithOwnUserFolders(folder, home.Path(), "./ZelkoPlayer " + std::string(devices[d]) + arguments + " -draw-trace " + trace);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("Metal: Error creating pipeline state"), std::string::npos) << run.output;
@@ -441,22 +465,56 @@ TEST(MetalDrawTraceProcess, TheTitleMenusFirstFrameWithDrawsIsTheSameOnMetalAsOn
         loaded[d] = SceneLoadFrame(run.output, "MainMenu");
         ASSERT_GE(loaded[d], 0) << run.output;
         frames[d] = TraceByFrame(trace);
+        if (d == 2)
+            threadedOutput = run.output;
     }
+    EXPECT_NE(threadedOutput.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos) << threadedOutput;
     EXPECT_EQ(loaded[1], loaded[0]);
-    const auto first = frames[0].lower_bound(loaded[0]);
+    const auto first = FirstFrameWithDraws(frames[0], loaded[0]);
     ASSERT_NE(first, frames[0].end()) << "no draw on OpenGL ES from frame " << loaded[0];
-    const auto metal = frames[1].lower_bound(loaded[1]);
+    const auto metal = FirstFrameWithDraws(frames[1], loaded[1]);
     ASSERT_NE(metal, frames[1].end()) << "no draw on Metal from frame " << loaded[1];
     EXPECT_EQ(metal->first, first->first);
-    EXPECT_GE(first->second.size(), 2u);
+    EXPECT_GE(first->second.size(), 3u);
     // The menu's GUI draws sample its uploaded textures: the lines name them, so equal lines also
     // mean the same textures bound on both devices.
     const std::string unbound = " - - - - - - - -";
-    size_t textured = 0;
+    size_t textured = 0, presents = 0;
     for (const std::string& line : first->second)
+    {
         textured += line.size() >= unbound.size() && line.compare(line.size() - unbound.size(), unbound.size(), unbound) != 0 ? 1 : 0;
+        presents += line.find(" present ") != std::string::npos ? 1 : 0;
+    }
     EXPECT_GE(textured, 1u);
+    EXPECT_EQ(presents, 1u);
     EXPECT_EQ(metal->second, first->second);
+    // Every frame: Metal against OpenGL ES, presents included, and Metal through its worker. The
+    // worker's device does not see the batches the engine marks on the client (the client keeps
+    // the frame's statistics in that mode), so its present lines are left out.
+    EXPECT_EQ(loaded[2], loaded[1]);
+    EXPECT_GT(frames[1].size(), 100u);
+    auto draws = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (line.find(" present ") == std::string::npos)
+                kept.push_back(line);
+        return kept;
+    };
+    for (int d : {0, 2})
+    {
+        SCOPED_TRACE(names[d]);
+        EXPECT_EQ(frames[d].size(), frames[1].size());
+        for (const auto& [frame, lines] : frames[1])
+        {
+            const auto other = frames[d].find(frame);
+            const bool same = other != frames[d].end() && (d == 0 ? other->second == lines : draws(other->second) == draws(lines));
+            if (!same)
+            {
+                ADD_FAILURE() << "frame " << frame << " differs from the Metal device's";
+                break;
+            }
+        }
+    }
 }
 
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its

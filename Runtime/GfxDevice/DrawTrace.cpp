@@ -125,3 +125,9 @@ void TraceDraw(int primitive, uint32_t count, int indexBytes, uint32_t instances
                  kPrimitiveNames[primitive >= 0 && primitive < 5 ? primitive : 0], count, indexBytes, instances < 1 ? 1u : instances, viewport.x,
                  viewport.y, viewport.width, viewport.height, scissorText, shader.c_str(), textures.c_str());
 }
+
+void TraceFramePresent(const GfxDeviceStats& stats)
+{
+    if (s_DrawTraceFile != nullptr)
+        std::fprintf(s_DrawTraceFile, "%lld present %d %d\n", s_DrawTraceFrame, int(stats.drawCalls), int(stats.batches));
+}

@@ -76,6 +76,16 @@ int ConstantBufferSetMetal::Find(uint64_t key) const
     return -1;
 }
 
+void ConstantBufferSetMetal::Resize(int entry, uint32_t size)
+{
+    if (uint32_t(entry) >= m_Entries.size())
+        return;
+    Entry& resized = m_Entries[size_t(entry)];
+    resized.size = size;
+    Unbind(resized.block);
+    m_Blocks[resized.block].state = kLayoutNeeded;
+}
+
 void ConstantBufferSetMetal::Unbind(uint32_t blockIndex)
 {
     for (Entry& entry : m_Entries)

@@ -58,6 +58,8 @@ public:
     // The entry's index; a listed key only gains the stage's binding.
     int Add(uint64_t key, uint32_t size, int flag, int stage, int binding);
     int Find(uint64_t key) const;
+    // The entry keeps its key but holds size bytes from the block's next layout on.
+    void Resize(int entry, uint32_t size);
     // Lays the block's buffers out in a new copy; false (the block unusable, one error) when no
     // scratch memory could be had.
     bool Layout(uint32_t block);

@@ -365,6 +365,8 @@ void GfxDeviceMetal::DeleteTexture(TextureID texture)
 
 void GfxDeviceMetal::PresentFrame()
 {
+    if (IsDrawTraceOn())
+        TraceFramePresent(m_Stats);
     EndPass(false);
     const MetalShellProvider& shell = GetMetalShellProvider();
     shell.notifyPresent();

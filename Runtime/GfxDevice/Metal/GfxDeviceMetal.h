@@ -5,6 +5,10 @@
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
 
 class GfxDevice;
+class ImageView;
+class OwnedImage;
+struct MetalCopyOperands;
+struct RenderSurfaceMetal;
 
 // The Metal device: the command side of its base, plus the resources it owns (scratch pools, the
 // retired scratch queue, the depth-stencil states, the compute buffers), the buffer operations, the
@@ -31,12 +35,37 @@ public:
     void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) override;
     void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
     DynamicVBO* CreateDynamicVBO() override;
+    BufferMetal* FindComputeBuffer(uint32_t id) const override
+    {
+        const auto found = m_ComputeBuffers.find(id);
+        return found != m_ComputeBuffers.end() ? found->second : nullptr;
+    }
+    // A DrawBuffersBatch (DrawBuffersBatch.h): each item's constants copied into scratch memory
+    // and bound at the batch's indices, its extra buffer, textures and winding, then its ranges
+    // drawn with the record's geometry; an item whose pipeline cannot be had draws nothing.
+    void DrawBatchedItems(const void* batch) override;
 
     // ---- Surfaces, textures, frames ----
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    // The pass that drew a multisampled source resolved it: the destination takes that texture.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // The current depth target's texture copied into the destination's.
+    void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies by blit (equal formats) or by the final blit's program (into a colour-renderable
+    // destination), every slice and level asked for clamped to both textures; a region, element
+    // or level outside either texture, and a partial copy of a PVRTC texture, copy nothing.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // The levels of a texture whose parameters say it has mipmaps, box-filtered from level 0.
+    void GenerateMips(TextureID texture) override;
+    // Labels: " MSAA" after the name of a multisampled texture, "<label> resolved" on its resolve.
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
@@ -56,9 +85,20 @@ public:
     void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
                                 int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
-    bool ReadbackImage(int, int, int, int, uint8_t*) override { return false; }
-    bool ReadPixels(void*, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, int, int, int, int) override {}
+    // Asynchronous readbacks: a request copies into a staging buffer and commits; its handler
+    // delivers the bytes converted on the timeline thread, and the next update takes the result
+    // (status 0). A record deleted or requested again in flight waits for its handler first.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc) override;
+    void UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait) override;
+    // Reads end the pass and wait for the GPU; the targets load their contents in the next pass.
+    // The back buffer into RGBA32 pixels, the current target into an image (rows from the bottom,
+    // converted), a region of it into a render texture; a region outside either side, a
+    // memoryless or framebuffer-only source is refused with an error and nothing is read.
+    bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
+    bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
     void PresentFrame() override;
     void FinishRendering() override;
     void Flush() override;
@@ -79,6 +119,15 @@ private:
     // one first when it is that buffer.
     void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);
     void OnMetalFrameStarted() override;
+    void CopyTextureImpl(const MetalCopyOperands& operands, int sourceSlice, int sourceMip, int sourceX, int sourceY, int destinationSlice,
+                         int destinationMip, int destinationX, int destinationY, int sliceCount, int mipCount, int width, int height, int depth);
+    // ---- Readback ----
+    // The first colour target and the depth target, and the set's actions, load their contents.
+    void PrepareTargetsForRead();
+    // The surface's pixels (its resolved texture's) in the read's format, rows from the top as
+    // Metal keeps them; false (logged) for a surface that cannot be read.
+    bool ReadSurfacePixels(const RenderSurfaceMetal& surface, int x, int y, int width, int height, OwnedImage& out);
+    bool ReadIntoView(const ImageView& view, const RenderSurfaceMetal& surface, int x, int y, int width, int height);
     metalsw::MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key) override { return m_DepthStencilStates.Get(key); }
 
     MetalRetiredScratch m_RetiredScratch;

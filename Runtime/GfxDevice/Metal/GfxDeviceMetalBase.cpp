@@ -226,19 +226,7 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
         if (surface == nullptr)
             continue;
         // The display's drawable is fetched as late as this, and once a frame.
-        if (surface->drawableProvider != nullptr)
-        {
-            CAMetalDrawable* drawable = GetMetalShellProvider().nextDrawable(surface->drawableProvider);
-            surface->drawableProvider = nullptr;
-            if (drawable != nullptr)
-            {
-                m_Drawables.push_back(Retain(drawable));
-                if (surface->resolveTexture != nullptr)
-                    Assign(surface->resolveTexture, drawable->texture());
-                else
-                    Assign(surface->texture, drawable->texture());
-            }
-        }
+        AttachSurfaceDrawable(*surface);
         MTLTexture* texture = surface->texture;
         MTLTexture* resolve = nullptr;
         if (surface->samples >= 2)
@@ -327,6 +315,21 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
         }
     }
     pass->release();
+}
+
+void GfxDeviceMetalBase::AttachSurfaceDrawable(RenderSurfaceMetal& surface)
+{
+    if (surface.drawableProvider == nullptr)
+        return;
+    CAMetalDrawable* drawable = GetMetalShellProvider().nextDrawable(surface.drawableProvider);
+    surface.drawableProvider = nullptr;
+    if (drawable == nullptr)
+        return;
+    m_Drawables.push_back(Retain(drawable));
+    if (surface.resolveTexture != nullptr)
+        Assign(surface.resolveTexture, drawable->texture());
+    else
+        Assign(surface.texture, drawable->texture());
 }
 
 void GfxDeviceMetalBase::CloseRenderEncoder()
@@ -754,6 +757,23 @@ void GfxDeviceMetalBase::UpdateConstantBuffer(int id, const void* data, int size
         // The key holds the name id in its low word; a listed buffer takes what fits it.
         if (uint32_t(entry.key) == uint32_t(id))
             m_ConstantBufferSet.Write(int(i), 0, data, std::min(uint32_t(size), entry.size));
+    }
+}
+
+void GfxDeviceMetalBase::SetConstantBuffers(int count, const int* ids, const int* sizes)
+{
+    if (ids == nullptr || sizes == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (sizes[i] < 0)
+        {
+            ErrorString(Format("Metal: constant buffer %d cannot take %d bytes; its size stays", ids[i], sizes[i]).c_str());
+            continue;
+        }
+        for (size_t e = 0; e < m_ConstantBufferSet.GetEntryCount(); ++e)
+            if (uint32_t(m_ConstantBufferSet.GetEntry(e).key) == uint32_t(ids[i]))
+                m_ConstantBufferSet.Resize(int(e), uint32_t(sizes[i]));
     }
 }
 

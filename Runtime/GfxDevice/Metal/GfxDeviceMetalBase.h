@@ -26,6 +26,7 @@ class VertexDeclarationCacheMetal;
 class GpuProgramMetal;
 class FinalBlit;
 struct RenderSurfaceMetal;
+class BufferMetal;
 struct BuiltinMatrixSlot;
 
 // Limits the frames between their end and the GPU's completion of them: waiting takes one of the
@@ -79,6 +80,21 @@ public:
 
     metalsw::MTLCommandBuffer* GetCommandBuffer() const { return m_CommandBuffer; }
     metalsw::MTLRenderCommandEncoder* GetRenderEncoder() const { return m_RenderEncoder; }
+    // ---- Random-write targets (indices 0-7; bound as fragment textures or buffers each draw) ----
+    // An index outside 0-7 is refused with an error; a target replaces the other kind at its index.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    // A buffer is kept by its compute-buffer id (one without an id is refused), so that a buffer
+    // deleted while set binds nothing.
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override { return m_RandomWriteHighest != -1; }
+    // The compute buffer of an id (the device that owns the map answers).
+    virtual BufferMetal* FindComputeBuffer(uint32_t id) const { (void)id; return nullptr; }
+    // The descriptor of the open pass (null when none).
+    metalsw::MTLRenderPassDescriptor* GetPassDescriptor() const { return m_RenderEncoder != nullptr ? m_PassDescriptor : nullptr; }
+    // A surface standing for the display's drawable fetches it now (once a frame): it becomes the
+    // surface's resolve texture when it has one, else its texture.
+    void AttachSurfaceDrawable(RenderSurfaceMetal& surface);
     bool IsRenderEncoderOpen() const { return m_RenderEncoder != nullptr; }
     uint16_t GetRenderPassFormatIndex() const { return m_RenderPassFormatIndex; }
     const RenderTargetSetup& GetCurrentTargets() const { return m_Targets; }
@@ -132,6 +148,10 @@ public:
     // The bytes of the bound programs' buffer of that name (each size it is listed with); a name
     // they do not list is ignored.
     void UpdateConstantBuffer(int id, const void* data, int size) override;
+    // The interface's second array is, for this device, each buffer's new size: every listed
+    // buffer of the name id ids[i] takes sizes[i] bytes and its block is laid out again (the
+    // instanced draws size their arrays this way). A size below 0 is refused with an error.
+    void SetConstantBuffers(int count, const int* ids, const int* sizes) override;
     // Where the programs read one built-in matrix (world, inverse world, view, inverse view,
     // projection, view-projection): per stage 1-5 the program's entry and the constant buffer's
     // index in the set (-1 none), and the stages that read it (bit s - 1 for stage s).
@@ -240,6 +260,13 @@ protected:
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
     // The draw trace's line of a draw just encoded.
     void TraceEncodedDraw(int topology, uint32_t count, int indexBytes, uint32_t instances);
+
+    // Binds the random-write targets for the draw: textures at their fragment slots, buffers at
+    // their fragment buffer indices, marked as written by the current command buffer.
+    void BindRandomWriteTargets();
+    int32_t m_RandomWriteHighest = -1;
+    uint32_t m_RandomWriteTextures[8] = {};
+    uint32_t m_RandomWriteBuffers[8] = {};
 
     metalsw::MTLBuffer* m_Buffers[3][31] = {};  // strong
     uint64_t m_BufferOffsets[3][31] = {};

@@ -289,7 +289,70 @@ void GfxDeviceMetalBase::BeforeDrawCall()
     }
     PrepareStereoDraw();
     m_ConstantBufferSet.BindChanged(&BindConstantBuffer, this);
+    if (m_RandomWriteHighest >= 0)
+        BindRandomWriteTargets();
     FlushBuffers(1, 2, false);
+}
+
+// ---- Random-write targets ----
+
+namespace
+{
+bool RandomWriteIndexFits(int index)
+{
+    if (index >= 0 && index < 8)
+        return true;
+    // Scripts pass the index: a negative one, or one past the table, would index outside it.
+    ErrorString("Random write target index out of bounds");
+    return false;
+}
+}
+
+void GfxDeviceMetalBase::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (!RandomWriteIndexFits(index))
+        return;
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, int32_t(index));
+    m_RandomWriteTextures[index] = uint32_t(texture);
+    m_RandomWriteBuffers[index] = 0;
+}
+
+void GfxDeviceMetalBase::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
+{
+    if (!RandomWriteIndexFits(index))
+        return;
+    if (buffer != nullptr && buffer->desc.id == 0)
+    {
+        ErrorString("Metal: a random-write buffer needs a compute-buffer id; the target is refused");
+        return;
+    }
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, int32_t(index));
+    m_RandomWriteBuffers[index] = buffer != nullptr ? buffer->desc.id : 0;
+    m_RandomWriteTextures[index] = 0;
+}
+
+void GfxDeviceMetalBase::ClearRandomWriteTargets()
+{
+    for (int i = 0; i < 8; ++i)
+        m_RandomWriteTextures[i] = m_RandomWriteBuffers[i] = 0;
+    m_RandomWriteHighest = -1;
+}
+
+void GfxDeviceMetalBase::BindRandomWriteTargets()
+{
+    bool textures = false;
+    for (int i = 0; i <= m_RandomWriteHighest && i < 8; ++i)
+    {
+        if (m_RandomWriteTextures[i] != 0)
+            textures = m_TextureBindings.SetTexture(kShaderFragment, i, -1, TextureID(m_RandomWriteTextures[i])) || textures;
+        else if (BufferMetal* buffer = m_RandomWriteBuffers[i] != 0 ? FindComputeBuffer(m_RandomWriteBuffers[i]) : nullptr)
+        {
+            SetBuffer(2, i, buffer->GetNativeBuffer(), uint64_t(buffer->GetAllocation().offset) + buffer->GetDataOffset(), false);
+            buffer->SetLastContentWriter(m_CommandBuffer);
+        }
+    }
+    if (textures && m_RenderEncoder != nullptr)
+        m_TextureBindings.FlushBindings(kShaderFragment, kShaderFragment, m_RenderEncoder, false);
 }
 
 // ---- Stereo constants ----

@@ -151,6 +151,20 @@ int PixelFormatToReadbackFormat(uint64_t pixelFormat)
     }
 }
 
+int PixelFormatImageFormat(uint64_t pixelFormat)
+{
+    switch (pixelFormat)
+    {
+    case MTLPixelFormatRGBA8Unorm:
+    case MTLPixelFormatRGBA8Unorm_sRGB: return 4;
+    case MTLPixelFormatBGRA8Unorm:
+    case MTLPixelFormatBGRA8Unorm_sRGB: return 14;
+    case MTLPixelFormatRGBA16Float: return 17;
+    case MTLPixelFormatRGBA32Float: return 20;
+    default: return 0;
+    }
+}
+
 uint32_t PixelFormatBytesPerPixel(uint64_t pixelFormat)
 {
     switch (pixelFormat)

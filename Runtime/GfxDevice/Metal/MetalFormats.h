@@ -18,6 +18,9 @@ uint64_t DepthPixelFormat(int depthFormat);
 uint64_t StencilPixelFormat(int depthFormat);
 // The texture format CPU reads of a pixel format convert into (4, 17, 20, else 14).
 int PixelFormatToReadbackFormat(uint64_t pixelFormat);
+// The texture format whose bytes a texture of the pixel format holds (8-bit RGBA and BGRA, their
+// sRGB forms, half and float RGBA); 0 for a layout no CPU image has.
+int PixelFormatImageFormat(uint64_t pixelFormat);
 uint32_t PixelFormatBytesPerPixel(uint64_t pixelFormat);
 bool IsColorRenderablePixelFormat(uint64_t pixelFormat);
 bool IsBlendablePixelFormat(uint64_t pixelFormat);

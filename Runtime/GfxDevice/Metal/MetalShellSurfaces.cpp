@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/Metal/MetalShellSurfaces.h"
 #include <new>
 #include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -43,4 +45,16 @@ void DestroyShellSurface(RenderSurfaceBase* surface)
     ReleaseRenderSurfaceMetalTextures(*s);
     s->~RenderSurfaceMetal();
     ZELKO_FREE(kMemGfxDevice, s);
+}
+
+TextureID RegisterShellSurfaceTexture(RenderSurfaceBase* surface, metalsw::MTLTexture* texture)
+{
+    if (surface == nullptr)
+        return TextureID();
+    if (texture != nullptr && surface->textureID == 0)
+        if (GfxDeviceMetal* device = GetGfxDeviceMetal())
+            surface->textureID = device->CreateTextureID();
+    if (surface->textureID != 0)
+        RegisterTexture(surface->textureID, texture);
+    return surface->textureID;
 }

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 namespace metalsw
 {
 class MTLTexture;
 }
-struct RenderSurfaceBase;
 
 // The render surfaces the shell wraps its display textures in: records of the Metal device's
 // kind, owned by the shell (made and destroyed here, never by the device), which the device takes
@@ -17,5 +17,9 @@ RenderSurfaceBase* CreateShellBackBufferSurface(bool isColor, uint32_t width, ui
 // Points the record at its textures (retained; the previous ones released) and drawable owner.
 void UpdateShellSurface(RenderSurfaceBase* surface, metalsw::MTLTexture* texture, metalsw::MTLTexture* resolveTexture,
                         metalsw::MTLTexture* stencilTexture, void* drawableProvider, uint32_t width, uint32_t height, int samples);
+// The surface's texture id, the texture registered under it so that the id samples it: a
+// surface without an id gets a new one of the Metal device's; 0 without a surface (or, for a
+// surface without an id, without a texture or a device).
+TextureID RegisterShellSurfaceTexture(RenderSurfaceBase* surface, metalsw::MTLTexture* texture);
 // Releases the record's textures and the record; nothing for null.
 void DestroyShellSurface(RenderSurfaceBase* surface);

@@ -346,6 +346,8 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
+    if (IsDrawTraceOn())
+        TraceFramePresent(m_Stats);
     ++m_Counters.presents;
     ZelkoPresentRecord record;
     record.tag = TakeZelkoPresentTag();

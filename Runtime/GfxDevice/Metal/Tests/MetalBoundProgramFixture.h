@@ -9,7 +9,8 @@
 // A Metal device with reversed depth, a vertex and a fragment program of its own over one
 // "VGlobals" buffer (object-to-world at 0, view-projection at 64, a colour at 128 that Bind's
 // value stream sets), a declaration of one float3 position stream and a buffer of three
-// positions. Bind sets the programs; the draw-path and clear tests build on it.
+// positions. Bind sets the programs, DrawTriangle draws the positions; the draw-path and clear
+// tests build on it.
 class MetalBoundProgramFixture : public MetalDeviceFixture
 {
 protected:
@@ -79,6 +80,17 @@ protected:
         set.params[kShaderFragment] = &fragmentParams;
         const uint8_t* streams[kShaderTypeCount] = {nullptr, stream.data()};
         device->SetShadersThreadable(set, streams);
+    }
+    // One triangle of the three positions.
+    void DrawTriangle()
+    {
+        VertexStreamSource stream;
+        stream.buffer = positions;
+        stream.stride = 12;
+        DrawBuffersRange range;
+        range.topology = 0;
+        range.vertexCount = 3;
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
     }
     metalsw::MTLRenderPassRecord& Pass() { return *device->GetCommandBuffer()->renderPasses().back(); }
 

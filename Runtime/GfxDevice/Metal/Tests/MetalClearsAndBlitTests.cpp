@@ -7,6 +7,7 @@
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/FinalBlit.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/Tests/ClampedBilinear.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/DrawTrace.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalBoundProgramFixture.h"
@@ -30,16 +31,6 @@ protected:
     {
         MetalBoundProgramFixture::SetUp();
         device->BeginFrame();
-    }
-    void DrawTriangle()
-    {
-        VertexStreamSource stream;
-        stream.buffer = positions;
-        stream.stride = 12;
-        DrawBuffersRange range;
-        range.topology = 0;
-        range.vertexCount = 3;
-        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
     }
     // Ends the frame and answers the presented drawable's texture (the caller releases it).
     MTLTexture* PresentAndTakeDrawable()
@@ -205,15 +196,7 @@ TEST_F(MetalClearsAndBlit, TheFinalBlitLetterboxesOntoOpaqueBlackWithTheClampedB
 
     // The test's own sample: the pixel centre's coordinate in the source, clamped bilinear.
     auto expected = [&](int x, int y, int channel) {
-        const double u = (x + 0.5) / 1024.0, t = (y - 224 + 0.5) / 576.0;
-        const double sx = u * 1280 - 0.5, sy = t * 720 - 0.5;
-        const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-        const double fx = sx - ix, fy = sy - iy;
-        auto at = [&](int px, int py) {
-            px = std::min(std::max(px, 0), 1279), py = std::min(std::max(py, 0), 719);
-            return double(picture[(size_t(py) * 1280 + px) * 4 + channel]);
-        };
-        return (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) + (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
+        return ClampedBilinearSample(picture.data(), 1280, 720, (x + 0.5) / 1024.0 * 1280 - 0.5, (y - 224 + 0.5) / 576.0 * 720 - 0.5, channel);
     };
     int worst = 0;
     for (int y = 0; y < 1024; ++y)
@@ -292,7 +275,7 @@ TEST_F(MetalClearsAndBlit, TheLetterboxFitsAndASourceNeedingAViewIsSkipped)
 
 // The draw trace's lines of draws the Metal device encodes: the engine's bottom-left viewport and
 // scissor (the encoder has them flipped), the index size, "off" without a scissor, the shader's
-// blanks as "_", and nothing once the trace is closed.
+// blanks as "_", a present's line with the frame's statistics, and nothing once the trace is closed.
 TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvention)
 {
     TemporaryFolder folder("drawtrace");
@@ -335,6 +318,10 @@ TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvent
     device->SetTextures(kShaderVertex, 1, vertexBinding);
     SetDrawTraceFrame(8);
     device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+    // The present's line holds the frame's statistics: the two draws since the last reset.
+    device->ResetFrameStats();
+    device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+    device->PresentFrame();
     CloseDrawTrace();
     device->DeleteTexture(uploaded);
     DrawTriangle();
@@ -344,7 +331,7 @@ TEST_F(MetalClearsAndBlit, TheDrawTraceHasALinePerEncodedDrawInTheEnginesConvent
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "7 triangles 3 0 1 8,4,32,16 12,6,20,8 - - - - - - - - -\n8 strip 4 2 1 8,4,32,16 off Test_Shader - 4x2:" +
-                              std::to_string(format) + " - - - - - -\n");
+    const std::string stripLine = "8 strip 4 2 1 8,4,32,16 off Test_Shader - 4x2:" + std::to_string(format) + " - - - - - -\n";
+    EXPECT_EQ(text.str(), "7 triangles 3 0 1 8,4,32,16 12,6,20,8 - - - - - - - - -\n" + stripLine + stripLine + "8 present 1 1\n");
     EXPECT_FALSE(IsDrawTraceOn());
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -401,6 +403,50 @@ TEST_F(MetalDrawPath, AConstantBufferUpdatedByNameReachesTheNextDraw)
         EXPECT_EQ(stored[i], values[i]) << i;
 }
 
+// A buffer given a new size by its name id holds that many bytes from the next draw on (an
+// update fills all of them, laid out again in a new copy), keeping its key; an unlisted id
+// changes nothing and a size below 0 is refused with an error.
+TEST_F(MetalDrawPath, ConstantBuffersResizedByNameHoldTheirNewSizeFromTheNextDraw)
+{
+    ASSERT_TRUE(vertexParams.PrepareLayout());
+    Bind();
+    FastPropertyName name, other;
+    FastPropertyName::InitByName(name, "VGlobals");
+    FastPropertyName::InitByName(other, "NotListedGlobals");
+    ConstantBufferSetMetal& set = device->GetConstantBufferSet();
+    ASSERT_EQ(set.GetEntryCount(), 1u);
+    const uint64_t key = set.GetEntry(0).key;
+    {
+        LogCapture log;
+        const int ids[2] = {name.index, other.index};
+        const int refused[2] = {-4, 64};
+        device->SetConstantBuffers(2, ids, refused);
+        EXPECT_EQ(log.CountLines("cannot take -4 bytes"), 1);
+        EXPECT_EQ(set.GetEntry(0).size, 144u);
+        device->SetConstantBuffers(1, ids, nullptr);
+        EXPECT_EQ(set.GetEntry(0).size, 144u);
+    }
+    const int ids[1] = {name.index};
+    const int sizes[1] = {512};
+    device->SetConstantBuffers(1, ids, sizes);
+    EXPECT_EQ(set.GetEntry(0).size, 512u);
+    EXPECT_EQ(set.GetEntry(0).key, key);
+    EXPECT_EQ(set.GetBlock(0).state, int(ConstantBufferSetMetal::kLayoutNeeded));
+    float values[128];
+    for (int i = 0; i < 128; ++i)
+        values[i] = float(i) + 0.25f;
+    device->UpdateConstantBuffer(name.index, values, int(sizeof(values)));
+    Draw({Range(0, 3)});
+    const MTLDrawRecord& draw = LastDraw();
+    ASSERT_NE(draw.state.buffers[0][0], nullptr);
+    float stored[128];
+    memcpy(stored, static_cast<const uint8_t*>(draw.state.buffers[0][0]->contents()) + draw.state.bufferOffsets[0][0], sizeof(stored));
+    // Past the declared 144 bytes (36 floats) the update's values stand.
+    for (int i = 36; i < 128; ++i)
+        ASSERT_EQ(stored[i], values[i]) << i;
+    EXPECT_EQ(set.GetBlock(0).copySize, 512u);
+}
+
 // Side-by-side stereo draws once per eye: each draw's eye-index buffer holds its eye and its
 // stereo globals the per-eye image the stereo support keeps; a draw outside stereo reads eye 0
 // and the shared image.
@@ -448,6 +494,154 @@ TEST_F(MetalDrawPath, StereoDrawsGiveEachEyeItsIndexAndItsImage)
 
 // A stage's value stream ends in its texture section: its bindings reach that stage's slots, the
 // uploaded texture at the next draw; a section longer than the stream binds nothing.
+// A batch draws each item's ranges with the geometry record in use (the next one from an item
+// that asks for it): its constants, copied into scratch memory at 64-byte strides, bound for the
+// vertex and fragment stages at the batch's indices; its extra buffer for the stages of the other
+// word; its textures before and after the draw state; its winding (faces swap the cull mode back
+// and forth). Statistics count every range, a batch an item.
+TEST_F(MetalDrawPath, ABatchDrawsEachItemWithItsConstantsBuffersTexturesAndWinding)
+{
+    const TextureID first = device->CreateTextureID(), second = device->CreateTextureID();
+    const uint8_t pixels[4 * 4 * 4] = {};
+    device->UploadTexture2D(first, 2, GetGraphicsFormat(kTexFormatRGBA32, false), pixels, sizeof(pixels), 4, 4, 1, 0);
+    device->UploadTexture2D(second, 2, GetGraphicsFormat(kTexFormatRGBA32, false), pixels, sizeof(pixels), 4, 4, 1, 0);
+    GfxBufferDesc extraDesc;
+    extraDesc.size = 64;
+    extraDesc.target = 1;
+    GfxBuffer* extra = device->CreateBuffer(extraDesc);
+    const uint8_t extraBytes[64] = {7};
+    device->UpdateBuffer(extra, extraBytes, 0);
+
+    DrawBuffersBatchGeometry geometry[2];
+    for (DrawBuffersBatchGeometry& g : geometry)
+    {
+        g.streamCount = 1;
+        g.streams[0].buffer = positions;
+        g.streams[0].stride = 12;
+        g.declaration = declaration;
+    }
+    geometry[1].indexBuffer = indices;
+    DrawBuffersBatchItem items[3];
+    items[0].rangeCount = 1;
+    items[0].fragmentTexturesBefore = 1;
+    items[1].flags = DrawBuffersBatchItem::kFrontFaceInverted | DrawBuffersBatchItem::kHasExtraBuffer;
+    items[1].extraBuffer = extra;
+    items[1].rangeCount = 2;
+    items[1].vertexTexturesAfter = 1;
+    items[2].flags = DrawBuffersBatchItem::kAdvanceDrawRecord;
+    items[2].rangeCount = 1;
+    items[2].fragmentTexturesAfter = 1;
+    const DrawBuffersRange ranges[4] = {Range(0, 3), Range(0, 3), Range(3, 2), Range(0, 3, 0, 6)};
+    const TextureBinding textures[3] = {{3, 3, 0, first}, {1, 1, 0, second}, {4, 4, 0, second}};
+    float constants[3][20];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 20; ++i)
+            constants[k][i] = float(100 * k + i);
+    DrawBuffersBatch batch;
+    batch.itemCount = 3;
+    batch.items = items;
+    batch.ranges = ranges;
+    batch.textures = textures;
+    batch.geometry = geometry;
+    batch.itemConstants = reinterpret_cast<const uint8_t*>(constants);
+    batch.itemConstantSize = sizeof(constants[0]);
+    batch.constantBufferSize = 64;
+    batch.itemConstantBindings = DrawBuffersBatch::kVertexStageBit | (5u << 4) | DrawBuffersBatch::kFragmentStageBit | (6u << 8);
+    batch.extraBufferBindings = DrawBuffersBatch::kFragmentStageBit | (7u << 8);
+
+    device->ResetFrameStats();
+    device->DrawBatchedItems(&batch);
+    const std::vector<MTLDrawRecord>& draws = Pass().draws;
+    ASSERT_EQ(draws.size(), 4u);
+    const int itemOf[4] = {0, 1, 1, 2};
+    const uint8_t* firstItem = static_cast<const uint8_t*>(draws[0].state.buffers[0][5]->contents()) + draws[0].state.bufferOffsets[0][5];
+    for (int d = 0; d < 4; ++d)
+    {
+        SCOPED_TRACE("draw " + std::to_string(d));
+        const MTLRenderState& state = draws[d].state;
+        ASSERT_NE(state.buffers[0][5], nullptr);
+        EXPECT_EQ(state.buffers[1][6], state.buffers[0][5]);
+        EXPECT_EQ(state.bufferOffsets[1][6], state.bufferOffsets[0][5]);
+        EXPECT_EQ(state.bufferOffsets[0][5] % 64, 0u);
+        const uint8_t* bytes = static_cast<const uint8_t*>(state.buffers[0][5]->contents()) + state.bufferOffsets[0][5];
+        EXPECT_EQ(bytes - firstItem, 128 * itemOf[d]);
+        EXPECT_EQ(memcmp(bytes, constants[itemOf[d]], sizeof(constants[0])), 0);
+        EXPECT_EQ(state.textures[1][3], GetMetalTextureRecord(first)->texture);
+        // The program's own block keeps its index.
+        EXPECT_NE(state.buffers[0][0], nullptr);
+    }
+    EXPECT_EQ(draws[0].state.buffers[1][7], nullptr);
+    EXPECT_EQ(draws[1].state.buffers[1][7], static_cast<BufferMetal*>(extra)->GetNativeBuffer());
+    EXPECT_EQ(draws[0].state.textures[0][1], nullptr);
+    EXPECT_EQ(draws[1].state.textures[0][1], GetMetalTextureRecord(second)->texture);
+    EXPECT_EQ(draws[2].primitive, MTLPrimitiveTypeLine);
+    EXPECT_EQ(draws[2].state.textures[1][4], nullptr);
+    EXPECT_EQ(draws[3].state.textures[1][4], GetMetalTextureRecord(second)->texture);
+    EXPECT_FALSE(draws[1].indexed);
+    EXPECT_TRUE(draws[3].indexed);
+    EXPECT_EQ(draws[3].count, 6u);
+    EXPECT_NE(draws[1].state.cullMode, draws[0].state.cullMode);
+    EXPECT_EQ(draws[2].state.cullMode, draws[1].state.cullMode);
+    EXPECT_EQ(draws[3].state.cullMode, draws[0].state.cullMode);
+    EXPECT_EQ(device->GetFrameStats().drawCalls, 4);
+    EXPECT_EQ(device->GetFrameStats().batches, 3);
+    device->DeleteBuffer(extra);
+    device->DeleteTexture(first);
+    device->DeleteTexture(second);
+}
+
+// The programs read more of an item's buffer than the item holds: where the allocation ends at
+// its buffer's end the last item's read would leave the buffer, so the constants move to an
+// allocation with strides of the read size, every read inside its buffer.
+TEST_F(MetalDrawPath, ABatchWhoseProgramsReadPastTheItemsKeepsEveryReadInsideItsBuffer)
+{
+    MetalScratchBuffer& scratch = device->GetMainScratch();
+    ScratchAllocation probe;
+    ASSERT_NE(scratch.Allocate(64, &probe, 64), nullptr);
+    const uint64_t length = probe.buffer->length();
+    constexpr uint32_t kItems = 4, kItemSize = 64, kReadSize = 256;
+    // What is left of the buffer is exactly the items' constants.
+    ScratchAllocation filler;
+    ASSERT_NE(scratch.Allocate(size_t(length - (probe.offset + 64) - kItems * kItemSize), &filler, 64), nullptr);
+    ASSERT_EQ(filler.buffer, probe.buffer);
+
+    DrawBuffersBatchGeometry geometry;
+    geometry.streamCount = 1;
+    geometry.streams[0].buffer = positions;
+    geometry.streams[0].stride = 12;
+    geometry.declaration = declaration;
+    DrawBuffersBatchItem items[kItems];
+    DrawBuffersRange ranges[kItems];
+    uint8_t constants[kItems][kItemSize];
+    for (uint32_t k = 0; k < kItems; ++k)
+    {
+        items[k].rangeCount = 1;
+        ranges[k] = Range(0, 3);
+        memset(constants[k], int(k + 1), kItemSize);
+    }
+    DrawBuffersBatch batch;
+    batch.itemCount = kItems;
+    batch.items = items;
+    batch.ranges = ranges;
+    batch.geometry = &geometry;
+    batch.itemConstants = &constants[0][0];
+    batch.itemConstantSize = kItemSize;
+    batch.constantBufferSize = kReadSize;
+    batch.itemConstantBindings = DrawBuffersBatch::kVertexStageBit | (5u << 4);
+    device->DrawBatchedItems(&batch);
+    const std::vector<MTLDrawRecord>& draws = Pass().draws;
+    ASSERT_EQ(draws.size(), size_t(kItems));
+    for (uint32_t k = 0; k < kItems; ++k)
+    {
+        const MTLRenderState& state = draws[k].state;
+        ASSERT_NE(state.buffers[0][5], nullptr);
+        EXPECT_NE(state.buffers[0][5], probe.buffer);
+        EXPECT_LE(state.bufferOffsets[0][5] + kReadSize, state.buffers[0][5]->length()) << k;
+        const uint8_t* bytes = static_cast<const uint8_t*>(state.buffers[0][5]->contents()) + state.bufferOffsets[0][5];
+        EXPECT_EQ(memcmp(bytes, constants[k], kItemSize), 0) << k;
+    }
+}
+
 TEST_F(MetalDrawPath, TheTexturesOfAFragmentStreamAreBoundForTheDraw)
 {
     const TextureID id = device->CreateTextureID();

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalShellProvider.h"
+#include "Runtime/GfxDevice/Metal/MetalShellSurfaces.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
 #include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -344,4 +346,29 @@ TEST_F(MetalFramesTest, ComputeBufferOperationsStayInsideTheBufferAndWaitForThei
     EXPECT_TRUE(device->GetComputeBuffers().empty());
     device->EndFrame();
     device->PresentFrame();
+}
+
+// A shell surface's texture goes under its texture id: a surface without one gets a new id of the
+// device, one with an id keeps it and its texture is replaced; no surface gives 0.
+TEST_F(MetalFramesTest, AShellSurfaceRegistersItsTextureUnderItsOwnOrANewId)
+{
+    EXPECT_EQ(uint32_t(RegisterShellSurfaceTexture(nullptr, nullptr)), 0u);
+    RenderSurfaceBase* surface = CreateShellBackBufferSurface(true, 16, 8, 1);
+    EXPECT_EQ(uint32_t(RegisterShellSurfaceTexture(surface, nullptr)), 0u) << "no texture, no id";
+    metalsw::MTLTextureDescriptor d;
+    d.width = 16;
+    d.height = 8;
+    metalsw::MTLTexture* first = shell.device->newTextureWithDescriptor(&d);
+    metalsw::MTLTexture* second = shell.device->newTextureWithDescriptor(&d);
+    const TextureID id = RegisterShellSurfaceTexture(surface, first);
+    ASSERT_NE(uint32_t(id), 0u);
+    EXPECT_EQ(surface->textureID, id);
+    ASSERT_NE(GetMetalTextureRecord(id), nullptr);
+    EXPECT_EQ(GetMetalTextureRecord(id)->texture, first);
+    EXPECT_EQ(RegisterShellSurfaceTexture(surface, second), id);
+    EXPECT_EQ(GetMetalTextureRecord(id)->texture, second);
+    DeleteTextureRecord(id);
+    DestroyShellSurface(surface);
+    first->release();
+    second->release();
 }

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/Metal/MetalCopyOperands.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
+#include "Runtime/GfxDevice/Metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+
+// Texture copies between ids: the operands of two ids, blits of every level both textures have,
+// refusals of regions outside either texture and of partial PVRTC copies, copies between formats
+// drawn by the final blit, mipmaps generated as the box-filtered chain, and labels.
+namespace
+{
+using namespace metalsw;
+
+class MetalCopies : public MetalDeviceFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (TextureID id : ids)
+            DeleteTextureRecord(id);
+        MetalDeviceFixture::TearDown();
+    }
+    // A texture of the descriptor registered under a new id, every byte of every level and slice
+    // from the seed.
+    TextureID Make(MTLPixelFormat format, NSUInteger width, NSUInteger height, NSUInteger mips, MTLTextureType type = MTLTextureType2D,
+                   uint8_t seed = 1)
+    {
+        MTLTextureDescriptor d;
+        d.pixelFormat = format;
+        d.textureType = type;
+        d.width = width;
+        d.height = height;
+        d.mipmapLevelCount = mips;
+        MTLTexture* texture = shell.device->newTextureWithDescriptor(&d);
+        for (NSUInteger slice = 0; slice < texture->sliceCount(); ++slice)
+            for (NSUInteger level = 0; level < mips; ++level)
+            {
+                uint8_t* bytes = texture->imageBytes(slice, level);
+                const size_t size = texture->levelPlaneBytes(level);
+                for (size_t i = 0; bytes != nullptr && i < size; ++i)
+                    bytes[i] = uint8_t(seed + i * 3 + level * 17 + slice * 5);
+            }
+        const TextureID id(7000 + uint32_t(ids.size()));
+        RegisterTexture(id, texture);
+        texture->release();
+        ids.push_back(id);
+        return id;
+    }
+    MTLTexture* TextureOf(TextureID id) { return GetMetalTextureRecord(id)->texture; }
+    static bool SameLevel(MTLTexture* a, MTLTexture* b, NSUInteger level, NSUInteger slice = 0)
+    {
+        return a->levelPlaneBytes(level) == b->levelPlaneBytes(level) && memcmp(a->imageBytes(slice, level), b->imageBytes(slice, level), a->levelPlaneBytes(level)) == 0;
+    }
+
+    std::vector<TextureID> ids;
+};
+}
+
+TEST_F(MetalCopies, OperandsCountSlicesAndLevelsOfBothTexturesAndSayWhetherABlitCopies)
+{
+    const TextureID cube = Make(MTLPixelFormatRGBA8Unorm, 16, 16, 1, MTLTextureTypeCube);
+    const TextureID tall = Make(MTLPixelFormatRGBA8Unorm, 512, 512, 10);
+    const TextureID shallow = Make(MTLPixelFormatRGBA8Unorm, 512, 512, 4);
+    const TextureID half = Make(MTLPixelFormatRGBA16Float, 512, 512, 4);
+    MetalCopyOperands operands = MakeCopyOperands(cube, cube);
+    EXPECT_EQ(operands.sourceSlices, 6);
+    operands = MakeCopyOperands(tall, shallow);
+    EXPECT_EQ(operands.mipLevels, 4);
+    EXPECT_TRUE(operands.canBlit);
+    EXPECT_EQ(operands.destination, TextureOf(shallow));
+    operands = MakeCopyOperands(tall, half);
+    EXPECT_FALSE(operands.canBlit);
+    EXPECT_FALSE(operands.viewNeeded);
+    EXPECT_EQ(operands.destination, TextureOf(half));
+    LogCapture log;
+    operands = MakeCopyOperands(TextureID(0x100000), tall);
+    EXPECT_EQ(operands.source, nullptr);
+    EXPECT_EQ(operands.destination, nullptr);
+    EXPECT_EQ(log.CountLines("Resource ID out of range in GetResource: 1048576 (max is 1048575)"), 1);
+}
+
+TEST_F(MetalCopies, ACopyBlitsTheLevelsBothHaveAndRefusesWhatLiesOutside)
+{
+    // Ten levels into six: levels 0-5 copied, the source untouched.
+    const TextureID source = Make(MTLPixelFormatRGBA8Unorm, 512, 512, 10, MTLTextureType2D, 1);
+    const TextureID destination = Make(MTLPixelFormatRGBA8Unorm, 512, 512, 6, MTLTextureType2D, 99);
+    device->CopyTexture(source, destination);
+    device->Commit(2);
+    for (NSUInteger level = 0; level < 6; ++level)
+        EXPECT_TRUE(SameLevel(TextureOf(source), TextureOf(destination), level)) << level;
+
+    // A region into another place: only it changes.
+    const TextureID small = Make(MTLPixelFormatRGBA8Unorm, 8, 8, 1, MTLTextureType2D, 50);
+    std::vector<uint8_t> before(TextureOf(small)->imageBytes(0, 0), TextureOf(small)->imageBytes(0, 0) + 8 * 8 * 4);
+    device->CopyTextureRegion(source, 0, 0, 2, 3, 4, 2, small, 0, 0, 1, 5);
+    device->Commit(2);
+    const uint8_t* from = TextureOf(source)->imageBytes(0, 0);
+    const uint8_t* to = TextureOf(small)->imageBytes(0, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 1 && x < 5 && y >= 5 && y < 7;
+            const uint8_t* expected = inside ? from + ((size_t(y - 5 + 3) * 512) + size_t(x - 1 + 2)) * 4 : &before[(size_t(y) * 8 + x) * 4];
+            ASSERT_EQ(memcmp(to + (size_t(y) * 8 + x) * 4, expected, 4), 0) << x << ", " << y;
+        }
+
+    // Outside either texture, a slice or level it lacks: refused, nothing copied.
+    const TextureID cube = Make(MTLPixelFormatRGBA8Unorm, 8, 8, 1, MTLTextureTypeCube);
+    struct Case
+    {
+        int sourceElement, sourceMip, x, y, width, height, destinationElement, destinationMip, destinationX, destinationY;
+        TextureID destination;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 9, 2, 0, 0, 0, 0, small},         // wider than the destination
+        {0, 0, 0, 0, 2, 2, 0, 0, 7, 0, small},         // past the destination at its origin
+        {0, 9, 0, 0, 2, 2, 0, 0, 0, 0, small},         // level 9 of the source is 1 x 1
+        {0, 0, 0, 0, 2, 2, 0, 1, 0, 0, small},         // a level the destination lacks
+        {0, 0, 0, 0, 2, 2, 6, 0, 0, 0, cube},          // a cube's seventh face
+        {-1, 0, 0, 0, 2, 2, 0, 0, 0, 0, small},        // a script's negative element
+        {0, 0, -2, 0, 2, 2, 0, 0, 0, 0, small},        // and negative origin
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        const std::vector<uint8_t> kept(TextureOf(c.destination)->imageBytes(0, 0), TextureOf(c.destination)->imageBytes(0, 0) + 8 * 8 * 4);
+        device->CopyTextureRegion(source, c.sourceElement, c.sourceMip, c.x, c.y, c.width, c.height, c.destination, c.destinationElement,
+                                  c.destinationMip, c.destinationX, c.destinationY);
+        device->Commit(2);
+        EXPECT_EQ(log.CountLines("lies outside its textures; nothing is copied"), 1) << c.x << " " << c.sourceMip << " " << c.destinationElement;
+        EXPECT_EQ(memcmp(TextureOf(c.destination)->imageBytes(0, 0), kept.data(), kept.size()), 0);
+    }
+    // An element copy of a cube's face into another face.
+    device->CopyTextureElement(cube, 2, 0, cube, 4, 0);
+    device->Commit(2);
+    EXPECT_EQ(memcmp(TextureOf(cube)->imageBytes(2, 0), TextureOf(cube)->imageBytes(4, 0), 8 * 8 * 4), 0);
+}
+
+TEST_F(MetalCopies, PartialPVRTCCopiesAreRefusedAndCopiesBetweenFormatsAreDrawn)
+{
+    const TextureID pvrtc = Make(MTLPixelFormat(166), 8, 8, 1);
+    const TextureID other = Make(MTLPixelFormat(166), 8, 8, 1, MTLTextureType2D, 40);
+    {
+        LogCapture log;
+        device->CopyTextureRegion(pvrtc, 0, 0, 4, 0, 4, 4, other, 0, 0, 0, 0);
+        EXPECT_EQ(log.CountLines("Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format"), 1);
+    }
+    device->CopyTexture(pvrtc, other);
+    device->Commit(2);
+    EXPECT_TRUE(SameLevel(TextureOf(pvrtc), TextureOf(other), 0));
+
+    // RGBA8 into a half-float texture: the final blit draws it, no blit copies.
+    const TextureID bytes = Make(MTLPixelFormatRGBA8Unorm, 16, 8, 1);
+    const TextureID halves = Make(MTLPixelFormatRGBA16Float, 16, 8, 1);
+    device->CopyTexture(bytes, halves);
+    ASSERT_FALSE(device->GetCommandBuffer()->renderPasses().empty());
+    const MTLRenderPassRecord& pass = *device->GetCommandBuffer()->renderPasses().back();
+    EXPECT_EQ(pass.descriptor->colorAttachments(0)->texture(), TextureOf(halves));
+    EXPECT_EQ(pass.draws.size(), 1u);
+    device->Commit(2);
+}
+
+TEST_F(MetalCopies, GeneratedMipmapsAreTheBoxFilteredChainOfLevelZero)
+{
+    // A 256 x 256 picture: gradients, a grid, hard edges.
+    const TextureID id = Make(MTLPixelFormatRGBA8Unorm, 256, 256, 9);
+    MTLTexture* texture = TextureOf(id);
+    std::vector<std::vector<double> > chain(9);
+    chain[0].resize(256 * 256 * 4);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            const uint8_t p[4] = {uint8_t(x), uint8_t(255 - y), uint8_t((x % 32 < 2 || y % 32 < 2) ? 255 : 0), uint8_t(x < 128 ? 255 : 64)};
+            memcpy(texture->imageBytes(0, 0) + (size_t(y) * 256 + x) * 4, p, 4);
+            for (int c = 0; c < 4; ++c)
+                chain[0][(size_t(y) * 256 + x) * 4 + c] = p[c];
+        }
+    // Without the parameters' mipmaps flag nothing is generated.
+    std::vector<uint8_t> level1(texture->imageBytes(0, 1), texture->imageBytes(0, 1) + 128 * 128 * 4);
+    device->GenerateMips(id);
+    device->Commit(2);
+    EXPECT_EQ(memcmp(texture->imageBytes(0, 1), level1.data(), level1.size()), 0);
+    GfxTextureParams params;
+    params.hasMips = 1;
+    device->SetTextureParams(id, params);
+    device->GenerateMips(id);
+    device->Commit(2);
+    // Each level the average of the 2 x 2 texels it covers, from the exact (unrounded) level above.
+    int worst = 0;
+    for (int level = 1; level < 9; ++level)
+    {
+        const int side = 256 >> level;
+        chain[size_t(level)].resize(size_t(side) * side * 4);
+        const uint8_t* bytes = texture->imageBytes(0, NSUInteger(level));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    const std::vector<double>& above = chain[size_t(level - 1)];
+                    auto at = [&](int ax, int ay) { return above[(size_t(ay) * size_t(2 * side) + size_t(ax)) * 4 + size_t(c)]; };
+                    const double value = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 4.0;
+                    chain[size_t(level)][(size_t(y) * side + x) * 4 + c] = value;
+                    worst = std::max(worst, int(std::fabs(bytes[(size_t(y) * side + x) * 4 + c] - value) + 0.5));
+                }
+    }
+    // Each level rounds from the one above it as stored, so the error grows by at most a half a level.
+    EXPECT_LE(worst, 4);
+}
+
+TEST_F(MetalCopies, LabelsNameMultisampledTexturesAndTheirResolvedCopies)
+{
+    const TextureID id = device->CreateTextureID();
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(id, 16, 16, 4, 1, 0, 0, 0);
+    ASSERT_NE(surface, nullptr);
+    device->SetTextureName(id, "Scene");
+    const MetalTextureRecord* record = GetMetalTextureRecord(id);
+    ASSERT_NE(record, nullptr);
+    const RenderSurfaceMetal& metal = *static_cast<RenderSurfaceMetal*>(surface);
+    ASSERT_NE(metal.resolveTexture, nullptr);
+    EXPECT_EQ(record->texture, metal.resolveTexture) << "the id samples the single-sample image";
+    device->SetRenderSurfaceName(surface, "Scene");
+    EXPECT_EQ(metal.texture->label(), "Scene MSAA");
+    EXPECT_EQ(metal.resolveTexture->label(), "Scene MSAA resolved");
+    device->DestroyRenderSurface(&surface);
+}
