@@ -118,6 +118,20 @@ Hash128 HashFromGuid(const Geo::GeoGuid& guid)
 
 // ---- The module ----
 
+namespace
+{
+// The lights' falloff source while the manager exists: its table with the caller's reference.
+SharedLightData::ZelkoInputLightFalloffTable* AcquireManagerLightFalloffTable()
+{
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    if (manager == nullptr)
+        return nullptr;
+    SharedLightData::ZelkoInputLightFalloffTable* table = manager->GetLightFalloffTable();
+    table->AddRef();
+    return table;
+}
+}
+
 void CreateEnlightenRuntimeManager()
 {
     if (s_EnlightenManager != nullptr)
@@ -126,6 +140,7 @@ void CreateEnlightenRuntimeManager()
     InstallGIKitServices();
     s_EnlightenManager = ZELKO_NEW_ALIGNED(EnlightenRuntimeManager, kMemGI, 16)();
     SetIEnlighten(s_EnlightenManager);
+    SharedLightData::SetLightFalloffTableSource(&AcquireManagerLightFalloffTable);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.shutdownBegin.IsRegistered(&DestroyEnlightenRuntimeManager))
         callbacks.shutdownBegin.Register(&DestroyEnlightenRuntimeManager);
@@ -139,6 +154,7 @@ void DestroyEnlightenRuntimeManager(int)
     if (s_EnlightenManager == nullptr)
         return;
     SetIEnlighten(nullptr);
+    SharedLightData::SetLightFalloffTableSource(nullptr);
     EnlightenRuntimeManager* manager = s_EnlightenManager;
     s_EnlightenManager = nullptr;
     ZELKO_DELETE(manager, kMemGI);
@@ -198,11 +214,9 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     if (m_EnvironmentValues != nullptr)
         ZELKO_FREE(kMemGI, m_EnvironmentValues);
     m_EnvironmentValues = nullptr;
-    if (m_LightFalloffTable != nullptr)
-    {
-        ZELKO_FREE(kMemGI, m_LightFalloffTable->values);
-        ZELKO_DELETE(m_LightFalloffTable, kMemGI);
-    }
+    // Lights holding the table keep it until their last release.
+    if (SharedLightData::ZelkoInputLightFalloffTable* table = m_LightFalloffTable.exchange(nullptr))
+        table->Release();
 }
 
 bool EnlightenRuntimeManager::AtlasHashLess(const Hash128& a, const Hash128& b)

@@ -4,6 +4,7 @@
 #include <map>
 #include "Platform/GIKit/GIKit.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GI/Enlighten/EnlightenLights.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
@@ -35,13 +36,6 @@ struct RealtimeLightRecord
     Hash128 key;
     int32_t instanceID;
     int32_t reserved[3];
-};
-
-// The falloff of every realtime-GI light over distance in 16 steps, one table shared by all the
-// lights sent to the kit; its 64 bytes (GI label, 16-byte aligned) live as long as the manager.
-struct ZelkoInputLightFalloffTable
-{
-    float* values = nullptr;
 };
 
 // The realtime GI runtime: keeps the kit's systems and probe sets equal to what the loaded scenes'
@@ -125,8 +119,9 @@ public:
 
     // ---- Lights ----
     void UpdateLights();
-    // The one falloff table of every realtime-GI light, made on first request.
-    ZelkoInputLightFalloffTable* GetLightFalloffTable();
+    // The one falloff table of every realtime-GI light, made on first request (on any thread: the
+    // loading thread refreshes the lights it reads), held by the manager until it is destroyed.
+    SharedLightData::ZelkoInputLightFalloffTable* GetLightFalloffTable();
 
     // ---- Albedo and environment (the meta pass is not built: renders answer false) ----
     bool ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping);
@@ -216,7 +211,7 @@ private:
     int32_t m_EnvironmentValuesSize = 0;
     std::atomic<bool> m_Paused{false};
     int32_t m_ProcessorCount;
-    ZelkoInputLightFalloffTable* m_LightFalloffTable = nullptr;
+    std::atomic<SharedLightData::ZelkoInputLightFalloffTable*> m_LightFalloffTable{nullptr};
     int32_t m_IrradianceFormatInUse = 22;
     int32_t m_LightmapsModeInUse = 0;
     AlbedoStep m_RenderStepForTests = nullptr;

@@ -512,6 +512,46 @@ TEST(EnlightenSceneSystems, PublishingAnAtlasWhoseSystemsWereNotAddedGivesBlackA
 
 // ---- Lights ----
 
+TEST(EnlightenLights, EveryLightRecordHoldsTheManagersFalloffTableWhileAnyHolderLives)
+{
+    ASSERT_TRUE(IsEnlightenRuntimeCreated());
+    const SharedLightData::ZelkoInputLightFalloffTable* table = GetEnlightenRuntimeManager()->GetLightFalloffTable();
+    float expected[16];
+    FillGILightFalloffTable(expected);
+    ASSERT_EQ(std::memcmp(table->GetValues(), expected, sizeof(expected)), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table->GetValues()) % 16, 0u);
+    const int32_t before = table->GetRefCount();
+    {
+        GILightObject made(2, Vector3f(0, 0, 0));
+        EXPECT_EQ(made.light->GetSharedLightData().GetLightFalloffTable(), table) << "a new light takes the manager's table";
+        EXPECT_EQ(table->GetRefCount(), before + 1);
+        // A copy for a changed light holds a reference of its own.
+        SharedLightData* held = made.light->GetSharedLightDataPtr();
+        held->AddRef();
+        made.light->SetBounceIntensity(2.0f);
+        ASSERT_NE(made.light->GetSharedLightDataPtr(), held);
+        EXPECT_EQ(made.light->GetSharedLightData().GetLightFalloffTable(), table);
+        EXPECT_EQ(table->GetRefCount(), before + 2);
+        held->Release();
+        EXPECT_EQ(table->GetRefCount(), before + 1);
+    }
+    EXPECT_EQ(table->GetRefCount(), before) << "the destroyed light gave its reference back";
+
+    // Without the manager a record keeps what it holds (a new one holds nothing), and the table
+    // outlives the manager while a light holds it.
+    GILightObject kept(2, Vector3f(0, 0, 0));
+    SharedLightData fresh(kMemDefault);
+    DestroyEnlightenRuntimeManager(0);
+    fresh.Reset();
+    EXPECT_EQ(fresh.GetLightFalloffTable(), nullptr);
+    kept.light->Reset();
+    ASSERT_EQ(kept.light->GetSharedLightData().GetLightFalloffTable(), table);
+    EXPECT_EQ(std::memcmp(kept.light->GetSharedLightData().GetLightFalloffTableData(), expected, sizeof(expected)), 0);
+    CreateEnlightenRuntimeManager();
+    kept.light->Reset();
+    EXPECT_EQ(kept.light->GetSharedLightData().GetLightFalloffTable(), GetEnlightenRuntimeManager()->GetLightFalloffTable()) << "the new manager's table";
+}
+
 TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
 {
     static_assert(sizeof(Enlighten::UpdateLightCommandGeneric<Enlighten::DirectionalLight>) == 112, "directional command");
@@ -549,7 +589,7 @@ TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
             EXPECT_FLOAT_EQ(s.m_InnerAngle, 0.38051811f);
             EXPECT_FLOAT_EQ(s.m_Position[1], 5.0f);
             EXPECT_EQ(s.m_Position[3], 1.0f);
-            EXPECT_EQ(s.m_FalloffTable, manager.GetLightFalloffTable()->values);
+            EXPECT_EQ(s.m_FalloffTable, spot.light->GetSharedLightData().GetLightFalloffTableData()) << "the light's own table";
         }
     }
     EXPECT_EQ(sent, 2);
