@@ -294,6 +294,45 @@ Matrix4x4f SkyboxProjection(const Camera& camera, float epsilonMillionths)
     return projection;
 }
 
+void DrawSkyboxMaterialPasses(Material& material, ShaderContext& context, int onlyPass)
+{
+    Shader* shader = material.GetShader();
+    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const Tessik::SubShader* subShader = model != nullptr ? model->GetActiveSubShader() : nullptr;
+    if (subShader == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const int subShaderIndex = model->GetActiveSubShaderIndex();
+    const int passCount = subShader->GetPassCount();
+    if (passCount == kFaceCount)
+    {
+        const SkyboxBuffer faces = GetSkyboxFaceBuffer();
+        for (int face = 0; face < kFaceCount; ++face)
+        {
+            if ((onlyPass >= 0 && face != onlyPass) || MaterialDisablesPass(material, *subShader->GetPass(face)))
+                continue;
+            const int channels = material.SetPassWithShader(face, context, subShaderIndex);
+            DrawSkyboxVertices(device, faces, uint32_t(sizeof(FaceVertex)), PositionColorUV0VertexFormat, uint32_t(face * kVerticesPerFace),
+                               kVerticesPerFace, channels);
+        }
+    }
+    else
+    {
+        const SkyboxBuffer sphere = GetSkyboxSphereBuffer();
+        for (int i = 0; i < passCount; ++i)
+        {
+            if (onlyPass >= 0 && i != onlyPass)
+                continue;
+            const Tessik::Pass& pass = *subShader->GetPass(i);
+            const int type = pass.GetPassType();
+            if ((type != 0 && type != 1 && type != 4) || MaterialDisablesPass(material, pass))
+                continue;
+            const int channels = material.SetPassWithShader(i, context, subShaderIndex);
+            DrawSkyboxVertices(device, sphere, uint32_t(sizeof(SkyboxSphereVertex)), s_SphereVertexFormat, 0, sphere.vertexCount, channels);
+        }
+    }
+}
+
 void RenderSkyboxMaterial(Material& material, Camera& camera, ShaderContext& context)
 {
     Shader* shader = material.GetShader();
@@ -318,32 +357,6 @@ void RenderSkyboxMaterial(Material& material, Camera& camera, ShaderContext& con
 
     SetSkyboxLightValues(device, context);
 
-    const int subShaderIndex = model->GetActiveSubShaderIndex();
-    const int passCount = subShader->GetPassCount();
-    if (passCount == kFaceCount)
-    {
-        const SkyboxBuffer faces = GetSkyboxFaceBuffer();
-        for (int face = 0; face < kFaceCount; ++face)
-        {
-            if (MaterialDisablesPass(material, *subShader->GetPass(face)))
-                continue;
-            const int channels = material.SetPassWithShader(face, context, subShaderIndex);
-            DrawSkyboxVertices(device, faces, uint32_t(sizeof(FaceVertex)), PositionColorUV0VertexFormat, uint32_t(face * kVerticesPerFace),
-                               kVerticesPerFace, channels);
-        }
-    }
-    else
-    {
-        const SkyboxBuffer sphere = GetSkyboxSphereBuffer();
-        for (int i = 0; i < passCount; ++i)
-        {
-            const Tessik::Pass& pass = *subShader->GetPass(i);
-            const int type = pass.GetPassType();
-            if ((type != 0 && type != 1 && type != 4) || MaterialDisablesPass(material, pass))
-                continue;
-            const int channels = material.SetPassWithShader(i, context, subShaderIndex);
-            DrawSkyboxVertices(device, sphere, uint32_t(sizeof(SkyboxSphereVertex)), s_SphereVertexFormat, 0, sphere.vertexCount, channels);
-        }
-    }
+    DrawSkyboxMaterialPasses(material, context, -1);
     saved.Restore();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GISkybox.h"
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -619,18 +620,9 @@ void EnlightenRuntimeManager::UpdateEnvironment()
             m_EnvironmentValues = static_cast<float*>(ZELKO_MALLOC_ALIGNED(kMemGI, size_t(bytes), 16));
             m_EnvironmentValuesSize = m_EnvironmentValues != nullptr ? bytes : 0;
         }
-        if (m_EnvironmentValues != nullptr)
-        {
-            // The skybox is not rendered for GI yet: every ambient mode sends the flat sky colour,
-            // made linear, as the skybox processing does for the modes it does not render.
-            const RenderSettings* settings = GetRenderSettings();
-            const ColorRGBAf sky = settings != nullptr ? settings->GetAmbientSkyColor() : ColorRGBAf(0, 0, 0, 0);
-            const float texel[4] = {ShaderPropertySheet::GammaToLinear(sky.r), ShaderPropertySheet::GammaToLinear(sky.g),
-                                    ShaderPropertySheet::GammaToLinear(sky.b), sky.a};
-            for (int32_t i = 0; i < 6 * resolution * resolution; ++i)
-                std::memcpy(m_EnvironmentValues + size_t(i) * 4, texel, sizeof(texel));
+        // Without a buffer the skybox processing fails, and the environment is removed.
+        if (ProcessSkyboxForGI(resolution, m_EnvironmentValues))
             m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, resolution, m_EnvironmentValues);
-        }
         else
             m_UpdateManager->RemoveEnvironment(kEnvironmentGuid);
     }
@@ -648,7 +640,8 @@ bool EnlightenRuntimeManager::SetEnvironmentData(const dynamic_array<float>& val
         m_EnvironmentHash = Hash128();
         return true;
     }
-    if (values.size() != size_t(24 * resolution * resolution))
+    // The values go to the update manager: without one there is nothing to send them to.
+    if (values.size() != size_t(24 * resolution * resolution) || m_UpdateManager == nullptr)
         return false;
     if (m_EnvironmentValues == nullptr)
     {
@@ -658,11 +651,8 @@ bool EnlightenRuntimeManager::SetEnvironmentData(const dynamic_array<float>& val
         m_EnvironmentValuesSize = 96 * resolution * resolution;
     }
     std::memcpy(m_EnvironmentValues, values.data(), values.size() * sizeof(float));
-    if (m_UpdateManager != nullptr)
-    {
-        m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, resolution, m_EnvironmentValues);
-        m_UpdateManager->SetAllObjectsToFullUpdate();
-    }
+    m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, resolution, m_EnvironmentValues);
+    m_UpdateManager->SetAllObjectsToFullUpdate();
     m_EnvironmentHash = GetEnvironmentHash();
     return true;
 }

@@ -148,6 +148,8 @@ public:
     HashedSortedSet<RealtimeLightRecord>& GetLightRecords() { return m_LightRecords; }
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
     Hash128 GetSentEnvironmentHash() const { return m_EnvironmentHash; }
+    // The environment last made or set: 24 R² floats, or null before the first.
+    const float* GetEnvironmentValues() const { return m_EnvironmentValues; }
     // Tests queue GUIDs as the scene side does when it adds a system.
     void QueueAlbedoRender(const gikit::Geo::GeoGuid& guid);
     void QueueAlbedoApply(const gikit::Geo::GeoGuid& guid);

@@ -2,7 +2,10 @@
 // First: it declares the GL functions the test calls by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
@@ -15,9 +18,15 @@
 #include "Runtime/GI/GIKitServices.h"
 #include "Runtime/GI/GITextures.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 // A kit update written through the output targets into the CPU pixels of an irradiance atlas made
 // by BuildSystemTexture, uploaded and read back through the OpenGL ES device on Mesa: a texel
@@ -264,6 +273,118 @@ TEST_F(EnlightenAtlas, TheAtlasUploadHoldsTheEnvironmentColourOnMesa)
             }
         }
         EXPECT_EQ(0, mismatches);
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
+    EXPECT_TRUE(EndedCleanly(device));
+}
+} // namespace gioutputtargetsonmesa_tests
+
+namespace gioutputtargetsonmesa_tests
+{
+// A six-pass skybox whose passes each draw one solid colour, rendered by the GI manager's
+// environment step on Mesa: each face of the environment it keeps holds the colour of the pass
+// that face draws, made linear, and the kit's output over the fixture scene (the facade writes the
+// environment's mean) is the mean the test computes from those colours.
+class GISkybox : public GIOutputTargets
+{
+};
+
+// Passes are stored +Z, -Z, +X, -X, +Y, -Y; values exact in half floats.
+const float kSkyPassColours[6][3] = {{1.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.25f}, {0.25f, 0.0f, 1.0f},
+                                     {0.75f, 0.75f, 0.0f}, {0.0f, 0.5f, 0.75f}, {0.5f, 0.0f, 0.5f}};
+
+std::string SolidSkyPassProgram(const float rgb[3])
+{
+    char colour[96];
+    std::snprintf(colour, sizeof(colour), "vec4(%.4f, %.4f, %.4f, 1.0)", double(rgb[0]), double(rgb[1]), double(rgb[2]));
+    return std::string("#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp mat4 zelko_ObjectToWorld;\n"
+                       "uniform highp mat4 zelko_MatrixVP;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = zelko_MatrixVP * (zelko_ObjectToWorld * in_POSITION0); }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "precision highp float;\n"
+                       "layout(location = 0) out highp vec4 SV_Target0;\n"
+                       "void main() { SV_Target0 = ") +
+           colour + "; }\n#endif\n";
+}
+
+TEST_F(GISkybox, ASixPassSkyboxReachesTheKitAsItsSixFaces)
+{
+    Shader* shader = CreateShaderWithPasses("Test/GI Six Solid Faces", 6);
+    m_Objects.push_back(shader);
+    // The made passes' placeholder programs have no type the device knows (each logs that); the
+    // programs set below do.
+    device.log.Clear();
+    for (int pass = 0; pass < 6; ++pass)
+    {
+        Tessik::Pass& p = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(pass);
+        SetMesaOpaqueState(p.GetState());
+        SetMesaStagePrograms(p, {{ShaderKeywordSet(), SolidSkyPassProgram(kSkyPassColours[pass])}});
+    }
+    Material* sky = Material::CreateFromShader(shader, 0);
+    m_Objects.push_back(sky);
+
+    // Pooled targets of earlier tests' devices are not this device's.
+    GetRenderBufferManager().Cleanup();
+    LightmapSettings::SetBakeTypeQuery(&AtlasTestSupportsEverything);
+    ManagerScope<RenderSettings> renderSettings(kRenderSettingsSlot);
+    renderSettings->SetAmbientMode(0);
+    renderSettings->SetAmbientIntensity(1.0f);
+    renderSettings->SetSkyboxMaterial(PPtr<Material>(sky->GetInstanceID()));
+    {
+        gifixtures::FixtureScene scene;
+        EnlightenRuntimeManager manager;
+        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+        manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
+        manager.SetSynchronousMode(true);
+        manager.Update();
+        ReleaseSkyboxBuffers();
+        GetRenderBufferManager().Cleanup();
+
+        const int n = manager.GetEnvironmentResolution();
+        const float* values = manager.GetEnvironmentValues();
+        ASSERT_NE(values, nullptr);
+        // Gamma space reads the rendered colours as gamma values; linear space takes them through gamma first.
+        const bool gamma = GetActiveColorSpace() != kLinearColorSpace;
+        const int facePass[6] = {2, 3, 4, 5, 0, 1};
+        double expectedMean[3] = {0, 0, 0};
+        int mismatches = 0;
+        for (int face = 0; face < 6; ++face)
+        {
+            float expected[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float rendered = kSkyPassColours[facePass[face]][c];
+                expected[c] = ShaderPropertySheet::GammaToLinear(gamma ? rendered : ShaderPropertySheet::LinearToGamma(rendered));
+                expectedMean[c] += double(expected[c]) / 6.0;
+            }
+            for (int t = 0; t < n * n; ++t)
+            {
+                const float* texel = values + (size_t(face) * n * n + size_t(t)) * 4;
+                bool matches = texel[3] == 1.0f;
+                for (int c = 0; c < 3; ++c)
+                    matches = matches && std::fabs(texel[c] - expected[c]) <= 1e-3f;
+                if (!matches && ++mismatches <= 5)
+                    ADD_FAILURE() << "face " << face << " texel " << t << " holds " << texel[0] << "," << texel[1] << "," << texel[2] << "," << texel[3]
+                                  << " where pass " << facePass[face] << " gives " << expected[0] << "," << expected[1] << "," << expected[2];
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+
+        // The kit's output in the first system's rectangle of the atlas is the mean, packed.
+        Texture2D* atlas = manager.GetAtlasTextureOfSystem(scene.data.systems[0], 0);
+        ASSERT_NE(atlas, nullptr);
+        uint32_t texel = 0;
+        std::memcpy(&texel, atlas->GetImageData(), sizeof(texel));
+        float stored[3], wanted[3];
+        DecodeRGB9E5(texel, stored);
+        DecodeRGB9E5(Enlighten::PackRGB9E5(float(expectedMean[0]), float(expectedMean[1]), float(expectedMean[2])), wanted);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(stored[c], wanted[c], 1.0f / 256.0f) << "channel " << c;
+        EXPECT_GT(stored[0], 0.05f) << "not black";
     }
     LightmapSettings::SetBakeTypeQuery(nullptr);
     EXPECT_TRUE(EndedCleanly(device));
