@@ -127,6 +127,9 @@ public:
     bool ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping);
     bool RenderSystemMaterials(const gikit::Geo::GeoGuid& guid, const EnlightenSceneMapping& mapping);
     bool ApplyAlbedo(const gikit::Geo::GeoGuid& guid);
+    // The emission of one material of a system set to a colour (gamma space) without rendering:
+    // the material made dynamic in the kit and the emissive buffer made again.
+    bool FastUpdateEmissiveColor(const Hash128& materialGuid, RadiosityData* data, const ColorRGBAf& color);
     Hash128 GetEnvironmentHash() const;
     void UpdateEnvironment();
 

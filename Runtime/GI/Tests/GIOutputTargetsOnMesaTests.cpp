@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/AtlasTextures.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ZelkoGPUTexture.h"
 #include "Runtime/GI/Tests/GIFixtureScene.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -560,5 +561,52 @@ TEST_F(GIMetaPass, ARedQuadRendersRedAndDilatesIntoItsNeighboursOnMesa)
 
     DestroyObjectImmediately(object);
     EXPECT_TRUE(EndedCleanly(*m_Mesa));
+}
+} // namespace gioutputtargetsonmesa_tests
+
+namespace gioutputtargetsonmesa_tests
+{
+// The fixture scene's two systems, added by the manager, are rendered through the meta pass on
+// Mesa (the scene maps no renderer, so the albedo is the cleared target), applied to the kit and
+// followed by a full update, all in the one frame; the kit's systems then hold the buffers.
+class GIInputs : public GIOutputTargets
+{
+};
+
+TEST_F(GIInputs, AnAddedSystemsAlbedoIsRenderedAppliedAndFullyUpdated)
+{
+    GetRenderBufferManager().Cleanup();
+    LightmapSettings::SetBakeTypeQuery(&AtlasTestSupportsEverything);
+    ManagerScope<RenderSettings> renderSettings(kRenderSettingsSlot);
+    renderSettings->SetAmbientMode(3);
+    {
+        gifixtures::FixtureScene scene;
+        EnlightenRuntimeManager manager;
+        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+        manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
+        ASSERT_EQ(manager.GetPendingAlbedoRenders().size(), 2u) << "each added system is queued";
+        manager.SetSynchronousMode(true);
+        const uint32_t updatesBefore = manager.GetAlbedoUpdateCount();
+        manager.Update();
+        EXPECT_TRUE(manager.GetPendingAlbedoRenders().empty());
+        EXPECT_TRUE(manager.GetPendingAlbedoApplies().empty()) << "both applied";
+        EXPECT_EQ(manager.GetAlbedoUpdateCount(), updatesBefore + 1);
+        manager.GetUpdateManager()->FlushCommands();
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            RadiosityData* data = manager.GetDataCache().FindSystemData(scene.data.systems[i]);
+            ASSERT_NE(data, nullptr);
+            ASSERT_NE(data->PeekAlbedoTextureData(), nullptr) << "rendered";
+            const Enlighten::BaseSystem* system = manager.GetUpdateManager()->GetWorker()->FindSystem(GuidFromHash(gifixtures::FixtureScene::SystemGuid(i)));
+            ASSERT_NE(system, nullptr);
+            EXPECT_EQ(system->GetAlbedoData().m_Valid, 1);
+            EXPECT_EQ(system->GetAlbedoData().m_AlbedoBuffer, data->albedoBuffer);
+            EXPECT_EQ(system->GetAlbedoData().m_EmissiveBuffer, data->emissiveBuffer);
+        }
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
+    GetRenderBufferManager().Cleanup();
+    EXPECT_TRUE(EndedCleanly(device));
 }
 } // namespace gioutputtargetsonmesa_tests

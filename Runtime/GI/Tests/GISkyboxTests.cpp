@@ -267,7 +267,7 @@ bool GIInputsNothingSupported(int32_t)
 
 // The environment the manager keeps and sends: made again only when its hash changes, removed when
 // realtime GI does not compute it, set whole by scripts.
-class GIInputs : public GISkyboxRecorded
+class GIEnvironment : public GISkyboxRecorded
 {
 protected:
     void SetUp() override
@@ -296,7 +296,7 @@ protected:
     EnlightenRuntimeManager m_Manager;
 };
 
-TEST_F(GIInputs, TheEnvironmentIsSentOnceEachChangeAndRemovedWithoutRealtimeEnvironmentLighting)
+TEST_F(GIEnvironment, TheEnvironmentIsSentOnceEachChangeAndRemovedWithoutRealtimeEnvironmentLighting)
 {
     m_Settings->SetAmbientMode(3);
     m_Manager.UpdateEnvironment();
@@ -339,7 +339,7 @@ TEST_F(GIInputs, TheEnvironmentIsSentOnceEachChangeAndRemovedWithoutRealtimeEnvi
     EXPECT_EQ(m_Device.FindCalls("ReadPixels").size(), 18u);
 }
 
-TEST_F(GIInputs, SetEnvironmentDataTakesOnlyAWholeCubeAndNeedsAnUpdateManager)
+TEST_F(GIEnvironment, SetEnvironmentDataTakesOnlyAWholeCubeAndNeedsAnUpdateManager)
 {
     dynamic_array<float> whole(kMemTempAlloc);
     whole.resize_initialized(size_t(kValues), 0.25f);
