@@ -497,7 +497,12 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(void* memory, const Clu
 {
     if (materialData == nullptr)
         return nullptr;
-    return static_cast<DynamicMaterialWorkspace*>(LayOutBuffer(memory, CountedEntries(materialData->m_Blocks[0], kMaterialGuidSize)));
+    const int64_t count = CountedEntries(materialData->m_Blocks[0], kMaterialGuidSize);
+    void* laidOut = LayOutBuffer(memory, count);
+    // No material is dynamic yet: every emissive colour starts black.
+    if (laidOut != nullptr)
+        std::memset(static_cast<uint8_t*>(laidOut) + kBufferHeaderSize, 0, size_t(count) * 4 * sizeof(float));
+    return static_cast<DynamicMaterialWorkspace*>(laidOut);
 }
 
 namespace

@@ -67,6 +67,21 @@ void DecodeRGB9E5(uint32_t bits, float out[3])
         out[c] = float((bits >> (9 * c)) & 0x1ffu) * scale;
 }
 
+// Synchronous frames of the manager until its albedo render queue is empty (the meta-pass renders
+// of a frame stop at its 8 ms budget, and a frame that leaves renders queued ends before the
+// environment and the kit update); at most 20.
+void RunGIFramesUntilAlbedoRendered(EnlightenRuntimeManager& manager)
+{
+    manager.SetSynchronousMode(true);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        manager.Update();
+        if (manager.GetPendingAlbedoRenders().empty() && manager.GetPendingAlbedoApplies().empty())
+            return;
+    }
+    ADD_FAILURE() << "the albedo queues did not empty in 20 frames";
+}
+
 class GIOutputTargets : public MesaDeviceTest
 {
 protected:
@@ -241,8 +256,7 @@ TEST_F(EnlightenAtlas, TheAtlasUploadHoldsTheEnvironmentColourOnMesa)
         EnlightenRuntimeManager::ResetAlbedoFrameCounters();
         manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
         ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
-        manager.SetSynchronousMode(true);
-        manager.Update();
+        RunGIFramesUntilAlbedoRendered(manager);
         EXPECT_EQ(manager.GetOutputUpdateCount(), 1u) << "uploaded once";
 
         Texture2D* atlas = manager.GetAtlasTextureOfSystem(scene.data.systems[0], 0);
@@ -351,8 +365,7 @@ TEST_F(GISkybox, ASixPassSkyboxReachesTheKitAsItsSixFaces)
         EnlightenRuntimeManager manager;
         EnlightenRuntimeManager::ResetAlbedoFrameCounters();
         manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
-        manager.SetSynchronousMode(true);
-        manager.Update();
+        RunGIFramesUntilAlbedoRendered(manager);
         ReleaseSkyboxBuffers();
         GetRenderBufferManager().Cleanup();
 
@@ -568,7 +581,7 @@ namespace gioutputtargetsonmesa_tests
 {
 // The fixture scene's two systems, added by the manager, are rendered through the meta pass on
 // Mesa (the scene maps no renderer, so the albedo is the cleared target), applied to the kit and
-// followed by a full update, all in the one frame; the kit's systems then hold the buffers.
+// followed by a full update; the kit's systems then hold the buffers.
 class GIInputs : public GIOutputTargets
 {
 };
@@ -585,12 +598,11 @@ TEST_F(GIInputs, AnAddedSystemsAlbedoIsRenderedAppliedAndFullyUpdated)
         EnlightenRuntimeManager::ResetAlbedoFrameCounters();
         manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
         ASSERT_EQ(manager.GetPendingAlbedoRenders().size(), 2u) << "each added system is queued";
-        manager.SetSynchronousMode(true);
         const uint32_t updatesBefore = manager.GetAlbedoUpdateCount();
-        manager.Update();
+        RunGIFramesUntilAlbedoRendered(manager);
         EXPECT_TRUE(manager.GetPendingAlbedoRenders().empty());
         EXPECT_TRUE(manager.GetPendingAlbedoApplies().empty()) << "both applied";
-        EXPECT_EQ(manager.GetAlbedoUpdateCount(), updatesBefore + 1);
+        EXPECT_GE(manager.GetAlbedoUpdateCount(), updatesBefore + 1) << "applied, then a full update asked";
         manager.GetUpdateManager()->FlushCommands();
         for (int i = 0; i < 2; ++i)
         {
