@@ -120,6 +120,11 @@ Hash128 HashFromGuid(const Geo::GeoGuid& guid)
     return hash;
 }
 
+const EnlightenSceneMapping& GetActiveGISceneMapping()
+{
+    return ActiveSceneMapping();
+}
+
 // ---- The module ----
 
 namespace

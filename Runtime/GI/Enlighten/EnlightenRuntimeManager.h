@@ -9,6 +9,7 @@
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 #include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/Hash128.h"
@@ -127,6 +128,21 @@ public:
     bool ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping);
     bool RenderSystemMaterials(const gikit::Geo::GeoGuid& guid, const EnlightenSceneMapping& mapping);
     bool ApplyAlbedo(const gikit::Geo::GeoGuid& guid);
+    // ---- System textures (inspection) ----
+    // Changes whenever the counter of the kind's content changes (albedo applies for kinds 1 and 2,
+    // atlas uploads for 3, 4 and 7).
+    Hash128 GetGISystemTextureVersion(const gikit::Geo::GeoGuid& guid, int32_t kind) const;
+    // A new uploaded texture of the system's content of that kind (0 charting, 1 albedo, 2 emission,
+    // 3 irradiance, 4 directionality, 7 input lighting): its instance ID, the caller's to destroy;
+    // 0 when it cannot be made.
+    int32_t CreateGISystemTexture(const gikit::Geo::GeoGuid& guid, int32_t kind);
+    bool GetGISystemTextureSize(const gikit::Geo::GeoGuid& guid, int32_t kind, int32_t& width, int32_t& height);
+    // At most count texels of the kind's source (1, 2 or 7) into destination.
+    bool ReadSystemTexels(const gikit::Geo::GeoGuid& guid, int32_t kind, ColorRGBA32* destination, size_t count);
+    // The fill of a new system texture: 0 done, 2 no size, 3 not in the mapping, 4 no readable atlas
+    // texture, 5 no readable source, 6 no texture.
+    int32_t FillGISystemTexture(const gikit::Geo::GeoGuid& guid, int32_t kind, Texture2D* atlas, Texture2D* texture, int32_t width, int32_t height);
+
     // The emission of one material of a system set to a colour (gamma space) without rendering:
     // the material made dynamic in the kit and the emissive buffer made again.
     bool FastUpdateEmissiveColor(const Hash128& materialGuid, RadiosityData* data, const ColorRGBAf& color);
@@ -243,4 +259,6 @@ core::string GetSceneGIFolder(const core::string& scenePath);
 
 // Hash128 and the kit's GUID hold the same 16 bytes.
 gikit::Geo::GeoGuid GuidFromHash(const Hash128& hash);
+// The active lightmap settings' realtime-GI mapping, or an empty one.
+const EnlightenSceneMapping& GetActiveGISceneMapping();
 Hash128 HashFromGuid(const gikit::Geo::GeoGuid& guid);
