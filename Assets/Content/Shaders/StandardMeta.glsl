@@ -4,8 +4,9 @@
 // vertex: x the baked ones (in_TEXCOORD1 through zelko_LightmapST), y the realtime ones
 // (in_TEXCOORD2 through zelko_DynamicLightmapST); the orthographic projection maps 0-1 onto the
 // target. zelko_MetaFragmentControl picks what is written: x the albedo (the albedo texture times
-// _Color, raised to the power 1 / boost and kept below zelko_MaxOutputValue), y the emission, which
-// this shader has none of: black, in the space the target is read in (zelko_UseLinearSpace).
+// _Color, raised to the power 1 / boost and kept below zelko_MaxOutputValue, made linear for the
+// target's sRGB write in gamma colour space, zelko_UseLinearSpace 0), y the emission, which this
+// shader has none of: black.
 // Covered texels carry alpha 1; the GI code dilates into the texels left at 0.
 #ifdef VERTEX
 uniform highp mat4 zelko_MatrixVP;
@@ -44,15 +45,15 @@ void main()
     {
         highp vec3 albedo = texture(_MainTex, vs_TEXCOORD0).rgb * _Color.rgb;
         highp vec3 boosted = pow(max(albedo, vec3(0.0)), vec3(clamp(zelko_OneOverOutputBoost, 0.0, 1.0)));
-        result = vec4(clamp(boosted, vec3(0.0), vec3(zelko_MaxOutputValue)), 1.0);
+        highp vec3 kept = clamp(boosted, vec3(0.0), vec3(zelko_MaxOutputValue));
+        // The albedo target is written through sRGB: in gamma space the colours read are gamma
+        // values already, and go to linear first so that the target holds them as they were.
+        if (zelko_UseLinearSpace == 0.0)
+            kept = pow(kept, vec3(2.2));
+        result = vec4(kept, 1.0);
     }
     if (zelko_MetaFragmentControl.y > 0.0)
-    {
-        highp vec3 emission = vec3(0.0);
-        // A gamma-space target is read as gamma values: the linear emission goes through gamma.
-        highp vec3 stored = zelko_UseLinearSpace > 0.0 ? emission : pow(emission, vec3(0.45454547));
-        result = vec4(stored, 1.0);
-    }
+        result = vec4(0.0, 0.0, 0.0, 1.0);
     SV_Target0 = result;
 }
 #endif

@@ -1,6 +1,7 @@
 // The realtime GI manager's system textures: one GI texture of one system (its charts, albedo,
 // emission, irradiance, directionality or the lighting of its input points) as a new Texture2D,
 // with a version that tells the inspector when to ask again.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
@@ -117,7 +118,7 @@ bool EnlightenRuntimeManager::ReadSystemTexels(const Geo::GeoGuid& guid, int32_t
     SendWorkerCommand(*m_UpdateManager, Enlighten::WorkerFunctionParameterCommand<Enlighten::CopyInputLightingBufferInfo>(
                                             &Enlighten::BaseWorker::CopyInputLighting, info));
     m_UpdateManager->FlushCommands();
-    std::memset(destination, 0, count * sizeof(ColorRGBA32));
+    std::fill(destination, destination + count, ColorRGBA32(0, 0, 0, 0));
     const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
     for (int32_t i = 0; i < points && size_t(i) < count; ++i)
     {

@@ -88,7 +88,9 @@ TEST(GIImageProcessing, DilationAveragesCoveredNeighboursByAlphaWithinTheirChart
                                                            << int(wanted.b) << "," << int(wanted.a);
         }
         if (!charts.empty())
+        {
             EXPECT_EQ(out[2].a, 64) << "the top-right corner of chart 2 takes only its chart's covered neighbour";
+        }
     }
 
     // An empty texel with no covered neighbour stays (0, 0, 0, 0).

@@ -91,9 +91,12 @@ protected:
         InstallGIKitServices();
         m_HadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();
+        // Pooled temporaries of an earlier test's device are not this device's.
+        GetRenderBufferManager().Cleanup();
     }
     void TearDown() override
     {
+        GetRenderBufferManager().Cleanup();
         RenderTexture::SetBackBufferActive();
         for (Object* object : m_Objects)
             DeleteObject(object);

@@ -10,7 +10,6 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace gisystemvisualiser_tests
 {
@@ -105,10 +104,8 @@ TEST(GISystemVisualiser, AChangedVersionReplacesTheHeldTexture)
     ASSERT_NE(manager, nullptr);
     FixtureScene scene;
     GameObject* object = CreateGameObject("GI inspected", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
-    {
-        LogCapture log;
-        manager->UpdateSceneSystems(11, false, core::string(scene.folder.Path().c_str()));
-    }
+    // No log capture here: the engine's manager may run worker threads, which print when they start.
+    manager->UpdateSceneSystems(11, false, core::string(scene.folder.Path().c_str()));
     RadiosityData* data = manager->GetDataCache().FindSystemData(scene.data.systems[0]);
     ASSERT_NE(data, nullptr);
     ASSERT_NE(data->GetAlbedoTextureData(), nullptr);
@@ -130,7 +127,6 @@ TEST(GISystemVisualiser, AChangedVersionReplacesTheHeldTexture)
         EXPECT_EQ(visualiser.shownVersion, manager->GetGISystemTextureVersion(GuidFromHash(FixtureScene::SystemGuid(0)), 3));
     }
     manager->RemoveAllSystemsAndProbeSets(true);
-    manager->Update();
     DestroyObjectImmediately(object);
 }
 } // namespace gisystemvisualiser_tests
