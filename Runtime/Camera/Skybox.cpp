@@ -294,15 +294,22 @@ Matrix4x4f SkyboxProjection(const Camera& camera, float epsilonMillionths)
     return projection;
 }
 
-void DrawSkyboxMaterialPasses(Material& material, ShaderContext& context, int onlyPass)
+// The material's active subshader and its index, or null.
+static const Tessik::SubShader* ActiveSkyboxSubShader(const Material& material, int& index)
 {
     Shader* shader = material.GetShader();
     const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    const Tessik::SubShader* subShader = model != nullptr ? model->GetActiveSubShader() : nullptr;
+    index = model != nullptr ? model->GetActiveSubShaderIndex() : -1;
+    return model != nullptr ? model->GetActiveSubShader() : nullptr;
+}
+
+void DrawSkyboxMaterialPasses(Material& material, ShaderContext& context, int onlyPass)
+{
+    int subShaderIndex = -1;
+    const Tessik::SubShader* subShader = ActiveSkyboxSubShader(material, subShaderIndex);
     if (subShader == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
-    const int subShaderIndex = model->GetActiveSubShaderIndex();
     const int passCount = subShader->GetPassCount();
     if (passCount == kFaceCount)
     {
@@ -335,10 +342,8 @@ void DrawSkyboxMaterialPasses(Material& material, ShaderContext& context, int on
 
 void RenderSkyboxMaterial(Material& material, Camera& camera, ShaderContext& context)
 {
-    Shader* shader = material.GetShader();
-    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    const Tessik::SubShader* subShader = model != nullptr ? model->GetActiveSubShader() : nullptr;
-    if (subShader == nullptr)
+    int subShaderIndex = -1;
+    if (ActiveSkyboxSubShader(material, subShaderIndex) == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     SavedDeviceMatrices saved;
