@@ -2,7 +2,9 @@
 // file stream beside positioned reads of the same fields, and one Execute of its thread group (an
 // empty task on each of 4 "EnlightenWorker" threads, each finding no task in its update manager)
 // beside waking the same number of plain threads with one std::condition_variable broadcast and
-// joining on a counter.
+// joining on a counter. Then one dilation pass and one 2 x 2 downsample of a 512 x 512 albedo
+// read-back with a chart map, beside a plain loop doing the same alpha-weighted average of the
+// covered same-chart neighbours on the empty texels only and a plain box filter.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/GI/GIImageProcessing.h"
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -342,6 +345,114 @@ void BM_GILightUpdate_Anchor(benchmark::State& state)
         frame();
 }
 // ratio-target: GILightUpdate <= 1.5
+
+// A 512 x 512 read-back in charts of 32 x 32 texels, each covering a disc of radius 12 with
+// coloured, partly transparent texels; everything else empty.
+constexpr int kAlbedoSide = 512;
+struct AlbedoReadBack
+{
+    std::vector<uint8_t> texels;
+    std::vector<int32_t> charts;
+};
+const AlbedoReadBack& GetAlbedoReadBack()
+{
+    static const AlbedoReadBack readBack = [] {
+        AlbedoReadBack made;
+        made.texels.resize(size_t(kAlbedoSide) * kAlbedoSide * 4, 0);
+        made.charts.resize(size_t(kAlbedoSide) * kAlbedoSide);
+        std::mt19937 random(194);
+        for (int y = 0; y < kAlbedoSide; ++y)
+            for (int x = 0; x < kAlbedoSide; ++x)
+            {
+                const size_t i = size_t(y) * kAlbedoSide + size_t(x);
+                made.charts[i] = (y / 32) * (kAlbedoSide / 32) + x / 32;
+                const int dx = x % 32 - 16, dy = y % 32 - 16;
+                if (dx * dx + dy * dy > 144)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    made.texels[i * 4 + size_t(c)] = uint8_t(random());
+                made.texels[i * 4 + 3] = uint8_t(128 + random() % 128);
+            }
+        return made;
+    }();
+    return readBack;
+}
+
+void BM_GIDilateDownsample_Ours(benchmark::State& state)
+{
+    const AlbedoReadBack& source = GetAlbedoReadBack();
+    std::vector<uint8_t> out(source.texels.size());
+    for (auto _ : state)
+    {
+        DilateGIImage8(source.texels.data(), out.data(), kAlbedoSide, kAlbedoSide, source.charts.data());
+        DownsampleGIImage8(out.data(), kAlbedoSide, kAlbedoSide);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GIDilateDownsample_Anchor(benchmark::State& state)
+{
+    const AlbedoReadBack& source = GetAlbedoReadBack();
+    const uint8_t* in = source.texels.data();
+    const int32_t* charts = source.charts.data();
+    std::vector<uint8_t> dilated(source.texels.size());
+    std::vector<uint8_t> small(source.texels.size() / 4);
+    const int n = kAlbedoSide;
+    for (auto _ : state)
+    {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+            {
+                const size_t i = size_t(y) * n + size_t(x);
+                uint8_t* o = &dilated[i * 4];
+                if (in[i * 4 + 3] != 0)
+                {
+                    o[0] = in[i * 4];
+                    o[1] = in[i * 4 + 1];
+                    o[2] = in[i * 4 + 2];
+                    o[3] = in[i * 4 + 3];
+                    continue;
+                }
+                float w = 0.0f, r = 0.0f, g = 0.0f, b = 0.0f;
+                int count = 0;
+                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, n - 1); ++ny)
+                    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, n - 1); ++nx)
+                    {
+                        const size_t j = size_t(ny) * n + size_t(nx);
+                        if (j == i || charts[j] != charts[i] || in[j * 4 + 3] == 0)
+                            continue;
+                        const float a = in[j * 4 + 3] / 255.0f;
+                        ++count;
+                        w += a;
+                        r += in[j * 4] / 255.0f * a;
+                        g += in[j * 4 + 1] / 255.0f * a;
+                        b += in[j * 4 + 2] / 255.0f * a;
+                    }
+                if (count == 0)
+                {
+                    o[0] = o[1] = o[2] = o[3] = 0;
+                    continue;
+                }
+                o[0] = uint8_t(r / w * 255.0f);
+                o[1] = uint8_t(g / w * 255.0f);
+                o[2] = uint8_t(b / w * 255.0f);
+                o[3] = uint8_t(w / float(count) * 255.0f);
+            }
+        for (int y = 0; y < n / 2; ++y)
+            for (int x = 0; x < n / 2; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    const unsigned sum = dilated[(size_t(2 * y) * n + size_t(2 * x)) * 4 + size_t(c)] + dilated[(size_t(2 * y) * n + size_t(2 * x + 1)) * 4 + size_t(c)] +
+                                         dilated[(size_t(2 * y + 1) * n + size_t(2 * x)) * 4 + size_t(c)] +
+                                         dilated[(size_t(2 * y + 1) * n + size_t(2 * x + 1)) * 4 + size_t(c)];
+                    small[(size_t(y) * (n / 2) + size_t(x)) * 4 + size_t(c)] = uint8_t(sum >> 2);
+                }
+        benchmark::DoNotOptimize(small.data());
+        benchmark::ClobberMemory();
+    }
+}
+// ratio-target: GIDilateDownsample <= 1.5
 } // namespace
 
 BENCHMARK(BM_HashedSetDifference_Ours);
@@ -352,3 +463,5 @@ BENCHMARK(BM_GIThreadGroupExecute_Ours)->UseRealTime()->Unit(benchmark::kMicrose
 BENCHMARK(BM_GIThreadGroupExecute_Anchor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GILightUpdate_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GILightUpdate_Anchor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GIDilateDownsample_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GIDilateDownsample_Anchor)->Unit(benchmark::kMicrosecond);

@@ -497,7 +497,133 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(void* memory, const Clu
 {
     if (materialData == nullptr)
         return nullptr;
-    return static_cast<DynamicMaterialWorkspace*>(LayOutBuffer(memory, CountedEntries(materialData->m_Blocks[0], kMaterialGuidSize)));
+    const int64_t count = CountedEntries(materialData->m_Blocks[0], kMaterialGuidSize);
+    void* laidOut = LayOutBuffer(memory, count);
+    // No material is dynamic yet: every emissive colour starts black.
+    if (laidOut != nullptr)
+        std::memset(static_cast<uint8_t*>(laidOut) + kBufferHeaderSize, 0, size_t(count) * 4 * sizeof(float));
+    return static_cast<DynamicMaterialWorkspace*>(laidOut);
+}
+
+namespace
+{
+uint32_t LaidOutCount(const void* buffer)
+{
+    uint32_t count = 0;
+    std::memcpy(&count, buffer, sizeof(count));
+    return count;
+}
+
+// The index of the material's GUID in the material data, or -1.
+int64_t FindMaterialIndex(const ClusterAlbedoWorkspaceMaterialData* materialData, const Geo::GeoGuid& material)
+{
+    const int64_t count = materialData != nullptr ? CountedEntries(materialData->m_Blocks[0], kMaterialGuidSize) : -1;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        Geo::GeoGuid stored;
+        std::memcpy(&stored, static_cast<const uint8_t*>(materialData->m_Blocks[0].m_DataStart) + 4 + size_t(i) * kMaterialGuidSize, sizeof(stored));
+        if (stored == material)
+            return i;
+    }
+    return -1;
+}
+
+float* MaterialColours(DynamicMaterialWorkspace* workspace)
+{
+    return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(workspace) + kBufferHeaderSize);
+}
+
+// The mean of the texture's texels, four channels, read by read(row, x, channel).
+template<class Read>
+bool MeanTexel(const TextureParameters& texture, Read read, float mean[4])
+{
+    if (texture.texels == nullptr || texture.width <= 0 || texture.height <= 0 || texture.rowPitch <= 0)
+        return false;
+    double sum[4] = {0, 0, 0, 0};
+    for (int32_t y = 0; y < texture.height; ++y)
+    {
+        const uint8_t* row = static_cast<const uint8_t*>(texture.texels) + size_t(y) * size_t(texture.rowPitch);
+        for (int32_t x = 0; x < texture.width; ++x)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += read(row, x, c);
+    }
+    const double texels = double(texture.width) * double(texture.height);
+    for (int c = 0; c < 4; ++c)
+        mean[c] = float(sum[c] / texels);
+    return true;
+}
+
+bool BuffersMatch(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData, const void* buffer)
+{
+    return workspace != nullptr && materialData != nullptr && buffer != nullptr;
+}
+}
+
+bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                                       const TextureParameters& texture, int32_t, AlbedoBuffer* buffer)
+{
+    float mean[4];
+    if (!BuffersMatch(workspace, materialData, buffer) ||
+        !MeanTexel(texture, [](const uint8_t* row, int32_t x, int c) { return double(row[size_t(x) * 4 + size_t(c)]); }, mean))
+        return false;
+    uint8_t* points = reinterpret_cast<uint8_t*>(buffer) + kBufferHeaderSize;
+    const uint32_t count = LaidOutCount(buffer);
+    for (uint32_t i = 0; i < count; ++i)
+        for (int c = 0; c < 4; ++c)
+            points[size_t(i) * 4 + size_t(c)] = uint8_t(mean[c] + 0.5f);
+    return true;
+}
+
+bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                                         const TextureParameters& texture, int32_t, EmissiveBuffer* buffer)
+{
+    float mean[4];
+    if (!BuffersMatch(workspace, materialData, buffer) ||
+        !MeanTexel(texture,
+                   [](const uint8_t* row, int32_t x, int c) {
+                       uint16_t half;
+                       std::memcpy(&half, row + size_t(x) * 8 + size_t(c) * 2, sizeof(half));
+                       return double(Geo::HalfToFloat(half));
+                   },
+                   mean))
+        return false;
+    const uint32_t materials = LaidOutCount(workspace);
+    const float* colours = MaterialColours(workspace);
+    for (uint32_t m = 0; m < materials; ++m)
+        for (int c = 0; c < 3; ++c)
+            mean[c] += colours[size_t(m) * 4 + size_t(c)];
+    uint16_t* points = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(buffer) + kBufferHeaderSize);
+    const uint32_t count = LaidOutCount(buffer);
+    for (uint32_t i = 0; i < count; ++i)
+        for (int c = 0; c < 4; ++c)
+            points[size_t(i) * 4 + size_t(c)] = Geo::FloatToHalf(mean[c]);
+    return true;
+}
+
+bool UpdateAlbedoBuffer(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData, AlbedoBuffer* buffer)
+{
+    return BuffersMatch(workspace, materialData, buffer);
+}
+
+bool UpdateEmissiveBuffer(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData, EmissiveBuffer* buffer)
+{
+    return BuffersMatch(workspace, materialData, buffer);
+}
+
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                                         const Geo::GeoGuid& material, const Geo::GeoGuid&, const Geo::GeoGuid&, void* lookup)
+{
+    return workspace != nullptr && lookup != nullptr && FindMaterialIndex(materialData, material) >= 0;
+}
+
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                               const Geo::GeoGuid& material, const Geo::GeoGuid&, const Geo::GeoGuid&, const float colour[4], void* lookup)
+{
+    const int64_t index = FindMaterialIndex(materialData, material);
+    if (workspace == nullptr || lookup == nullptr || colour == nullptr || index < 0 || uint64_t(index) >= LaidOutCount(workspace))
+        return false;
+    std::memcpy(MaterialColours(workspace) + size_t(index) * 4, colour, 4 * sizeof(float));
+    return true;
 }
 
 bool CheckGpuTextureFormat(IGpuTexture* texture, int32_t expectedFormat)

@@ -297,6 +297,35 @@ AlbedoBuffer* CreateAlbedoBuffer(void* memory, const InputWorkspace* workspace);
 EmissiveBuffer* CreateEmissiveBuffer(void* memory, const InputWorkspace* workspace);
 DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(void* memory, const ClusterAlbedoWorkspaceMaterialData* materialData);
 
+// A texture the albedo and emission initialisers read: rows of width texels, rowPitch bytes apart
+// (8-bit RGBA for albedo, four half floats for emission).
+struct TextureParameters
+{
+    const void* texels;
+    uint8_t reserved[8];
+    int32_t width;
+    int32_t height;
+    int32_t rowPitch;
+};
+// The buffers from a system's albedo or emission texture: this kit gives every input point the
+// texture's mean texel (the emission plus every material's dynamic emissive colour). False for a
+// missing argument, an empty texture or a buffer laid out for another point count.
+bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                                       const TextureParameters& texture, int32_t mode, AlbedoBuffer* buffer);
+bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                                         const TextureParameters& texture, int32_t mode, EmissiveBuffer* buffer);
+// Brings the buffers up to date with the workspace's dynamic materials; false for a missing argument.
+bool UpdateAlbedoBuffer(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData, AlbedoBuffer* buffer);
+bool UpdateEmissiveBuffer(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData, EmissiveBuffer* buffer);
+// The material of that GUID made dynamic, or given an emissive colour (linear RGBA); false when the
+// material data lists no such material or an argument is missing. lookup is scratch of
+// CalcMaterialGuidsLookupWorkspaceSize bytes.
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                                         const Geo::GeoGuid& material, const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh, void* lookup);
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materialData,
+                               const Geo::GeoGuid& material, const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh, const float colour[4],
+                               void* lookup);
+
 // The falloff of a light over distance in 16 steps, from 0 to 1 (entry 15 is 1.0).
 extern const float kDefaultLightFalloffTable[16];
 

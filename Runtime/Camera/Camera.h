@@ -403,9 +403,13 @@ public:
     // pixels under the camera's rect copied into the stack's intermediate texture, directly or
     // through a temporary texture and a blit.
     void CopyTargetIntoIntermediate(RenderTexture& intermediate, RenderTexture* finalTarget);
-    // "OnPostRender" and the managed post-render delegates (unless flag 0x40), then the queued
-    // shaders' errors.
+    // "OnPostRender" and the managed post-render delegates (unless flag 0x40), the rendered-camera
+    // hook (render flag 1 or an enabled camera), then the queued shaders' errors.
     void FinishRender(uint32_t renderFlags);
+    // Called after each camera's render loop while installed (the GI system visualiser's step,
+    // which lies above this layer); null removes it.
+    typedef void (*RenderedHook)(Camera& camera);
+    static void SetRenderedHook(RenderedHook hook);
     // A script's render of this camera now: culled and rendered inside a one-camera stack, the
     // device state saved around it unless flag 0x10.
     void RenderFromScript(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag, PerformRenderFunction& perform);

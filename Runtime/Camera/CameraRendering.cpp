@@ -48,6 +48,12 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
+
+namespace
+{
+Camera::RenderedHook s_RenderedHook = nullptr;
+}
+
 namespace
 {
 MessageDefinition kPreRenderMessage("OnPreRender", kMessageSendToScripts | kMessageDontSendToDisabled);
@@ -500,7 +506,14 @@ void Camera::FinishRender(uint32_t renderFlags)
     ReleaseRenderLoopContext(*m_RenderLoop);
     if (IsGfxDevice())
         GetGfxDevice().SetInvertFrontFace(false);
+    if (s_RenderedHook != nullptr && ((renderFlags & 1u) != 0 || GetEnabled()))
+        s_RenderedHook(*this);
     Shader::ProcessQueuedShaders();
+}
+
+void Camera::SetRenderedHook(RenderedHook hook)
+{
+    s_RenderedHook = hook;
 }
 
 // ---- targets, matrices and constants ------------------------------------------------------------

@@ -536,6 +536,8 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(data.m_LightShadowCasterMode, "m_LightShadowCasterMode");
     transfer.Transfer(data.m_AreaSize, "m_AreaSize", kMetaCompactStyle);
     transfer.Transfer(data.m_BounceIntensity, "m_BounceIntensity");
+    if constexpr (TransferFunction::kIsReading)
+        data.RefreshLightFalloffTable();
     transfer.Transfer(data.m_ColorTemperature, "m_ColorTemperature");
     transfer.Transfer(data.m_UseColorTemperature, "m_UseColorTemperature");
     transfer.Align();

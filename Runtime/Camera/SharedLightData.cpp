@@ -28,6 +28,31 @@ Texture* ResolveCookie(const PPtr<Texture>& cookie)
 {
     return cookie.GetInstanceID() != 0 ? dynamic_pptr_cast<Texture>(Object::IDToPointer(cookie.GetInstanceID())) : nullptr;
 }
+
+std::atomic<SharedLightData::LightFalloffTableSource> s_LightFalloffTableSource{nullptr};
+}
+
+SharedLightData::ZelkoInputLightFalloffTable::ZelkoInputLightFalloffTable(float* values)
+    : ThreadSharedObject<ZelkoInputLightFalloffTable>(kMemGI), m_Values(values)
+{
+}
+
+SharedLightData::ZelkoInputLightFalloffTable* SharedLightData::ZelkoInputLightFalloffTable::Create(const float values[kValueCount])
+{
+    float* copy = static_cast<float*>(ZELKO_MALLOC_ALIGNED(kMemGI, kValueCount * sizeof(float), 16));
+    std::memcpy(copy, values, kValueCount * sizeof(float));
+    return ZELKO_NEW(ZelkoInputLightFalloffTable, kMemGI)(copy);
+}
+
+SharedLightData::ZelkoInputLightFalloffTable::~ZelkoInputLightFalloffTable()
+{
+    ZELKO_FREE(kMemGI, m_Values);
+    m_Values = nullptr;
+}
+
+void SharedLightData::SetLightFalloffTableSource(LightFalloffTableSource source)
+{
+    s_LightFalloffTableSource.store(source, std::memory_order_release);
 }
 
 SharedLightData::SharedLightData(MemLabelId label) : ThreadSharedObject<SharedLightData>(label)
@@ -38,12 +63,40 @@ SharedLightData::SharedLightData(MemLabelId label, const SharedLightData& other)
     : ThreadSharedObject<SharedLightData>(label), SharedLightValues(other)
 {
     SetLayerShadowCullDistances(other.m_LayerShadowCullDistances);
+    // The copy holds a reference of its own: the manager's current table, else the one copied.
+    AssignLightFalloffTable(other.m_FalloffTable);
+    RefreshLightFalloffTable();
 }
 
 SharedLightData::~SharedLightData()
 {
     ReleaseCommandBuffers();
     FreeLayerShadowCullDistances();
+    AssignLightFalloffTable(nullptr);
+}
+
+void SharedLightData::AssignLightFalloffTable(ZelkoInputLightFalloffTable* table)
+{
+    if (table == m_FalloffTable)
+        return;
+    if (table != nullptr)
+        table->AddRef();
+    if (m_FalloffTable != nullptr)
+        m_FalloffTable->Release();
+    m_FalloffTable = table;
+}
+
+void SharedLightData::RefreshLightFalloffTable()
+{
+    const LightFalloffTableSource source = s_LightFalloffTableSource.load(std::memory_order_acquire);
+    if (source == nullptr)
+        return;
+    ZelkoInputLightFalloffTable* table = source();
+    if (table == nullptr)
+        return;
+    AssignLightFalloffTable(table);
+    // The source's reference was the caller's.
+    table->Release();
 }
 
 void SharedLightData::Reset()
@@ -69,6 +122,7 @@ void SharedLightData::Reset()
     finalColor = defaults.finalColor;
     areaRange = defaults.areaRange;
     m_BounceIntensity = defaults.m_BounceIntensity;
+    RefreshLightFalloffTable();
 }
 
 void SharedLightData::CheckConsistency()

@@ -5,6 +5,7 @@
 // reference (UnshareLightData gives it a private copy otherwise); holders only read. The count
 // starts at 1 and changes atomically; the last release destroys the record and frees it with its
 // label.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 #include "Runtime/BaseClasses/PPtr.h"
@@ -120,6 +121,28 @@ class SharedLightData : public ThreadSharedObject<SharedLightData>, public Share
 public:
     static constexpr int kLayerCount = 32;
 
+    // The falloff over distance that the realtime GI kit applies to every light it is sent, 16
+    // values (GI label, 16-byte aligned) shared by all light records and the realtime GI manager.
+    // The last reference released, on whichever thread holds it, frees the values with the holder.
+    class ZelkoInputLightFalloffTable : public ThreadSharedObject<ZelkoInputLightFalloffTable>
+    {
+    public:
+        static constexpr int kValueCount = 16;
+        // A table holding a copy of values, with one reference (the caller's).
+        static ZelkoInputLightFalloffTable* Create(const float values[kValueCount]);
+        ~ZelkoInputLightFalloffTable() override;
+        const float* GetValues() const { return m_Values; }
+
+    private:
+        explicit ZelkoInputLightFalloffTable(float* values);
+        float* m_Values;
+    };
+    // The realtime GI manager's current table with a reference added for the caller, made on first
+    // use; installed while the manager exists (null otherwise) and called on any thread that
+    // refreshes a light record (the loading thread reads lights too).
+    using LightFalloffTableSource = ZelkoInputLightFalloffTable* (*)();
+    static void SetLightFalloffTableSource(LightFalloffTableSource source);
+
     // A record with the defaults.
     explicit SharedLightData(MemLabelId label);
     // A copy for a changed light: every value, with a layer-distance array of its own.
@@ -146,10 +169,19 @@ public:
     // Copies 32 floats into the record's own array, or frees it for null.
     void SetLayerShadowCullDistances(const float* distances);
 
+    // The realtime GI record's falloff table: refreshed to the manager's current one while the
+    // manager exists (left as it was otherwise, null for a new record); its 16 values or null.
+    void RefreshLightFalloffTable();
+    const float* GetLightFalloffTableData() const { return m_FalloffTable != nullptr ? m_FalloffTable->GetValues() : nullptr; }
+    const ZelkoInputLightFalloffTable* GetLightFalloffTable() const { return m_FalloffTable; }
+
 private:
     void FreeLayerShadowCullDistances();
+    // Holds table (a reference added) in place of the old one, which is released.
+    void AssignLightFalloffTable(ZelkoInputLightFalloffTable* table);
 
     float* m_LayerShadowCullDistances = nullptr;
+    ZelkoInputLightFalloffTable* m_FalloffTable = nullptr;
 };
 
 // The reach of an area light of that intensity and size: sqrt(intensity / 0.005 - 1) times half the

@@ -294,12 +294,56 @@ Matrix4x4f SkyboxProjection(const Camera& camera, float epsilonMillionths)
     return projection;
 }
 
-void RenderSkyboxMaterial(Material& material, Camera& camera, ShaderContext& context)
+// The material's active subshader and its index, or null.
+static const Tessik::SubShader* ActiveSkyboxSubShader(const Material& material, int& index)
 {
     Shader* shader = material.GetShader();
     const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    const Tessik::SubShader* subShader = model != nullptr ? model->GetActiveSubShader() : nullptr;
+    index = model != nullptr ? model->GetActiveSubShaderIndex() : -1;
+    return model != nullptr ? model->GetActiveSubShader() : nullptr;
+}
+
+void DrawSkyboxMaterialPasses(Material& material, ShaderContext& context, int onlyPass)
+{
+    int subShaderIndex = -1;
+    const Tessik::SubShader* subShader = ActiveSkyboxSubShader(material, subShaderIndex);
     if (subShader == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const int passCount = subShader->GetPassCount();
+    if (passCount == kFaceCount)
+    {
+        const SkyboxBuffer faces = GetSkyboxFaceBuffer();
+        for (int face = 0; face < kFaceCount; ++face)
+        {
+            if ((onlyPass >= 0 && face != onlyPass) || MaterialDisablesPass(material, *subShader->GetPass(face)))
+                continue;
+            const int channels = material.SetPassWithShader(face, context, subShaderIndex);
+            DrawSkyboxVertices(device, faces, uint32_t(sizeof(FaceVertex)), PositionColorUV0VertexFormat, uint32_t(face * kVerticesPerFace),
+                               kVerticesPerFace, channels);
+        }
+    }
+    else
+    {
+        const SkyboxBuffer sphere = GetSkyboxSphereBuffer();
+        for (int i = 0; i < passCount; ++i)
+        {
+            if (onlyPass >= 0 && i != onlyPass)
+                continue;
+            const Tessik::Pass& pass = *subShader->GetPass(i);
+            const int type = pass.GetPassType();
+            if ((type != 0 && type != 1 && type != 4) || MaterialDisablesPass(material, pass))
+                continue;
+            const int channels = material.SetPassWithShader(i, context, subShaderIndex);
+            DrawSkyboxVertices(device, sphere, uint32_t(sizeof(SkyboxSphereVertex)), s_SphereVertexFormat, 0, sphere.vertexCount, channels);
+        }
+    }
+}
+
+void RenderSkyboxMaterial(Material& material, Camera& camera, ShaderContext& context)
+{
+    int subShaderIndex = -1;
+    if (ActiveSkyboxSubShader(material, subShaderIndex) == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     SavedDeviceMatrices saved;
@@ -318,32 +362,6 @@ void RenderSkyboxMaterial(Material& material, Camera& camera, ShaderContext& con
 
     SetSkyboxLightValues(device, context);
 
-    const int subShaderIndex = model->GetActiveSubShaderIndex();
-    const int passCount = subShader->GetPassCount();
-    if (passCount == kFaceCount)
-    {
-        const SkyboxBuffer faces = GetSkyboxFaceBuffer();
-        for (int face = 0; face < kFaceCount; ++face)
-        {
-            if (MaterialDisablesPass(material, *subShader->GetPass(face)))
-                continue;
-            const int channels = material.SetPassWithShader(face, context, subShaderIndex);
-            DrawSkyboxVertices(device, faces, uint32_t(sizeof(FaceVertex)), PositionColorUV0VertexFormat, uint32_t(face * kVerticesPerFace),
-                               kVerticesPerFace, channels);
-        }
-    }
-    else
-    {
-        const SkyboxBuffer sphere = GetSkyboxSphereBuffer();
-        for (int i = 0; i < passCount; ++i)
-        {
-            const Tessik::Pass& pass = *subShader->GetPass(i);
-            const int type = pass.GetPassType();
-            if ((type != 0 && type != 1 && type != 4) || MaterialDisablesPass(material, pass))
-                continue;
-            const int channels = material.SetPassWithShader(i, context, subShaderIndex);
-            DrawSkyboxVertices(device, sphere, uint32_t(sizeof(SkyboxSphereVertex)), s_SphereVertexFormat, 0, sphere.vertexCount, channels);
-        }
-    }
+    DrawSkyboxMaterialPasses(material, context, -1);
     saved.Restore();
 }

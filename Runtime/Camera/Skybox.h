@@ -51,6 +51,11 @@ Material* GetSkyboxComponentMaterial(GameObject* object);
 // infinity, depth kept short of 1 by epsilon (the device's projection epsilon, in millionths).
 Matrix4x4f SkyboxProjection(const Camera& camera, float epsilonMillionths);
 
+// Draws the material's passes (onlyPass >= 0: that pass alone) with the device's current matrices
+// and light values: a six-pass shader's pass i is face i, any other shader's drawable passes the
+// whole sphere each. Nothing without an active subshader.
+void DrawSkyboxMaterialPasses(Material& material, ShaderContext& context, int onlyPass);
+
 // Draws the material around the camera (its position, near and far clip, projection), restoring
 // the device's matrices afterwards.
 void RenderSkyboxMaterial(Material& material, Camera& camera, ShaderContext& context);

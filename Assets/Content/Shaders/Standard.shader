@@ -133,6 +133,14 @@
                             "ZELKO_HDR_ON"
                         ]
                     ]
+                },
+                {
+                    "name": "META",
+                    "tags": {
+                        "LIGHTMODE": "META"
+                    },
+                    "cull": 0,
+                    "program": "StandardMeta.glsl"
                 }
             ]
         },

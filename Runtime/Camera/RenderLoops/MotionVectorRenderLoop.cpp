@@ -51,7 +51,7 @@ InitCleanupRegistry::Node s_HiddenMaterialNode;
 RegisterInitCleanup s_HiddenMaterialRegistration(s_HiddenMaterialNode, nullptr, [](void*) { s_HiddenMaterialID = 0; }, 0);
 
 // The properties the step sets, interned on use (the table answers a known name at once).
-FastPropertyName Name(const char* name) { return FastPropertyName(FastPropertyName::Make(name)); }
+FastPropertyName MotionVectorPropertyName(const char* name) { return FastPropertyName(FastPropertyName::Make(name)); }
 
 // The first pass of the shader's active subshader of the motion-vector type, with its index.
 Tessik::Pass* FindMotionVectorPass(const Shader* shader, int& passIndex)
@@ -83,13 +83,13 @@ void SetEntryMatrices(ShaderPropertySheet& sheet, const MotionVectorEntry& entry
 {
     if (singlePassStereo)
     {
-        sheet.SetArray(Name("_StereoNonJitteredVP"), kShaderPropMatrix, entry.stereoNonJitteredViewProjection, 2);
-        sheet.SetArray(Name("_StereoPreviousVP"), kShaderPropMatrix, entry.stereoPreviousViewProjection, 2);
+        sheet.SetArray(MotionVectorPropertyName("_StereoNonJitteredVP"), kShaderPropMatrix, entry.stereoNonJitteredViewProjection, 2);
+        sheet.SetArray(MotionVectorPropertyName("_StereoPreviousVP"), kShaderPropMatrix, entry.stereoPreviousViewProjection, 2);
     }
     else
     {
-        sheet.SetMatrix(Name("_NonJitteredVP"), entry.nonJitteredViewProjection, 0);
-        sheet.SetMatrix(Name("_PreviousVP"), entry.previousViewProjection, 0);
+        sheet.SetMatrix(MotionVectorPropertyName("_NonJitteredVP"), entry.nonJitteredViewProjection, 0);
+        sheet.SetMatrix(MotionVectorPropertyName("_PreviousVP"), entry.previousViewProjection, 0);
     }
 }
 
@@ -228,13 +228,13 @@ void RenderMotionVectors(RenderLoopContext& context)
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetProjectionFar());
         if (singlePassStereo)
         {
-            material->SetMatrixArray(Name("_StereoPreviousVP"), model.stereoPreviousViewProjection, 2);
-            material->SetMatrixArray(Name("_StereoNonJitteredVP"), model.stereoNonJitteredViewProjection, 2);
+            material->SetMatrixArray(MotionVectorPropertyName("_StereoPreviousVP"), model.stereoPreviousViewProjection, 2);
+            material->SetMatrixArray(MotionVectorPropertyName("_StereoNonJitteredVP"), model.stereoNonJitteredViewProjection, 2);
         }
         else
         {
-            material->SetMatrix(Name("_PreviousVP"), model.previousViewProjection);
-            material->SetMatrix(Name("_NonJitteredVP"), model.nonJitteredViewProjection);
+            material->SetMatrix(MotionVectorPropertyName("_PreviousVP"), model.previousViewProjection);
+            material->SetMatrix(MotionVectorPropertyName("_NonJitteredVP"), model.nonJitteredViewProjection);
         }
         const int channels = material->SetPassWithShader(ownDepth ? 2 : 1, GetGlobalShaderContext(), shader->GetActiveSubShaderIndex());
         if (channels >= 0)
@@ -302,7 +302,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     }
     else
         RenderTexture::SetActive(target);
-    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(Name("_CameraMotionVectorsTexture")), texture);
+    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(MotionVectorPropertyName("_CameraMotionVectorsTexture")), texture);
     camera.SetViewProjection(model.nonJitteredViewProjection);
 }
 
@@ -326,11 +326,11 @@ void RunMotionVectorJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gf
         SetDeviceLODFade(batch.GetBuiltins(), context.m_Keywords, node.lodFade);
         SetOddNegativeScaleSign(batch, ((node.transformType >> 2) & 1) != 0);
         const uint32_t mode = (node.rendererFlags >> BaseRenderer::kMotionVectorsShift) & 3u;
-        sheet.SetFloat(Name("_HasLastPositionData"), 0, (node.rendererFlags & kLastPositionDataBit) != 0 ? 1.0f : 0.0f);
-        sheet.SetFloat(Name("_ForceNoMotion"), 0, mode == kForceNoMotionMode ? 1.0f : 0.0f);
-        sheet.SetFloat(Name("_MotionVectorDepthBias"), 0, loop.dynamicBatching ? -0.001f : 0.0f);
+        sheet.SetFloat(MotionVectorPropertyName("_HasLastPositionData"), 0, (node.rendererFlags & kLastPositionDataBit) != 0 ? 1.0f : 0.0f);
+        sheet.SetFloat(MotionVectorPropertyName("_ForceNoMotion"), 0, mode == kForceNoMotionMode ? 1.0f : 0.0f);
+        sheet.SetFloat(MotionVectorPropertyName("_MotionVectorDepthBias"), 0, loop.dynamicBatching ? -0.001f : 0.0f);
         SetEntryMatrices(sheet, entry, loop.singlePassStereo);
-        sheet.SetMatrix(Name("_PreviousM"), entry.previousModel, 0);
+        sheet.SetMatrix(MotionVectorPropertyName("_PreviousM"), entry.previousModel, 0);
         batch.Bind(PassBind(context, *entry.material, *entry.pass, entry.shader, entry.passIndex, node.typeFlags[0]).Drawing(object.nodeIndex, object.subMesh));
     }
     batch.Flush();

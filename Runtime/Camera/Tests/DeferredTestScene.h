@@ -132,7 +132,7 @@ public:
         WriteText(content / "Meshes/Cube.mesh", kCubeMesh);
         WriteText(content / "Meshes/Plane.mesh", kPlaneMesh);
         WriteText(content / "Meshes/Sphere.mesh", kSphereMesh);
-        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl", "Internal-DeferredShading.shader",
+        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl", "StandardMeta.glsl", "Internal-DeferredShading.shader",
                                  "Internal-DeferredShading.glsl", "Internal-ScreenSpaceShadows.shader", "Internal-ScreenSpaceShadows.glsl",
                                  "Internal-StencilWrite.shader", "Internal-StencilWrite.glsl", "UnlitTransparent.glsl",
                                  "Internal-CombineDepthNormals.shader", "Internal-CombineDepthNormals.glsl",

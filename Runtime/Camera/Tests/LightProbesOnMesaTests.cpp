@@ -106,7 +106,7 @@ public:
         WriteText(content / "Scenes.list", "Scenes/Probes.scene\n");
         WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}, "QualitySettings": {"m_CurrentQuality": 3}})");
         WriteText(content / "Meshes/Sphere.mesh", R"({"kind": "sphere", "radius": 0.6, "segments": 64, "rings": 32})");
-        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl"})
+        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl", "StandardMeta.glsl"})
             WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
         WriteText(content / "Materials/Ball.material", R"({"shader": "Standard", "colors": {"_Color": [0.9, 0.8, 0.7, 1]}, "floats": {"_Glossiness": 0}})");
         WriteText(content / "Lighting/Grid.lightprobes", ProbesSource());

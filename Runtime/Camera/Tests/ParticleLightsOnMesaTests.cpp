@@ -81,7 +81,7 @@ public:
         WriteText(content / "Scenes.list", "Scenes/Spark.scene\n");
         WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
         WriteText(content / "Meshes/Plane.mesh", R"({"kind": "plane", "size": [10, 10]})");
-        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl"})
+        for (const char* name : {"Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl", "StandardMeta.glsl"})
             WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
         WriteText(content / "Materials/Plate.material", R"({"shader": "Standard", "colors": {"_Color": [0.8, 0.6, 0.4, 0.5]}, "floats": {"_Glossiness": 0}})");
         WriteText(content / "Scenes/Spark.scene", SceneSource());

@@ -89,7 +89,7 @@ public:
                       std::string(R"({"shader": "Unlit/Color", "colors": {"_Color": [)") + std::to_string(wall.rgb[0] / 255.0f) + ", " +
                           std::to_string(wall.rgb[1] / 255.0f) + ", " + std::to_string(wall.rgb[2] / 255.0f) + ", 1]}}");
         }
-        for (const char* name : {"UnlitColor.shader", "UnlitTransparent.glsl", "Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl",
+        for (const char* name : {"UnlitColor.shader", "UnlitTransparent.glsl", "Standard.shader", "Standard.glsl", "StandardPrePass.glsl", "StandardShadowCaster.glsl", "StandardMeta.glsl",
                                  "CubeBlend.shader", "CubeCopy.shader", "CubeBlur.shader", "CubeFilters.glsl", "BlitCopy.shader", "BlitCopy.glsl"})
             WriteText(content / "Shaders" / name, ReadAssetText((std::string("Content/Shaders/") + name).c_str()));
         WriteText(content / "Materials/Ball.material", R"({"shader": "Standard", "colors": {"_Color": [1, 1, 1, 1]}, "floats": {"_Glossiness": 1}})");

@@ -227,7 +227,6 @@ void EnlightenRuntimeManager::ApplyLightChanges(dynamic_array<RealtimeLightRecor
         keys[i] = removed[i].key;
     }
     m_LightRecords.RemoveKeys(keys, removed.size());
-    const float* falloff = GetLightFalloffTable()->values;
     for (const RealtimeLightRecord& record : added)
     {
         m_LightRecords.Append() = record;
@@ -235,18 +234,26 @@ void EnlightenRuntimeManager::ApplyLightChanges(dynamic_array<RealtimeLightRecor
         if (light == nullptr)
             continue;
         light->EnsureTransformUpToDate();
-        SendLightUpdate(record, light->GetSharedLightData(), falloff, m_UpdateManager);
+        // The light's own reference; a record made before the manager existed has none yet.
+        const SharedLightData& shared = light->GetSharedLightData();
+        const float* falloff = shared.GetLightFalloffTableData();
+        if (falloff == nullptr)
+            falloff = GetLightFalloffTable()->GetValues();
+        SendLightUpdate(record, shared, falloff, m_UpdateManager);
     }
 }
 
-ZelkoInputLightFalloffTable* EnlightenRuntimeManager::GetLightFalloffTable()
+SharedLightData::ZelkoInputLightFalloffTable* EnlightenRuntimeManager::GetLightFalloffTable()
 {
-    if (m_LightFalloffTable != nullptr)
-        return m_LightFalloffTable;
-    float table[16];
-    FillGILightFalloffTable(table);
-    m_LightFalloffTable = ZELKO_NEW(ZelkoInputLightFalloffTable, kMemGI)();
-    m_LightFalloffTable->values = static_cast<float*>(ZELKO_MALLOC_ALIGNED(kMemGI, 16 * sizeof(float), 16));
-    std::memcpy(m_LightFalloffTable->values, table, sizeof(table));
-    return m_LightFalloffTable;
+    if (SharedLightData::ZelkoInputLightFalloffTable* table = m_LightFalloffTable.load(std::memory_order_acquire))
+        return table;
+    float values[16];
+    FillGILightFalloffTable(values);
+    SharedLightData::ZelkoInputLightFalloffTable* made = SharedLightData::ZelkoInputLightFalloffTable::Create(values);
+    SharedLightData::ZelkoInputLightFalloffTable* expected = nullptr;
+    if (m_LightFalloffTable.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    // Another thread made it first: theirs is the one.
+    made->Release();
+    return expected;
 }

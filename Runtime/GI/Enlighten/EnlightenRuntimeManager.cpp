@@ -12,6 +12,10 @@
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/GIKitServices.h"
+#include "Runtime/GI/GIMetaPass.h"
+#include "Runtime/GI/GISkybox.h"
+#include "Runtime/Camera/EnlightenSceneMapping.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -116,7 +120,26 @@ Hash128 HashFromGuid(const Geo::GeoGuid& guid)
     return hash;
 }
 
+const EnlightenSceneMapping& GetActiveGISceneMapping()
+{
+    return ActiveSceneMapping();
+}
+
 // ---- The module ----
+
+namespace
+{
+// The lights' falloff source while the manager exists: its table with the caller's reference.
+SharedLightData::ZelkoInputLightFalloffTable* AcquireManagerLightFalloffTable()
+{
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    if (manager == nullptr)
+        return nullptr;
+    SharedLightData::ZelkoInputLightFalloffTable* table = manager->GetLightFalloffTable();
+    table->AddRef();
+    return table;
+}
+}
 
 void CreateEnlightenRuntimeManager()
 {
@@ -126,6 +149,7 @@ void CreateEnlightenRuntimeManager()
     InstallGIKitServices();
     s_EnlightenManager = ZELKO_NEW_ALIGNED(EnlightenRuntimeManager, kMemGI, 16)();
     SetIEnlighten(s_EnlightenManager);
+    SharedLightData::SetLightFalloffTableSource(&AcquireManagerLightFalloffTable);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.shutdownBegin.IsRegistered(&DestroyEnlightenRuntimeManager))
         callbacks.shutdownBegin.Register(&DestroyEnlightenRuntimeManager);
@@ -139,6 +163,7 @@ void DestroyEnlightenRuntimeManager(int)
     if (s_EnlightenManager == nullptr)
         return;
     SetIEnlighten(nullptr);
+    SharedLightData::SetLightFalloffTableSource(nullptr);
     EnlightenRuntimeManager* manager = s_EnlightenManager;
     s_EnlightenManager = nullptr;
     ZELKO_DELETE(manager, kMemGI);
@@ -198,11 +223,9 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     if (m_EnvironmentValues != nullptr)
         ZELKO_FREE(kMemGI, m_EnvironmentValues);
     m_EnvironmentValues = nullptr;
-    if (m_LightFalloffTable != nullptr)
-    {
-        ZELKO_FREE(kMemGI, m_LightFalloffTable->values);
-        ZELKO_DELETE(m_LightFalloffTable, kMemGI);
-    }
+    // Lights holding the table keep it until their last release.
+    if (SharedLightData::ZelkoInputLightFalloffTable* table = m_LightFalloffTable.exchange(nullptr))
+        table->Release();
 }
 
 bool EnlightenRuntimeManager::AtlasHashLess(const Hash128& a, const Hash128& b)
@@ -520,10 +543,18 @@ bool EnlightenRuntimeManager::QueueAlbedoRenderForRenderer(int rendererInstanceI
     return true;
 }
 
-bool EnlightenRuntimeManager::UpdateRendererEmissiveColor(Renderer*, const ColorRGBAf&)
+bool EnlightenRuntimeManager::UpdateRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color)
 {
-    // The fast emission path needs the meta pass's buffers, which are not built yet.
-    return false;
+    const EnlightenSceneMapping& mapping = ActiveSceneMapping();
+    const EnlightenRendererInformation* info = mapping.GetRendererInformation(renderer != nullptr ? renderer->GetInstanceID() : 0);
+    if (info == nullptr || info->systemId < 0 || size_t(info->systemId) >= mapping.GetSystems().size())
+        return false;
+    const EnlightenSystemInformation& system = mapping.GetSystems()[size_t(info->systemId)];
+    RadiosityData* data = m_DataCache.FindSystemData(system.radiositySystemHash);
+    if (!FastUpdateEmissiveColor(info->instanceHash, data, color))
+        return false;
+    InsertSortedUnique(m_PendingAlbedoApplies, GuidFromHash(system.inputSystemHash));
+    return true;
 }
 
 void EnlightenRuntimeManager::InvalidateEnvironment()
@@ -550,10 +581,96 @@ bool EnlightenRuntimeManager::ProcessAlbedoRenderQueue(int32_t budgetMs, const E
     }
 }
 
-bool EnlightenRuntimeManager::RenderSystemMaterials(const Geo::GeoGuid&, const EnlightenSceneMapping&)
+bool EnlightenRuntimeManager::RenderSystemMaterials(const Geo::GeoGuid& guid, const EnlightenSceneMapping& mapping)
 {
-    // Albedo and emission come from the meta pass, which is not built yet.
-    return false;
+    auto found = m_SystemDataHashes.find(guid);
+    RadiosityData* data = m_DataCache.FindSystemData(found != m_SystemDataHashes.end() ? found->second : Hash128());
+    if (data == nullptr)
+        return false;
+    uint8_t* albedoTexture = data->GetAlbedoTextureData();
+    uint8_t* emissiveTexture = data->GetEmissiveTextureData();
+    Enlighten::AlbedoBuffer* albedoBuffer = data->GetAlbedoBuffer();
+    Enlighten::EmissiveBuffer* emissiveBuffer = data->GetEmissiveBuffer();
+    Enlighten::DynamicMaterialWorkspace* workspace = data->GetDynamicMaterialWorkspace();
+    if (albedoTexture == nullptr || emissiveTexture == nullptr || albedoBuffer == nullptr || emissiveBuffer == nullptr || workspace == nullptr ||
+        data->materialData == nullptr)
+        return false;
+    int32_t w = 0, h = 0;
+    if (!data->GetAlbedoTextureSize(w, h) || w <= 0 || h <= 0)
+        return false;
+
+    // The system's renderers in mapping order, each with its scale-offset in the system.
+    const int32_t systemIndex = mapping.FindSystemIndex(HashFromGuid(guid));
+    const EnlightenRendererInformation* infos = systemIndex >= 0 ? mapping.GetSystemRenderers(systemIndex) : nullptr;
+    const uint32_t count = infos != nullptr ? mapping.GetSystemRendererCount(systemIndex) : 0;
+    dynamic_array<GIMetaPassRenderer> records(kMemTempAlloc);
+    records.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t id = infos[i].renderer.GetInstanceID();
+        Object* object = Object::IDToPointer(id);
+        const BaseRenderer* renderer = object != nullptr && object->GetType() == MeshRenderer::GetTypeStatic() ? static_cast<MeshRenderer*>(object) : nullptr;
+        const Vector4f st = GetDynamicLightmapST(renderer, infos[i]);
+        records[i] = GIMetaPassRenderer{id, {st.x, st.y, st.z, st.w}, {1.0f, 1.0f, 0.0f, 0.0f}};
+    }
+    const int32_t* chartMap = data->ecmImage != nullptr && data->ecmImage->width == 2 * w && data->ecmImage->height == 2 * h
+                                  ? reinterpret_cast<const int32_t*>(data->ecmImage->pixels)
+                                  : nullptr;
+
+    uint8_t* albedo = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(kMemTempAlloc, size_t(w) * size_t(h) * 4, 16));
+    if (albedo == nullptr)
+        return false;
+    if (!RenderGIAlbedo(2 * w, 2 * h, records.data(), int(count), albedo, 1, 1, kGIMetaAlbedo, true, chartMap))
+    {
+        ZELKO_FREE(kMemTempAlloc, albedo);
+        return false;
+    }
+    std::memcpy(albedoTexture, albedo, size_t(w) * size_t(h) * 4);
+    ZELKO_FREE(kMemTempAlloc, albedo);
+
+    uint16_t* emission = static_cast<uint16_t*>(ZELKO_MALLOC_ALIGNED(kMemTempAlloc, size_t(w) * size_t(h) * 8, 16));
+    if (emission == nullptr)
+        return false;
+    if (!RenderGIEmission(2 * w, 2 * h, records.data(), int(count), emission, 1, 1, kGIMetaRealtimeEmission, true, chartMap))
+    {
+        ZELKO_FREE(kMemTempAlloc, emission);
+        return false;
+    }
+    std::memcpy(emissiveTexture, emission, size_t(w) * size_t(h) * 8);
+    ZELKO_FREE(kMemTempAlloc, emission);
+
+    const Enlighten::TextureParameters albedoParameters{albedoTexture, {}, w, h, w * 4};
+    if (!Enlighten::InitialiseAlbedoBufferFromTexture(workspace, data->materialData, albedoParameters, 1, albedoBuffer))
+        return false;
+    const Enlighten::TextureParameters emissiveParameters{emissiveTexture, {}, w, h, w * 8};
+    return Enlighten::InitialiseEmissiveBufferFromTexture(workspace, data->materialData, emissiveParameters, 1, emissiveBuffer);
+}
+
+bool EnlightenRuntimeManager::FastUpdateEmissiveColor(const Hash128& materialGuid, RadiosityData* data, const ColorRGBAf& color)
+{
+    if (data == nullptr)
+        return false;
+    Enlighten::DynamicMaterialWorkspace* workspace = data->GetDynamicMaterialWorkspace();
+    uint8_t* emissiveTexture = data->GetEmissiveTextureData();
+    Enlighten::EmissiveBuffer* emissiveBuffer = data->GetEmissiveBuffer();
+    if (workspace == nullptr || emissiveTexture == nullptr || emissiveBuffer == nullptr || data->materialData == nullptr)
+        return false;
+    const float linear[4] = {ShaderPropertySheet::GammaToLinear(color.r), ShaderPropertySheet::GammaToLinear(color.g),
+                             ShaderPropertySheet::GammaToLinear(color.b), color.a};
+    const int32_t lookupSize = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(data->materialData);
+    void* lookup = lookupSize > 0 ? Geo::GeoAlignedMalloc(size_t(lookupSize), 16, "Enlighten::CalcMaterialGuidsLookupWorkspaceSize(radData->materialData) 16") : nullptr;
+    const Geo::GeoGuid material = GuidFromHash(materialGuid);
+    const Geo::GeoGuid allOnes{~uint64_t(0), ~uint64_t(0)};
+    // Both run even when the first fails.
+    const bool dynamic = Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace, data->materialData, material, allOnes, allOnes, lookup);
+    const bool coloured = Enlighten::SetMaterialEmissiveColour(workspace, data->materialData, material, allOnes, allOnes, linear, lookup);
+    if (lookup != nullptr)
+        Geo::GeoAlignedFree(lookup, 16, "emissiveWorkspaceMemory");
+    int32_t w = 0, h = 0;
+    if (!dynamic || !coloured || !data->GetAlbedoTextureSize(w, h))
+        return false;
+    const Enlighten::TextureParameters emissiveParameters{emissiveTexture, {}, w, h, w * 8};
+    return Enlighten::InitialiseEmissiveBufferFromTexture(workspace, data->materialData, emissiveParameters, 1, emissiveBuffer);
 }
 
 bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& guid)
@@ -575,6 +692,9 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& guid)
                            static_cast<void*>(emissive), static_cast<void*>(workspace), static_cast<void*>(data->materialData)).c_str());
         return false;
     }
+    // Their answers are not looked at: the data command carries the buffers either way.
+    Enlighten::UpdateAlbedoBuffer(workspace, data->materialData, albedo);
+    Enlighten::UpdateEmissiveBuffer(workspace, data->materialData, emissive);
     Enlighten::SystemAlbedoData record{};
     record.m_AlbedoBuffer = albedo;
     record.m_EmissiveBuffer = emissive;
@@ -605,18 +725,9 @@ void EnlightenRuntimeManager::UpdateEnvironment()
             m_EnvironmentValues = static_cast<float*>(ZELKO_MALLOC_ALIGNED(kMemGI, size_t(bytes), 16));
             m_EnvironmentValuesSize = m_EnvironmentValues != nullptr ? bytes : 0;
         }
-        if (m_EnvironmentValues != nullptr)
-        {
-            // The skybox is not rendered for GI yet: every ambient mode sends the flat sky colour,
-            // made linear, as the skybox processing does for the modes it does not render.
-            const RenderSettings* settings = GetRenderSettings();
-            const ColorRGBAf sky = settings != nullptr ? settings->GetAmbientSkyColor() : ColorRGBAf(0, 0, 0, 0);
-            const float texel[4] = {ShaderPropertySheet::GammaToLinear(sky.r), ShaderPropertySheet::GammaToLinear(sky.g),
-                                    ShaderPropertySheet::GammaToLinear(sky.b), sky.a};
-            for (int32_t i = 0; i < 6 * resolution * resolution; ++i)
-                std::memcpy(m_EnvironmentValues + size_t(i) * 4, texel, sizeof(texel));
+        // Without a buffer the skybox processing fails, and the environment is removed.
+        if (ProcessSkyboxForGI(resolution, m_EnvironmentValues))
             m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, resolution, m_EnvironmentValues);
-        }
         else
             m_UpdateManager->RemoveEnvironment(kEnvironmentGuid);
     }
@@ -634,7 +745,8 @@ bool EnlightenRuntimeManager::SetEnvironmentData(const dynamic_array<float>& val
         m_EnvironmentHash = Hash128();
         return true;
     }
-    if (values.size() != size_t(24 * resolution * resolution))
+    // The values go to the update manager: without one there is nothing to send them to.
+    if (values.size() != size_t(24 * resolution * resolution) || m_UpdateManager == nullptr)
         return false;
     if (m_EnvironmentValues == nullptr)
     {
@@ -644,11 +756,8 @@ bool EnlightenRuntimeManager::SetEnvironmentData(const dynamic_array<float>& val
         m_EnvironmentValuesSize = 96 * resolution * resolution;
     }
     std::memcpy(m_EnvironmentValues, values.data(), values.size() * sizeof(float));
-    if (m_UpdateManager != nullptr)
-    {
-        m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, resolution, m_EnvironmentValues);
-        m_UpdateManager->SetAllObjectsToFullUpdate();
-    }
+    m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, resolution, m_EnvironmentValues);
+    m_UpdateManager->SetAllObjectsToFullUpdate();
     m_EnvironmentHash = GetEnvironmentHash();
     return true;
 }

@@ -4,10 +4,12 @@
 #include <map>
 #include "Platform/GIKit/GIKit.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GI/Enlighten/EnlightenLights.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 #include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/Hash128.h"
@@ -35,13 +37,6 @@ struct RealtimeLightRecord
     Hash128 key;
     int32_t instanceID;
     int32_t reserved[3];
-};
-
-// The falloff of every realtime-GI light over distance in 16 steps, one table shared by all the
-// lights sent to the kit; its 64 bytes (GI label, 16-byte aligned) live as long as the manager.
-struct ZelkoInputLightFalloffTable
-{
-    float* values = nullptr;
 };
 
 // The realtime GI runtime: keeps the kit's systems and probe sets equal to what the loaded scenes'
@@ -125,13 +120,32 @@ public:
 
     // ---- Lights ----
     void UpdateLights();
-    // The one falloff table of every realtime-GI light, made on first request.
-    ZelkoInputLightFalloffTable* GetLightFalloffTable();
+    // The one falloff table of every realtime-GI light, made on first request (on any thread: the
+    // loading thread refreshes the lights it reads), held by the manager until it is destroyed.
+    SharedLightData::ZelkoInputLightFalloffTable* GetLightFalloffTable();
 
     // ---- Albedo and environment (the meta pass is not built: renders answer false) ----
     bool ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping);
     bool RenderSystemMaterials(const gikit::Geo::GeoGuid& guid, const EnlightenSceneMapping& mapping);
     bool ApplyAlbedo(const gikit::Geo::GeoGuid& guid);
+    // ---- System textures (inspection) ----
+    // Changes whenever the counter of the kind's content changes (albedo applies for kinds 1 and 2,
+    // atlas uploads for 3, 4 and 7).
+    Hash128 GetGISystemTextureVersion(const gikit::Geo::GeoGuid& guid, int32_t kind) const;
+    // A new uploaded texture of the system's content of that kind (0 charting, 1 albedo, 2 emission,
+    // 3 irradiance, 4 directionality, 7 input lighting): its instance ID, the caller's to destroy;
+    // 0 when it cannot be made.
+    int32_t CreateGISystemTexture(const gikit::Geo::GeoGuid& guid, int32_t kind);
+    bool GetGISystemTextureSize(const gikit::Geo::GeoGuid& guid, int32_t kind, int32_t& width, int32_t& height);
+    // At most count texels of the kind's source (1, 2 or 7) into destination.
+    bool ReadSystemTexels(const gikit::Geo::GeoGuid& guid, int32_t kind, ColorRGBA32* destination, size_t count);
+    // The fill of a new system texture: 0 done, 2 no size, 3 not in the mapping, 4 no readable atlas
+    // texture, 5 no readable source, 6 no texture.
+    int32_t FillGISystemTexture(const gikit::Geo::GeoGuid& guid, int32_t kind, Texture2D* atlas, Texture2D* texture, int32_t width, int32_t height);
+
+    // The emission of one material of a system set to a colour (gamma space) without rendering:
+    // the material made dynamic in the kit and the emissive buffer made again.
+    bool FastUpdateEmissiveColor(const Hash128& materialGuid, RadiosityData* data, const ColorRGBAf& color);
     Hash128 GetEnvironmentHash() const;
     void UpdateEnvironment();
 
@@ -153,6 +167,8 @@ public:
     HashedSortedSet<RealtimeLightRecord>& GetLightRecords() { return m_LightRecords; }
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
     Hash128 GetSentEnvironmentHash() const { return m_EnvironmentHash; }
+    // The environment last made or set: 24 R² floats, or null before the first.
+    const float* GetEnvironmentValues() const { return m_EnvironmentValues; }
     // Tests queue GUIDs as the scene side does when it adds a system.
     void QueueAlbedoRender(const gikit::Geo::GeoGuid& guid);
     void QueueAlbedoApply(const gikit::Geo::GeoGuid& guid);
@@ -216,7 +232,7 @@ private:
     int32_t m_EnvironmentValuesSize = 0;
     std::atomic<bool> m_Paused{false};
     int32_t m_ProcessorCount;
-    ZelkoInputLightFalloffTable* m_LightFalloffTable = nullptr;
+    std::atomic<SharedLightData::ZelkoInputLightFalloffTable*> m_LightFalloffTable{nullptr};
     int32_t m_IrradianceFormatInUse = 22;
     int32_t m_LightmapsModeInUse = 0;
     AlbedoStep m_RenderStepForTests = nullptr;
@@ -243,4 +259,6 @@ core::string GetSceneGIFolder(const core::string& scenePath);
 
 // Hash128 and the kit's GUID hold the same 16 bytes.
 gikit::Geo::GeoGuid GuidFromHash(const Hash128& hash);
+// The active lightmap settings' realtime-GI mapping, or an empty one.
+const EnlightenSceneMapping& GetActiveGISceneMapping();
 Hash128 HashFromGuid(const gikit::Geo::GeoGuid& guid);

@@ -22,7 +22,9 @@
 #include "Runtime/GI/Tests/GILightObject.h"
 #include "Runtime/GI/GIKitServices.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -510,7 +512,101 @@ TEST(EnlightenSceneSystems, PublishingAnAtlasWhoseSystemsWereNotAddedGivesBlackA
     shared->Release();
 }
 
+// ---- The fast emission path ----
+
+TEST(GIEmission, AnAnimatedEmissionColourUpdatesTheEmissiveBufferWithoutRendering)
+{
+    RealtimeGIScope realtime;
+    FixtureScene scene;
+    GameObject* object = CreateGameObject("GI glowing", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+    GameObject* other = CreateGameObject("GI unmapped", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    // The renderer draws material 1 of system 0 (the data's material GUIDs are {i + 1, 0x4d41}).
+    const auto mapRenderer = [&](uint64_t materialA) {
+        EnlightenRendererInformation info;
+        info.renderer = PPtr<Object>(renderer->GetInstanceID());
+        info.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+        info.systemId = 0;
+        info.instanceHash = HashFromGuid(Geo::GeoGuid{materialA, 0x4d41});
+        scene.mappedRenderers.assign(1, info);
+        scene.SetMapping(32, true);
+    };
+    mapRenderer(1);
+    EnlightenRuntimeManager manager;
+    EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+    manager.UpdateSceneSystems(8, false, core::string(scene.folder.Path().c_str()));
+    ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
+    ASSERT_TRUE(manager.GetPendingAlbedoApplies().empty());
+    RadiosityData* data = manager.GetDataCache().FindSystemData(scene.data.systems[0]);
+    ASSERT_NE(data, nullptr);
+
+    const ColorRGBAf colour(0.5f, 0.25f, 1.0f, 1.0f);
+    ASSERT_TRUE(manager.UpdateRendererEmissiveColor(renderer, colour));
+    ASSERT_EQ(manager.GetPendingAlbedoApplies().size(), 1u);
+    EXPECT_EQ(manager.GetPendingAlbedoApplies()[0], GuidFromHash(FixtureScene::SystemGuid(0)));
+    // The emissive buffer's points: the (unrendered, zero) emission plus the colour made linear.
+    ASSERT_NE(data->emissiveBuffer, nullptr);
+    const uint8_t* points = reinterpret_cast<const uint8_t*>(data->emissiveBuffer) + 16;
+    uint16_t first[4];
+    std::memcpy(first, points, sizeof(first));
+    EXPECT_NEAR(Geo::HalfToFloat(first[0]), ShaderPropertySheet::GammaToLinear(0.5f), 1e-3f);
+    EXPECT_NEAR(Geo::HalfToFloat(first[1]), ShaderPropertySheet::GammaToLinear(0.25f), 1e-3f);
+    EXPECT_EQ(Geo::HalfToFloat(first[2]), 1.0f);
+    const uint8_t* texture = data->PeekEmissiveTextureData();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture[0] | texture[1] | texture[7], 0) << "the rendered emission is not touched";
+
+    // A renderer the mapping does not hold, a null one and a material the data does not list: refused.
+    EXPECT_FALSE(manager.UpdateRendererEmissiveColor(other->QueryComponent<MeshRenderer>(), colour));
+    EXPECT_FALSE(manager.UpdateRendererEmissiveColor(nullptr, colour));
+    mapRenderer(9);
+    EXPECT_FALSE(manager.UpdateRendererEmissiveColor(renderer, colour));
+    EXPECT_EQ(manager.GetPendingAlbedoApplies().size(), 1u);
+    DestroyObjectImmediately(object);
+    DestroyObjectImmediately(other);
+}
+
 // ---- Lights ----
+
+TEST(EnlightenLights, EveryLightRecordHoldsTheManagersFalloffTableWhileAnyHolderLives)
+{
+    ASSERT_TRUE(IsEnlightenRuntimeCreated());
+    const SharedLightData::ZelkoInputLightFalloffTable* table = GetEnlightenRuntimeManager()->GetLightFalloffTable();
+    float expected[16];
+    FillGILightFalloffTable(expected);
+    ASSERT_EQ(std::memcmp(table->GetValues(), expected, sizeof(expected)), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table->GetValues()) % 16, 0u);
+    const int32_t before = table->GetRefCount();
+    {
+        GILightObject made(2, Vector3f(0, 0, 0));
+        EXPECT_EQ(made.light->GetSharedLightData().GetLightFalloffTable(), table) << "a new light takes the manager's table";
+        EXPECT_EQ(table->GetRefCount(), before + 1);
+        // A copy for a changed light holds a reference of its own.
+        SharedLightData* held = made.light->GetSharedLightDataPtr();
+        held->AddRef();
+        made.light->SetBounceIntensity(2.0f);
+        ASSERT_NE(made.light->GetSharedLightDataPtr(), held);
+        EXPECT_EQ(made.light->GetSharedLightData().GetLightFalloffTable(), table);
+        EXPECT_EQ(table->GetRefCount(), before + 2);
+        held->Release();
+        EXPECT_EQ(table->GetRefCount(), before + 1);
+    }
+    EXPECT_EQ(table->GetRefCount(), before) << "the destroyed light gave its reference back";
+
+    // Without the manager a record keeps what it holds (a new one holds nothing), and the table
+    // outlives the manager while a light holds it.
+    GILightObject kept(2, Vector3f(0, 0, 0));
+    SharedLightData fresh(kMemDefault);
+    DestroyEnlightenRuntimeManager(0);
+    fresh.Reset();
+    EXPECT_EQ(fresh.GetLightFalloffTable(), nullptr);
+    kept.light->Reset();
+    ASSERT_EQ(kept.light->GetSharedLightData().GetLightFalloffTable(), table);
+    EXPECT_EQ(std::memcmp(kept.light->GetSharedLightData().GetLightFalloffTableData(), expected, sizeof(expected)), 0);
+    CreateEnlightenRuntimeManager();
+    kept.light->Reset();
+    EXPECT_EQ(kept.light->GetSharedLightData().GetLightFalloffTable(), GetEnlightenRuntimeManager()->GetLightFalloffTable()) << "the new manager's table";
+}
 
 TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
 {
@@ -549,7 +645,7 @@ TEST(EnlightenLights, OnlyChangedLightsAreSentEachFrame)
             EXPECT_FLOAT_EQ(s.m_InnerAngle, 0.38051811f);
             EXPECT_FLOAT_EQ(s.m_Position[1], 5.0f);
             EXPECT_EQ(s.m_Position[3], 1.0f);
-            EXPECT_EQ(s.m_FalloffTable, manager.GetLightFalloffTable()->values);
+            EXPECT_EQ(s.m_FalloffTable, spot.light->GetSharedLightData().GetLightFalloffTableData()) << "the light's own table";
         }
     }
     EXPECT_EQ(sent, 2);

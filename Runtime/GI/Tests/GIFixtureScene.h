@@ -22,8 +22,9 @@ struct FixtureScene
     LightProbes* probes = CreateObject<LightProbes>();
     GameManager* previousSettings = GetManagerFromTable(kLightmapSettingsSlot);
     Hash128 atlasHash{0x0a7a5ull, 0x64ull};
-    // The probe sets the mapping lists (SetMapping).
+    // The probe sets and renderers the mapping lists (SetMapping).
     std::vector<Hash128> mappedProbeSets{data.probeSet};
+    std::vector<EnlightenRendererInformation> mappedRenderers;
 
     explicit FixtureScene(int32_t offsetX1 = 32)
     {
@@ -66,6 +67,8 @@ struct FixtureScene
             }
             for (const Hash128& probeSet : mappedProbeSets)
                 probeSets.push_back(probeSet);
+            for (const EnlightenRendererInformation& renderer : mappedRenderers)
+                renderers.push_back(renderer);
             EnlightenSystemAtlasInformation atlas;
             atlas.atlasSize = 64;
             atlas.atlasHash = atlasHash;

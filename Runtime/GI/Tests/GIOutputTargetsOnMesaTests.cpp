@@ -2,22 +2,43 @@
 // First: it declares the GL functions the test calls by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/AtlasTextures.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ZelkoGPUTexture.h"
 #include "Runtime/GI/Tests/GIFixtureScene.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/GI/GIKitServices.h"
 #include "Runtime/GI/GITextures.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GI/GIImageProcessing.h"
+#include "Runtime/GI/GIMetaPass.h"
+#include "Runtime/Camera/Tests/MesaTestMeshes.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 // A kit update written through the output targets into the CPU pixels of an irradiance atlas made
 // by BuildSystemTexture, uploaded and read back through the OpenGL ES device on Mesa: a texel
@@ -46,6 +67,21 @@ void DecodeRGB9E5(uint32_t bits, float out[3])
         out[c] = float((bits >> (9 * c)) & 0x1ffu) * scale;
 }
 
+// Synchronous frames of the manager until its albedo render queue is empty (the meta-pass renders
+// of a frame stop at its 8 ms budget, and a frame that leaves renders queued ends before the
+// environment and the kit update); at most 20.
+void RunGIFramesUntilAlbedoRendered(EnlightenRuntimeManager& manager)
+{
+    manager.SetSynchronousMode(true);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        manager.Update();
+        if (manager.GetPendingAlbedoRenders().empty() && manager.GetPendingAlbedoApplies().empty())
+            return;
+    }
+    ADD_FAILURE() << "the albedo queues did not empty in 20 frames";
+}
+
 class GIOutputTargets : public MesaDeviceTest
 {
 protected:
@@ -55,9 +91,12 @@ protected:
         InstallGIKitServices();
         m_HadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();
+        // Pooled temporaries of an earlier test's device are not this device's.
+        GetRenderBufferManager().Cleanup();
     }
     void TearDown() override
     {
+        GetRenderBufferManager().Cleanup();
         RenderTexture::SetBackBufferActive();
         for (Object* object : m_Objects)
             DeleteObject(object);
@@ -220,8 +259,7 @@ TEST_F(EnlightenAtlas, TheAtlasUploadHoldsTheEnvironmentColourOnMesa)
         EnlightenRuntimeManager::ResetAlbedoFrameCounters();
         manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
         ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
-        manager.SetSynchronousMode(true);
-        manager.Update();
+        RunGIFramesUntilAlbedoRendered(manager);
         EXPECT_EQ(manager.GetOutputUpdateCount(), 1u) << "uploaded once";
 
         Texture2D* atlas = manager.GetAtlasTextureOfSystem(scene.data.systems[0], 0);
@@ -266,6 +304,324 @@ TEST_F(EnlightenAtlas, TheAtlasUploadHoldsTheEnvironmentColourOnMesa)
         EXPECT_EQ(0, mismatches);
     }
     LightmapSettings::SetBakeTypeQuery(nullptr);
+    EXPECT_TRUE(EndedCleanly(device));
+}
+} // namespace gioutputtargetsonmesa_tests
+
+namespace gioutputtargetsonmesa_tests
+{
+// A six-pass skybox whose passes each draw one solid colour, rendered by the GI manager's
+// environment step on Mesa: each face of the environment it keeps holds the colour of the pass
+// that face draws, made linear, and the kit's output over the fixture scene (the facade writes the
+// environment's mean) is the mean the test computes from those colours.
+class GISkybox : public GIOutputTargets
+{
+};
+
+// Passes are stored +Z, -Z, +X, -X, +Y, -Y; values exact in half floats.
+const float kSkyPassColours[6][3] = {{1.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.25f}, {0.25f, 0.0f, 1.0f},
+                                     {0.75f, 0.75f, 0.0f}, {0.0f, 0.5f, 0.75f}, {0.5f, 0.0f, 0.5f}};
+
+std::string SolidSkyPassProgram(const float rgb[3])
+{
+    char colour[96];
+    std::snprintf(colour, sizeof(colour), "vec4(%.4f, %.4f, %.4f, 1.0)", double(rgb[0]), double(rgb[1]), double(rgb[2]));
+    return std::string("#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp mat4 zelko_ObjectToWorld;\n"
+                       "uniform highp mat4 zelko_MatrixVP;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = zelko_MatrixVP * (zelko_ObjectToWorld * in_POSITION0); }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "precision highp float;\n"
+                       "layout(location = 0) out highp vec4 SV_Target0;\n"
+                       "void main() { SV_Target0 = ") +
+           colour + "; }\n#endif\n";
+}
+
+TEST_F(GISkybox, ASixPassSkyboxReachesTheKitAsItsSixFaces)
+{
+    Shader* shader = CreateShaderWithPasses("Test/GI Six Solid Faces", 6);
+    m_Objects.push_back(shader);
+    // The made passes' placeholder programs have no type the device knows (each logs that); the
+    // programs set below do.
+    device.log.Clear();
+    for (int pass = 0; pass < 6; ++pass)
+    {
+        Tessik::Pass& p = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(pass);
+        SetMesaOpaqueState(p.GetState());
+        SetMesaStagePrograms(p, {{ShaderKeywordSet(), SolidSkyPassProgram(kSkyPassColours[pass])}});
+    }
+    Material* sky = Material::CreateFromShader(shader, 0);
+    m_Objects.push_back(sky);
+
+    // Pooled targets of earlier tests' devices are not this device's.
+    GetRenderBufferManager().Cleanup();
+    LightmapSettings::SetBakeTypeQuery(&AtlasTestSupportsEverything);
+    ManagerScope<RenderSettings> renderSettings(kRenderSettingsSlot);
+    renderSettings->SetAmbientMode(0);
+    renderSettings->SetAmbientIntensity(1.0f);
+    renderSettings->SetSkyboxMaterial(PPtr<Material>(sky->GetInstanceID()));
+    {
+        gifixtures::FixtureScene scene;
+        EnlightenRuntimeManager manager;
+        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+        manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
+        RunGIFramesUntilAlbedoRendered(manager);
+        ReleaseSkyboxBuffers();
+        GetRenderBufferManager().Cleanup();
+
+        const int n = manager.GetEnvironmentResolution();
+        const float* values = manager.GetEnvironmentValues();
+        ASSERT_NE(values, nullptr);
+        // Gamma space reads the rendered colours as gamma values; linear space takes them through gamma first.
+        const bool gamma = GetActiveColorSpace() != kLinearColorSpace;
+        const int facePass[6] = {2, 3, 4, 5, 0, 1};
+        double expectedMean[3] = {0, 0, 0};
+        int mismatches = 0;
+        for (int face = 0; face < 6; ++face)
+        {
+            float expected[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float rendered = kSkyPassColours[facePass[face]][c];
+                expected[c] = ShaderPropertySheet::GammaToLinear(gamma ? rendered : ShaderPropertySheet::LinearToGamma(rendered));
+                expectedMean[c] += double(expected[c]) / 6.0;
+            }
+            for (int t = 0; t < n * n; ++t)
+            {
+                const float* texel = values + (size_t(face) * n * n + size_t(t)) * 4;
+                bool matches = texel[3] == 1.0f;
+                for (int c = 0; c < 3; ++c)
+                    matches = matches && std::fabs(texel[c] - expected[c]) <= 1e-3f;
+                if (!matches && ++mismatches <= 5)
+                    ADD_FAILURE() << "face " << face << " texel " << t << " holds " << texel[0] << "," << texel[1] << "," << texel[2] << "," << texel[3]
+                                  << " where pass " << facePass[face] << " gives " << expected[0] << "," << expected[1] << "," << expected[2];
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+
+        // The kit's output in the first system's rectangle of the atlas is the mean, packed.
+        Texture2D* atlas = manager.GetAtlasTextureOfSystem(scene.data.systems[0], 0);
+        ASSERT_NE(atlas, nullptr);
+        uint32_t texel = 0;
+        std::memcpy(&texel, atlas->GetImageData(), sizeof(texel));
+        float stored[3], wanted[3];
+        DecodeRGB9E5(texel, stored);
+        DecodeRGB9E5(Enlighten::PackRGB9E5(float(expectedMean[0]), float(expectedMean[1]), float(expectedMean[2])), wanted);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(stored[c], wanted[c], 1.0f / 256.0f) << "channel " << c;
+        EXPECT_GT(stored[0], 0.05f) << "not black";
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
+    EXPECT_TRUE(EndedCleanly(device));
+}
+} // namespace gioutputtargetsonmesa_tests
+
+namespace gioutputtargetsonmesa_tests
+{
+// A quad drawn red by a meta pass (pass type 11) through the mesh's UVs, placed by the record's scale-offset, into the middle
+// of a 16 x 16 target, read back on Mesa: every covered texel is exactly red, the ring a dilation
+// pass fills is the alpha-weighted average of each texel's covered neighbours as this test
+// computes it from the read-back, and the albedo the manager is given is that dilated image's 2 x 2
+// means.
+class GIMetaPass : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The shader's model is made before the device, so that its codeless programs stay untouched.
+        m_Shader = CreateShaderWithPasses("Test/GI Red Meta", 1);
+        m_Mesa = std::make_unique<MesaDevice>();
+        if (m_Mesa->device == nullptr)
+            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
+        m_HadRegistry = IsRenderTextureRegistryCreated();
+        CreateRenderTextureRegistry();
+        GetRenderBufferManager().Cleanup();
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroyObjectImmediately(object);
+        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
+        {
+            GetRenderBufferManager().Cleanup();
+            RenderTexture::SetBackBufferActive();
+            if (!m_HadRegistry)
+                DestroyRenderTextureRegistry();
+        }
+        DestroyObjectImmediately(m_Shader);
+        m_Mesa.reset();
+    }
+
+    Shader* m_Shader = nullptr;
+    std::unique_ptr<MesaDevice> m_Mesa;
+    std::vector<Object*> m_Objects;
+    bool m_HadRegistry = false;
+};
+
+const char kRedMetaProgram[] = "#version 300 es\n"
+                               "#ifdef VERTEX\n"
+                               "uniform highp mat4 zelko_MatrixVP;\n"
+                               "uniform highp vec4 zelko_DynamicLightmapST;\n"
+                               "in highp vec4 in_POSITION0;\n"
+                               "in highp vec2 in_TEXCOORD0;\n"
+                               "void main() {\n"
+                               "    vec2 uv = in_TEXCOORD0 * zelko_DynamicLightmapST.xy + zelko_DynamicLightmapST.zw;\n"
+                               "    gl_Position = zelko_MatrixVP * vec4(uv, in_POSITION0.z * 0.0, 1.0);\n"
+                               "}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "precision highp float;\n"
+                               "layout(location = 0) out highp vec4 SV_Target0;\n"
+                               "void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+                               "#endif\n";
+
+TEST_F(GIMetaPass, ARedQuadRendersRedAndDilatesIntoItsNeighboursOnMesa)
+{
+    Shader* shader = m_Shader;
+    Tessik::Pass& pass = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
+    SetMesaOpaqueState(pass.GetState());
+    SetMesaStagePrograms(pass, {{ShaderKeywordSet(), kRedMetaProgram}});
+    pass.GetState().SetPassType(11);
+    Material* material = Material::CreateFromShader(shader, 0);
+    m_Objects.push_back(material);
+    ASSERT_EQ(FindMetaPass(material), 0);
+
+    // A unit quad whose realtime lightmap UVs span it; the record places it at (0.25, 0.25) to (0.75, 0.75).
+    Mesh* mesh = mesa_test_meshes::MakeMesh("GI quad", {{Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector2f(0, 0)}, {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector2f(1, 0)},
+                                                        {Vector3f(1, 1, 0), Vector3f(0, 0, 1), Vector2f(1, 1)}, {Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector2f(0, 1)}},
+                                             {0, 1, 2, 0, 2, 3});
+    m_Objects.push_back(mesh);
+    GameObject* object = CreateGameObject("GI red quad", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    object->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+    MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    const GIMetaPassRenderer record{renderer->GetInstanceID(), {0.5f, 0.5f, 0.25f, 0.25f}, {1, 1, 0, 0}};
+
+    constexpr int kSide = 16;
+    OwnedImage image(kSide, kSide, kTexFormatARGB32);
+    ASSERT_TRUE(RenderGIMetaPassImage(0, &record, 1, kGIMetaAlbedo, image, true));
+    std::vector<uint8_t> read(size_t(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        std::memcpy(read.data() + size_t(y) * kSide * 4, image.GetRow(y), size_t(kSide) * 4);
+    int covered = 0, wrong = 0;
+    for (int t = 0; t < kSide * kSide; ++t)
+    {
+        const uint8_t* texel = &read[size_t(t) * 4];
+        if (texel[3] == 0)
+            continue;
+        ++covered;
+        if (!(texel[0] == 255 && texel[1] == 0 && texel[2] == 0 && texel[3] == 255) && ++wrong <= 3)
+            ADD_FAILURE() << "texel " << t << " reads " << int(texel[0]) << "," << int(texel[1]) << "," << int(texel[2]) << "," << int(texel[3]);
+        const int x = t % kSide, y = t / kSide;
+        EXPECT_TRUE(x >= 3 && x <= 12 && y >= 3 && y <= 12) << "covered outside the quad's place: " << x << "," << y;
+    }
+    EXPECT_EQ(wrong, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            EXPECT_EQ(read[(size_t(y) * kSide + size_t(x)) * 4 + 3], 255) << "inside the quad " << x << "," << y;
+    EXPECT_GE(covered, 64);
+
+    // One dilation pass, against this test's own average of each empty texel's covered neighbours.
+    std::vector<uint8_t> dilated(read.size());
+    DilateGIImage8(read.data(), dilated.data(), kSide, kSide, nullptr);
+    int ring = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const uint8_t* before = &read[(size_t(y) * kSide + size_t(x)) * 4];
+            const uint8_t* after = &dilated[(size_t(y) * kSide + size_t(x)) * 4];
+            if (before[3] != 0)
+            {
+                EXPECT_EQ(std::memcmp(before, after, 4), 0);
+                continue;
+            }
+            float weight = 0.0f, red = 0.0f;
+            int count = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= kSide || ny >= kSide)
+                        continue;
+                    const uint8_t* n = &read[(size_t(ny) * kSide + size_t(nx)) * 4];
+                    if (n[3] == 0)
+                        continue;
+                    const float a = n[3] / 255.0f;
+                    ++count;
+                    weight += a;
+                    red += n[0] / 255.0f * a;
+                }
+            if (count == 0)
+            {
+                EXPECT_EQ(after[3], 0) << "no covered neighbour: stays empty at " << x << "," << y;
+                continue;
+            }
+            ++ring;
+            EXPECT_EQ(after[0], uint8_t(red / weight * 255.0f)) << x << "," << y;
+            EXPECT_EQ(after[1], 0);
+            EXPECT_EQ(after[3], uint8_t(weight / float(count) * 255.0f)) << x << "," << y;
+        }
+    EXPECT_GE(ring, 36) << "the ring around an 8 x 8 quad";
+
+    // The albedo the manager is given: rendered again, dilated and box-filtered to 8 x 8.
+    std::vector<uint8_t> albedo(size_t(kSide / 2) * (kSide / 2) * 4, 0x55);
+    ASSERT_TRUE(RenderGIAlbedo(kSide, kSide, &record, 1, albedo.data(), 1, 1, kGIMetaAlbedo, true, nullptr));
+    DownsampleGIImage8(dilated.data(), kSide, kSide);
+    EXPECT_EQ(std::memcmp(albedo.data(), dilated.data(), albedo.size()), 0);
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    EXPECT_FALSE(m_Mesa->device->GetWireframe());
+
+    DestroyObjectImmediately(object);
+    EXPECT_TRUE(EndedCleanly(*m_Mesa));
+}
+} // namespace gioutputtargetsonmesa_tests
+
+namespace gioutputtargetsonmesa_tests
+{
+// The fixture scene's two systems, added by the manager, are rendered through the meta pass on
+// Mesa (the scene maps no renderer, so the albedo is the cleared target), applied to the kit and
+// followed by a full update; the kit's systems then hold the buffers.
+class GIInputs : public GIOutputTargets
+{
+};
+
+TEST_F(GIInputs, AnAddedSystemsAlbedoIsRenderedAppliedAndFullyUpdated)
+{
+    GetRenderBufferManager().Cleanup();
+    LightmapSettings::SetBakeTypeQuery(&AtlasTestSupportsEverything);
+    ManagerScope<RenderSettings> renderSettings(kRenderSettingsSlot);
+    renderSettings->SetAmbientMode(3);
+    {
+        gifixtures::FixtureScene scene;
+        EnlightenRuntimeManager manager;
+        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+        manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
+        ASSERT_EQ(manager.GetPendingAlbedoRenders().size(), 2u) << "each added system is queued";
+        const uint32_t updatesBefore = manager.GetAlbedoUpdateCount();
+        RunGIFramesUntilAlbedoRendered(manager);
+        EXPECT_TRUE(manager.GetPendingAlbedoRenders().empty());
+        EXPECT_TRUE(manager.GetPendingAlbedoApplies().empty()) << "both applied";
+        EXPECT_GE(manager.GetAlbedoUpdateCount(), updatesBefore + 1) << "applied, then a full update asked";
+        manager.GetUpdateManager()->FlushCommands();
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            RadiosityData* data = manager.GetDataCache().FindSystemData(scene.data.systems[i]);
+            ASSERT_NE(data, nullptr);
+            ASSERT_NE(data->PeekAlbedoTextureData(), nullptr) << "rendered";
+            const Enlighten::BaseSystem* system = manager.GetUpdateManager()->GetWorker()->FindSystem(GuidFromHash(gifixtures::FixtureScene::SystemGuid(i)));
+            ASSERT_NE(system, nullptr);
+            EXPECT_EQ(system->GetAlbedoData().m_Valid, 1);
+            EXPECT_EQ(system->GetAlbedoData().m_AlbedoBuffer, data->albedoBuffer);
+            EXPECT_EQ(system->GetAlbedoData().m_EmissiveBuffer, data->emissiveBuffer);
+        }
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
+    GetRenderBufferManager().Cleanup();
     EXPECT_TRUE(EndedCleanly(device));
 }
 } // namespace gioutputtargetsonmesa_tests

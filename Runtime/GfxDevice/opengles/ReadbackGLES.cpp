@@ -272,7 +272,9 @@ bool GfxDeviceGLES::ReadPixels(void* image, int x, int y, int width, int height,
     // converter, which reads all four.
     uint32_t sourceColor = 0, sourceAlpha = 0;
     const bool fourSourceComponents = GetComponents(sourceFormat, sourceColor, sourceAlpha) && sourceColor + sourceAlpha == 4;
-    const bool floatIntoFloat = IsGraphicsFormat32BitFloat(imageFormat) && IsGraphicsFormatHalfFloat(sourceFormat) && fourSourceComponents;
+    // GL writes floats in R, G, B, A order: an image of another channel order (the ARGB float
+    // format) goes through the converter, which reorders.
+    const bool floatIntoFloat = imageFormat == kFormatRGBA32Float && IsGraphicsFormatHalfFloat(sourceFormat) && fourSourceComponents;
     const GLESFormatRecord& gl = m_Api.GetTranslationTables().GetFormat(sourceFormat);
     if (width > 0 && height > 0)
     {

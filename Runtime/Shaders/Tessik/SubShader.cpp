@@ -206,6 +206,14 @@ int32_t SubShader::FindShadowCasterPass() const
     return -1;
 }
 
+int SubShader::FindLastPassOfType(int passType) const
+{
+    for (size_t i = m_Passes.size(); i-- > 0;)
+        if (m_Passes[i]->GetPassType() == passType)
+            return int(i);
+    return -1;
+}
+
 void SubShader::UpdateFlags(const Shader* shader)
 {
     m_PassGroupMask = 0;

@@ -63,6 +63,8 @@ public:
     int FindPassWithLightMode(ShaderTagID value) const;
     // The index of the first pass whose tag of that name has that value; -1 when none.
     int FindPassWithTagValue(ShaderTagID name, ShaderTagID value) const;
+    // The index of the last pass of that pass type (11: the GI meta pass); -1 when none.
+    int FindLastPassOfType(int passType) const;
 
 private:
     void DropPass(size_t index);

@@ -2230,7 +2230,7 @@ TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
 }
 
 // "Standard" draws the forward path's base and additive passes, its casters' shadow depth, the
-// deferred path's G-buffer pass, the light pre-pass's normals and final passes and the vertex-lit path's pass: each pass has its light mode, the additive one adds itself over the base
+// deferred path's G-buffer pass, the light pre-pass's normals and final passes, realtime GI's meta pass and the vertex-lit path's pass: each pass has its light mode, the additive one adds itself over the base
 // pass (one-one, depth equal, no depth write), and every variant's programs read the lighting values
 // that pass is given.
 TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
@@ -2259,6 +2259,11 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
         {"DEFERRED", {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC", "_MainTex", "_Color", "_Glossiness"}, {}},
         {"PREPASSBASE", {"_Glossiness", "zelko_MatrixVP"}, {}},
         {"PREPASSFINAL", {"_LightBuffer", "zelko_SHAr", "zelko_SHC", "_MainTex", "_Color"}, {}},
+        // Realtime GI's albedo and emission, laid out by the lightmap scale-offsets.
+        {"META",
+         {"zelko_MetaVertexControl", "zelko_MetaFragmentControl", "zelko_OneOverOutputBoost", "zelko_MaxOutputValue", "zelko_UseLinearSpace",
+          "zelko_LightmapST", "zelko_DynamicLightmapST", "_MainTex", "_Color"},
+         {}},
     };
     std::vector<std::string> lightModes;
     for (const SerializedSubShader& subShader : stored->GetParsedForm()->m_SubShaders)
@@ -2322,7 +2327,7 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
                 EXPECT_EQ(pass.m_State.zWrite.val, 0.0f);
             }
         }
-    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER", "DEFERRED", "PREPASSBASE", "PREPASSFINAL", "VERTEX"}));
+    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER", "DEFERRED", "PREPASSBASE", "PREPASSFINAL", "META", "VERTEX"}));
 }
 
 // ---------------------------------------------------------------- the shown objects
