@@ -1011,25 +1011,18 @@ struct AnchorGLState
             gl.glDepthMask(on ? GL_TRUE : GL_FALSE);
         depthMask = GLint(on);
     }
-    void BindTexture(const GLESEntryPoints& gl, GLint unit, GLuint texture)
+    void BindTexture(const GLESEntryPoints& gl, GLint unit, GLuint texture) { Bind(gl, unit, texture, GL_TEXTURE_2D, textures); }
+    void BindCube(const GLESEntryPoints& gl, GLint unit, GLuint texture) { Bind(gl, unit, texture, GL_TEXTURE_CUBE_MAP, cubeTextures); }
+    // known: what the anchor bound last on each unit for the target.
+    void Bind(const GLESEntryPoints& gl, GLint unit, GLuint texture, GLenum target, GLint* known)
     {
-        if (unit < 0 || unit >= 8 || textures[unit] == GLint(texture))
+        if (unit < 0 || unit >= 8 || known[unit] == GLint(texture))
             return;
         if (activeUnit != unit)
             gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         activeUnit = unit;
-        textures[unit] = GLint(texture);
-        gl.glBindTexture(GL_TEXTURE_2D, texture);
-    }
-    void BindCube(const GLESEntryPoints& gl, GLint unit, GLuint texture)
-    {
-        if (unit < 0 || unit >= 8 || cubeTextures[unit] == GLint(texture))
-            return;
-        if (activeUnit != unit)
-            gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        activeUnit = unit;
-        cubeTextures[unit] = GLint(texture);
-        gl.glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+        known[unit] = GLint(texture);
+        gl.glBindTexture(target, texture);
     }
 };
 
