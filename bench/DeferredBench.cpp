@@ -6,7 +6,8 @@
 // target. Ours, each frame: the player's frame of the camera on path 3 (culling, the sun's shadow
 // map and its screen-space collection, the G-buffer, the depth resolve, the reflections and their
 // composite, the light pass, the final decode, the forward-only box) through the OpenGL ES device,
-// then glFinish. The anchor, each frame, with the same program texts ("Standard"'s DEFERRED pass,
+// then glFinish and the player's end of frame (without it the dynamic vertex buffer never starts a
+// new frame and makes a fresh GL buffer for every full-screen quad). The anchor, each frame, with the same program texts ("Standard"'s DEFERRED pass,
 // the deferred lighting shader's light and final passes, the collector, the stencil marking, the
 // reflections' composite, the shadow caster) compiled by itself, the same meshes (the level's and
 // the built-in light volumes, made from the same descriptions) and the same target formats: the 64 x 64 shadow map of the five
@@ -20,6 +21,7 @@
 // First: the GL functions the anchor calls by name.
 #include "Runtime/Camera/Tests/DeferredTestScene.h"
 #include "Modules/JSON/JSONDocument.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
@@ -59,6 +61,8 @@ public:
         RenderTexture::SetBackBufferActive();
         (*m_Mesa)->EndFrame();
         glFinish();
+        // The player's end of frame: the dynamic vertex buffer starts its next frame.
+        GfxDeviceFrameMaintenance(true);
     }
     Camera& GetCamera() const { return *m_Camera; }
     const BuiltLevel& Level() const { return m_Level; }

@@ -21,7 +21,19 @@
 //   the main light's colour), the pass applied again for every additive light and the draw after
 //   one and when program, material or lights change (the light values, for an additive point light
 //   the scissor to its rectangle, put back after the run of additive draws), the world matrix and
-//   its affine inverse made for the draw.
+//   its affine inverse made for the draw;
+// - when our frame's base pass reads the sun's screen-space shadows, per camera before its target:
+//   the camera's depth texture (the shadow-caster passes of the opaque objects in view), the sun's
+//   map (those of the shadow casters in the sun's view-projection), both into depth textures of the
+//   anchor's own made like the engine's (format, size, filtering, comparison), cleared first, and
+//   their collection on the screen (the collector's program over a copy of our frame's full-screen
+//   quad) into a target like the engine's; the base pass takes the shadowed programs and reads it;
+// - the geometry our frame generates (the level's particles), drawn from a copy of its buffers
+//   after the scene's draws, in the state our frame drew it with.
+// The frame's values of the shadow, collector and base passes (the sun's fit, the bias, the
+// collector's matrices, the reflection probe's cube and box, which every object of the level
+// shares) are taken from our frame's first draw of each pass, as the programs are, and each program
+// keeps them between frames; the anchor checks that the base pass's are the same for every object.
 // Every value goes to GL only when the program does not hold it already, and each state only when
 // it changes, as the engine's device does; the anchor keeps what it set between its frames. Traced
 // call by call, a frame of each side makes the same calls with the same values per draw but for
@@ -56,6 +68,7 @@
 #include <sstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include "Game/Tests/InProcessLevelRun.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -118,12 +131,318 @@ GLESEntryPoints s_Real;
 // The textures the draws had on their albedo sampler ("_MainTex").
 std::set<GLuint> s_AlbedoTextures;
 
+// ---- What the anchor takes of our frame's shadow, collector and base passes ----
+
+// The pass type of the shaders' shadow-caster passes.
+constexpr int kCasterPassType = 8;
+
+// The uniforms the anchor's loop sets itself for every draw or object: the others of a pass are
+// the frame's, restored from our frame's first draw of the pass.
+bool IsPerDrawUniform(const std::string& name)
+{
+    static const std::set<std::string> names = {"zelko_ObjectToWorld", "zelko_WorldToObject", "zelko_MatrixVP", "_MainTex_ST", "_Color", "_TintColor",
+                                                "_Glossiness", "_WorldSpaceLightPos0", "_LightColor0", "_WorldSpaceCameraPos", "zelko_WorldToLight",
+                                                "zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC",
+                                                "zelko_4LightPosX0", "zelko_4LightPosY0", "zelko_4LightPosZ0", "zelko_4LightAtten0", "zelko_LightColor",
+                                                "zelko_LightmapST", "zelko_DynamicLightmapST", "zelko_LODFade"};
+    return names.count(name) != 0;
+}
+
+
+// One uniform of a program as it held it at a draw: its floats (samplers: their unit).
+struct UniformSnapshot
+{
+    std::string name;
+    GLint location = -1;
+    GLenum type = 0;
+    GLint count = 1;
+    std::vector<float> values;
+};
+
+// A program's uniforms at a draw, and the texture each of its samplers read there.
+struct ProgramSnapshot
+{
+    GLuint program = 0;
+    std::vector<UniformSnapshot> uniforms;
+    // Sampler name -> (unit, texture bound there for the sampler's target).
+    std::map<std::string, std::pair<GLint, GLuint>> samplers;
+};
+
+// The context state a pass's draws ran with.
+struct PassStateSnapshot
+{
+    GLint viewport[4] = {}, scissorBox[4] = {};
+    GLboolean scissor = GL_FALSE, cull = GL_FALSE, depthTest = GL_FALSE, depthMask = GL_FALSE, blend = GL_FALSE, polygonOffset = GL_FALSE;
+    GLboolean colorMask[4] = {};
+    GLint cullFace = GL_BACK, frontFace = GL_CCW, depthFunc = GL_LESS, blendSource = GL_ONE, blendDestination = GL_ZERO;
+    GLfloat offsetFactor = 0.0f, offsetUnits = 0.0f;
+};
+
+// The full-screen quad of a draw: the bytes of its vertex and index buffers, its inputs and its call.
+struct QuadSnapshot
+{
+    struct Input
+    {
+        GLuint index;
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        GLsizei stride;
+        uintptr_t offset;
+    };
+    std::vector<uint8_t> vertices, indices;
+    std::vector<Input> inputs;
+    GLenum mode = GL_TRIANGLES, indexType = GL_UNSIGNED_SHORT;
+    GLsizei count = 0;
+    uintptr_t indexOffset = 0;
+    GLint baseVertex = 0;
+};
+
+// An unlit draw of ours: its program's values, and its geometry when it came from one buffer.
+struct UnlitDrawSnapshot
+{
+    ProgramSnapshot program;
+    QuadSnapshot geometry;
+    GLint vertexBuffer = -1;
+};
+
+// A pass of our frame: the framebuffer it drew into, its first draw's program and state, its draws.
+struct PassSnapshot
+{
+    GLint framebuffer = -1;
+    ProgramSnapshot program;
+    PassStateSnapshot state;
+    int draws = 0;
+};
+
+// The passes one recorded frame of ours made: the camera's depth texture and the sun's shadow map
+// (the caster programs), the screen-space collection, the lit base pass; the state the unlit
+// programs drew with.
+struct OurFramePasses
+{
+    bool recording = false;
+    PassSnapshot depth, shadowMap, collector, base;
+    QuadSnapshot quad;
+    std::set<GLuint> basePrograms;
+    std::map<GLuint, PassStateSnapshot> unlitStates;
+    // Unlit programs' draws.
+    std::vector<UnlitDrawSnapshot> unlitDraws;
+    std::string problem;
+};
+OurFramePasses s_Passes;
+
+// The arguments of the draw call being counted: its entry point's argument count and values.
+int s_DrawArgumentCount = 0;
+uintptr_t s_DrawArguments[6] = {};
+
+template<typename T>
+uintptr_t DrawArgumentWord(T value)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<uintptr_t>(value);
+    else
+        return uintptr_t(intptr_t(value));
+}
+
+ProgramSnapshot SnapshotProgram(GLuint program)
+{
+    ProgramSnapshot out;
+    out.program = program;
+    GLint count = 0, active = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    for (GLint u = 0; u < count; ++u)
+    {
+        char name[128];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(u), sizeof(name), &length, &size, &type, name);
+        std::string base(name, size_t(length));
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0)
+            base.resize(base.size() - 3);
+        const GLint location = glGetUniformLocation(program, name);
+        if (location < 0)
+            continue;
+        const bool sampler2D = type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_SHADOW;
+        if (sampler2D || type == GL_SAMPLER_CUBE)
+        {
+            GLint unit = 0, texture = 0;
+            glGetUniformiv(program, location, &unit);
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glGetIntegerv(sampler2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP, &texture);
+            out.samplers[base] = {unit, GLuint(texture)};
+            continue;
+        }
+        const int floats = type == GL_FLOAT ? 1 : type == GL_FLOAT_VEC2 ? 2 : type == GL_FLOAT_VEC3 ? 3 : type == GL_FLOAT_VEC4 ? 4 : type == GL_FLOAT_MAT4 ? 16 : 0;
+        if (floats == 0)
+            continue;
+        UniformSnapshot value;
+        value.name = base;
+        value.location = location;
+        value.type = type;
+        value.count = size;
+        value.values.resize(size_t(floats) * size_t(size));
+        for (GLint e = 0; e < size; ++e)
+        {
+            const GLint at = e == 0 ? location : glGetUniformLocation(program, (base + "[" + std::to_string(e) + "]").c_str());
+            glGetUniformfv(program, at, value.values.data() + size_t(e) * size_t(floats));
+        }
+        out.uniforms.push_back(std::move(value));
+    }
+    glActiveTexture(GLenum(active));
+    return out;
+}
+
+PassStateSnapshot SnapshotPassState()
+{
+    PassStateSnapshot out;
+    glGetIntegerv(GL_VIEWPORT, out.viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, out.scissorBox);
+    out.scissor = glIsEnabled(GL_SCISSOR_TEST);
+    out.cull = glIsEnabled(GL_CULL_FACE);
+    out.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    out.blend = glIsEnabled(GL_BLEND);
+    out.polygonOffset = glIsEnabled(GL_POLYGON_OFFSET_FILL);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &out.depthMask);
+    glGetBooleanv(GL_COLOR_WRITEMASK, out.colorMask);
+    glGetIntegerv(GL_CULL_FACE_MODE, &out.cullFace);
+    glGetIntegerv(GL_FRONT_FACE, &out.frontFace);
+    glGetIntegerv(GL_DEPTH_FUNC, &out.depthFunc);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &out.blendSource);
+    glGetIntegerv(GL_BLEND_DST_RGB, &out.blendDestination);
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &out.offsetFactor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &out.offsetUnits);
+    return out;
+}
+
+// The whole of a GL buffer's bytes.
+std::vector<uint8_t> BufferBytes(GLuint buffer)
+{
+    std::vector<uint8_t> bytes;
+    if (buffer == 0)
+        return bytes;
+    GLint size = 0;
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+    glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
+    if (const void* mapped = size > 0 ? glMapBufferRange(GL_COPY_READ_BUFFER, 0, size, GL_MAP_READ_BIT) : nullptr)
+    {
+        bytes.assign(static_cast<const uint8_t*>(mapped), static_cast<const uint8_t*>(mapped) + size);
+        glUnmapBuffer(GL_COPY_READ_BUFFER);
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return bytes;
+}
+
+// The geometry of the draw being counted, when it is one indexed draw from one vertex buffer;
+// else the reason it is not.
+std::string SnapshotQuad(QuadSnapshot& quad, GLint* vertexBufferOut = nullptr)
+{
+    if (s_DrawArgumentCount != 4 && s_DrawArgumentCount != 5)
+        return "not one indexed draw";
+    quad.mode = GLenum(s_DrawArguments[0]);
+    quad.count = GLsizei(s_DrawArguments[1]);
+    quad.indexType = GLenum(s_DrawArguments[2]);
+    quad.indexOffset = s_DrawArguments[3];
+    quad.baseVertex = s_DrawArgumentCount == 5 ? GLint(intptr_t(s_DrawArguments[4])) : 0;
+    GLint elements = 0, vertexBuffer = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+    for (GLuint i = 0; i < 16; ++i)
+    {
+        GLint enabled = 0, buffer = 0, size = 0, type = 0, normalized = 0, stride = 0;
+        glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        if (enabled == 0)
+            continue;
+        glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        void* pointer = nullptr;
+        glGetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        if (vertexBuffer >= 0 && buffer != vertexBuffer)
+            return "two vertex buffers";
+        vertexBuffer = buffer;
+        quad.inputs.push_back({i, size, GLenum(type), GLboolean(normalized), stride, reinterpret_cast<uintptr_t>(pointer)});
+    }
+    if (vertexBufferOut != nullptr)
+        *vertexBufferOut = vertexBuffer;
+    quad.vertices = BufferBytes(GLuint(std::max(vertexBuffer, 0)));
+    quad.indices = BufferBytes(GLuint(elements));
+    if (quad.vertices.empty() || quad.indices.empty())
+        return "buffers that cannot be read";
+    return std::string();
+}
+
+bool HasUniform(GLint program, const char* name)
+{
+    return glGetUniformLocation(GLuint(program), name) >= 0;
+}
+
+// Our frame's draw, sorted into its pass: the first draw of each pass is taken whole.
+void RecordPassDraw(GLint program)
+{
+    PassSnapshot* pass = nullptr;
+    if (HasUniform(program, "zelko_LightShadowBias"))
+    {
+        if (s_Passes.depth.draws == 0 || s_Passes.depth.framebuffer == s_LastDrawFramebuffer)
+            pass = &s_Passes.depth;
+        else
+            pass = &s_Passes.shadowMap;
+    }
+    else if (HasUniform(program, "_CameraDepthTexture") && HasUniform(program, "_ShadowMapTexture"))
+        pass = &s_Passes.collector;
+    else if (HasUniform(program, "_ShadowMapTexture"))
+    {
+        pass = &s_Passes.base;
+        s_Passes.basePrograms.insert(GLuint(program));
+    }
+    else if (HasUniform(program, "_TintColor"))
+    {
+        if (s_Passes.unlitStates.count(GLuint(program)) == 0)
+            s_Passes.unlitStates[GLuint(program)] = SnapshotPassState();
+        UnlitDrawSnapshot draw;
+        draw.program = SnapshotProgram(GLuint(program));
+        if (SnapshotQuad(draw.geometry, &draw.vertexBuffer).empty())
+            s_Passes.unlitDraws.push_back(std::move(draw));
+    }
+    if (pass == nullptr)
+        return;
+    if (pass->draws++ != 0)
+    {
+        // The anchor takes the base pass's frame values (shadows, reflection probes) once: they
+        // must be the same for every object of ours.
+        if (pass == &s_Passes.base && GLuint(program) == pass->program.program)
+        {
+            const ProgramSnapshot now = SnapshotProgram(GLuint(program));
+            for (size_t u = 0; u < now.uniforms.size() && u < pass->program.uniforms.size(); ++u)
+                if (!IsPerDrawUniform(now.uniforms[u].name) && now.uniforms[u].values != pass->program.uniforms[u].values)
+                    s_Passes.problem = "the base pass's " + now.uniforms[u].name + " differs between objects";
+            for (const auto& [name, binding] : now.samplers)
+                if (name != "_MainTex" && pass->program.samplers[name] != binding)
+                    s_Passes.problem = "the base pass's " + name + " differs between objects";
+        }
+        return;
+    }
+    pass->framebuffer = s_LastDrawFramebuffer;
+    pass->program = SnapshotProgram(GLuint(program));
+    pass->state = SnapshotPassState();
+    if (pass == &s_Passes.collector)
+    {
+        const std::string reason = SnapshotQuad(s_Passes.quad);
+        if (!reason.empty())
+            s_Passes.problem = "the screen-space shadows' quad: " + reason;
+    }
+}
+
 void NoteDraw()
 {
     ++s_DrawCalls;
     s_Real.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s_LastDrawFramebuffer);
     GLint program = 0;
     s_Real.glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (s_Passes.recording && program != 0)
+        RecordPassDraw(program);
     const GLint location = program != 0 ? s_Real.glGetUniformLocation(GLuint(program), "_MainTex") : -1;
     if (location < 0)
         return;
@@ -143,6 +462,8 @@ struct CountingEntry<void(GL_APIENTRY*)(Arguments...), Member>
 {
     static void GL_APIENTRY Call(Arguments... arguments)
     {
+        s_DrawArgumentCount = 0;
+        ((s_DrawArguments[s_DrawArgumentCount++] = DrawArgumentWord(arguments)), ...);
         NoteDraw();
         (s_Real.*Member)(arguments...);
     }
@@ -292,7 +613,9 @@ struct AnchorProgram
     GLint sh[7] = {-1, -1, -1, -1, -1, -1, -1};
     GLint fourLightPos[3] = {-1, -1, -1}, fourLightAtten = -1, vertexLightColors = -1;
     GLint lightmapST = -1, dynamicLightmapST = -1, lodFade = -1;
-    GLint mainTexUnit = -1, lightTextureUnit = -1;
+    GLint mainTexUnit = -1, lightTextureUnit = -1, tintColor = -1;
+    // Its attribute layout: the index of its position, normal and uv locations among the scene's.
+    int layout = 0;
     // 16 floats a location (an array's elements at consecutive locations); NaN until set.
     std::vector<float> values;
     // The harmonics array the program's seven vectors were set from last (the arrays never
@@ -365,6 +688,9 @@ struct AnchorMaterial
     // The engine's programs of the forward base pass (without and with vertex lights) and the
     // additive pass; -1 for a pass the shader does not have or the engine never compiled.
     int baseProgram = -1, baseVertexLitProgram = -1, addProgram = -1;
+    // Its shadow-caster pass, which draws the camera's depth texture and the sun's shadow map.
+    int casterProgram = -1;
+    float tintColor[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     // A shader without forward passes: its unlit pass (the data's one such shader blends by alpha,
     // writes no depth and culls nothing).
     int unlitProgram = -1;
@@ -393,6 +719,9 @@ struct AnchorAttribute
 struct AnchorMesh
 {
     GLuint vertexArray = 0, indexBuffer = 0;
+    // A vertex array for each attribute layout of the programs (the engine binds each program's
+    // inputs to locations in the order it uses them); the first is vertexArray.
+    std::vector<GLuint> layoutArrays;
     std::vector<GLuint> streamBuffers;
     std::vector<AnchorAttribute> attributes;
     std::vector<AnchorSubMesh> subMeshes;
@@ -412,6 +741,7 @@ struct AnchorObject
     float lightmapST[4] = {1, 1, 0, 0};
     float dynamicLightmapST[4] = {1, 1, 0, 0};
     float lodFade = 0.0f;
+    bool castsShadows = false;
     // Per sub-mesh, its material (index into the materials), or -1.
     std::vector<int> materials;
 };
@@ -644,7 +974,7 @@ uint32_t TopByte(float value)
 // What the anchor last set of GL's context state; -1 unknown (after another user of the context).
 struct AnchorGLState
 {
-    GLint drawFramebuffer, program, vertexArray, activeUnit, textures[8];
+    GLint drawFramebuffer, program, vertexArray, activeUnit, textures[8], cubeTextures[8], polygonOffset;
     GLint blend, cull, cullFace, depthTest, scissor, depthMask, colorMask, blendSource, blendDestination, depthFunc, frontFace;
     GLint scissorBox[4], viewport[4];
     float clearColor[4];
@@ -681,15 +1011,18 @@ struct AnchorGLState
             gl.glDepthMask(on ? GL_TRUE : GL_FALSE);
         depthMask = GLint(on);
     }
-    void BindTexture(const GLESEntryPoints& gl, GLint unit, GLuint texture)
+    void BindTexture(const GLESEntryPoints& gl, GLint unit, GLuint texture) { Bind(gl, unit, texture, GL_TEXTURE_2D, textures); }
+    void BindCube(const GLESEntryPoints& gl, GLint unit, GLuint texture) { Bind(gl, unit, texture, GL_TEXTURE_CUBE_MAP, cubeTextures); }
+    // known: what the anchor bound last on each unit for the target.
+    void Bind(const GLESEntryPoints& gl, GLint unit, GLuint texture, GLenum target, GLint* known)
     {
-        if (unit < 0 || unit >= 8 || textures[unit] == GLint(texture))
+        if (unit < 0 || unit >= 8 || known[unit] == GLint(texture))
             return;
         if (activeUnit != unit)
             gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         activeUnit = unit;
-        textures[unit] = GLint(texture);
-        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        known[unit] = GLint(texture);
+        gl.glBindTexture(target, texture);
     }
 };
 
@@ -719,6 +1052,8 @@ public:
         for (AnchorMesh& mesh : meshes)
         {
             glDeleteVertexArrays(1, &mesh.vertexArray);
+            if (mesh.layoutArrays.size() > 1)
+                glDeleteVertexArrays(GLsizei(mesh.layoutArrays.size() - 1), mesh.layoutArrays.data() + 1);
             glDeleteBuffers(1, &mesh.indexBuffer);
             glDeleteBuffers(GLsizei(mesh.streamBuffers.size()), mesh.streamBuffers.data());
         }
@@ -733,6 +1068,7 @@ public:
     bool Capture(GLuint drawFramebuffer)
     {
         framebuffer = drawFramebuffer;
+        m_Passes = s_Passes;
         glGetIntegerv(GL_FRONT_FACE, reinterpret_cast<GLint*>(&frontFace));
         const uint8_t white[4] = {255, 255, 255, 255};
         glGenTextures(1, &whiteTexture);
@@ -748,6 +1084,9 @@ public:
         if (!CaptureRenderers())
             return false;
         CaptureAmbient();
+        if (m_Passes.base.draws > 0)
+            CaptureShadowPasses();
+        CaptureGeneratedDraws();
         HandBack();
         return problem.empty();
     }
@@ -807,6 +1146,330 @@ private:
     std::map<const void*, int> m_MaterialIndex, m_MeshIndex;
     std::map<GLuint, int> m_ProgramIndex;
     AnchorGLState m_GL;
+
+    // ---- The sun's shadows ----
+    // A target of the anchor's own in the format, size and sampling of the engine's.
+    struct AnchorTarget
+    {
+        GLuint texture = 0, framebuffer = 0;
+        GLint width = 0, height = 0;
+    };
+    // Our frame's passes as Capture found them.
+    OurFramePasses m_Passes;
+    bool m_Shadows = false;
+    // The engine's GL buffers of the captured meshes.
+    std::set<GLuint> m_EngineMeshBuffers;
+    // Unlit draws of geometry the engine generates in its frame (particles), drawn from copies.
+    struct GeneratedDraw
+    {
+        int program = -1;
+        const UnlitDrawSnapshot* snapshot = nullptr;
+        GLuint vertexArray = 0, buffers[2] = {};
+    };
+    std::vector<GeneratedDraw> m_GeneratedDraws;
+    AnchorTarget m_DepthTexture, m_ShadowMap, m_ScreenShadows;
+    GLuint m_QuadArray = 0, m_QuadBuffers[2] = {};
+    int m_CollectorProgram = -1;
+    float m_ShadowPlanes[6][4] = {};
+    // The engine's textures the passes read, by the anchor's own that stand for them.
+    std::map<GLuint, GLuint> m_OwnTexture;
+
+    // The texture of an attachment of one of the engine's framebuffers (0 when none).
+    static GLuint AttachedTexture(GLint framebuffer, GLenum attachment)
+    {
+        GLint type = 0, name = 0;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(framebuffer));
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type == GL_TEXTURE)
+            glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return GLuint(name);
+    }
+
+    // A texture made like the engine's (format, size, filtering, comparison) in a framebuffer of
+    // its own, as the colour or the depth attachment.
+    bool MakeTargetLike(GLuint engineTexture, bool depth, AnchorTarget& out)
+    {
+        if (engineTexture == 0)
+            return false;
+        GLint format = 0, parameters[6] = {};
+        const GLenum names[6] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_COMPARE_MODE,
+                                 GL_TEXTURE_COMPARE_FUNC};
+        glBindTexture(GL_TEXTURE_2D, engineTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &out.width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &out.height);
+        for (int i = 0; i < 6; ++i)
+            glGetTexParameteriv(GL_TEXTURE_2D, names[i], &parameters[i]);
+        glGenTextures(1, &out.texture);
+        glBindTexture(GL_TEXTURE_2D, out.texture);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GLenum(format), out.width, out.height);
+        for (int i = 0; i < 6; ++i)
+            glTexParameteri(GL_TEXTURE_2D, names[i], parameters[i]);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &out.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out.framebuffer);
+        const bool stencil = format == GL_DEPTH24_STENCIL8 || format == GL_DEPTH32F_STENCIL8;
+        const GLenum attachment = !depth ? GL_COLOR_ATTACHMENT0 : stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, out.texture, 0);
+        const GLenum none = GL_NONE, color = GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, depth ? &none : &color);
+        const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        m_OwnTexture[engineTexture] = out.texture;
+        return complete;
+    }
+
+    // The passes our frame made for the sun's shadows, made again with the anchor's own targets
+    // and the collector's quad in buffers of its own.
+    void CaptureShadowPasses()
+    {
+        const OurFramePasses& passes = m_Passes;
+        if (!passes.problem.empty())
+        {
+            problem = passes.problem;
+            return;
+        }
+        if (passes.depth.draws == 0 || passes.shadowMap.draws == 0 || passes.collector.draws == 0)
+        {
+            problem = "our frame's base pass reads shadows that it did not draw as the anchor does";
+            return;
+        }
+        const GLuint depthTexture = AttachedTexture(passes.depth.framebuffer, GL_DEPTH_ATTACHMENT);
+        const GLuint shadowMap = AttachedTexture(passes.shadowMap.framebuffer, GL_DEPTH_ATTACHMENT);
+        const GLuint screenShadows = AttachedTexture(passes.collector.framebuffer, GL_COLOR_ATTACHMENT0);
+        if (!MakeTargetLike(depthTexture, true, m_DepthTexture) || !MakeTargetLike(shadowMap, true, m_ShadowMap) ||
+            !MakeTargetLike(screenShadows, false, m_ScreenShadows))
+        {
+            problem = "the anchor's shadow targets could not be made like the engine's";
+            return;
+        }
+        std::set<GLuint> chosen;
+        for (const AnchorMaterial& material : materials)
+            for (int p : {material.baseProgram, material.baseVertexLitProgram})
+                if (p >= 0)
+                    chosen.insert(programs[size_t(p)].name);
+        for (GLuint program : passes.basePrograms)
+            if (chosen.count(program) == 0)
+                problem = "our frame's shadowed base pass uses a program the anchor does not choose";
+        m_CollectorProgram = AddProgram(passes.collector.program.program);
+        // The sun's view-projection, as the map's casters were drawn with it.
+        for (const UniformSnapshot& value : passes.shadowMap.program.uniforms)
+            if (value.name == "zelko_MatrixVP")
+            {
+                Mat4 vp;
+                std::memcpy(vp.m, value.values.data(), sizeof(vp.m));
+                ExtractPlanes(vp, m_ShadowPlanes);
+            }
+        m_QuadArray = MakeGeometryCopy(passes.quad, m_QuadBuffers);
+        m_Shadows = true;
+    }
+
+    // A vertex array of the anchor's own over copies of a draw's vertex and index bytes.
+    static GLuint MakeGeometryCopy(const QuadSnapshot& geometry, GLuint buffers[2])
+    {
+        GLuint vertexArray = 0;
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+        glGenBuffers(2, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geometry.vertices.size()), geometry.vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geometry.indices.size()), geometry.indices.data(), GL_STATIC_DRAW);
+        for (const QuadSnapshot::Input& input : geometry.inputs)
+        {
+            glEnableVertexAttribArray(input.index);
+            glVertexAttribPointer(input.index, input.size, input.type, input.normalized, input.stride, reinterpret_cast<const void*>(input.offset));
+        }
+        glBindVertexArray(0);
+        return vertexArray;
+    }
+
+    // The unlit draws of our frame whose geometry no captured mesh holds: what the engine
+    // generated in the frame (particles), drawn each frame from a copy.
+    void CaptureGeneratedDraws()
+    {
+
+        for (const UnlitDrawSnapshot& draw : m_Passes.unlitDraws)
+        {
+            if (draw.vertexBuffer <= 0 || m_EngineMeshBuffers.count(GLuint(draw.vertexBuffer)) != 0)
+                continue;
+            GeneratedDraw out;
+            out.program = AddProgram(draw.program.program);
+            out.snapshot = &draw;
+            out.vertexArray = MakeGeometryCopy(draw.geometry, out.buffers);
+            m_GeneratedDraws.push_back(out);
+        }
+    }
+
+    int DrawGeneratedGeometry(const GLESEntryPoints& gl)
+    {
+        for (const GeneratedDraw& draw : m_GeneratedDraws)
+        {
+            AnchorProgram& program = programs[size_t(draw.program)];
+            ApplyRenderState(gl, 2, program.name);
+            if (m_GL.program != GLint(program.name))
+                gl.glUseProgram(program.name);
+            m_GL.program = GLint(program.name);
+            RestoreFrameValues(gl, program, draw.snapshot->program, true);
+            if (m_GL.vertexArray != GLint(draw.vertexArray))
+                gl.glBindVertexArray(draw.vertexArray);
+            m_GL.vertexArray = GLint(draw.vertexArray);
+            const QuadSnapshot& geometry = draw.snapshot->geometry;
+            gl.glDrawElementsBaseVertex(geometry.mode, geometry.count, geometry.indexType, reinterpret_cast<const void*>(geometry.indexOffset),
+                                        geometry.baseVertex);
+        }
+        return int(m_GeneratedDraws.size());
+    }
+
+    // The frame's values of a pass (those no draw of the loop sets) and the textures its samplers
+    // read, the anchor's own targets for the engine's; a program keeps them between frames.
+    void RestoreFrameValues(const GLESEntryPoints& gl, AnchorProgram& program, const ProgramSnapshot& snapshot, bool everyValue = false)
+    {
+        for (const UniformSnapshot& value : snapshot.uniforms)
+        {
+            if ((!everyValue && IsPerDrawUniform(value.name)) || value.location < 0 || size_t(value.location + value.count) * 16 > program.values.size())
+                continue;
+            const int floats = int(value.values.size()) / value.count;
+            bool same = true;
+            for (int e = 0; e < value.count && same; ++e)
+                same = std::memcmp(program.values.data() + size_t(value.location + e) * 16, value.values.data() + size_t(e * floats),
+                                   sizeof(float) * size_t(floats)) == 0;
+            if (same)
+                continue;
+            for (int e = 0; e < value.count; ++e)
+                std::memcpy(program.values.data() + size_t(value.location + e) * 16, value.values.data() + size_t(e * floats), sizeof(float) * size_t(floats));
+            const float* v = value.values.data();
+            switch (value.type)
+            {
+                case GL_FLOAT: gl.glUniform1fv(value.location, value.count, v); break;
+                case GL_FLOAT_VEC2: gl.glUniform2fv(value.location, value.count, v); break;
+                case GL_FLOAT_VEC3: gl.glUniform3fv(value.location, value.count, v); break;
+                case GL_FLOAT_VEC4: gl.glUniform4fv(value.location, value.count, v); break;
+                default: gl.glUniformMatrix4fv(value.location, value.count, GL_FALSE, v); break;
+            }
+        }
+        for (const auto& [name, binding] : snapshot.samplers)
+        {
+            if (!everyValue && (name == "_MainTex" || name == "_LightTexture0" || name == "_LightTextureB0"))
+                continue;
+            const auto own = m_OwnTexture.find(binding.second);
+            const GLuint texture = own != m_OwnTexture.end() ? own->second : binding.second;
+            if (name.find("Cube") != std::string::npos)
+                m_GL.BindCube(gl, binding.first, texture);
+            else
+                m_GL.BindTexture(gl, binding.first, texture);
+        }
+    }
+
+    // The context state of one of our frame's passes.
+    void ApplyPassState(const GLESEntryPoints& gl, const PassStateSnapshot& state)
+    {
+        SetViewport(gl, state.viewport);
+        AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, state.scissor != GL_FALSE);
+        if (state.scissor != GL_FALSE)
+            m_GL.Scissor(gl, state.scissorBox);
+        AnchorGLState::Toggle(gl, GL_CULL_FACE, m_GL.cull, state.cull != GL_FALSE);
+        if (state.cull != GL_FALSE && m_GL.cullFace != state.cullFace)
+            gl.glCullFace(GLenum(state.cullFace));
+        if (state.cull != GL_FALSE)
+            m_GL.cullFace = state.cullFace;
+        AnchorGLState::Toggle(gl, GL_DEPTH_TEST, m_GL.depthTest, state.depthTest != GL_FALSE);
+        if (m_GL.depthFunc != state.depthFunc)
+            gl.glDepthFunc(GLenum(state.depthFunc));
+        m_GL.depthFunc = state.depthFunc;
+        m_GL.DepthMask(gl, state.depthMask != GL_FALSE);
+        AnchorGLState::Toggle(gl, GL_BLEND, m_GL.blend, state.blend != GL_FALSE);
+        AnchorGLState::Toggle(gl, GL_POLYGON_OFFSET_FILL, m_GL.polygonOffset, state.polygonOffset != GL_FALSE);
+        if (state.polygonOffset != GL_FALSE)
+            gl.glPolygonOffset(state.offsetFactor, state.offsetUnits);
+    }
+
+    void BindTarget(const GLESEntryPoints& gl, const AnchorTarget& target)
+    {
+        if (m_GL.drawFramebuffer != GLint(target.framebuffer))
+            gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+        m_GL.drawFramebuffer = GLint(target.framebuffer);
+    }
+
+    // The caster passes of the opaque objects in the given planes (with shadows cast, for the map)
+    // into a depth target, cleared first.
+    int DrawCasters(const GLESEntryPoints& gl, const AnchorTarget& target, const PassSnapshot& pass, const float planes[6][4], uint32_t cullingMask,
+                    bool castersOnly)
+    {
+        BindTarget(gl, target);
+        AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
+        m_GL.DepthMask(gl, true);
+        if (m_GL.clearDepth != 1.0f)
+            gl.glClearDepthf(1.0f);
+        m_GL.clearDepth = 1.0f;
+        gl.glClear(GL_DEPTH_BUFFER_BIT);
+        ApplyPassState(gl, pass.state);
+        int draws = 0;
+        for (const AnchorObject& object : objects)
+        {
+            if ((cullingMask & (1u << (object.layer & 31))) == 0 || (castersOnly && !object.castsShadows) ||
+                !BoxInFrustum(planes, object.center, object.extent))
+                continue;
+            const AnchorMesh& mesh = meshes[size_t(object.mesh)];
+            for (size_t s = 0; s < object.materials.size(); ++s)
+            {
+                const int m = object.materials[s];
+                const AnchorSubMesh& sub = mesh.subMeshes[s];
+                if (m < 0 || materials[size_t(m)].casterProgram < 0 || materials[size_t(m)].queue > 2500 || sub.indexCount == 0)
+                    continue;
+                AnchorProgram& program = programs[size_t(materials[size_t(m)].casterProgram)];
+                if (m_GL.program != GLint(program.name))
+                    gl.glUseProgram(program.name);
+                m_GL.program = GLint(program.name);
+                RestoreFrameValues(gl, program, pass.program);
+                for (const UniformSnapshot& value : pass.program.uniforms)
+                    if (value.name == "zelko_MatrixVP")
+                        SetUniform<UniformKind::kMat4>(gl, program, program.viewProjection, value.values.data());
+                const Mat4 worldToObject = InvertAffine(object.world);
+                UploadUniform<UniformKind::kMat4>(gl, program.objectToWorld, object.world.m);
+                UploadUniform<UniformKind::kMat4>(gl, program.worldToObject, worldToObject.m);
+                const GLint winding = object.mirrored ? (pass.state.frontFace == GL_CW ? GL_CCW : GL_CW) : pass.state.frontFace;
+                if (m_GL.frontFace != winding)
+                    gl.glFrontFace(GLenum(winding));
+                m_GL.frontFace = winding;
+                const GLuint vertexArray = mesh.layoutArrays[size_t(program.layout)];
+                if (m_GL.vertexArray != GLint(vertexArray))
+                    gl.glBindVertexArray(vertexArray);
+                m_GL.vertexArray = GLint(vertexArray);
+                if (sub.baseVertex == 0)
+                    gl.glDrawElements(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset));
+                else
+                    gl.glDrawElementsBaseVertex(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset),
+                                                sub.baseVertex);
+                ++draws;
+            }
+        }
+        return draws;
+    }
+
+    // The camera's depth texture, the sun's map and their collection on the screen.
+    int RenderShadowPasses(const GLESEntryPoints& gl, const AnchorCamera& camera)
+    {
+        int draws = DrawCasters(gl, m_DepthTexture, m_Passes.depth, camera.planes, camera.cullingMask, false);
+        draws += DrawCasters(gl, m_ShadowMap, m_Passes.shadowMap, m_ShadowPlanes, ~0u, true);
+        BindTarget(gl, m_ScreenShadows);
+        ApplyPassState(gl, m_Passes.collector.state);
+        AnchorProgram& collector = programs[size_t(m_CollectorProgram)];
+        if (m_GL.program != GLint(collector.name))
+            gl.glUseProgram(collector.name);
+        m_GL.program = GLint(collector.name);
+        // A full-screen quad: every value is the frame's.
+        RestoreFrameValues(gl, collector, m_Passes.collector.program, true);
+        if (m_GL.vertexArray != GLint(m_QuadArray))
+            gl.glBindVertexArray(m_QuadArray);
+        m_GL.vertexArray = GLint(m_QuadArray);
+        const QuadSnapshot& quad = m_Passes.quad;
+        gl.glDrawElementsBaseVertex(quad.mode, quad.count, quad.indexType, reinterpret_cast<const void*>(quad.indexOffset), quad.baseVertex);
+        AnchorGLState::Toggle(gl, GL_POLYGON_OFFSET_FILL, m_GL.polygonOffset, false);
+        return draws + 1;
+    }
+
     // The harmonics of the passes other than the base: zero, but for the main light's fade (1).
     static constexpr float kDefaultSH[7][4] = {{}, {}, {}, {}, {}, {}, {0.0f, 0.0f, 0.0f, 1.0f}};
 
@@ -894,7 +1557,7 @@ private:
         }
     }
 
-    int ProgramFor(Shader* shader, int passType, const char* keyword)
+    int ProgramFor(Shader* shader, int passType, std::initializer_list<const char*> keywordNames)
     {
         Tessik::IntShader* runtime = shader->GetRuntimeShader();
         Tessik::SubShader* subShader = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
@@ -909,7 +1572,7 @@ private:
             if (program == nullptr)
                 return -1;
             ShaderKeywordSet keywords;
-            if (keyword != nullptr)
+            for (const char* keyword : keywordNames)
                 keywords.Enable(GetShaderKeywordIndex(keyword));
             Tessik::SubProgram* sub = program->FindBestSubProgram(keywords);
             GpuProgram* gpu = sub != nullptr ? sub->GetGpuProgram() : nullptr;
@@ -936,6 +1599,7 @@ private:
         p.viewProjection = at("zelko_MatrixVP");
         p.mainTexST = at("_MainTex_ST");
         p.color = at("_Color");
+        p.tintColor = at("_TintColor");
         p.glossiness = at("_Glossiness");
         p.lightPos0 = at("_WorldSpaceLightPos0");
         p.lightColor0 = at("_LightColor0");
@@ -1022,14 +1686,31 @@ private:
         const ColorRGBAf color = material->GetColor(FastPropertyName(FastPropertyName::Make("_Color")));
         const float c[4] = {color.r, color.g, color.b, color.a};
         std::memcpy(out.color, c, sizeof(c));
+        const FastPropertyName tintName(FastPropertyName::Make("_TintColor"));
+        if (material->HasProperty(tintName))
+        {
+            const ColorRGBAf tint = material->GetColor(tintName);
+            const float t[4] = {tint.r, tint.g, tint.b, tint.a};
+            std::memcpy(out.tintColor, t, sizeof(t));
+        }
         out.glossiness = material->GetFloat(FastPropertyName(FastPropertyName::Make("_Glossiness")));
         if (shader != nullptr)
         {
-            out.baseProgram = ProgramFor(shader, 4, nullptr);
-            out.baseVertexLitProgram = ProgramFor(shader, 4, "VERTEXLIGHT_ON");
-            out.addProgram = ProgramFor(shader, 5, nullptr);
+            // With the sun's shadows collected on the screen the base pass takes their variant.
+            if (m_Passes.base.draws > 0)
+            {
+                out.baseProgram = ProgramFor(shader, 4, {"SHADOWS_SCREEN"});
+                out.baseVertexLitProgram = ProgramFor(shader, 4, {"SHADOWS_SCREEN", "VERTEXLIGHT_ON"});
+            }
+            else
+            {
+                out.baseProgram = ProgramFor(shader, 4, {});
+                out.baseVertexLitProgram = ProgramFor(shader, 4, {"VERTEXLIGHT_ON"});
+            }
+            out.addProgram = ProgramFor(shader, 5, {});
+            out.casterProgram = ProgramFor(shader, kCasterPassType, {});
             if (out.baseProgram < 0 && out.baseVertexLitProgram < 0)
-                out.unlitProgram = ProgramFor(shader, 0, nullptr);
+                out.unlitProgram = ProgramFor(shader, 0, {});
         }
         const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
         Texture* texture = material->GetTexture(mainTex);
@@ -1084,7 +1765,8 @@ private:
             return found->second;
         MeshRenderingData data;
         MeshRenderingData::Init(data, *mesh, nullptr, rendererID, nullptr, nullptr);
-        const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0);
+        const uint32_t channels =
+            (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelColor);
         AnchorMesh out;
         const GLenum indexType = mesh->GetIndexFormat() == 0 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s)
@@ -1102,12 +1784,16 @@ private:
             glGenVertexArrays(1, &out.vertexArray);
             glBindVertexArray(out.vertexArray);
             out.indexBuffer = CopyBuffer(buffers.indexBuffer);
+            m_EngineMeshBuffers.insert(GLuint(reinterpret_cast<uintptr_t>(Device().GetNativeBufferPointer(buffers.indexBuffer))));
+            for (int stream = 0; stream < buffers.streamCount; ++stream)
+                if (buffers.streams[stream].buffer != nullptr)
+                    m_EngineMeshBuffers.insert(GLuint(reinterpret_cast<uintptr_t>(Device().GetNativeBufferPointer(buffers.streams[stream].buffer))));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out.indexBuffer);
             for (int stream = 0; stream < buffers.streamCount; ++stream)
                 out.streamBuffers.push_back(buffers.streams[stream].buffer != nullptr ? CopyBuffer(buffers.streams[stream].buffer) : 0);
             const VertexData& vertices = mesh->GetVertexData();
-            const int shaderChannels[3] = {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTexCoord0};
-            for (int a = 0; a < 3; ++a)
+            const int shaderChannels[4] = {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTexCoord0, kShaderChannelColor};
+            for (int a = 0; a < 4; ++a)
             {
                 const ChannelInfo& channel = vertices.GetChannel(shaderChannels[a]);
                 GLenum type;
@@ -1127,25 +1813,42 @@ private:
     // The vertex arrays take the attribute locations the engine bound in its programs.
     void BindAttributes()
     {
-        if (programs.empty())
-            return;
-        const GLuint program = programs.front().name;
-        const GLint locations[3] = {glGetAttribLocation(program, "in_POSITION0"), glGetAttribLocation(program, "in_NORMAL0"),
-                                    glGetAttribLocation(program, "in_TEXCOORD0")};
-        for (const AnchorMesh& mesh : meshes)
+        std::vector<std::array<GLint, 4>> layouts;
+        for (AnchorProgram& program : programs)
+        {
+            const std::array<GLint, 4> locations = {glGetAttribLocation(program.name, "in_POSITION0"), glGetAttribLocation(program.name, "in_NORMAL0"),
+                                                    glGetAttribLocation(program.name, "in_TEXCOORD0"), glGetAttribLocation(program.name, "in_COLOR0")};
+            const auto found = std::find(layouts.begin(), layouts.end(), locations);
+            program.layout = int(found - layouts.begin());
+            if (found == layouts.end())
+                layouts.push_back(locations);
+        }
+        for (AnchorMesh& mesh : meshes)
         {
             if (mesh.vertexArray == 0)
                 continue;
-            glBindVertexArray(mesh.vertexArray);
-            for (const AnchorAttribute& attribute : mesh.attributes)
+            for (size_t l = 0; l < layouts.size(); ++l)
             {
-                const GLint location = locations[attribute.slot];
-                if (location < 0)
-                    continue;
-                glBindBuffer(GL_ARRAY_BUFFER, attribute.buffer);
-                glEnableVertexAttribArray(GLuint(location));
-                glVertexAttribPointer(GLuint(location), attribute.size, attribute.type, attribute.normalized, attribute.stride,
-                                      reinterpret_cast<const void*>(attribute.offset));
+                GLuint vertexArray = mesh.vertexArray;
+                if (l > 0)
+                {
+                    glGenVertexArrays(1, &vertexArray);
+                    glBindVertexArray(vertexArray);
+                    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+                }
+                else
+                    glBindVertexArray(vertexArray);
+                mesh.layoutArrays.push_back(vertexArray);
+                for (const AnchorAttribute& attribute : mesh.attributes)
+                {
+                    const GLint location = layouts[l][size_t(attribute.slot)];
+                    if (location < 0)
+                        continue;
+                    glBindBuffer(GL_ARRAY_BUFFER, attribute.buffer);
+                    glEnableVertexAttribArray(GLuint(location));
+                    glVertexAttribPointer(GLuint(location), attribute.size, attribute.type, attribute.normalized, attribute.stride,
+                                          reinterpret_cast<const void*>(attribute.offset));
+                }
             }
         }
         glBindVertexArray(0);
@@ -1183,6 +1886,7 @@ private:
             if (renderer->GetLODGroup() != nullptr || renderer->GetCustomProperties() != nullptr || renderer->IsStaticBatched())
                 problem = "a renderer has a level-of-detail group, a property block or a static batch, which the anchor does not draw";
             out.layer = renderer->GetLayer();
+            out.castsShadows = renderer->GetCastShadows() != 0;
             out.mesh = MeshFor(mesh, renderer->GetInstanceID());
             for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s)
             {
@@ -1398,9 +2102,28 @@ private:
         AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
     }
 
-    // The blend, depth and culling states of a pass kind (0 base, 1 additive, 2 unlit).
-    void ApplyRenderState(const GLESEntryPoints& gl, int kind)
+    // The blend, depth and culling states of a pass kind (0 base, 1 additive, 2 unlit); an unlit
+    // program our frame drew with blends as it did there.
+    void ApplyRenderState(const GLESEntryPoints& gl, int kind, GLuint unlitProgram = 0)
     {
+        const auto unlit = kind == 2 ? m_Passes.unlitStates.find(unlitProgram) : m_Passes.unlitStates.end();
+        if (unlit != m_Passes.unlitStates.end())
+        {
+            const PassStateSnapshot& state = unlit->second;
+            AnchorGLState::Toggle(gl, GL_CULL_FACE, m_GL.cull, state.cull != GL_FALSE);
+            AnchorGLState::Toggle(gl, GL_DEPTH_TEST, m_GL.depthTest, state.depthTest != GL_FALSE);
+            AnchorGLState::Toggle(gl, GL_BLEND, m_GL.blend, state.blend != GL_FALSE);
+            if (m_GL.blendSource != state.blendSource || m_GL.blendDestination != state.blendDestination)
+                gl.glBlendFuncSeparate(GLenum(state.blendSource), GLenum(state.blendDestination), GLenum(state.blendSource),
+                                       GLenum(state.blendDestination));
+            m_GL.blendSource = state.blendSource;
+            m_GL.blendDestination = state.blendDestination;
+            if (m_GL.depthFunc != state.depthFunc)
+                gl.glDepthFunc(GLenum(state.depthFunc));
+            m_GL.depthFunc = state.depthFunc;
+            m_GL.DepthMask(gl, state.depthMask != GL_FALSE);
+            return;
+        }
         AnchorGLState::Toggle(gl, GL_CULL_FACE, m_GL.cull, kind != 2);
         // Back faces are the ones these passes cull.
         if (kind != 2 && m_GL.cullFace != GL_BACK)
@@ -1426,6 +2149,16 @@ private:
 
     int RenderCamera(const GLESEntryPoints& gl, const AnchorCamera& camera)
     {
+        // The sun's shadows first, as the camera's render makes them: the depth texture, the map,
+        // their collection on the screen; then the camera's target.
+        int shadowDraws = 0;
+        if (m_Shadows)
+        {
+            shadowDraws = RenderShadowPasses(gl, camera);
+            if (m_GL.drawFramebuffer != GLint(framebuffer))
+                gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+            m_GL.drawFramebuffer = GLint(framebuffer);
+        }
         SetViewport(gl, camera.viewport);
         Clear(gl, camera);
         const int mainLight = CullLights(camera);
@@ -1486,7 +2219,7 @@ private:
         int appliedKind = -1, appliedProgram = -1, appliedMaterial = -1;
         const AnchorLightBlock* appliedBlock = nullptr;
         bool lightScissor = false;
-        int drawCalls = 0;
+        int drawCalls = shadowDraws;
         for (const AnchorDraw& draw : m_Draws)
         {
             const AnchorObject& object = objects[size_t(draw.object)];
@@ -1518,8 +2251,8 @@ private:
                                    appliedMaterial != draw.material || !SameBlock(block, *appliedBlock);
                 if (apply)
                 {
-                    if (appliedKind != draw.additive)
-                        ApplyRenderState(gl, draw.additive);
+                    if (appliedKind != draw.additive || (draw.additive == 2 && appliedProgram != p))
+                        ApplyRenderState(gl, draw.additive, program.name);
                     // The program holds the camera's and the material's values from the last
                     // apply with both the same; another program or material sets them.
                     if (appliedProgram != p || appliedMaterial != draw.material)
@@ -1532,8 +2265,13 @@ private:
                         SetUniform<UniformKind::kVec4>(gl, program, program.color, material.color);
                         SetUniform<UniformKind::kVec4>(gl, program, program.mainTexST, material.mainTexST);
                         SetUniform<UniformKind::kFloat>(gl, program, program.glossiness, &material.glossiness);
+                        SetUniform<UniformKind::kVec4>(gl, program, program.tintColor, material.tintColor);
                         m_GL.BindTexture(gl, program.mainTexUnit, material.texture);
                         m_GL.BindTexture(gl, program.lightTextureUnit, attenuationTexture);
+                        // The shadowed base pass: the frame's shadow and reflection values, the
+                        // collected shadows and the probes' cubes.
+                        if (m_Shadows && draw.additive == 0 && m_Passes.basePrograms.count(program.name) != 0)
+                            RestoreFrameValues(gl, program, m_Passes.base.program);
                     }
                     appliedKind = draw.additive;
                     appliedProgram = p;
@@ -1637,7 +2375,7 @@ private:
                 if (m_GL.frontFace != winding)
                     gl.glFrontFace(GLenum(winding));
                 m_GL.frontFace = winding;
-                const GLint vertexArray = GLint(meshes[size_t(object.mesh)].vertexArray);
+                const GLint vertexArray = GLint(meshes[size_t(object.mesh)].layoutArrays[size_t(program.layout)]);
                 if (m_GL.vertexArray != vertexArray)
                     gl.glBindVertexArray(GLuint(vertexArray));
                 m_GL.vertexArray = vertexArray;
@@ -1651,6 +2389,7 @@ private:
         }
         if (lightScissor)
             AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
+        drawCalls += DrawGeneratedGeometry(gl);
         return drawCalls;
     }
 };
@@ -1715,8 +2454,11 @@ struct FramePair
         {
             RenderCamerasThroughTheEngine(true);
             CountedDraws counted(Device());
+            s_Passes = OurFramePasses();
+            s_Passes.recording = true;
             RenderCamerasThroughTheEngine(true);
             ourDraws = s_DrawCalls;
+            s_Passes.recording = false;
         }
         if (s_LastDrawFramebuffer < 0)
         {

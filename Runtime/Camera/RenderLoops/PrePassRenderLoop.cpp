@@ -38,6 +38,7 @@
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
 #include "Runtime/Shaders/Tessik/SubShader.h"
 
 namespace
@@ -85,6 +86,16 @@ uint32_t PrePassStateWord(const RenderLoopObject& object, const RenderNode& node
 {
     const uint32_t mirrored = (node.transformType & 4u) != 0 ? 1u : 0u;
     return uint32_t(uint16_t(object.subShader)) | mirrored << 15 | (node.lodFade > 0.0f ? 1u : 0u) << 16;
+}
+
+// "LOD_FADE_CROSSFADE" for the draws of a state whose object fades (its state word's bit 16).
+void SetPrePassLODFadeKeyword(ShaderContext& global, uint32_t stateWord)
+{
+    const int crossFade = GetShaderKeywordIndex("LOD_FADE_CROSSFADE");
+    if ((stateWord & (1u << 16)) != 0)
+        global.m_Keywords.Enable(crossFade);
+    else
+        global.m_Keywords.Disable(crossFade);
 }
 
 struct FakeLightBufferRequest
@@ -196,10 +207,12 @@ RenderTexture* RenderNormalsSpecularPass(PrePassContext& pre, RenderTexture* tar
             if (pass == nullptr || pass->GetState().GetPassType() != kPrePassBasePassType || MaterialDisablesPassType(material, kPrePassBasePassType))
                 continue;
             PrePassDrawState state{pass, object.shader, material, PrePassStateWord(object, node), reference, true};
+            // A node's custom property block of its own breaks the batch as well.
             if (!(state == previous) || batch.BreaksBatch(object.nodeIndex, object.subMesh))
             {
                 batch.Flush();
                 previous = state;
+                SetPrePassLODFadeKeyword(global, state.stateWord);
                 batch.SetWorldTransformParamsSign(mirrored ? -1.0f : 1.0f);
                 PassBind bind(global, *material, *pass, object.shader, p, node.typeFlags[0]);
                 batch.Bind(bind);
@@ -211,6 +224,7 @@ RenderTexture* RenderNormalsSpecularPass(PrePassContext& pre, RenderTexture* tar
             growReceivers(node);
     }
     batch.Flush();
+    SetPrePassLODFadeKeyword(global, 0);
     device.SetStencilState(nullptr, 0);
     RunDeferredCameraEvent(camera, 5);
     return normals;
@@ -295,9 +309,13 @@ void RenderLegacyDeferredFinalPass(PrePassContext& pre, RenderTexture* target, R
     SHCache sh;
     LODFadeCache lodFade;
     LightmapSTCache lightmapST;
+    ProxyVolumeCache proxyVolume;
     sh.Init(perDraw, &global.m_Keywords);
     lodFade.Init(perDraw);
     lightmapST.Init(perDraw);
+    const SharedRendererScene* scene = context.scene;
+    proxyVolume.Init(perDraw, scene != nullptr ? scene->proxyVolumeParams.data() : nullptr,
+                     scene != nullptr ? int32_t(scene->proxyVolumeParams.size()) : 0, scene != nullptr ? &scene->proxyVolumeDefault : nullptr);
     BlendedLightProbes blended;
     dynamic_array<LightmapTextures> lightmapTables(kMemTempAlloc);
     const LightmapBindingData lightmaps =
@@ -318,6 +336,8 @@ void RenderLegacyDeferredFinalPass(PrePassContext& pre, RenderTexture* target, R
         lodFade.Set(node.lodFade);
         const int32_t probeMode = GetObjectProbeMode(pre.ambientAndLightmapState, node, false);
         SetDeferredObjectHarmonics(sh, pre.ambientAndLightmapState, node, probeMode, blended);
+        // The proxy volume's values are written only when the volume or the mode changes.
+        proxyVolume.Set(node.proxyVolumeIndex, probeMode);
         const bool mirrored = (node.transformType & 4u) != 0;
         const uint32_t lightmapWord = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;
         for (int p = 0; p < subShader->GetPassCount(); ++p)
@@ -330,6 +350,7 @@ void RenderLegacyDeferredFinalPass(PrePassContext& pre, RenderTexture* target, R
             {
                 batch.Flush();
                 previous = state;
+                SetPrePassLODFadeKeyword(global, state.stateWord);
                 batch.SetWorldTransformParamsSign(mirrored ? -1.0f : 1.0f);
                 SetLightmapBindings(lightmaps, lightmapWord, global.m_Keywords, false);
                 PassBind bind(global, *material, *pass, object.shader, p, node.typeFlags[0]);
@@ -339,6 +360,7 @@ void RenderLegacyDeferredFinalPass(PrePassContext& pre, RenderTexture* target, R
         }
     }
     batch.Flush();
+    SetPrePassLODFadeKeyword(global, 0);
     RunDeferredCameraEvent(camera, 9);
 }
 
@@ -399,6 +421,11 @@ void RenderLegacyDeferredLighting(RenderLoopContext& context, const RenderLoopOb
     LayerStencilTable channels;
     LightStencilChannels(visibleLights, channels);
 
+    // While the normals and the lights draw, the loop owns the stencil state: a pass bind sets only
+    // its reference (the context's flag byte, back to 1 once the light buffer is done).
+    ShaderContext& global = GetGlobalShaderContext();
+    global.m_ApplyStencilState = 0;
+
     // 6. Normals and smoothness with their stencil marks; the receivers' bounds grown a little.
     MinMaxAABB receiverBounds;
     bool forwardShadow = false;
@@ -427,6 +454,7 @@ void RenderLegacyDeferredLighting(RenderLoopContext& context, const RenderLoopOb
     RenderTexture* lightBuffer = nullptr;
     if (normals != nullptr)
         RenderLightBuffer(pre, lights, target, depth, normals, lightBuffer, fadeValues, channels, forwardShadow);
+    global.m_ApplyStencilState = 1;
     if (camera->GetClearStencilAfterLightingPass())
     {
         BindDeferredCameraTarget(*camera);

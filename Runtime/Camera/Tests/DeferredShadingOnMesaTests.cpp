@@ -15,6 +15,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/ShaderContext.h"
 
 namespace deferred_shading_on_mesa
 {
@@ -522,4 +523,60 @@ TEST_F(DeferredShadingOnMesa, WithoutALightThePrePassReadsAWhiteFakeLightBuffer)
     const std::vector<int> plane = PixelOfWorld(rows, kSunOnly);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(float(plane[size_t(c)]), LitTestScene::ExpectedByte(LitTestScene::kAlbedo[c] * LitTestScene::kAmbient[c]), 3.0f) << "channel " << c;
+}
+
+namespace
+{
+// The global shader context's stencil flag at each of the deferred camera events 4 to 9.
+void RecordStencilFlagAtEvent(const RenderLoopStep& step, void* data)
+{
+    if (step.kind == kRenderLoopStepCameraEvent && step.value >= 4 && step.value <= 9)
+        static_cast<std::vector<std::pair<int, int>>*>(data)->emplace_back(step.value, GetGlobalShaderContext().m_ApplyStencilState);
+}
+}
+
+// While the pre-pass draws its normals and its lights it owns the stencil state (pass binds set
+// only their reference): the context's flag is 0 from the normals pass to the light buffer's end,
+// 1 again for the final pass and after; the deferred shading path leaves it at 1 throughout.
+TEST_F(DeferredShadingOnMesa, ThePrePassOwnsTheStencilStateFromItsNormalsToItsLightBuffer)
+{
+    using Seen = std::vector<std::pair<int, int>>;
+    for (const auto& [path, expected] : {std::pair<int, Seen>{2, Seen{{4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 1}, {9, 1}}},
+                                         std::pair<int, Seen>{3, Seen{{4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}}})
+    {
+        Seen seen;
+        SetRenderLoopStepObserver(&RecordStencilFlagAtEvent, &seen);
+        RenderFrame(path);
+        SetRenderLoopStepObserver(nullptr, nullptr);
+        EXPECT_EQ(seen, expected) << "path " << path;
+        EXPECT_EQ(GetGlobalShaderContext().m_ApplyStencilState, 1) << "path " << path;
+    }
+}
+
+// A renderer's own property block on the pre-pass path: the box that has one draws as a copy of
+// the material with the block's colour draws it, through both passes, and the box that shares the
+// material without a block is drawn as before.
+TEST_F(DeferredShadingOnMesa, ThePrePassDrawsARenderersPropertyBlockAsAMaterialOfItsOwn)
+{
+    const std::vector<uint8_t> plain = RenderFrame(2);
+    MeshRenderer* boxB = m_Level.Find("BoxB")->QueryComponent<MeshRenderer>();
+    ASSERT_NE(boxB, nullptr);
+    Material* shared = boxB->GetMaterial(0);
+    ASSERT_NE(shared, nullptr);
+    const FastPropertyName colorName(FastPropertyName::Make("_Color"));
+    const ColorRGBAf tint(0.7f, 0.2f, 0.3f, 1.0f);
+    Material* own = Material::CreateFromMaterial(*shared, 0);
+    own->SetColor(colorName, tint);
+    boxB->SetMaterial(own, 0);
+    const std::vector<uint8_t> ownMaterial = RenderFrame(2);
+    boxB->SetMaterial(shared, 0);
+    boxB->GetOrCreateCustomProperties().SetVector(colorName, Vector4f(tint.r, tint.g, tint.b, tint.a), 0);
+    const std::vector<uint8_t> block = RenderFrame(2);
+    boxB->ReleaseCustomProperties();
+    DestroyObjectImmediately(own);
+    ASSERT_FALSE(HasFailure());
+    const Vector3f boxATop(-1.5f, 1.0f, 1.5f), boxBTop(3.5f, 1.0f, 0.5f);
+    EXPECT_NE(PixelOfWorld(ownMaterial, boxBTop), PixelOfWorld(plain, boxBTop)) << "the tint shows";
+    EXPECT_EQ(PixelOfWorld(block, boxBTop), PixelOfWorld(ownMaterial, boxBTop));
+    EXPECT_EQ(PixelOfWorld(block, boxATop), PixelOfWorld(plain, boxATop)) << "the box without the block";
 }

@@ -26,6 +26,57 @@ constexpr int kVBOSide = 256;
 const ColorRGBAf kVBOClear(0.1f, 0.1f, 0.15f, 1.0f);
 const ColorRGBA32 kOrange(250, 140, 20, 255), kTeal(20, 180, 170, 255), kViolet(150, 90, 220, 255);
 
+// GL buffer objects made and storages specified while a counting scope lives.
+int s_GLBuffersMade = 0;
+int s_GLStoragesSpecified = 0;
+GLESEntryPoints s_VBORealEntries;
+
+class VBOBufferStorageCount
+{
+public:
+    explicit VBOBufferStorageCount(GfxDeviceGLES& device) : m_Device(device)
+    {
+        GLESEntryPoints& gl = device.GetApi().gl;
+        s_VBORealEntries = gl;
+        s_GLBuffersMade = s_GLStoragesSpecified = 0;
+        gl.glGenBuffers = [](GLsizei count, GLuint* names) {
+            s_GLBuffersMade += count;
+            s_VBORealEntries.glGenBuffers(count, names);
+        };
+        gl.glBufferData = [](GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+            ++s_GLStoragesSpecified;
+            s_VBORealEntries.glBufferData(target, size, data, usage);
+        };
+    }
+    ~VBOBufferStorageCount() { m_Device.GetApi().gl = s_VBORealEntries; }
+    VBOBufferStorageCount(const VBOBufferStorageCount&) = delete;
+    VBOBufferStorageCount& operator=(const VBOBufferStorageCount&) = delete;
+
+private:
+    GfxDeviceGLES& m_Device;
+};
+
+void DrawScene(Texture2D* texture);
+
+// One frame of the scene on the device, ended as the player ends one: the dynamic buffer starts
+// its next frame.
+void DrawVBOGUIFrame(GfxDeviceGLES& device, Texture2D* texture)
+{
+    device.BeginFrame();
+    device.SetViewport(GfxDisplayRect{0, 0, kVBOSide, kVBOSide});
+    device.Clear(kGfxClearColor | kGfxClearDepthStencil, kVBOClear, 1.0f, 0);
+    // GUI pixels, y down, as the GUI loads them.
+    LoadOrthoForRect(Rectf(0, kVBOSide, kVBOSide, -kVBOSide), device, true);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    DrawScene(texture);
+    // The GPU done with the frame: its fence has signalled by the next frame's end, whatever the
+    // machine's load, so the frame's buffers are back in the pool by the frame after.
+    device.GetApi().gl.glFinish();
+    device.EndFrame();
+    device.NewDynamicVBOFrame(GetMeshFrameIndex());
+    AdvanceMeshFrameIndex();
+}
+
 void DrawScene(Texture2D* texture)
 {
     const Vector4f none(0, 0, 0, 0);
@@ -60,15 +111,8 @@ TEST(DynamicVBOOnMesa, GUIQuadsAndANineSliceDrawTheSameInBothBufferModes)
         Texture2D* texture = CreateObject<Texture2D>();
         ASSERT_TRUE(texture->ValidateAndAllocate(64, 64, kTexFormatRGBA32, 0, 1, 1));
 
-        device->BeginFrame();
-        device->SetViewport(GfxDisplayRect{0, 0, kVBOSide, kVBOSide});
-        device->Clear(kGfxClearColor | kGfxClearDepthStencil, kVBOClear, 1.0f, 0);
-        // GUI pixels, y down, as the GUI loads them.
-        LoadOrthoForRect(Rectf(0, kVBOSide, kVBOSide, -kVBOSide), *device, true);
-        device->SetWorldMatrix(Matrix4x4f::identity);
         const int drawsBefore = device->GetFrameStats().drawCalls;
-        DrawScene(texture);
-        device->EndFrame();
+        DrawVBOGUIFrame(*device, texture);
         EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 3);
         EXPECT_EQ(vbo->GetVertexBuffers().size(), streaming ? 1u : 3u) << "one shared buffer, or one for each chunk";
         const RGBAImage frame = device.ReadScreen();
@@ -78,6 +122,22 @@ TEST(DynamicVBOOnMesa, GUIQuadsAndANineSliceDrawTheSameInBothBufferModes)
         EXPECT_TRUE(PixelIs(frame, 16 + 48, 16 + 32, orange));
         const uint8_t clear[4] = {Byte(kVBOClear.r), Byte(kVBOClear.g), Byte(kVBOClear.b), 255};
         EXPECT_TRUE(PixelIs(frame, 2, 2, clear));
+
+        // Frames after the first write their chunks into storage that exists: the chunks' buffers
+        // are kept and the GPU's copies of the last frames come back from the pool, so no GL
+        // buffer is made or specified anew, and the buffer lists do not grow.
+        for (int warm = 0; warm < 4; ++warm)
+            DrawVBOGUIFrame(*device, texture);
+        const size_t buffers = vbo->GetVertexBuffers().size() + vbo->GetIndexBuffers().size();
+        {
+            VBOBufferStorageCount counted(*device);
+            for (int steady = 0; steady < 6; ++steady)
+                DrawVBOGUIFrame(*device, texture);
+        }
+        EXPECT_EQ(s_GLBuffersMade, 0);
+        EXPECT_EQ(s_GLStoragesSpecified, 0);
+        EXPECT_EQ(vbo->GetVertexBuffers().size() + vbo->GetIndexBuffers().size(), buffers);
+        EXPECT_TRUE(MatchesReference(device.ReadScreen(), ReferencePath("DynamicVBOGUIQuads.png")));
 
         if (Material* material = GetGUITextureMaterial())
             DeleteObject(material);
