@@ -42,8 +42,9 @@
 // inputs per draw where the anchor binds a vertex array per mesh, and sends the camera's
 // view-projection once a camera where the anchor finds the program holding it. Before timing,
 // one frame of each side is drawn and compared by the frame checks' one rule (CompareImages), and
-// the draw calls of both are counted and printed (ours makes one more than the anchor's in both
-// scenes: the clear quad and the text).
+// the draw calls of both are counted and printed (in the level ours makes one more than the
+// anchor's: the clear quad and the text; among the cubes the clear quad's draw is matched by two
+// cubes the batch renderer joins into one).
 //
 // LevelFrame: the level's frame as the recorded intro leaves it at frame 760.
 // ManyCubesFrame: 2,000 small cubes of four materials under one directional and four point lights,
@@ -130,6 +131,8 @@ GLESEntryPoints s_Real;
 
 // The textures the draws had on their albedo sampler ("_MainTex").
 std::set<GLuint> s_AlbedoTextures;
+// The programs the draws ran.
+std::set<GLuint> s_DrawnPrograms;
 
 // ---- What the anchor takes of our frame's shadow, collector and base passes ----
 
@@ -441,6 +444,8 @@ void NoteDraw()
     s_Real.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s_LastDrawFramebuffer);
     GLint program = 0;
     s_Real.glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program != 0)
+        s_DrawnPrograms.insert(GLuint(program));
     if (s_Passes.recording && program != 0)
         RecordPassDraw(program);
     const GLint location = program != 0 ? s_Real.glGetUniformLocation(GLuint(program), "_MainTex") : -1;
@@ -482,6 +487,7 @@ public:
         s_DrawCalls = 0;
         s_LastDrawFramebuffer = -1;
         s_AlbedoTextures.clear();
+        s_DrawnPrograms.clear();
 #define ZELKO_COUNT_ENTRY(name) gl.name = &CountingEntry<decltype(gl.name), &GLESEntryPoints::name>::Call;
         ZELKO_COUNT_ENTRY(glDrawArrays)
         ZELKO_COUNT_ENTRY(glDrawArraysInstanced)
@@ -1907,15 +1913,18 @@ private:
     void CaptureAmbient()
     {
         for (const AnchorMaterial& material : materials)
-        {
-            const int p = material.baseProgram >= 0 ? material.baseProgram : material.baseVertexLitProgram;
-            if (p < 0)
-                continue;
-            for (int i = 0; i < 7; ++i)
-                if (programs[size_t(p)].sh[i] >= 0)
-                    glGetUniformfv(programs[size_t(p)].name, programs[size_t(p)].sh[i], sh[i]);
-            return;
-        }
+            for (const int p : {material.baseProgram, material.baseVertexLitProgram})
+            {
+                // Only a program our frame drew with holds the frame's harmonics: with every
+                // object lit by vertex lights, the base program without them never ran.
+                if (p < 0 || s_DrawnPrograms.count(programs[size_t(p)].name) == 0)
+                    continue;
+                for (int i = 0; i < 7; ++i)
+                    if (programs[size_t(p)].sh[i] >= 0)
+                        glGetUniformfv(programs[size_t(p)].name, programs[size_t(p)].sh[i], sh[i]);
+                return;
+            }
+        problem = "our frame drew no object with a forward base pass, whose harmonics the anchor takes";
     }
 
     // The fade of the list's light at b against its neighbours' scores; false when the gap they
