@@ -93,6 +93,15 @@ public:
     void AddSkinnedMeshStatistic(int vertexCount) { ++m_Stats.skinnedMeshes, m_Stats.skinnedVertices += vertexCount; }
     // Caster draws of a shadow map more: the drawing jobs run one after another on the device.
     void AddShadowCasterStatistic(int32_t count) { m_Stats.shadowCasters += count; }
+    // One upload of bytes into a buffer of these target bits (GfxBufferDesc::target): bit 0
+    // counts a vertex-buffer upload, bit 1 an index-buffer upload.
+    void AddBufferUploadStatistic(uint32_t targetBits, uint64_t bytes)
+    {
+        if ((targetBits & 1u) != 0)
+            ++m_Stats.vertexBufferUploads, m_Stats.vertexBufferUploadBytes += int64_t(bytes);
+        if ((targetBits & 2u) != 0)
+            ++m_Stats.indexBufferUploads, m_Stats.indexBufferUploadBytes += int64_t(bytes);
+    }
 
     // The bodies every device shares, by interface (declared there, documented there); a device
     // overrides them again where it must.

@@ -383,6 +383,13 @@ struct GfxDeviceStats
     int64_t skinnedVertices = 0;
     // The caster draws the shadow maps sorted, one per caster part.
     int32_t shadowCasters = 0;
+    // Buffer uploads by kind and their bytes: an upload into a buffer with the vertex target bit
+    // counts as a vertex-buffer upload, one with the index bit as an index-buffer upload (a
+    // buffer with both counts in both, one with neither in none).
+    int32_t vertexBufferUploads = 0;
+    int64_t vertexBufferUploadBytes = 0;
+    int32_t indexBufferUploads = 0;
+    int64_t indexBufferUploadBytes = 0;
     float gpuSeconds = 0.0f;
     double gpuStartTime = 0.0;
     uint8_t gpuTimeRunning = 0;

@@ -82,18 +82,19 @@ void BufferMetal::Initialize(const void* data, bool wrapper, MetalComputeBufferM
     }
 }
 
-void BufferMetal::WriteWhole(const void* data, size_t size)
+bool BufferMetal::WriteWhole(const void* data, size_t size)
 {
     if (data == nullptr || m_Storage == nullptr)
-        return;
+        return false;
     if (size == 0)
         size = m_Storage->GetDefaultSize();
     void* target = BeginWrite(0, size);
     if (target == nullptr)
-        return;
+        return false;
     memcpy(target, data, size);
     StampFrame();
     m_WrittenOffset = m_WrittenSize = ~uint64_t(0);
+    return true;
 }
 
 void* BufferMetal::BeginWrite(size_t offset, size_t size)

@@ -32,8 +32,9 @@ public:
     // Makes the buffer's memory anew (a wrapper none); with data the whole buffer is written from
     // it. Compute buffers enter computeBuffers under their ID (when given) and start zero-filled.
     void Initialize(const void* data, bool wrapper, MetalComputeBufferMap* computeBuffers);
-    // Writes the whole buffer (size 0: the pool's default size) from data.
-    void WriteWhole(const void* data, size_t size);
+    // Writes the whole buffer (size 0: the pool's default size) from data; false when nothing was
+    // written (no data, or no memory yet).
+    bool WriteWhole(const void* data, size_t size);
     // A pointer for writing size bytes (0: to the end) at offset, after the move a reallocating
     // buffer makes; null when the range lies outside the buffer or there is no memory.
     void* BeginWrite(size_t offset, size_t size);

@@ -102,15 +102,18 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
     if (buffer == nullptr)
         return;
     AsMetalBuffer(buffer)->Initialize(data, false, &m_ComputeBuffers);
+    if (data != nullptr)
+        AddBufferUploadStatistic(buffer->desc.target, buffer->desc.size);
     if (buffer->prevLive == nullptr && buffer->nextLive == nullptr)
         LinkBuffer(buffer);
 }
 
 void GfxDeviceMetal::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange*, int)
 {
-    // The ranges are not used: the whole buffer is written.
-    if (buffer != nullptr)
-        AsMetalBuffer(buffer)->WriteWhole(data, 0);
+    // The ranges are not used: the whole buffer is written, and counted, when there was
+    // something to write it from and memory to write it into.
+    if (buffer != nullptr && AsMetalBuffer(buffer)->WriteWhole(data, 0))
+        AddBufferUploadStatistic(buffer->desc.target, buffer->desc.size);
 }
 
 void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
@@ -123,10 +126,16 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t 
     return bytes;
 }
 
-void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t)
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    if (buffer != nullptr)
-        AsMetalBuffer(buffer)->EndWrite();
+    if (buffer == nullptr)
+        return;
+    // Only a write BeginBufferWrite opened uploads anything; a refused one left no range open.
+    BufferMetal* own = AsMetalBuffer(buffer);
+    const bool opened = own->GetWrittenSize() != ~uint64_t(0);
+    own->EndWrite();
+    if (opened)
+        AddBufferUploadStatistic(buffer->desc.target, bytesWritten);
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)

@@ -50,6 +50,8 @@ void* MetalDynamicVBO::Allocate(uint64_t bytes, DynamicVBOChunkHandle& handle, b
     uint8_t* contents = m_Scratch.Allocate(size_t(bytes), &allocation, record->shape.stride);
     if (contents == nullptr)
         return nullptr;
+    // The chunk's bytes are written straight into GPU-visible memory: that is its upload.
+    m_Device.AddBufferUploadStatistic(indices ? 2u : 1u, bytes);
     return contents;
 }
 

@@ -951,7 +951,10 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
         return;
     static_cast<BufferGLES*>(buffer)->GiveStorage(data);
     if (data != nullptr)
+    {
         ++m_Counters.bufferUploads;
+        AddBufferUploadStatistic(buffer->desc.target, buffer->desc.size);
+    }
 }
 
 void GfxDeviceGLES::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange*, int)
@@ -963,6 +966,7 @@ void GfxDeviceGLES::UpdateBufferRanges(GfxBuffer* buffer, const void* data, cons
     if (storage != nullptr)
         storage->Upload(0, buffer->desc.size, data);
     ++m_Counters.bufferUploads;
+    AddBufferUploadStatistic(buffer->desc.target, buffer->desc.size);
 }
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
@@ -1029,7 +1033,10 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
             std::vector<uint8_t>().swap(write.staging);
     }
     if (!tooLong)
+    {
         ++m_Counters.bufferUploads;
+        AddBufferUploadStatistic(buffer->desc.target, bytesWritten);
+    }
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)

@@ -4,6 +4,7 @@
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
@@ -125,4 +126,79 @@ TEST_F(MetalBuffersTest, ComputeBuffersStartZeroFilledWithTheirCounterAndEnterTh
     plain.Initialize(nullptr, false, &map);
     EXPECT_FALSE(plain.HasCounter());
     EXPECT_TRUE(plain.ReallocatesOnWrite());  // compute buffers move even when static
+}
+
+namespace
+{
+// The device's buffer operations with the frame statistics they leave.
+class MetalBufferUploadsTest : public MetalDeviceFixture
+{
+protected:
+    GfxBuffer* Make(uint64_t size, uint32_t target, uint32_t usage)
+    {
+        GfxBufferDesc description;
+        description.size = size;
+        description.target = target;
+        description.usage = usage;
+        return device->CreateBuffer(description);
+    }
+    struct Uploads
+    {
+        int32_t vertexCount;
+        int64_t vertexBytes;
+        int32_t indexCount;
+        int64_t indexBytes;
+    };
+    void ExpectUploads(const Uploads& expected, const char* step) const
+    {
+        const GfxDeviceStats& stats = device->GetFrameStats();
+        EXPECT_EQ(stats.vertexBufferUploads, expected.vertexCount) << step;
+        EXPECT_EQ(stats.vertexBufferUploadBytes, expected.vertexBytes) << step;
+        EXPECT_EQ(stats.indexBufferUploads, expected.indexCount) << step;
+        EXPECT_EQ(stats.indexBufferUploadBytes, expected.indexBytes) << step;
+    }
+};
+}  // namespace
+
+TEST_F(MetalBufferUploadsTest, EachUploadCountsOnceByItsBuffersKindWithTheBytesItWrote)
+{
+    uint8_t bytes[96] = {};
+    device->ResetFrameStats();
+    GfxBuffer* vertices = Make(48, 1, 0);
+    GfxBuffer* indices = Make(24, 2, 1);
+    GfxBuffer* both = Make(10, 3, 0);
+    GfxBuffer* compute = Make(32, 4, 0);
+    GfxBuffer* empty = Make(20, 1, 1);
+
+    device->UpdateBuffer(vertices, bytes, 0);
+    ExpectUploads({1, 48, 0, 0}, "a static vertex buffer made with data: its size");
+    device->UpdateBuffer(empty, nullptr, 0);
+    ExpectUploads({1, 48, 0, 0}, "memory made without data uploads nothing");
+    device->UpdateBuffer(indices, bytes, 0);
+    ExpectUploads({1, 48, 1, 24}, "a dynamic index buffer made with data");
+    void* range = device->BeginBufferWrite(indices, 4, 8);
+    ASSERT_NE(range, nullptr);
+    device->EndBufferWrite(indices, 6);
+    ExpectUploads({1, 48, 2, 30}, "a write counts the bytes the writer says it wrote");
+    device->UpdateBufferRanges(vertices, bytes, nullptr, 0);
+    ExpectUploads({2, 96, 2, 30}, "ranges rewrite, and count, the whole buffer");
+    device->UpdateBuffer(both, bytes, 0);
+    ExpectUploads({3, 106, 3, 40}, "a buffer of both kinds counts in both");
+    device->UpdateBuffer(compute, bytes, 0);
+    device->SetComputeBufferData(compute, bytes, 16, 0);
+    ExpectUploads({3, 106, 3, 40}, "compute buffers are neither kind");
+    {
+        LogCapture log;
+        EXPECT_EQ(device->BeginBufferWrite(vertices, 40, 16), nullptr);
+        device->EndBufferWrite(vertices, 16);
+        EXPECT_EQ(log.CountLines("lies outside the buffer"), 1) << log.Text();
+    }
+    device->EndBufferWrite(empty, 20);
+    device->UpdateBufferRanges(empty, nullptr, nullptr, 0);
+    ExpectUploads({3, 106, 3, 40}, "refused or unopened writes and missing data upload nothing");
+
+    device->ResetFrameStats();
+    ExpectUploads({0, 0, 0, 0}, "a new frame's statistics start at 0");
+    for (GfxBuffer* buffer : {vertices, indices, both, compute, empty})
+        device->DeleteBuffer(buffer);
 }

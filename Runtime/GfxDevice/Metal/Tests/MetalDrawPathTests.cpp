@@ -329,6 +329,20 @@ TEST_F(MetalDynamicVBOTest, ChunksDrawFromScratchMemoryAtWholeVertices)
     EXPECT_EQ(drawnIndices[5], 1);
 }
 
+TEST_F(MetalDynamicVBOTest, ChunksCountTheirVertexAndIndexSpaceAsUploads)
+{
+    device->ResetFrameStats();
+    DynamicVBOChunkHandle plain;
+    ASSERT_TRUE(Submit(12, 3, 0, plain));
+    DynamicVBOChunkHandle indexed;
+    ASSERT_TRUE(Submit(20, 4, 6, indexed));
+    const GfxDeviceStats& stats = device->GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 2);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 12 * 3 + 20 * 4);
+    EXPECT_EQ(stats.indexBufferUploads, 1);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 6 * 2);
+}
+
 TEST_F(MetalDynamicVBOTest, RecordsRestartEachFrameAndStaleHandlesDrawNothing)
 {
     DynamicVBOChunkHandle handle;

@@ -446,6 +446,39 @@ TEST(GfxDeviceGLESOnMesa, BufferWritesOutsideTheBufferAreRefused)
     }
 }
 
+// Every upload counts once in the frame statistics by its buffer's kind, with its bytes.
+TEST(GfxDeviceGLESOnMesa, BufferUploadsCountByKindWithTheirBytes)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    uint8_t bytes[64] = {};
+    GfxBufferDesc desc;
+    desc.size = 48;
+    desc.target = 1;
+    GfxBuffer* vertices = device->CreateBuffer(desc);
+    desc.size = 24;
+    desc.target = 2;
+    desc.usage = 1;
+    GfxBuffer* indices = device->CreateBuffer(desc);
+    device->ResetFrameStats();
+    device->UpdateBuffer(vertices, bytes, 0);
+    device->UpdateBuffer(indices, nullptr, 0);  // memory only: no upload
+    void* range = device->BeginBufferWrite(indices, 4, 8);
+    ASSERT_NE(range, nullptr);
+    device->EndBufferWrite(indices, 6);
+    device->UpdateBufferRanges(vertices, bytes, nullptr, 0);
+    ASSERT_NE(device->BeginBufferWrite(indices, 0, 8), nullptr);
+    device.log.Clear();
+    device->EndBufferWrite(indices, 16);  // more than the write was given: refused, not counted
+    const GfxDeviceStats& stats = device->GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 2);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 96);
+    EXPECT_EQ(stats.indexBufferUploads, 1);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 6);
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indices);
+}
+
 // Descriptor sizes are 64-bit; GL takes signed sizes and strides, so a buffer beyond them is
 // refused at creation rather than reaching GL wrapped. A size above 32 bits that fits is kept
 // whole in the descriptor.
