@@ -509,24 +509,22 @@ TEST_F(HudLayout, TheResultsAndLostPanelsFitTheScreenClearOfTheHudPanelsAndTheDe
     }
 }
 
-// The settings scene shows the profile setup and the code entry together once the profile's start
-// delay has passed: neither lies over the other, and both lie on the screen. The code entry has
-// three sets (classes 2 and 3 share the third); the profile setup keeps its theme caption and
-// swatch strip in the descriptors in use whatever the class.
-TEST_F(ContentLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartAtTheThreeDeviceClassScreens)
+// The profile setup and the code entry each hold a scene of their own, so neither is ever drawn over
+// the other: each lies wholly on the screen. The code entry has three sets (classes 2 and
+// 3 share the third); the profile setup keeps its theme caption and swatch strip in the
+// descriptors in use whatever the class.
+TEST_F(ContentLayout, TheProfileSetupAndTheCodeEntryLieOnScreenInTheirOwnScenesAtTheThreeDeviceClassScreens)
 {
-    Load("Scenes/Settings.scene");
+    Load("Scenes/ProfileSetup.scene");
+    EXPECT_EQ(Fields("SettingsScreen", "SettingsScreen"), nullptr) << "the code entry is the settings scene's screen";
     const JSONValue* profileFields = Fields("ProfileSetup", "ProfileSetupScreen");
-    const JSONValue* codeFields = Fields("SettingsScreen", "SettingsScreen");
     ASSERT_NE(profileFields, nullptr);
-    ASSERT_NE(codeFields, nullptr);
     const JSONValue& profile = *profileFields;
-    const JSONValue& code = *codeFields;
     // Each group of the profile setup with the slots drawn inside it.
     const std::vector<std::pair<int, std::vector<int>>> profileGroups{{1, {2, 3}}, {4, {5, 6}}, {9, {10, 11, 12}}, {13, {14, 15}}, {19, {20, 21}}};
     for (const DeviceScreen& c : kDeviceScreens)
     {
-        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        SCOPED_TRACE("profile setup, device class " + std::to_string(c.deviceClass));
         ScreenManager::Instance().SetRenderingSize(c.width, c.height);
         const JSONValue& set = profile[("layout" + std::to_string(c.deviceClass)).c_str()];
         const JSONValue& inUse = profile["inUse"];
@@ -540,14 +538,23 @@ TEST_F(ContentLayout, TheSettingsScenesProfileSetupAndCodeEntryLieOnScreenApartA
                 drawn.push_back({"profile setup", "slot " + std::to_string(i), Moved(GuiLayoutHelper::LayoutRect(SpecOf(slot(i)), at), at)});
         }
         drawn.push_back({"profile setup", "OK button", Moved(GuiLayoutHelper::LayoutRect(SpecOf(slot(17)), screen), screen)});
+        ExpectOnScreenAndApart(drawn, c);
+    }
 
-        const JSONValue& codeSet = code[("layout" + std::to_string(std::min(c.deviceClass, 2))).c_str()];
+    Load("Scenes/Settings.scene");
+    EXPECT_EQ(Fields("ProfileSetup", "ProfileSetupScreen"), nullptr) << "the profile setup has a scene of its own";
+    const JSONValue* codeFields = Fields("SettingsScreen", "SettingsScreen");
+    ASSERT_NE(codeFields, nullptr);
+    for (const DeviceScreen& c : kDeviceScreens)
+    {
+        SCOPED_TRACE("code entry, device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        const JSONValue& codeSet = (*codeFields)[("layout" + std::to_string(std::min(c.deviceClass, 2))).c_str()];
         const Rect panel = Screen(codeSet, 0);
-        drawn.push_back({"code entry", "panel", panel});
+        std::vector<Drawn> drawn{{"code entry", "panel", panel}};
         const char* codeParts[] = {"field", "submit", "status", "back"};
         for (int i = 1; i <= 4; ++i)
             drawn.push_back({"code entry", codeParts[i - 1], Inside(codeSet, i, panel)});
-
         ExpectOnScreenAndApart(drawn, c);
     }
 }

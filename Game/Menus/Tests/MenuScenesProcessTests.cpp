@@ -55,7 +55,7 @@ TEST_F(MenuSceneProcess, TheProfileScreenShowsAfterSevenSecondsOnTheFirstRunAndO
 {
     const int okX = 1024 - 20 - 60;
     const int okY = 768 - 20 - 60;
-    const PlayerRun run = Run(GameNames::SceneNames::Entry6, 300, Tap(150, okX, okY) + Tap(240, okX, okY));
+    const PlayerRun run = Run("ProfileSetup", 300, Tap(150, okX, okY) + Tap(240, okX, okY));
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(Count(run.output, LoadFailureOf(GameNames::SceneNames::Entry11)), 1u) << "only the tap after 7 s\n" << run.output;
     EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;

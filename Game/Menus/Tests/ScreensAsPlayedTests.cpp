@@ -13,7 +13,9 @@
 //   that its screen then draws over (the dimming box of a modal: its own draws may lie over the
 //   dimmed screens) and over the frame's first draw when it spans the screen's width or height (a
 //   backdrop, or a picture fitted to the screen);
-// - a whole-screen rectangle drawn over other screens is a dimming box: its screen draws over it.
+// - a whole-screen rectangle drawn over other screens is a dimming box: its screen draws over it;
+// - the screens that are a whole menu of their own (the code entry, the profile setup) show one at
+//   a time.
 // The overlaps the game's specified numbers produce are all of these kinds: the fixed-text panels'
 // backing box is the whole screen, drawn behind everything; the pause and leave-level menus dim the
 // level's screens. The scoreboard and stock panels, drawn over the results and lost panels in
@@ -61,17 +63,24 @@ constexpr uint32_t kRecordedSeed = 7;
 constexpr long long kPlayFrameLimit = 2700;
 
 // The menu scenes of the build after the first (the splash, seen while it runs), and the frames
-// each is left to settle before it is looked at (a screen that comes in late is looked at after
-// it came).
+// each is left to settle before it is looked at (a screen that comes in late, as the profile
+// setup does 7 s into the first run, is looked at after it came), with the screen a scene is there
+// to show, when it must be seen.
 struct MenuScene
 {
     const char* name;
     int settleFrames;
+    const char* screen = nullptr;
 };
 constexpr MenuScene kMenuScenes[] = {
-    {"MainMenu", 40}, {"Hub", 60}, {"Introduction", 60}, {"Settings", 240}, {"Shop", 40}, {"Achievements", 40},
-    {"Information", 40}, {"Profiles", 40}, {"Results", 40}, {"Credits", 60}, {"BonusWorld", 40}, {"Links", 40},
+    {"MainMenu", 40},     {"Hub", 60},          {"Introduction", 60}, {"Settings", 240, "SettingsScreen"},
+    {"Shop", 40},         {"Achievements", 40}, {"Information", 40},  {"Profiles", 40},
+    {"Results", 40},      {"Credits", 60},      {"BonusWorld", 40},   {"Links", 40},
+    {"ProfileSetup", 240, "ProfileSetupScreen"},
 };
+// Screens that are a whole menu of their own: the player meets one at a time, never two in one
+// frame (the code entry and the profile setup once shared a scene and drew together).
+constexpr const char* kWholeMenuScreens[] = {"SettingsScreen", "ProfileSetupScreen"};
 
 struct Seen
 {
@@ -285,6 +294,13 @@ protected:
 
 void ScreensAsPlayed::Check(const std::string& where)
 {
+    std::vector<std::string> wholeMenus;
+    for (const char* menu : kWholeMenuScreens)
+        if (Drew(menu))
+            wholeMenus.push_back(menu);
+    if (wholeMenus.size() > 1)
+        Found(wholeMenus[0] + " and " + wholeMenus[1] + " drew in one frame: one menu shows at a time", where);
+
     const DeviceScreen screen = GetParam();
     const Rectf whole{0, 0, float(screen.width), float(screen.height)};
     std::vector<Seen> seen;
@@ -404,6 +420,8 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
         ASSERT_TRUE(Skip(run, scene.settleFrames)) << fail(scene.name);
         for (int look = 0; look < 3; ++look)
             ASSERT_TRUE(Look(run, tags, scene.name)) << fail(scene.name);
+        if (scene.screen != nullptr)
+            EXPECT_TRUE(Drew(scene.screen)) << scene.name << " did not show its " << scene.screen;
     }
 
     // A level played by input: the HUD while it plays, the pause button's menu, resumed, then

@@ -276,11 +276,12 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
 namespace
 {
 // The scenes of the build after the splash: the whole names of the scene-name table (its
-// entries 2 to 4 are the prefixes of numbered scenes) and the links screen's test scene.
+// entries 2 to 4 are the prefixes of numbered scenes), the profile setup's scene and the links
+// screen's test scene.
 const char* const kMenuScenes[] = {GameNames::SceneNames::Entry0,  GameNames::SceneNames::Entry1,  GameNames::SceneNames::Entry5,
                                    GameNames::SceneNames::Entry6,  GameNames::SceneNames::Entry7,  GameNames::SceneNames::Entry8,
                                    GameNames::SceneNames::Entry9,  GameNames::SceneNames::Entry10, GameNames::SceneNames::Entry11,
-                                   GameNames::SceneNames::Entry12, GameNames::SceneNames::Entry13, "Links"};
+                                   GameNames::SceneNames::Entry12, GameNames::SceneNames::Entry13, "ProfileSetup", "Links"};
 constexpr size_t kMenuSceneCount = sizeof(kMenuScenes) / sizeof(kMenuScenes[0]);
 
 std::string LevelFile(size_t index) { return "level" + std::to_string(index); }
