@@ -2823,8 +2823,11 @@ void GfxDeviceClient::InvokeFixedPluginEvent(GfxPluginCallback callback, void* d
 
 void GfxDeviceClient::SendPluginDeviceEvent(void* eventData)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SendPluginDeviceEvent(eventData);
+    if (!m_Recording)
+        return m_RealDevice->SendPluginDeviceEvent(eventData);
+    m_Writer->WriteCommand(kGfxCmd_SendPluginDeviceEvent);
+    m_Writer->WritePointer(eventData);
+    m_Writer->EndCommand(kGfxCmd_SendPluginDeviceEvent);
 }
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)

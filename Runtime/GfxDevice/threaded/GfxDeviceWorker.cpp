@@ -1014,6 +1014,9 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             reader.Release();
             break;
         }
+        case kGfxCmd_SendPluginDeviceEvent:
+            device.SendPluginDeviceEvent(reader.ReadPointer());
+            break;
         case kGfxCmd_IssuePluginEvent:
         {
             const GfxPluginEventFunc callback = reinterpret_cast<GfxPluginEventFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));

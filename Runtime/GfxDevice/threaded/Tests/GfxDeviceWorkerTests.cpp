@@ -950,10 +950,13 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              w.WriteCommand(kGfxCmd_IssuePluginEvent);
              w.WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(&NoIssuedCaseEvent));
              w.Write<int32_t>(4);
+             w.WriteCommand(kGfxCmd_SendPluginDeviceEvent);
+             w.WritePointer(nullptr);
          },
          [](GfxDevice& d) {
              d.InvokePluginCallback(&NoCaseEvent, 3, nullptr);
              d.IssuePluginEvent(&NoIssuedCaseEvent, 4);
+             d.SendPluginDeviceEvent(nullptr);
          }},
         {"compute resources: two textures, one buffer, three images",
          [](CaseWriter& w) {
@@ -1188,7 +1191,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
         kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
         kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersBatch, kGfxCmd_DrawBuffersIndirect,
-        kGfxCmd_SendPluginDeviceEvent, kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
+        kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
         kGfxCmd_DiscardBackBuffer, kGfxCmd_BindDefaultFramebuffer, kGfxCmd_ForwardToVRDevice,
         kGfxCmd_BeginProfileEvent, kGfxCmd_EndProfileEvent, kGfxCmd_SetComputeOption, kGfxCmd_ExecuteRetainedOpA,
         kGfxCmd_ExecuteRetainedOpB, kGfxCmd_SetShadersFromSheets,
