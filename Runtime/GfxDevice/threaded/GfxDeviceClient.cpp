@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -2544,8 +2545,34 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const int* ids, ui
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateComputeResources(bindings);
+    if (!m_Recording)
+        return m_RealDevice->UpdateComputeResources(bindings);
+    // Each group is its count, then one array a field: the worker rebuilds the same records.
+    m_Writer->WriteCommand(kGfxCmd_UpdateComputeResources);
+    m_Writer->Write<uint32_t>(uint32_t(bindings.textures.size()));
+    for (const ComputeResourceBindings::Texture& t : bindings.textures)
+        m_Writer->Write<uint32_t>(t.texture);
+    for (const ComputeResourceBindings::Texture& t : bindings.textures)
+        m_Writer->Write<int32_t>(t.unit);
+    for (const ComputeResourceBindings::Texture& t : bindings.textures)
+        m_Writer->Write<uint32_t>(t.sampler);
+    for (const ComputeResourceBindings::Texture& t : bindings.textures)
+        m_Writer->Write<int32_t>(t.dimension);
+    m_Writer->Write<uint32_t>(uint32_t(bindings.buffers.size()));
+    for (const ComputeResourceBindings::Buffer& b : bindings.buffers)
+        m_Writer->Write<uint32_t>(b.handle);
+    for (const ComputeResourceBindings::Buffer& b : bindings.buffers)
+        m_Writer->Write<uint32_t>(b.binding);
+    for (const ComputeResourceBindings::Buffer& b : bindings.buffers)
+        m_Writer->Write<int64_t>(b.counter);
+    m_Writer->Write<uint32_t>(uint32_t(bindings.images.size()));
+    for (const ComputeResourceBindings::Image& i : bindings.images)
+        m_Writer->Write<uint32_t>(i.idOrHandle);
+    for (const ComputeResourceBindings::Image& i : bindings.images)
+        m_Writer->Write<uint32_t>(i.binding);
+    for (const ComputeResourceBindings::Image& i : bindings.images)
+        m_Writer->Write<int64_t>(i.counter);
+    m_Writer->EndCommand(kGfxCmd_UpdateComputeResources);
 }
 
 void GfxDeviceClient::EndComputeEncoding()
@@ -2796,8 +2823,11 @@ void GfxDeviceClient::InvokeFixedPluginEvent(GfxPluginCallback callback, void* d
 
 void GfxDeviceClient::SendPluginDeviceEvent(void* eventData)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SendPluginDeviceEvent(eventData);
+    if (!m_Recording)
+        return m_RealDevice->SendPluginDeviceEvent(eventData);
+    m_Writer->WriteCommand(kGfxCmd_SendPluginDeviceEvent);
+    m_Writer->WritePointer(eventData);
+    m_Writer->EndCommand(kGfxCmd_SendPluginDeviceEvent);
 }
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)

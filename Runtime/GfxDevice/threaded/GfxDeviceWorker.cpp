@@ -950,6 +950,35 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_ClearRandomWriteTargets:
             device.ClearRandomWriteTargets();
             break;
+        case kGfxCmd_UpdateComputeResources:
+        {
+            ComputeResourceBindings bindings;
+            bindings.textures.resize(reader.Read<uint32_t>());
+            for (ComputeResourceBindings::Texture& t : bindings.textures)
+                t.texture = reader.Read<uint32_t>();
+            for (ComputeResourceBindings::Texture& t : bindings.textures)
+                t.unit = reader.Read<int32_t>();
+            for (ComputeResourceBindings::Texture& t : bindings.textures)
+                t.sampler = reader.Read<uint32_t>();
+            for (ComputeResourceBindings::Texture& t : bindings.textures)
+                t.dimension = reader.Read<int32_t>();
+            bindings.buffers.resize(reader.Read<uint32_t>());
+            for (ComputeResourceBindings::Buffer& b : bindings.buffers)
+                b.handle = reader.Read<uint32_t>();
+            for (ComputeResourceBindings::Buffer& b : bindings.buffers)
+                b.binding = reader.Read<uint32_t>();
+            for (ComputeResourceBindings::Buffer& b : bindings.buffers)
+                b.counter = reader.Read<int64_t>();
+            bindings.images.resize(reader.Read<uint32_t>());
+            for (ComputeResourceBindings::Image& i : bindings.images)
+                i.idOrHandle = reader.Read<uint32_t>();
+            for (ComputeResourceBindings::Image& i : bindings.images)
+                i.binding = reader.Read<uint32_t>();
+            for (ComputeResourceBindings::Image& i : bindings.images)
+                i.counter = reader.Read<int64_t>();
+            device.UpdateComputeResources(bindings);
+            break;
+        }
         case kGfxCmd_DispatchComputeProgram:
         {
             ComputeProgram* program = RealComputeProgram(reader.ReadPointer());
@@ -985,6 +1014,9 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             reader.Release();
             break;
         }
+        case kGfxCmd_SendPluginDeviceEvent:
+            device.SendPluginDeviceEvent(reader.ReadPointer());
+            break;
         case kGfxCmd_IssuePluginEvent:
         {
             const GfxPluginEventFunc callback = reinterpret_cast<GfxPluginEventFunc>(uintptr_t(reader.ReadAligned<uint64_t>()));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RenderTargetScaler.h"
@@ -1521,6 +1522,18 @@ const EquivalenceCase kEquivalenceCases[] = {
      [](GfxDevice& d) {
          d.InvokePluginCallback(&NoPluginEvent, 3, nullptr);
          d.IssuePluginEvent(&NoIssuedEvent, 4);
+         d.SendPluginDeviceEvent(nullptr);
+     }},
+    {"ComputeResources", 0,
+     [](GfxDevice& d) {
+         ComputeResourceBindings bindings;
+         bindings.textures = {{11, 0, 21, 2}, {12, 1, 22, 3}};
+         bindings.images = {{41, 6, -1}, {42, 7, 9}, {43, 8, 10}};
+         d.UpdateComputeResources(bindings);
+         // A second set after the first shows the first was read to its end.
+         bindings.textures.clear();
+         bindings.buffers = {{31, 4, MakeComputeCounterWord(5, 16)}};
+         d.UpdateComputeResources(bindings);
      }},
     {"Surfaces", 3,
      [](GfxDevice& d) {

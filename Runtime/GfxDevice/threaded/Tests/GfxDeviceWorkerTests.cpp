@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
@@ -949,10 +950,36 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              w.WriteCommand(kGfxCmd_IssuePluginEvent);
              w.WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(&NoIssuedCaseEvent));
              w.Write<int32_t>(4);
+             w.WriteCommand(kGfxCmd_SendPluginDeviceEvent);
+             w.WritePointer(nullptr);
          },
          [](GfxDevice& d) {
              d.InvokePluginCallback(&NoCaseEvent, 3, nullptr);
              d.IssuePluginEvent(&NoIssuedCaseEvent, 4);
+             d.SendPluginDeviceEvent(nullptr);
+         }},
+        {"compute resources: two textures, one buffer, three images",
+         [](CaseWriter& w) {
+             w.WriteCommand(kGfxCmd_UpdateComputeResources);
+             w.Write<uint32_t>(2);
+             for (uint32_t v : {11u, 12u, 0u, 1u, 21u, 22u, 2u, 3u})
+                 w.Write<uint32_t>(v);
+             w.Write<uint32_t>(1);
+             w.Write<uint32_t>(31);
+             w.Write<uint32_t>(4);
+             w.Write<int64_t>(MakeComputeCounterWord(5, 16));
+             w.Write<uint32_t>(3);
+             for (uint32_t v : {41u, 42u, 43u, 6u, 7u, 8u})
+                 w.Write<uint32_t>(v);
+             for (int32_t v : {-1, 9, 10})
+                 w.Write<int64_t>(v);
+         },
+         [](GfxDevice& d) {
+             ComputeResourceBindings bindings;
+             bindings.textures = {{11, 0, 21, 2}, {12, 1, 22, 3}};
+             bindings.buffers = {{31, 4, MakeComputeCounterWord(5, 16)}};
+             bindings.images = {{41, 6, -1}, {42, 7, 9}, {43, 8, 10}};
+             d.UpdateComputeResources(bindings);
          }},
         {"compute data, counters, random-write targets, dispatches",
          [](CaseWriter& w) {
@@ -1164,8 +1191,8 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
         kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
         kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersBatch, kGfxCmd_DrawBuffersIndirect,
-        kGfxCmd_SendPluginDeviceEvent, kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
-        kGfxCmd_UpdateComputeResources, kGfxCmd_DiscardBackBuffer, kGfxCmd_BindDefaultFramebuffer, kGfxCmd_ForwardToVRDevice,
+        kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
+        kGfxCmd_DiscardBackBuffer, kGfxCmd_BindDefaultFramebuffer, kGfxCmd_ForwardToVRDevice,
         kGfxCmd_BeginProfileEvent, kGfxCmd_EndProfileEvent, kGfxCmd_SetComputeOption, kGfxCmd_ExecuteRetainedOpA,
         kGfxCmd_ExecuteRetainedOpB, kGfxCmd_SetShadersFromSheets,
     };
