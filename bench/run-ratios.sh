@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a Release build folder and prints, for each pair of our code and
+# Runs the benchmark programs of a Release build folder (each that has a benchmark the options select) and prints, for each pair of our code and
 # its anchor, both medians, the pair's ratio (the median of its processes' ratios) and target, and
 # the ratio in each process.
 #   bench/run-ratios.sh [BUILD_DIR] [benchmark options...]
@@ -61,9 +61,19 @@ trap 'rm -rf "$results"' EXIT
 loadBefore="$(uptime)"
 failed=0
 readonly processes=5
+# A program none of whose benchmarks the options select is left out of the rounds: with a filter,
+# most programs would otherwise start five processes that run nothing. A program that cannot list
+# its benchmarks stays in, so that its failure shows in the rounds.
+programs=()
+for program in "$build"/bench/*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  if listed="$("$program" --benchmark_list_tests=true "$@" 2>/dev/null)" && ! grep -q '^BM_' <<< "$listed"; then
+    continue
+  fi
+  programs+=("$program")
+done
 for round in $(seq 1 $processes); do
-  for program in "$build"/bench/*; do
-    [ -f "$program" ] && [ -x "$program" ] || continue
+  for program in "${programs[@]}"; do
     name="$(basename "$program")"
     order=--benchmark_enable_random_interleaving=true
     if grep -qs '^// run-ratios: in-order$' "$here/$name.cpp"; then
