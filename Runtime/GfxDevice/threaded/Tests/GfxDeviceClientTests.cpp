@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientDeviceScope.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/SharedTextureDataRelease.h"
@@ -32,18 +33,6 @@ public:
 
 private:
     bool* m_Destroyed;
-};
-
-// The client as the engine's current device over its real one, for one test.
-class ClientDeviceScope
-{
-public:
-    explicit ClientDeviceScope(GfxDeviceClient& client)
-    {
-        SetRealGfxDevice(&client.GetRealDevice());
-        SetCurrentGfxDevice(&client);
-    }
-    ~ClientDeviceScope() { SetGfxDevice(nullptr); }
 };
 
 RenderTargetSetup OneTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth, int mipLevel)

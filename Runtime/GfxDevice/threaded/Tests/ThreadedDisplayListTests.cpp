@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientDeviceScope.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -21,18 +22,6 @@ FastPropertyName Name(const char* name)
 {
     return FastPropertyName(FastPropertyName::Make(name));
 }
-
-// The client as the engine's current device over its real one, for one test.
-class ListClientScope
-{
-public:
-    explicit ListClientScope(GfxDeviceClient& client)
-    {
-        SetRealGfxDevice(&client.GetRealDevice());
-        SetCurrentGfxDevice(&client);
-    }
-    ~ListClientScope() { SetGfxDevice(nullptr); }
-};
 
 // The real device's calls once every command sent has run.
 std::string RealCalls(GfxDeviceClient& client)
@@ -112,7 +101,7 @@ struct ListClient
 
     RecordingGfxDevice* real;
     GfxDeviceClient client;
-    ListClientScope scope;
+    ClientDeviceScope scope;
     PassObjects pass;
 };
 
