@@ -87,6 +87,9 @@ public:
     // Destroys a shader variant (its parameters, its GPU program through DestroyGpuProgram) and
     // frees it; null does nothing. Defined with the subprogram in the shader runtime.
     void DestroySubProgram(Tessik::SubProgram* subProgram);
+    // Drops one reference of an object handed between threads; the last one destroys it with its
+    // label. Null does nothing.
+    static void ReleaseThreadShared(GfxThreadSharedObject* object);
     // One batch more in the frame's statistics, alike on every device: in line, as binds and the
     // draws that repeat a bind count one each.
     void AddBatchStatistic() { ++m_Stats.batches; }
@@ -385,7 +388,6 @@ protected:
         m_WorldInverseHanded = inverseHanded;
     }
     void SetRenderer(int renderer) { m_Renderer = renderer; }
-    static void ReleaseThreadShared(GfxThreadSharedObject* object);
     // The stereo support's per-draw steps with this device's mode, eye mask and scissor state:
     // from BeforeDrawCall and from DrawBuffers.
     void PrepareStereoDraw();

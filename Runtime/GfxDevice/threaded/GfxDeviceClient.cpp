@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <algorithm>
+#include <atomic>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -708,6 +710,19 @@ void GfxDeviceClient::SaveFrameStats()
     m_SavedStats = m_Stats;
 }
 
+void GfxDeviceClient::SynchronizeFrameStats()
+{
+    // With a worker the statistics are those it last took from the real device; the command has
+    // it take them again for the next call. Without one the real device's are at hand.
+    if (!m_Threaded)
+    {
+        m_RealDevice->SynchronizeFrameStats();
+        return TakeRealFrameStats();
+    }
+    m_Stats = m_Worker->GetFrameStatsSnapshot();
+    WriteSimpleCommand(kGfxCmd_SynchronizeFrameStats);
+}
+
 void GfxDeviceClient::RestoreFrameStats()
 {
     const DirectCall direct(*this);
@@ -890,8 +905,14 @@ void GfxDeviceClient::SetStereoScissorRects(const GfxDisplayRect* rects)
 
 void GfxDeviceClient::DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeclareStereoConstantBuffers(leftID, rightID, sharedID, size);
+    if (!m_Recording)
+        return m_RealDevice->DeclareStereoConstantBuffers(leftID, rightID, sharedID, size);
+    // The fixed form's four values: u32, two i32 and a 64-bit one, after padding.
+    m_Writer->WriteCommand(kGfxCmd_LinkStereoConstantBuffers);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(leftID));
+    m_Writer->Write<int32_t>(rightID);
+    m_Writer->Write<int32_t>(sharedID);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(size)));
 }
 
 void GfxDeviceClient::SaveStereoConstants()
@@ -1018,12 +1039,49 @@ void GfxDeviceClient::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
 
 // ---- Draw ----
 
-void GfxDeviceClient::DrawBatchedItems(const void* batch)
+void GfxDeviceClient::DrawBatchedItems(const void* record)
 {
-    // No command carries it: inside a display list it runs after what was recorded before it.
-    const RecordingPause pause(*this);
-    const DirectCall direct(*this);
-    m_RealDevice->DrawBatchedItems(batch);
+    const DrawBuffersBatch* batch = static_cast<const DrawBuffersBatch*>(record);
+    if (!m_Recording || batch == nullptr)
+        return m_RealDevice->DrawBatchedItems(record);
+    // The record's arrays are the caller's for the call only: they travel after the record,
+    // which the worker points at its copies. The counts are those the items walk.
+    const uint32_t itemCount = batch->items != nullptr ? batch->itemCount : 0;
+    uint32_t rangeCount = 0, textureCount = 0, geometryCount = itemCount != 0 && batch->geometry != nullptr ? 1 : 0;
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        const DrawBuffersBatchItem& item = batch->items[i];
+        rangeCount += item.rangeCount;
+        textureCount += uint32_t(item.fragmentTexturesBefore) + item.vertexTexturesAfter + item.fragmentTexturesAfter;
+        if (i != 0 && geometryCount != 0 && (item.flags & DrawBuffersBatchItem::kAdvanceDrawRecord) != 0)
+            ++geometryCount;
+    }
+    if (batch->ranges == nullptr)
+        rangeCount = 0;
+    if (batch->textures == nullptr)
+        textureCount = 0;
+    const uint64_t constantBytes = batch->itemConstants != nullptr ? uint64_t(itemCount) * batch->itemConstantSize : 0;
+    if (constantBytes > 0x7FFFFFFFu)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->DrawBatchedItems(record);
+    }
+    m_Writer->WriteCommand(kGfxCmd_DrawBuffersBatch);
+    m_Writer->WriteAligned(*batch);
+    m_Writer->Write<uint32_t>(itemCount);
+    for (uint32_t i = 0; i < itemCount; ++i)
+        m_Writer->WriteAligned(batch->items[i]);
+    m_Writer->Write<uint32_t>(rangeCount);
+    m_Writer->WriteArray(batch->ranges, rangeCount);
+    m_Writer->Write<uint32_t>(textureCount);
+    m_Writer->WriteArray(batch->textures, textureCount);
+    m_Writer->Write<uint32_t>(geometryCount);
+    for (uint32_t i = 0; i < geometryCount; ++i)
+        m_Writer->WriteAligned(batch->geometry[i]);
+    m_Writer->Write<uint32_t>(uint32_t(constantBytes));
+    if (constantBytes != 0)
+        m_Writer->WriteDataBlock(batch->itemConstants, uint32_t(constantBytes), false);
+    m_Writer->EndCommand(kGfxCmd_DrawBuffersBatch);
 }
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
@@ -1789,6 +1847,17 @@ void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys,
 }
 
 // ---- Texture ----
+
+void GfxDeviceClient::SetResourceList(int first, int count, void* const* items)
+{
+    if (!m_Recording || count < 0 || (count != 0 && items == nullptr))
+        return m_RealDevice->SetResourceList(first, count, items);
+    m_Writer->WriteCommand(kGfxCmd_SetResourceList);
+    m_Writer->Write<int32_t>(first);
+    m_Writer->Write<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(items[i]));
+}
 
 void GfxDeviceClient::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
 {
@@ -2575,6 +2644,14 @@ void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bind
     m_Writer->EndCommand(kGfxCmd_UpdateComputeResources);
 }
 
+void GfxDeviceClient::SetComputeOption(int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetComputeOption(value);
+    m_Writer->WriteCommand(kGfxCmd_SetComputeOption);
+    m_Writer->Write<int32_t>(value);
+}
+
 void GfxDeviceClient::EndComputeEncoding()
 {
     const DirectCall direct(*this);
@@ -2838,6 +2915,54 @@ void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
     m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(callback));
     m_Writer->Write<int32_t>(eventID);
     m_Writer->EndCommand(kGfxCmd_IssuePluginEvent);
+}
+
+void GfxDeviceClient::BeginProfileEvent(int first, int second)
+{
+    if (!m_Recording)
+        return m_RealDevice->BeginProfileEvent(first, second);
+    m_Writer->WriteCommand(kGfxCmd_BeginProfileEvent);
+    m_Writer->Write<int32_t>(first);
+    m_Writer->Write<int32_t>(second);
+    m_Writer->EndCommand(kGfxCmd_BeginProfileEvent);
+}
+
+void GfxDeviceClient::EndProfileEvent(uint64_t first, const void* second, int third)
+{
+    if (!m_Recording)
+        return m_RealDevice->EndProfileEvent(first, second, third);
+    m_Writer->WriteCommand(kGfxCmd_EndProfileEvent);
+    m_Writer->WriteAligned<uint64_t>(first);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(second));
+    m_Writer->Write<int32_t>(third);
+    m_Writer->EndCommand(kGfxCmd_EndProfileEvent);
+}
+
+void GfxDeviceClient::WriteRetainedOp(GfxCommand command, GfxThreadSharedObject* object, int value)
+{
+    // The worker drops the reference taken here once the operation has run; a display list
+    // replayed would drop it again.
+    MarkNotReplayable();
+    if (object != nullptr)
+        std::atomic_ref<int32_t>(object->refCount).fetch_add(1, std::memory_order_relaxed);
+    m_Writer->WriteCommand(command);
+    m_Writer->WritePointer(object);
+    m_Writer->Write<int32_t>(value);
+    m_Writer->EndCommand(command);
+}
+
+void GfxDeviceClient::ExecuteRetainedOpA(GfxThreadSharedObject* object, int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->ExecuteRetainedOpA(object, value);
+    WriteRetainedOp(kGfxCmd_ExecuteRetainedOpA, object, value);
+}
+
+void GfxDeviceClient::ExecuteRetainedOpB(GfxThreadSharedObject* object, int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->ExecuteRetainedOpB(object, value);
+    WriteRetainedOp(kGfxCmd_ExecuteRetainedOpB, object, value);
 }
 
 void GfxDeviceClient::ForwardToVRDevice(int event, void* data)

@@ -95,6 +95,8 @@ public:
     void EndFrameStats() override;
     void SaveFrameStats() override;
     void RestoreFrameStats() override;
+    // The worker's last statistics (threaded), or the real device's.
+    void SynchronizeFrameStats() override;
     void SaveDeviceState(GfxDeviceState& out) const override;
     void RestoreDeviceState(const GfxDeviceState& state) override;
     void CopyStateFrom(const GfxDevice& other) override;
@@ -258,6 +260,7 @@ public:
 
     // ---- Texture ----
     void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) override;
+    void SetResourceList(int first, int count, void* const* items) override;
     void SetSamplerBindings(ShaderType stage, int count, const uint64_t* samplers) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void ReleaseSharedTextureData(GfxThreadSharedObject* data) override;
@@ -341,6 +344,7 @@ public:
     int GetDefaultHDRRenderTextureFormat() const override;
     void SetStereoTarget(int eye) override;
     void InvalidateBackBuffer() override;
+    void BindDefaultFramebuffer(int value) override;
     void SetBackBufferActive() override;
 
     // ---- Compute ----
@@ -367,6 +371,7 @@ public:
     void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings) override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
     void EndComputeEncoding() override;
+    void SetComputeOption(int value) override;
     void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;
     void SwitchCommandQueue(int queue) override;
@@ -401,6 +406,11 @@ public:
     void InvokeFixedPluginEvent(GfxPluginCallback callback, void* data) override;
     void SendPluginDeviceEvent(void* eventData) override;
     void IssuePluginEvent(GfxPluginEventFunc callback, int eventID) override;
+    void BeginProfileEvent(int first, int second) override;
+    void EndProfileEvent(uint64_t first, const void* second, int third) override;
+    // The object is referenced until the worker has run the operation.
+    void ExecuteRetainedOpA(GfxThreadSharedObject* object, int value) override;
+    void ExecuteRetainedOpB(GfxThreadSharedObject* object, int value) override;
     void ForwardToVRDevice(int event, void* data) override;
     bool ReservedHook11() override;
     uint64_t GetDeviceCacheKey(const void* object) const override;
@@ -594,6 +604,8 @@ private:
     // Writes the release of a thread-shared object (threaded only; false without a worker, where
     // the caller releases it at once).
     bool WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object);
+    // A retained operation's command, with a reference on its object for the worker to drop.
+    void WriteRetainedOp(GfxCommand command, GfxThreadSharedObject* object, int value);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The compute constant-buffer handles by id (id - 1; null where freed) and the ids free again.
     dynamic_array<ClientComputeConstantBuffer*> m_ComputeBuffers{kMemGfxThread};

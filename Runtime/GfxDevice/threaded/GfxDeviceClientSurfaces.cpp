@@ -913,6 +913,14 @@ void GfxDeviceClient::InvalidateBackBuffer()
     m_RealDevice->InvalidateBackBuffer();
 }
 
+void GfxDeviceClient::BindDefaultFramebuffer(int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->BindDefaultFramebuffer(value);
+    m_Writer->WriteCommand(kGfxCmd_BindDefaultFramebuffer);
+    m_Writer->Write<int32_t>(value);
+}
+
 void GfxDeviceClient::SetBackBufferActive()
 {
     if (m_Recording)

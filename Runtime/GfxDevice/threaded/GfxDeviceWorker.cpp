@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
@@ -419,6 +420,37 @@ void GfxDeviceWorker::HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& st
     ErrorString(Format("Gfx command not handled: %d (Last command: %d)", int(id), int(GetLastCommand())).c_str());
 }
 
+void GfxDeviceWorker::ReplayDrawBuffersBatch(GfxCommandReader& reader)
+{
+    // The record, then copies of the arrays it named on the client, which it names here instead.
+    DrawBuffersBatch batch = reader.ReadAligned<DrawBuffersBatch>();
+    m_BatchItems.resize_uninitialized(reader.Read<uint32_t>());
+    for (DrawBuffersBatchItem& item : m_BatchItems)
+        item = reader.ReadAligned<DrawBuffersBatchItem>();
+    m_Ranges.resize_uninitialized(reader.Read<uint32_t>());
+    for (DrawBuffersRange& range : m_Ranges)
+        range = reader.Read<DrawBuffersRange>();
+    m_Bindings.resize_uninitialized(reader.Read<uint32_t>());
+    for (TextureBinding& binding : m_Bindings)
+        binding = reader.Read<TextureBinding>();
+    m_BatchGeometry.resize_uninitialized(reader.Read<uint32_t>());
+    for (DrawBuffersBatchGeometry& geometry : m_BatchGeometry)
+        geometry = reader.ReadAligned<DrawBuffersBatchGeometry>();
+    const uint32_t constantBytes = reader.Read<uint32_t>();
+    const void* constants = constantBytes != 0 ? reader.ReadDataBlock(constantBytes, false) : nullptr;
+    batch.itemCount = uint32_t(m_BatchItems.size());
+    batch.items = m_BatchItems.empty() ? nullptr : m_BatchItems.data();
+    batch.ranges = m_Ranges.empty() ? nullptr : m_Ranges.data();
+    batch.textures = m_Bindings.empty() ? nullptr : m_Bindings.data();
+    batch.geometry = m_BatchGeometry.empty() ? nullptr : m_BatchGeometry.data();
+    // A block missing from the stream draws without constants rather than from elsewhere.
+    batch.itemConstants = static_cast<const uint8_t*>(constants);
+    if (constants == nullptr)
+        batch.itemConstantSize = 0;
+    m_RealDevice->DrawBatchedItems(&batch);
+    reader.Release();
+}
+
 bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
 {
     const uint32_t id = reader.ReadCommand();
@@ -565,6 +597,60 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             for (TextureBinding& binding : m_Bindings)
                 binding = reader.Read<TextureBinding>();
             device.SetTextures(stage, count, m_Bindings.data());
+            break;
+        }
+        case kGfxCmd_SetResourceList:
+        {
+            const int32_t first = reader.Read<int32_t>();
+            const int32_t count = reader.Read<int32_t>();
+            m_ResourceItems.resize_uninitialized(size_t(count > 0 ? count : 0));
+            for (void*& item : m_ResourceItems)
+                item = reinterpret_cast<void*>(uintptr_t(reader.Read<uint64_t>()));
+            device.SetResourceList(first, count, m_ResourceItems.data());
+            break;
+        }
+        case kGfxCmd_LinkStereoConstantBuffers:
+        {
+            const int32_t left = int32_t(reader.ReadAligned<uint32_t>());
+            const int32_t right = reader.Read<int32_t>();
+            const int32_t shared = reader.Read<int32_t>();
+            device.DeclareStereoConstantBuffers(left, right, shared, int(int64_t(reader.ReadAligned<uint64_t>())));
+            break;
+        }
+        case kGfxCmd_DrawBuffersBatch:
+            ReplayDrawBuffersBatch(reader);
+            break;
+        case kGfxCmd_BindDefaultFramebuffer:
+            device.BindDefaultFramebuffer(reader.Read<int32_t>());
+            break;
+        case kGfxCmd_SetComputeOption:
+            device.SetComputeOption(reader.Read<int32_t>());
+            break;
+        case kGfxCmd_BeginProfileEvent:
+        {
+            const int32_t first = reader.Read<int32_t>();
+            device.BeginProfileEvent(first, reader.Read<int32_t>());
+            break;
+        }
+        case kGfxCmd_EndProfileEvent:
+        {
+            const uint64_t first = reader.ReadAligned<uint64_t>();
+            const void* second = reinterpret_cast<const void*>(uintptr_t(reader.Read<uint64_t>()));
+            device.EndProfileEvent(first, second, reader.Read<int32_t>());
+            break;
+        }
+        case kGfxCmd_ExecuteRetainedOpA:
+        case kGfxCmd_ExecuteRetainedOpB:
+        {
+            GfxThreadSharedObject* object = static_cast<GfxThreadSharedObject*>(reader.ReadPointer());
+            const int32_t value = reader.Read<int32_t>();
+            if (id == kGfxCmd_ExecuteRetainedOpA)
+                device.ExecuteRetainedOpA(object, value);
+            else
+                device.ExecuteRetainedOpB(object, value);
+            // The client's reference for the command.
+            GfxDevice::ReleaseThreadShared(object);
+            reader.Release();
             break;
         }
         case kGfxCmd_SetTextureParams:
@@ -1092,6 +1178,7 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         case kGfxCmd_SynchronizeFrameStats:
         {
+            device.SynchronizeFrameStats();
             Mutex::AutoLock lock(m_StatsMutex);
             m_StatsSnapshot = device.GetFrameStats();
             break;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RenderTargetScaler.h"
@@ -1512,6 +1513,51 @@ const EquivalenceCase kEquivalenceCases[] = {
          d.InvokePluginCallback(&NoPluginEvent, 3, nullptr);
          d.IssuePluginEvent(&NoIssuedEvent, 4);
          d.SendPluginDeviceEvent(nullptr);
+     }},
+    {"ListsProfilesRetainedOperationsAndSettings", 0,
+     [](GfxDevice& d) {
+         static uint64_t first = 81, second = 82;
+         void* items[2] = {&first, &second};
+         d.SetResourceList(1, 2, items);
+         // The list is the caller's for the call only.
+         items[0] = nullptr;
+         d.DeclareStereoConstantBuffers(11, 12, 13, 1088);
+         d.BeginProfileEvent(5, -6);
+         d.EndProfileEvent(0x100000007ull, &first, 8);
+         GfxThreadSharedObject retained;
+         d.ExecuteRetainedOpA(&retained, 9);
+         d.ExecuteRetainedOpB(&retained, 10);
+         d.BindDefaultFramebuffer(1);
+         d.SetComputeOption(4);
+         d.SynchronizeFrameStats();
+         // Every reference a command took is given back once the commands have run.
+         d.FinishRendering();
+         EXPECT_EQ(retained.refCount, 1);
+     }},
+    {"BatchDraw", 0,
+     [](GfxDevice& d) {
+         // One item on one geometry record, no textures; the arrays are overwritten once the
+         // call returns, as a caller's stack is.
+         DrawBuffersBatchItem item;
+         item.rangeCount = 2;
+         DrawBuffersRange ranges[2] = {};
+         ranges[0].indexCount = 3;
+         ranges[1].indexCount = 9;
+         DrawBuffersBatchGeometry geometry;
+         geometry.streamCount = 1;
+         uint8_t constants[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+         DrawBuffersBatch batch;
+         batch.itemCount = 1;
+         batch.items = &item;
+         batch.ranges = ranges;
+         batch.geometry = &geometry;
+         batch.itemConstants = constants;
+         batch.itemConstantSize = 12;
+         d.DrawBatchedItems(&batch);
+         item.rangeCount = 0;
+         ranges[0].indexCount = 0;
+         geometry.streamCount = 0;
+         memset(constants, 0, sizeof(constants));
      }},
     {"ComputeResources", 0,
      [](GfxDevice& d) {

@@ -9,6 +9,7 @@
 #include <string>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
@@ -127,6 +128,41 @@ GfxBuffer* SmallBuffer(GfxDevice& device, int target)
 }
 
 const uint8_t kCaseBytes[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
+// A batch of two items on two geometry records: the second item advances to the second record,
+// carries an extra buffer and draws two ranges; three textures, 8 constant bytes an item.
+struct CaseBatch
+{
+    DrawBuffersBatchItem items[2];
+    DrawBuffersRange ranges[3] = {};
+    TextureBinding textures[3] = {{0, 0, 0, 71}, {1, 0, 0, 72}, {0, 1, 0, 73}};
+    DrawBuffersBatchGeometry geometry[2];
+    DrawBuffersBatch batch;
+
+    CaseBatch()
+    {
+        items[0].rangeCount = 1;
+        items[0].fragmentTexturesBefore = 1;
+        items[1].flags = DrawBuffersBatchItem::kAdvanceDrawRecord | DrawBuffersBatchItem::kHasExtraBuffer;
+        items[1].extraBuffer = reinterpret_cast<GfxBuffer*>(uintptr_t(0x2000));
+        items[1].rangeCount = 2;
+        items[1].vertexTexturesAfter = 1;
+        items[1].fragmentTexturesAfter = 1;
+        for (int i = 0; i < 3; ++i)
+            ranges[i].indexCount = uint32_t(6 * (i + 1));
+        geometry[0].streamCount = 1;
+        geometry[1].streamCount = 2;
+        batch.itemCount = 2;
+        batch.items = items;
+        batch.ranges = ranges;
+        batch.textures = textures;
+        batch.geometry = geometry;
+        batch.itemConstants = kCaseBytes;
+        batch.itemConstantSize = 8;
+        batch.itemConstantBindings = DrawBuffersBatch::kVertexStageBit | (3u << 4);
+        batch.constantBufferSize = 8;
+    }
+};
 
 void NoCaseEvent(int, void*) {}
 void NoIssuedCaseEvent(int) {}
@@ -958,6 +994,75 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.IssuePluginEvent(&NoIssuedCaseEvent, 4);
              d.SendPluginDeviceEvent(nullptr);
          }},
+        {"resource lists, stereo buffers, profile events, retained operations, framebuffer and compute settings",
+         [](CaseWriter& w) {
+             static uint64_t first = 81, second = 82;
+             static GfxThreadSharedObject retained;
+             w.WriteCommand(kGfxCmd_SetResourceList);
+             w.Write<int32_t>(2);
+             w.Write<int32_t>(3);
+             for (const void* item : {static_cast<const void*>(&first), static_cast<const void*>(nullptr), static_cast<const void*>(&second)})
+                 w.Write<uint64_t>(reinterpret_cast<uintptr_t>(item));
+             w.WriteCommand(kGfxCmd_LinkStereoConstantBuffers);
+             w.WriteAligned<uint32_t>(11);
+             w.Write<int32_t>(12);
+             w.Write<int32_t>(13);
+             w.WriteAligned<uint64_t>(1088);
+             w.WriteCommand(kGfxCmd_BeginProfileEvent);
+             w.Write<int32_t>(5);
+             w.Write<int32_t>(-6);
+             w.WriteCommand(kGfxCmd_EndProfileEvent);
+             w.WriteAligned<uint64_t>(0x100000007ull);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(&first));
+             w.Write<int32_t>(8);
+             // The client's reference for each command, which the worker drops.
+             retained.refCount = 3;
+             w.WriteCommand(kGfxCmd_ExecuteRetainedOpA);
+             w.WritePointer(&retained);
+             w.Write<int32_t>(9);
+             w.WriteCommand(kGfxCmd_ExecuteRetainedOpB);
+             w.WritePointer(&retained);
+             w.Write<int32_t>(10);
+             w.WriteCommand(kGfxCmd_BindDefaultFramebuffer);
+             w.Write<int32_t>(1);
+             w.WriteCommand(kGfxCmd_SetComputeOption);
+             w.Write<int32_t>(4);
+         },
+         [](GfxDevice& d) {
+             static uint64_t first = 81, second = 82;
+             GfxThreadSharedObject retained;
+             void* items[3] = {&first, nullptr, &second};
+             d.SetResourceList(2, 3, items);
+             d.DeclareStereoConstantBuffers(11, 12, 13, 1088);
+             d.BeginProfileEvent(5, -6);
+             d.EndProfileEvent(0x100000007ull, &first, 8);
+             d.ExecuteRetainedOpA(&retained, 9);
+             d.ExecuteRetainedOpB(&retained, 10);
+             d.BindDefaultFramebuffer(1);
+             d.SetComputeOption(4);
+         }},
+        {"a batch draw with the arrays its record names",
+         [](CaseWriter& w) {
+             static CaseBatch sample;
+             w.WriteCommand(kGfxCmd_DrawBuffersBatch);
+             w.WriteAligned(sample.batch);
+             w.Write<uint32_t>(2);
+             for (const DrawBuffersBatchItem& item : sample.items)
+                 w.WriteAligned(item);
+             w.Write<uint32_t>(3);
+             w.WriteArray(sample.ranges, 3);
+             w.Write<uint32_t>(3);
+             w.WriteArray(sample.textures, 3);
+             w.Write<uint32_t>(2);
+             for (const DrawBuffersBatchGeometry& geometry : sample.geometry)
+                 w.WriteAligned(geometry);
+             w.Write<uint32_t>(16);
+             w.WriteDataBlock(kCaseBytes, 16, false);
+         },
+         [](GfxDevice& d) {
+             const CaseBatch sample;
+             d.DrawBatchedItems(&sample.batch);
+         }},
         {"compute resources: two textures, one buffer, three images",
          [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_UpdateComputeResources);
@@ -1188,13 +1293,11 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
     // Commands the client does not write yet (it calls the real device in a bracket, or our
     // interface has no such operation): the worker reports each as not handled.
     const std::set<uint32_t> notReplayed = {
-        kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
+        kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
         kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
-        kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersBatch, kGfxCmd_DrawBuffersIndirect,
+        kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersIndirect,
         kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
-        kGfxCmd_DiscardBackBuffer, kGfxCmd_BindDefaultFramebuffer, kGfxCmd_ForwardToVRDevice,
-        kGfxCmd_BeginProfileEvent, kGfxCmd_EndProfileEvent, kGfxCmd_SetComputeOption, kGfxCmd_ExecuteRetainedOpA,
-        kGfxCmd_ExecuteRetainedOpB, kGfxCmd_SetShadersFromSheets,
+        kGfxCmd_DiscardBackBuffer, kGfxCmd_ForwardToVRDevice, kGfxCmd_SetShadersFromSheets,
     };
     uint32_t count = 0;
     const GfxCommandInfo* table = GetGfxCommandTable(&count);
