@@ -1409,6 +1409,37 @@ void RecordingGfxDevice::DrawBatchedItems(const void* record)
     Record("DrawBatchedItems", out.str());
 }
 
+void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,
+                                             GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
+{
+    std::string strides;
+    for (int i = 0; i < streamCount; ++i)
+        strides += (i != 0 ? " " : "") + std::to_string(streams[i].stride);
+    Record("DrawBuffersIndirect", Args(indexBuffer != nullptr ? indexBuffer->desc.id : 0u, streamCount, strides, topology,
+                                       argsBuffer != nullptr ? argsBuffer->desc.id : 0u, argsOffset, declaration != nullptr ? "declaration" : "null", channels));
+}
+
+void RecordingGfxDevice::InvalidateBackBuffer()
+{
+    Record("InvalidateBackBuffer");
+}
+
+void RecordingGfxDevice::ForwardToVRDevice(int event, void* data)
+{
+    Record("ForwardToVRDevice", Args(event, data != nullptr ? "data" : "null"));
+}
+
+void RecordingGfxDevice::SetComputeProgram(ComputeProgram* program)
+{
+    Record("SetComputeProgram", Args(program != nullptr ? "program" : "null"));
+}
+
+void RecordingGfxDevice::InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event)
+{
+    const std::string surface = SurfaceText(event.surface) + (event.surface != nullptr && event.surface->isClientSurface != 0 ? " proxy" : "");
+    Record("InvokePluginTextureEvent", Args(texture != nullptr ? "texture" : "null", event.value, surface, event.words[0], event.words[1]));
+}
+
 void RecordingGfxDevice::SetBackBufferSize(int width, int height)
 {
     RenderSurfaceBase color = {};

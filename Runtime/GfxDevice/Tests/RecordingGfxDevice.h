@@ -232,6 +232,14 @@ public:
     // The batch's counts, then each item's flags and range count, each range's index count,
     // each texture's id, the first geometry record's stream count and the constant bytes' sum.
     void DrawBatchedItems(const void* batch) override;
+    // Index and argument buffers as their ids (0 for none), the streams as their strides.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer,
+                             uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
+    void InvalidateBackBuffer() override;
+    void ForwardToVRDevice(int event, void* data) override;
+    void SetComputeProgram(ComputeProgram* program) override;
+    // The record's surface as its description, marked when it is a client's proxy.
+    void InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event) override;
     // Single-sampled back-buffer colour and depth surfaces of the size.
     void SetBackBufferSize(int width, int height);
 

@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
@@ -1086,9 +1088,20 @@ void GfxDeviceClient::DrawBatchedItems(const void* record)
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
 {
-    const RecordingPause pause(*this);
-    const DirectCall direct(*this);
-    m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
+    if (!m_Recording || streamCount < 0 || (streamCount != 0 && streams == nullptr))
+        return m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
+    // The fixed cells, then the declaration the devices here draw with, then the streams.
+    m_Writer->WriteCommand(kGfxCmd_DrawBuffersIndirect);
+    m_Writer->WritePointer(indexBuffer);
+    m_Writer->Write<int32_t>(streamCount);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(argsBuffer));
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->Write<uint32_t>(argsOffset);
+    m_Writer->Write<uint32_t>(channels);
+    m_Writer->WritePointer(declaration);
+    for (int i = 0; i < streamCount; ++i)
+        m_Writer->WriteAligned(streams[i]);
+    m_Writer->EndCommand(kGfxCmd_DrawBuffersIndirect);
 }
 
 static_assert(sizeof(GeometryJobInstruction) == 48, "a geometry-job record is 48 bytes in the stream");
@@ -1222,16 +1235,37 @@ void GfxDeviceClient::SyncAsyncJobs()
     m_RealDevice->SyncAsyncJobs();
 }
 
+// The batch's geometry is read by address: the caller references the meshes it adds and releases
+// them through the device, after these commands.
 void GfxDeviceClient::BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration, int maxVertices, int maxIndices, int topology)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->BeginDynamicBatch(requestChannels, batchedChannels, vertexStride, declaration, maxVertices, maxIndices, topology);
+    if (!m_Recording)
+        return m_RealDevice->BeginDynamicBatch(requestChannels, batchedChannels, vertexStride, declaration, maxVertices, maxIndices, topology);
+    m_Writer->WriteCommand(kGfxCmd_BeginDynamicBatch);
+    m_Writer->WriteAligned<uint32_t>(requestChannels);
+    m_Writer->Write<uint32_t>(batchedChannels);
+    m_Writer->Write<uint32_t>(vertexStride);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(declaration));
+    m_Writer->Write<int64_t>(maxVertices);
+    m_Writer->Write<int64_t>(maxIndices);
+    m_Writer->Write<int32_t>(topology);
 }
 
 void GfxDeviceClient::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord, uint32_t extraWord)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->AddDynamicBatchGeometry(worldMatrix, vertexData, firstVertex, vertexCount, indices, indexCount, packedLayout, flagsWord, extraWord);
+    if (!m_Recording)
+        return m_RealDevice->AddDynamicBatchGeometry(worldMatrix, vertexData, firstVertex, vertexCount, indices, indexCount, packedLayout, flagsWord, extraWord);
+    m_Writer->WriteCommand(kGfxCmd_AddDynamicBatchGeometry);
+    m_Writer->WriteAligned(worldMatrix);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(vertexData));
+    m_Writer->Write<uint32_t>(firstVertex);
+    m_Writer->Write<uint32_t>(vertexCount);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(indices));
+    m_Writer->Write<uint32_t>(indexCount);
+    m_Writer->WriteAligned<uint64_t>(packedLayout);
+    m_Writer->Write<uint32_t>(flagsWord);
+    m_Writer->Write<uint32_t>(extraWord);
+    m_Writer->EndCommand(kGfxCmd_AddDynamicBatchGeometry);
 }
 
 void GfxDeviceClient::EndDynamicBatch(int transformType)
@@ -1522,35 +1556,64 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
     return m_RealDevice->CreateGPUSkinPoseBuffer();
 }
 
+// The pose buffers and the skin data travel by address: a pose buffer lives until its deletion has
+// run, and the device takes the skin data over (it releases it once uploaded). Each of these runs
+// once: a display list holding one is not called again.
+void GfxDeviceClient::WriteSkinCommand(GfxCommand command, const void* first, const void* second, bool withSecond)
+{
+    MarkNotReplayable();
+    m_Writer->WriteCommand(command);
+    m_Writer->WritePointer(first);
+    if (withSecond)
+        m_Writer->WritePointer(second);
+    m_Writer->EndCommand(command);
+}
+
 void GfxDeviceClient::OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->OnGPUSkinPoseBufferCreated(buffer);
+    if (!m_Recording)
+        return m_RealDevice->OnGPUSkinPoseBufferCreated(buffer);
+    WriteSkinCommand(kGfxCmd_InitGPUSkinPoseBuffer, buffer, nullptr, false);
 }
 
 GPUSkinPoseBuffer* GfxDeviceClient::NewGPUSkinPoseBuffer()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->NewGPUSkinPoseBuffer();
+    // Made at once on the real device, set up by the worker in turn with the other commands.
+    GPUSkinPoseBuffer* buffer = CreateGPUSkinPoseBuffer();
+    OnGPUSkinPoseBufferCreated(buffer);
+    return buffer;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+    if (!m_Recording)
+        return m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+    WriteSkinCommand(kGfxCmd_DeleteGPUSkinPoseBuffer, buffer, nullptr, false);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArrayJobOutput* skinData)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateSkinPoseBuffer(buffer, skinData);
+    if (!m_Recording)
+        return m_RealDevice->UpdateSkinPoseBuffer(buffer, skinData);
+    WriteSkinCommand(kGfxCmd_UpdateSkinPoseBuffer, buffer, skinData, true);
 }
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
 {
-    const RecordingPause pause(*this);
-    const DirectCall direct(*this);
-    m_RealDevice->SkinOnGPU(streams, streamCount, poseBuffer, destination, vertexCount, bonesPerVertex, declaration, channelFlags, flushNow);
+    if (!m_Recording || streamCount < 0 || (streamCount != 0 && streams == nullptr))
+        return m_RealDevice->SkinOnGPU(streams, streamCount, poseBuffer, destination, vertexCount, bonesPerVertex, declaration, channelFlags, flushNow);
+    m_Writer->WriteCommand(kGfxCmd_SkinOnGPU);
+    m_Writer->WriteAligned<int32_t>(streamCount);
+    m_Writer->WritePointer(poseBuffer);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(destination));
+    m_Writer->Write<int32_t>(vertexCount);
+    m_Writer->Write<int32_t>(bonesPerVertex);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(declaration));
+    m_Writer->Write<uint32_t>(channelFlags);
+    m_Writer->Write<uint32_t>(flushNow ? 1u : 0u);
+    for (int i = 0; i < streamCount; ++i)
+        m_Writer->WriteAligned(streams[i]);
+    m_Writer->EndCommand(kGfxCmd_SkinOnGPU);
 }
 
 void GfxDeviceClient::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channels)
@@ -1562,8 +1625,9 @@ void GfxDeviceClient::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffe
 
 void GfxDeviceClient::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateSkinBonePosesCompute(poseBuffer, skinData);
+    if (!m_Recording)
+        return m_RealDevice->UpdateSkinBonePosesCompute(poseBuffer, skinData);
+    WriteSkinCommand(kGfxCmd_UpdateSkinBonePosesCompute, poseBuffer, skinData, true);
 }
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -2176,10 +2240,37 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
     return m_RealDevice->GetNativeTexturePointer(texture);
 }
 
+void GfxDeviceClient::InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event)
+{
+    if (!m_Recording)
+    {
+        GfxPluginTextureEvent real = event;
+        real.surface = ClientRenderSurfaces::Backing(event.surface);
+        return m_RealDevice->InvokePluginTextureEvent(texture, real);
+    }
+    m_Writer->WriteCommand(kGfxCmd_InvokePluginTextureEvent);
+    m_Writer->WritePointer(texture);
+    m_Writer->WriteAligned(event);
+    m_Writer->EndCommand(kGfxCmd_InvokePluginTextureEvent);
+}
+
 void GfxDeviceClient::UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateTextureByPluginCallback(texture, callback, eventID, data);
+    if (!m_Recording)
+        return m_RealDevice->UpdateTextureByPluginCallback(texture, callback, eventID, data);
+    // The caller's record lives for the call only (a block on its stack): its 32 bytes travel,
+    // and the worker hands the device its own copy. Then the callback and event, which our
+    // operation takes beside the record.
+    GfxPluginTextureEvent record;
+    if (data != nullptr)
+        memcpy(&record, data, sizeof(record));
+    m_Writer->WriteCommand(kGfxCmd_UpdateTextureByPluginCallback);
+    m_Writer->WriteAligned<uint64_t>(texture);
+    m_Writer->WriteAligned(record);
+    m_Writer->WritePointer(callback);
+    m_Writer->Write<int32_t>(eventID);
+    m_Writer->WriteBool(data != nullptr);
+    m_Writer->EndCommand(kGfxCmd_UpdateTextureByPluginCallback);
 }
 
 void GfxDeviceClient::ProcessAsyncTextureUploads(int timeSliceMs, int arg)
@@ -2644,6 +2735,14 @@ void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bind
     m_Writer->EndCommand(kGfxCmd_UpdateComputeResources);
 }
 
+void GfxDeviceClient::SetComputeProgram(ComputeProgram* program)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetComputeProgram(RealProgramOf(program));
+    m_Writer->WriteCommand(kGfxCmd_SetComputeProgram);
+    m_Writer->WritePointer(program);
+}
+
 void GfxDeviceClient::SetComputeOption(int value)
 {
     if (!m_Recording)
@@ -2967,8 +3066,13 @@ void GfxDeviceClient::ExecuteRetainedOpB(GfxThreadSharedObject* object, int valu
 
 void GfxDeviceClient::ForwardToVRDevice(int event, void* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ForwardToVRDevice(event, data);
+    if (!m_Recording)
+        return m_RealDevice->ForwardToVRDevice(event, data);
+    // The event in the first cell; our data argument is an address, which follows aligned.
+    m_Writer->WriteCommand(kGfxCmd_ForwardToVRDevice);
+    m_Writer->Write<int32_t>(event);
+    m_Writer->WritePointer(data);
+    m_Writer->EndCommand(kGfxCmd_ForwardToVRDevice);
 }
 
 bool GfxDeviceClient::ReservedHook11()

@@ -19,7 +19,9 @@ struct ClientComputeConstantBuffer;
 // uploads, copies and names, sparse tiles, buffer updates and staged writes, dynamic-geometry
 // chunks, immediate-mode geometry, procedural draws, compute data, targets and dispatches,
 // plug-in events, shader binds with their parameter streams, property sheets, program
-// destruction, temporary constant buffers, the kept setters) are written into the main ring while
+// destruction, temporary constant buffers, the kept setters, batch, indirect and dynamic-batch
+// draws, GPU skinning, resource lists, profile markers, retained operations, plug-in texture
+// events and updates) are written into the main ring while
 // recording; a GPU program is made by the worker through its queue while the caller waits; the
 // values the engine reads back (transforms, built-in values, viewport, scissor, cull, bias,
 // stereo, bound stages) are the client's own while recording; and every other operation
@@ -285,6 +287,7 @@ public:
     void SetTextureName(TextureID texture, const char* name) override;
     void* GetNativeTexturePointer(TextureID texture) override;
     void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) override;
+    void InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event) override;
     void ProcessAsyncTextureUploads(int timeSliceMs, int arg) override;
     void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg) override;
 
@@ -371,6 +374,7 @@ public:
     void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings) override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
     void EndComputeEncoding() override;
+    void SetComputeProgram(ComputeProgram* program) override;
     void SetComputeOption(int value) override;
     void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;
@@ -606,6 +610,8 @@ private:
     bool WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object);
     // A retained operation's command, with a reference on its object for the worker to drop.
     void WriteRetainedOp(GfxCommand command, GfxThreadSharedObject* object, int value);
+    // A skinning command naming one or two objects by address (not replayable).
+    void WriteSkinCommand(GfxCommand command, const void* first, const void* second, bool withSecond);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The compute constant-buffer handles by id (id - 1; null where freed) and the ids free again.
     dynamic_array<ClientComputeConstantBuffer*> m_ComputeBuffers{kMemGfxThread};

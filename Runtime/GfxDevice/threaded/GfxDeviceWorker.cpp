@@ -683,9 +683,120 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
             ReplayDynamicVBOJobs(reader);
             break;
+        case kGfxCmd_BeginDynamicBatch:
+        {
+            const uint32_t request = reader.ReadAligned<uint32_t>();
+            const uint32_t batched = reader.Read<uint32_t>();
+            const uint32_t stride = reader.Read<uint32_t>();
+            VertexDeclaration* declaration = static_cast<VertexDeclaration*>(reader.ReadPointer());
+            const int64_t maxVertices = reader.Read<int64_t>();
+            const int64_t maxIndices = reader.Read<int64_t>();
+            device.BeginDynamicBatch(request, batched, stride, declaration, int(maxVertices), int(maxIndices), reader.Read<int32_t>());
+            break;
+        }
+        case kGfxCmd_AddDynamicBatchGeometry:
+        {
+            const Matrix4x4f world = reader.ReadAligned<Matrix4x4f>();
+            const uint8_t* vertices = reinterpret_cast<const uint8_t*>(uintptr_t(reader.Read<uint64_t>()));
+            const uint32_t firstVertex = reader.Read<uint32_t>();
+            const uint32_t vertexCount = reader.Read<uint32_t>();
+            const uint16_t* indices = reinterpret_cast<const uint16_t*>(uintptr_t(reader.Read<uint64_t>()));
+            const uint32_t indexCount = reader.Read<uint32_t>();
+            const uint64_t layout = reader.ReadAligned<uint64_t>();
+            const uint32_t flags = reader.Read<uint32_t>();
+            device.AddDynamicBatchGeometry(world, vertices, firstVertex, vertexCount, indices, indexCount, layout, flags, reader.Read<uint32_t>());
+            reader.Release();
+            break;
+        }
         case kGfxCmd_EndDynamicBatch:
             device.EndDynamicBatch(reader.Read<int32_t>());
             break;
+        case kGfxCmd_InitGPUSkinPoseBuffer:
+            device.OnGPUSkinPoseBufferCreated(static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_DeleteGPUSkinPoseBuffer:
+            device.DeleteGPUSkinPoseBuffer(static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_UpdateSkinPoseBuffer:
+        {
+            GPUSkinPoseBuffer* buffer = static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer());
+            device.UpdateSkinPoseBuffer(buffer, static_cast<MatrixArrayJobOutput*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_UpdateSkinBonePosesCompute:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.UpdateSkinBonePosesCompute(buffer, static_cast<MatrixArrayJobOutput*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_SkinOnGPU:
+        {
+            const int32_t streamCount = reader.ReadAligned<int32_t>();
+            GPUSkinPoseBuffer* pose = static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer());
+            GfxBuffer* destination = reinterpret_cast<GfxBuffer*>(uintptr_t(reader.Read<uint64_t>()));
+            const int32_t vertexCount = reader.Read<int32_t>();
+            const int32_t bonesPerVertex = reader.Read<int32_t>();
+            VertexDeclaration* declaration = reinterpret_cast<VertexDeclaration*>(uintptr_t(reader.Read<uint64_t>()));
+            const uint32_t channels = reader.Read<uint32_t>();
+            const bool flushNow = (reader.Read<uint32_t>() & 0xFFu) != 0;
+            m_Streams.resize_uninitialized(size_t(streamCount > 0 ? streamCount : 0));
+            for (VertexStreamSource& stream : m_Streams)
+                stream = reader.ReadAligned<VertexStreamSource>();
+            device.SkinOnGPU(m_Streams.data(), streamCount, pose, destination, vertexCount, bonesPerVertex, declaration, channels, flushNow);
+            break;
+        }
+        case kGfxCmd_DrawBuffersIndirect:
+        {
+            GfxBuffer* indexBuffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const int32_t streamCount = reader.Read<int32_t>();
+            GfxBuffer* args = reinterpret_cast<GfxBuffer*>(uintptr_t(reader.ReadAligned<uint64_t>()));
+            const int32_t topology = reader.Read<int32_t>();
+            const uint32_t argsOffset = reader.Read<uint32_t>();
+            const uint32_t channels = reader.Read<uint32_t>();
+            VertexDeclaration* declaration = static_cast<VertexDeclaration*>(reader.ReadPointer());
+            m_Streams.resize_uninitialized(size_t(streamCount > 0 ? streamCount : 0));
+            for (VertexStreamSource& stream : m_Streams)
+                stream = reader.ReadAligned<VertexStreamSource>();
+            device.DrawBuffersIndirect(indexBuffer, m_Streams.data(), streamCount, topology, args, argsOffset, declaration, channels);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetDynamicScaleRecord:
+            device.SetDynamicScaleRecord(static_cast<const DynamicScaleRecord*>(reader.ReadPointer()));
+            reader.Release();
+            break;
+        case kGfxCmd_DiscardBackBuffer:
+            reader.Read<int32_t>();  // the value cell: our operation takes none
+            device.InvalidateBackBuffer();
+            break;
+        case kGfxCmd_ForwardToVRDevice:
+        {
+            const int32_t event = reader.Read<int32_t>();
+            device.ForwardToVRDevice(event, reader.ReadPointer());
+            break;
+        }
+        case kGfxCmd_SetComputeProgram:
+            device.SetComputeProgram(RealComputeProgram(reader.ReadPointer()));
+            break;
+        case kGfxCmd_InvokePluginTextureEvent:
+        {
+            void* texture = reader.ReadPointer();
+            GfxPluginTextureEvent event = reader.ReadAligned<GfxPluginTextureEvent>();
+            event.surface = ClientRenderSurfaces::Backing(event.surface);
+            device.InvokePluginTextureEvent(texture, event);
+            break;
+        }
+        case kGfxCmd_UpdateTextureByPluginCallback:
+        {
+            const TextureID texture = TextureID(reader.ReadAligned<uint64_t>());
+            // The device's copy of the caller's record, for the call.
+            GfxPluginTextureEvent record = reader.ReadAligned<GfxPluginTextureEvent>();
+            void* callback = reader.ReadPointer();
+            const int32_t eventID = reader.Read<int32_t>();
+            const bool hasData = reader.ReadBool();
+            device.UpdateTextureByPluginCallback(texture, callback, eventID, hasData ? &record : nullptr);
+            break;
+        }
         case kGfxCmd_AddBatchStatistic:
             device.AddBatchStatistic();
             break;

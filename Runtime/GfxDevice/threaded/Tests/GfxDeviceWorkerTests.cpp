@@ -8,16 +8,21 @@
 #include <set>
 #include <string>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
+#include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/FrameTimingRecord.h"
@@ -1063,6 +1068,152 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              const CaseBatch sample;
              d.DrawBatchedItems(&sample.batch);
          }},
+        {"dynamic batch, indirect draw, scale record, back-buffer discard, VR event, compute program",
+         [](CaseWriter& w) {
+             static const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+             static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+             static const DynamicScaleRecord scale = {0.5f, 0.25f, 1};
+             static ClientComputeProgram program;
+             GfxBuffer* args = SmallBuffer(w.device, 0x100);
+             w.WriteCommand(kGfxCmd_BeginDynamicBatch);
+             w.WriteAligned<uint32_t>(1);
+             w.Write<uint32_t>(1);
+             w.Write<uint32_t>(12);
+             w.WriteAligned<uint64_t>(0);
+             w.Write<int64_t>(4);
+             w.Write<int64_t>(6);
+             w.Write<int32_t>(kDynamicVBOTriangles);
+             w.WriteCommand(kGfxCmd_AddDynamicBatchGeometry);
+             Matrix4x4f world;
+             world.SetIdentity();
+             world[12] = 3.0f;
+             w.WriteAligned(world);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(quad));
+             w.Write<uint32_t>(0);
+             w.Write<uint32_t>(4);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(indices));
+             w.Write<uint32_t>(6);
+             w.WriteAligned<uint64_t>(PackBatchSourceLayout(0, 0, 0, 12));
+             w.Write<uint32_t>(0);
+             w.Write<uint32_t>(0xFFFFFFFFu);
+             w.WriteCommand(kGfxCmd_EndDynamicBatch);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_DrawBuffersIndirect);
+             w.WritePointer(nullptr);
+             w.Write<int32_t>(2);
+             w.WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(args));
+             w.Write<int32_t>(1);
+             w.Write<uint32_t>(16);
+             w.Write<uint32_t>(0x3);
+             w.WritePointer(nullptr);
+             w.WriteAligned(VertexStreamSource{nullptr, 12});
+             w.WriteAligned(VertexStreamSource{nullptr, 8});
+             w.WriteCommand(kGfxCmd_DeleteBuffer);
+             w.WritePointer(args);
+             w.WriteCommand(kGfxCmd_SetDynamicScaleRecord);
+             w.WritePointer(&scale);
+             w.WriteCommand(kGfxCmd_DiscardBackBuffer);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_ForwardToVRDevice);
+             w.Write<int32_t>(7);
+             w.WritePointer(&scale);
+             // The handle's real program is what the device is given.
+             program.real = reinterpret_cast<ComputeProgram*>(uintptr_t(0x3000));
+             w.WriteCommand(kGfxCmd_SetComputeProgram);
+             w.WritePointer(&program);
+             w.WriteCommand(kGfxCmd_SetComputeProgram);
+             w.WritePointer(nullptr);
+         },
+         [](GfxDevice& d) {
+             static const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+             static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+             static const DynamicScaleRecord scale = {0.5f, 0.25f, 1};
+             GfxBuffer* args = SmallBuffer(d, 0x100);
+             d.BeginDynamicBatch(1, 1, 12, nullptr, 4, 6, kDynamicVBOTriangles);
+             Matrix4x4f world;
+             world.SetIdentity();
+             world[12] = 3.0f;
+             d.AddDynamicBatchGeometry(world, reinterpret_cast<const uint8_t*>(quad), 0, 4, indices, 6, PackBatchSourceLayout(0, 0, 0, 12), 0, 0xFFFFFFFFu);
+             d.EndDynamicBatch(0);
+             const VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 8}};
+             d.DrawBuffersIndirect(nullptr, streams, 2, 1, args, 16, nullptr, 0x3);
+             d.DeleteBuffer(args);
+             d.SetDynamicScaleRecord(&scale);
+             d.InvalidateBackBuffer();
+             d.ForwardToVRDevice(7, const_cast<DynamicScaleRecord*>(&scale));
+             d.SetComputeProgram(reinterpret_cast<ComputeProgram*>(uintptr_t(0x3000)));
+             d.SetComputeProgram(nullptr);
+         }},
+        {"GPU skinning: pose buffers, poses, skinning, compute poses",
+         [](CaseWriter& w) {
+             w.device.SetMakesSkinPoseBuffers(true);
+             GPUSkinPoseBuffer* pose = w.device.CreateGPUSkinPoseBuffer();
+             w.WriteCommand(kGfxCmd_InitGPUSkinPoseBuffer);
+             w.WritePointer(pose);
+             w.WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
+             w.WritePointer(pose);
+             w.WritePointer(CreateMatrixArrayJobOutput(3, kMemTempJobAllocId));
+             w.WriteCommand(kGfxCmd_SkinOnGPU);
+             w.WriteAligned<int32_t>(2);
+             w.WritePointer(pose);
+             w.Write<uint64_t>(0);
+             w.Write<int32_t>(24);
+             w.Write<int32_t>(2);
+             w.Write<uint64_t>(0);
+             w.Write<uint32_t>(3);
+             w.Write<uint32_t>(1);
+             w.WriteAligned(VertexStreamSource{nullptr, 32});
+             w.WriteAligned(VertexStreamSource{nullptr, 16});
+             w.WriteCommand(kGfxCmd_UpdateSkinBonePosesCompute);
+             w.WritePointer(nullptr);
+             w.WritePointer(CreateMatrixArrayJobOutput(2, kMemTempJobAllocId));
+             w.WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
+             w.WritePointer(pose);
+         },
+         [](GfxDevice& d) {
+             static_cast<RecordingGfxDevice&>(d).SetMakesSkinPoseBuffers(true);
+             GPUSkinPoseBuffer* pose = d.CreateGPUSkinPoseBuffer();
+             d.OnGPUSkinPoseBufferCreated(pose);
+             d.UpdateSkinPoseBuffer(pose, CreateMatrixArrayJobOutput(3, kMemTempJobAllocId));
+             const VertexStreamSource streams[2] = {{nullptr, 32}, {nullptr, 16}};
+             d.SkinOnGPU(streams, 2, pose, nullptr, 24, 2, nullptr, 3, true);
+             d.UpdateSkinBonePosesCompute(nullptr, CreateMatrixArrayJobOutput(2, kMemTempJobAllocId));
+             d.DeleteGPUSkinPoseBuffer(pose);
+         }},
+        {"plug-in texture events: the record's proxy becomes its surface; an update's record is the worker's copy",
+         [](CaseWriter& w) {
+             ClientRenderSurface* color = WriteMadeProxy(w, true, 8, 4);
+             GfxPluginTextureEvent event;
+             event.value = 5;
+             event.surface = color;
+             event.words[0] = 6;
+             event.words[1] = 7;
+             w.WriteCommand(kGfxCmd_InvokePluginTextureEvent);
+             w.WritePointer(reinterpret_cast<void*>(uintptr_t(0x4000)));
+             w.WriteAligned(event);
+             w.WriteCommand(kGfxCmd_UpdateTextureByPluginCallback);
+             w.WriteAligned<uint64_t>(91);
+             GfxPluginTextureEvent copied;
+             copied.value = 0x1234;
+             w.WriteAligned(copied);
+             w.WritePointer(reinterpret_cast<void*>(&NoCaseEvent));
+             w.Write<int32_t>(8);
+             w.WriteBool(true);
+             WriteFreedProxy(w, color);
+         },
+         [](GfxDevice& d) {
+             RenderSurfaceBase* color = MadeSurface(d, true, 8, 4);
+             GfxPluginTextureEvent event;
+             event.value = 5;
+             event.surface = color;
+             event.words[0] = 6;
+             event.words[1] = 7;
+             d.InvokePluginTextureEvent(reinterpret_cast<void*>(uintptr_t(0x4000)), event);
+             GfxPluginTextureEvent copied;
+             copied.value = 0x1234;
+             d.UpdateTextureByPluginCallback(TextureID(91), reinterpret_cast<void*>(&NoCaseEvent), 8, &copied);
+             FreeSurface(d, color);
+         }},
         {"compute resources: two textures, one buffer, three images",
          [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_UpdateComputeResources);
@@ -1290,14 +1441,11 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         {kGfxCmd_DestroyComputeConstantBuffers, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
         {kGfxCmd_UpdateComputeConstantBuffers, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
     };
-    // Commands the client does not write yet (it calls the real device in a bracket, or our
-    // interface has no such operation): the worker reports each as not handled.
+    // Commands no writer sends, which the worker reports as not handled: the client answers
+    // SetShadersFromSheets with false while it records (the sheets may change before the worker
+    // binds), and the caller then sends the bind with its streams as SetShadersMainThread.
     const std::set<uint32_t> notReplayed = {
-        kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
-        kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
-        kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersIndirect,
-        kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
-        kGfxCmd_DiscardBackBuffer, kGfxCmd_ForwardToVRDevice, kGfxCmd_SetShadersFromSheets,
+        kGfxCmd_SetShadersFromSheets,
     };
     uint32_t count = 0;
     const GfxCommandInfo* table = GetGfxCommandTable(&count);
