@@ -90,9 +90,9 @@ public:
     // Drops one reference of an object handed between threads; the last one destroys it with its
     // label. Null does nothing.
     static void ReleaseThreadShared(GfxThreadSharedObject* object);
-    // One batch more in the frame's statistics, alike on every device: in line, as binds and the
-    // draws that repeat a bind count one each.
-    void AddBatchStatistic() { ++m_Stats.batches; }
+    // One batch more in the frame's statistics, alike on every device, as binds and the draws
+    // that repeat a bind count one each; the device client passes it on to the device that draws.
+    virtual void AddBatchStatistic() { ++m_Stats.batches; }
     void AddSkinnedMeshStatistic(int vertexCount) { ++m_Stats.skinnedMeshes, m_Stats.skinnedVertices += vertexCount; }
     // Caster draws of a shadow map more: the drawing jobs run one after another on the device.
     void AddShadowCasterStatistic(int32_t count) { m_Stats.shadowCasters += count; }

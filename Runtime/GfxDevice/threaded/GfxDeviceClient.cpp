@@ -1249,6 +1249,8 @@ void GfxDeviceClient::BeginDynamicBatch(uint32_t requestChannels, uint32_t batch
     m_Writer->Write<int64_t>(maxVertices);
     m_Writer->Write<int64_t>(maxIndices);
     m_Writer->Write<int32_t>(topology);
+    // The 48-byte record's last 4 bytes.
+    m_Writer->Write<uint32_t>(0);
 }
 
 void GfxDeviceClient::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord, uint32_t extraWord)
@@ -1275,6 +1277,14 @@ void GfxDeviceClient::EndDynamicBatch(int transformType)
     m_Writer->WriteCommand(kGfxCmd_EndDynamicBatch);
     m_Writer->Write<int32_t>(transformType);
     m_Writer->EndCommand(kGfxCmd_EndDynamicBatch);
+}
+
+void GfxDeviceClient::AddBatchStatistic()
+{
+    if (!m_Recording)
+        return m_RealDevice->AddBatchStatistic();
+    GfxDevice::AddBatchStatistic();
+    WriteSimpleCommand(kGfxCmd_AddBatchStatistic);
 }
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)

@@ -207,6 +207,8 @@ public:
     void BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration, int maxVertices, int maxIndices, int topology) override;
     void AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord, uint32_t extraWord) override;
     void EndDynamicBatch(int transformType) override;
+    // Counted on the client too while recording, where the engine reads the client's statistics.
+    void AddBatchStatistic() override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
     void ImmediateColor(float r, float g, float b, float a) override;

@@ -691,7 +691,9 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             VertexDeclaration* declaration = static_cast<VertexDeclaration*>(reader.ReadPointer());
             const int64_t maxVertices = reader.Read<int64_t>();
             const int64_t maxIndices = reader.Read<int64_t>();
-            device.BeginDynamicBatch(request, batched, stride, declaration, int(maxVertices), int(maxIndices), reader.Read<int32_t>());
+            const int32_t topology = reader.Read<int32_t>();
+            reader.Read<uint32_t>();
+            device.BeginDynamicBatch(request, batched, stride, declaration, int(maxVertices), int(maxIndices), topology);
             break;
         }
         case kGfxCmd_AddDynamicBatchGeometry:

@@ -195,6 +195,35 @@ TEST(GfxDeviceClient, PassThroughKeepsTheRecordsCallersReadOnTheClientInStep)
     client.WaitOnCPUFence(5);
 }
 
+// The batches the engine counts on the client reach the device that draws, which reports them
+// with its frame (the present lines of a draw trace); the client reports them too.
+TEST(GfxDeviceClient, BatchesCountedOnTheClientReachTheRealDeviceInEveryMode)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        client.ResetFrameStats();
+        client.BeginFrameStats();
+        for (int i = 0; i < 3; ++i)
+            client.AddBatchStatistic();
+        client.EndFrameStats();
+        EXPECT_EQ(client.GetFrameStats().batches, 3);
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->GetFrameStats().batches, 3);
+        client.ReleaseThreadOwnership();
+        // Synchronised, the client reports what the real device counted.
+        client.SynchronizeFrameStats();
+        client.FinishRendering();
+        client.SynchronizeFrameStats();
+        EXPECT_EQ(client.GetFrameStats().batches, 3);
+    }
+}
+
 TEST(GfxDeviceClient, PassThroughRefusesABadTargetSetupOnceAndLeavesTheRealDeviceAlone)
 {
     GraphicsCapsScope caps;

@@ -1083,6 +1083,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              w.Write<int64_t>(4);
              w.Write<int64_t>(6);
              w.Write<int32_t>(kDynamicVBOTriangles);
+             w.Write<uint32_t>(0);
              w.WriteCommand(kGfxCmd_AddDynamicBatchGeometry);
              Matrix4x4f world;
              world.SetIdentity();
