@@ -488,18 +488,10 @@ TEST(MetalDrawTraceProcess, TheTitleMenusFirstFrameWithDrawsIsTheSameOnMetalAsOn
     EXPECT_GE(textured, 1u);
     EXPECT_EQ(presents, 1u);
     EXPECT_EQ(metal->second, first->second);
-    // Every frame: Metal against OpenGL ES, presents included, and Metal through its worker. The
-    // worker's device does not see the batches the engine marks on the client (the client keeps
-    // the frame's statistics in that mode), so its present lines are left out.
+    // Every frame, presents included: Metal against OpenGL ES, and Metal through its worker, whose
+    // device hears the batches the engine counts on the client.
     EXPECT_EQ(loaded[2], loaded[1]);
     EXPECT_GT(frames[1].size(), 100u);
-    auto draws = [](const std::vector<std::string>& lines) {
-        std::vector<std::string> kept;
-        for (const std::string& line : lines)
-            if (line.find(" present ") == std::string::npos)
-                kept.push_back(line);
-        return kept;
-    };
     for (int d : {0, 2})
     {
         SCOPED_TRACE(names[d]);
@@ -507,7 +499,7 @@ TEST(MetalDrawTraceProcess, TheTitleMenusFirstFrameWithDrawsIsTheSameOnMetalAsOn
         for (const auto& [frame, lines] : frames[1])
         {
             const auto other = frames[d].find(frame);
-            const bool same = other != frames[d].end() && (d == 0 ? other->second == lines : draws(other->second) == draws(lines));
+            const bool same = other != frames[d].end() && other->second == lines;
             if (!same)
             {
                 ADD_FAILURE() << "frame " << frame << " differs from the Metal device's";

@@ -54,6 +54,10 @@ public:
     }
     virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) { (void)bindings; }
     virtual void EndComputeEncoding() {}
+    // The program later compute work runs with, and a device setting of the caller's for it;
+    // nothing on a device that takes its program with each dispatch (every device here).
+    virtual void SetComputeProgram(ComputeProgram* program) { (void)program; }
+    virtual void SetComputeOption(int value) { (void)value; }
     virtual void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) { (void)program, (void)x, (void)y, (void)z; }
     virtual void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) { (void)program, (void)args, (void)offset; }
     virtual void SwitchCommandQueue(int queue) { (void)queue; }

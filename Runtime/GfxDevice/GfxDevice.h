@@ -87,9 +87,12 @@ public:
     // Destroys a shader variant (its parameters, its GPU program through DestroyGpuProgram) and
     // frees it; null does nothing. Defined with the subprogram in the shader runtime.
     void DestroySubProgram(Tessik::SubProgram* subProgram);
-    // One batch more in the frame's statistics, alike on every device: in line, as binds and the
-    // draws that repeat a bind count one each.
-    void AddBatchStatistic() { ++m_Stats.batches; }
+    // Drops one reference of an object handed between threads; the last one destroys it with its
+    // label. Null does nothing.
+    static void ReleaseThreadShared(GfxThreadSharedObject* object);
+    // One batch more in the frame's statistics, alike on every device, as binds and the draws
+    // that repeat a bind count one each; the device client passes it on to the device that draws.
+    virtual void AddBatchStatistic() { ++m_Stats.batches; }
     void AddSkinnedMeshStatistic(int vertexCount) { ++m_Stats.skinnedMeshes, m_Stats.skinnedVertices += vertexCount; }
     // Caster draws of a shadow map more: the drawing jobs run one after another on the device.
     void AddShadowCasterStatistic(int32_t count) { m_Stats.shadowCasters += count; }
@@ -385,7 +388,6 @@ protected:
         m_WorldInverseHanded = inverseHanded;
     }
     void SetRenderer(int renderer) { m_Renderer = renderer; }
-    static void ReleaseThreadShared(GfxThreadSharedObject* object);
     // The stereo support's per-draw steps with this device's mode, eye mask and scissor state:
     // from BeforeDrawCall and from DrawBuffers.
     void PrepareStereoDraw();

@@ -180,6 +180,16 @@ struct TextureBinding
 };
 static_assert(sizeof(TextureBinding) == 16, "texture bindings are 16 bytes in value streams");
 
+// A native plug-in's parameter record for a texture event (32 bytes): a value of the plug-in's,
+// the render surface the event works on (or null) and two more words of the plug-in's.
+struct GfxPluginTextureEvent
+{
+    uint64_t value = 0;
+    RenderSurfaceBase* surface = nullptr;
+    uint64_t words[2] = {};
+};
+static_assert(sizeof(GfxPluginTextureEvent) == 32, "a plug-in texture event record is 32 bytes");
+
 // The render-state descriptors the device turns into its state objects. Descriptors compare
 // whole, byte for byte, so every padding byte is written as zero by the constructors and stays so.
 // Factors 0-10, operations 0-35 (0 add, 3 min, 4 max, 5-20 logical, 21-35 advanced), comparisons

@@ -65,6 +65,9 @@ public:
     virtual void EndFrameStats() = 0;
     virtual void SaveFrameStats() = 0;
     virtual void RestoreFrameStats() = 0;
+    // Brings the statistics the caller reads up to date with those of the device that draws;
+    // nothing on a device that draws itself.
+    virtual void SynchronizeFrameStats() {}
     virtual void ReservedHook1() {}
     virtual void ReservedHook2() {}
     virtual void ReservedHook3() {}
@@ -82,6 +85,14 @@ public:
     virtual void InvokeFixedPluginEvent(GfxPluginCallback callback, void* data) { InvokePluginCallback(callback, 6, data); }
     virtual void SendPluginDeviceEvent(void* eventData) = 0;
     virtual void IssuePluginEvent(GfxPluginEventFunc callback, int eventID) = 0;
+    // A profiler's markers around device work; nothing on a device without a GPU profiler
+    // (every device here).
+    virtual void BeginProfileEvent(int first, int second) { (void)first, (void)second; }
+    virtual void EndProfileEvent(uint64_t first, const void* second, int third) { (void)first, (void)second, (void)third; }
+    // Device work on a reference-counted object of the caller's with a value; the caller keeps its
+    // reference. Nothing on a device without such work (every device here).
+    virtual void ExecuteRetainedOpA(GfxThreadSharedObject* object, int value) { (void)object, (void)value; }
+    virtual void ExecuteRetainedOpB(GfxThreadSharedObject* object, int value) { (void)object, (void)value; }
 
     // ---- Displays, state hand-over, jobs and fences ----
     virtual void ForwardToVRDevice(int event, void* data) { (void)event, (void)data; }

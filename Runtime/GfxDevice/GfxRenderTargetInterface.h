@@ -97,6 +97,9 @@ public:
     // ---- Stereo targets and the back buffer ----
     virtual void SetStereoTarget(int eye) { (void)eye; }
     virtual void InvalidateBackBuffer() {}
+    // Binds the shell's own framebuffer with a value of the caller's; nothing where the back
+    // buffer is an ordinary target (every device here).
+    virtual void BindDefaultFramebuffer(int value) { (void)value; }
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
 
     // ---- Back buffer ----

@@ -11,6 +11,9 @@ class GfxTextureInterface
 public:
     // ---- Texture bindings ----
     virtual void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) = 0;
+    // count resource objects bound from slot first on; nothing on a device that binds textures
+    // only through SetTextures (every device here). The caller's array lives for the call.
+    virtual void SetResourceList(int first, int count, void* const* items) { (void)first, (void)count, (void)items; }
     virtual void SetSamplerBindings(ShaderType, int, const uint64_t*) {}
     virtual void SetTextureParams(TextureID texture, const GfxTextureParams& params) = 0;
 
@@ -48,7 +51,12 @@ public:
     // ---- Debug names, native handles and plug-ins ----
     virtual void SetTextureName(TextureID texture, const char* name) { (void)texture, (void)name; }
     virtual void* GetNativeTexturePointer(TextureID texture) { (void)texture; return nullptr; }
+    // data is null or the plug-in's 32-byte parameter record (GfxPluginTextureEvent's size),
+    // which lives for the call only: a device that runs the update later keeps a copy.
     virtual void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) { (void)texture, (void)callback, (void)eventID, (void)data; }
+    // A plug-in's event on a native texture with its parameter record; nothing on a device
+    // without native texture plug-ins (every device here).
+    virtual void InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event) { (void)texture, (void)event; }
 
     // ---- Asynchronous uploads ----
     // One slice of the asynchronous upload manager, run with this device.

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -1328,6 +1329,115 @@ void RecordingGfxDevice::UpdateTextureByPluginCallback(TextureID texture, void* 
     Record("UpdateTextureByPluginCallback", Args(texture, eventID));
     if (callback != nullptr)
         reinterpret_cast<GfxPluginCallback>(callback)(eventID, data);
+}
+
+void RecordingGfxDevice::SetResourceList(int first, int count, void* const* items)
+{
+    std::string listed;
+    for (int i = 0; i < count; ++i)
+    {
+        uint64_t bytes = 0;
+        if (items[i] != nullptr)
+            memcpy(&bytes, items[i], sizeof(bytes));
+        listed += (i != 0 ? " " : "") + (items[i] != nullptr ? std::to_string(bytes) : std::string("null"));
+    }
+    Record("SetResourceList", Args(first, count, listed));
+}
+
+void RecordingGfxDevice::DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size)
+{
+    Record("DeclareStereoConstantBuffers", Args(leftID, rightID, sharedID, size));
+    GfxThreadableDevice::DeclareStereoConstantBuffers(leftID, rightID, sharedID, size);
+}
+
+void RecordingGfxDevice::SynchronizeFrameStats()
+{
+    Record("SynchronizeFrameStats");
+}
+
+void RecordingGfxDevice::BeginProfileEvent(int first, int second)
+{
+    Record("BeginProfileEvent", Args(first, second));
+}
+
+void RecordingGfxDevice::EndProfileEvent(uint64_t first, const void* second, int third)
+{
+    Record("EndProfileEvent", Args(first, second != nullptr ? "marker" : "null", third));
+}
+
+void RecordingGfxDevice::ExecuteRetainedOpA(GfxThreadSharedObject* object, int value)
+{
+    Record("ExecuteRetainedOpA", Args(object != nullptr ? "object" : "null", value));
+}
+
+void RecordingGfxDevice::ExecuteRetainedOpB(GfxThreadSharedObject* object, int value)
+{
+    Record("ExecuteRetainedOpB", Args(object != nullptr ? "object" : "null", value));
+}
+
+void RecordingGfxDevice::BindDefaultFramebuffer(int value)
+{
+    Record("BindDefaultFramebuffer", Args(value));
+}
+
+void RecordingGfxDevice::SetComputeOption(int value)
+{
+    Record("SetComputeOption", Args(value));
+}
+
+void RecordingGfxDevice::DrawBatchedItems(const void* record)
+{
+    const DrawBuffersBatch& batch = *static_cast<const DrawBuffersBatch*>(record);
+    std::ostringstream out;
+    out << batch.itemCount << " " << batch.extraBufferBindings << " " << batch.itemConstantBindings << " " << batch.itemConstantSize << " "
+        << batch.constantBufferSize;
+    const DrawBuffersRange* range = batch.ranges;
+    const TextureBinding* texture = batch.textures;
+    uint32_t constantSum = 0;
+    for (uint32_t i = 0; i < batch.itemCount; ++i)
+    {
+        const DrawBuffersBatchItem& item = batch.items[i];
+        out << " | " << int(item.flags) << " " << int(item.rangeCount) << (item.extraBuffer != nullptr ? " extra" : "");
+        for (int r = 0; r < item.rangeCount; ++r, ++range)
+            out << " r" << range->indexCount;
+        for (int t = 0; t < item.fragmentTexturesBefore + item.vertexTexturesAfter + item.fragmentTexturesAfter; ++t, ++texture)
+            out << " t" << texture->textureID;
+        for (uint32_t b = 0; b < batch.itemConstantSize; ++b)
+            constantSum += batch.itemConstants[i * batch.itemConstantSize + b];
+    }
+    out << " | " << (batch.geometry != nullptr ? batch.geometry->streamCount : -1) << " " << constantSum;
+    Record("DrawBatchedItems", out.str());
+}
+
+void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,
+                                             GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
+{
+    std::string strides;
+    for (int i = 0; i < streamCount; ++i)
+        strides += (i != 0 ? " " : "") + std::to_string(streams[i].stride);
+    Record("DrawBuffersIndirect", Args(indexBuffer != nullptr ? indexBuffer->desc.id : 0u, streamCount, strides, topology,
+                                       argsBuffer != nullptr ? argsBuffer->desc.id : 0u, argsOffset, declaration != nullptr ? "declaration" : "null", channels));
+}
+
+void RecordingGfxDevice::InvalidateBackBuffer()
+{
+    Record("InvalidateBackBuffer");
+}
+
+void RecordingGfxDevice::ForwardToVRDevice(int event, void* data)
+{
+    Record("ForwardToVRDevice", Args(event, data != nullptr ? "data" : "null"));
+}
+
+void RecordingGfxDevice::SetComputeProgram(ComputeProgram* program)
+{
+    Record("SetComputeProgram", Args(program != nullptr ? "program" : "null"));
+}
+
+void RecordingGfxDevice::InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event)
+{
+    const std::string surface = SurfaceText(event.surface) + (event.surface != nullptr && event.surface->isClientSurface != 0 ? " proxy" : "");
+    Record("InvokePluginTextureEvent", Args(texture != nullptr ? "texture" : "null", event.value, surface, event.words[0], event.words[1]));
 }
 
 void RecordingGfxDevice::SetBackBufferSize(int width, int height)

@@ -216,6 +216,30 @@ public:
     void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
     // Records the texture and event, then hands the plug-in the event and data once.
     void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) override;
+    // The operations below record their arguments; objects as their ids or contents, so that a
+    // replayed call and a direct one read alike.
+    // Items as their byte values, the first 8 bytes of each (or "null").
+    void SetResourceList(int first, int count, void* const* items) override;
+    void DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size) override;
+    void SynchronizeFrameStats() override;
+    void BeginProfileEvent(int first, int second) override;
+    // The second argument as "null" or "marker".
+    void EndProfileEvent(uint64_t first, const void* second, int third) override;
+    void ExecuteRetainedOpA(GfxThreadSharedObject* object, int value) override;
+    void ExecuteRetainedOpB(GfxThreadSharedObject* object, int value) override;
+    void BindDefaultFramebuffer(int value) override;
+    void SetComputeOption(int value) override;
+    // The batch's counts, then each item's flags and range count, each range's index count,
+    // each texture's id, the first geometry record's stream count and the constant bytes' sum.
+    void DrawBatchedItems(const void* batch) override;
+    // Index and argument buffers as their ids (0 for none), the streams as their strides.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer,
+                             uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
+    void InvalidateBackBuffer() override;
+    void ForwardToVRDevice(int event, void* data) override;
+    void SetComputeProgram(ComputeProgram* program) override;
+    // The record's surface as its description, marked when it is a client's proxy.
+    void InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event) override;
     // Single-sampled back-buffer colour and depth surfaces of the size.
     void SetBackBufferSize(int width, int height);
 

@@ -1,8 +1,12 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
+#include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedAsyncReadbackData.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -708,6 +712,19 @@ void GfxDeviceClient::SaveFrameStats()
     m_SavedStats = m_Stats;
 }
 
+void GfxDeviceClient::SynchronizeFrameStats()
+{
+    // With a worker the statistics are those it last took from the real device; the command has
+    // it take them again for the next call. Without one the real device's are at hand.
+    if (!m_Threaded)
+    {
+        m_RealDevice->SynchronizeFrameStats();
+        return TakeRealFrameStats();
+    }
+    m_Stats = m_Worker->GetFrameStatsSnapshot();
+    WriteSimpleCommand(kGfxCmd_SynchronizeFrameStats);
+}
+
 void GfxDeviceClient::RestoreFrameStats()
 {
     const DirectCall direct(*this);
@@ -890,8 +907,14 @@ void GfxDeviceClient::SetStereoScissorRects(const GfxDisplayRect* rects)
 
 void GfxDeviceClient::DeclareStereoConstantBuffers(int leftID, int rightID, int sharedID, int size)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeclareStereoConstantBuffers(leftID, rightID, sharedID, size);
+    if (!m_Recording)
+        return m_RealDevice->DeclareStereoConstantBuffers(leftID, rightID, sharedID, size);
+    // The fixed form's four values: u32, two i32 and a 64-bit one, after padding.
+    m_Writer->WriteCommand(kGfxCmd_LinkStereoConstantBuffers);
+    m_Writer->WriteAligned<uint32_t>(uint32_t(leftID));
+    m_Writer->Write<int32_t>(rightID);
+    m_Writer->Write<int32_t>(sharedID);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(size)));
 }
 
 void GfxDeviceClient::SaveStereoConstants()
@@ -1018,19 +1041,67 @@ void GfxDeviceClient::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
 
 // ---- Draw ----
 
-void GfxDeviceClient::DrawBatchedItems(const void* batch)
+void GfxDeviceClient::DrawBatchedItems(const void* record)
 {
-    // No command carries it: inside a display list it runs after what was recorded before it.
-    const RecordingPause pause(*this);
-    const DirectCall direct(*this);
-    m_RealDevice->DrawBatchedItems(batch);
+    const DrawBuffersBatch* batch = static_cast<const DrawBuffersBatch*>(record);
+    if (!m_Recording || batch == nullptr)
+        return m_RealDevice->DrawBatchedItems(record);
+    // The record's arrays are the caller's for the call only: they travel after the record,
+    // which the worker points at its copies. The counts are those the items walk.
+    const uint32_t itemCount = batch->items != nullptr ? batch->itemCount : 0;
+    uint32_t rangeCount = 0, textureCount = 0, geometryCount = itemCount != 0 && batch->geometry != nullptr ? 1 : 0;
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        const DrawBuffersBatchItem& item = batch->items[i];
+        rangeCount += item.rangeCount;
+        textureCount += uint32_t(item.fragmentTexturesBefore) + item.vertexTexturesAfter + item.fragmentTexturesAfter;
+        if (i != 0 && geometryCount != 0 && (item.flags & DrawBuffersBatchItem::kAdvanceDrawRecord) != 0)
+            ++geometryCount;
+    }
+    if (batch->ranges == nullptr)
+        rangeCount = 0;
+    if (batch->textures == nullptr)
+        textureCount = 0;
+    const uint64_t constantBytes = batch->itemConstants != nullptr ? uint64_t(itemCount) * batch->itemConstantSize : 0;
+    if (constantBytes > 0x7FFFFFFFu)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->DrawBatchedItems(record);
+    }
+    m_Writer->WriteCommand(kGfxCmd_DrawBuffersBatch);
+    m_Writer->WriteAligned(*batch);
+    m_Writer->Write<uint32_t>(itemCount);
+    for (uint32_t i = 0; i < itemCount; ++i)
+        m_Writer->WriteAligned(batch->items[i]);
+    m_Writer->Write<uint32_t>(rangeCount);
+    m_Writer->WriteArray(batch->ranges, rangeCount);
+    m_Writer->Write<uint32_t>(textureCount);
+    m_Writer->WriteArray(batch->textures, textureCount);
+    m_Writer->Write<uint32_t>(geometryCount);
+    for (uint32_t i = 0; i < geometryCount; ++i)
+        m_Writer->WriteAligned(batch->geometry[i]);
+    m_Writer->Write<uint32_t>(uint32_t(constantBytes));
+    if (constantBytes != 0)
+        m_Writer->WriteDataBlock(batch->itemConstants, uint32_t(constantBytes), false);
+    m_Writer->EndCommand(kGfxCmd_DrawBuffersBatch);
 }
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
 {
-    const RecordingPause pause(*this);
-    const DirectCall direct(*this);
-    m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
+    if (!m_Recording || streamCount < 0 || (streamCount != 0 && streams == nullptr))
+        return m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
+    // The fixed cells, then the declaration the devices here draw with, then the streams.
+    m_Writer->WriteCommand(kGfxCmd_DrawBuffersIndirect);
+    m_Writer->WritePointer(indexBuffer);
+    m_Writer->Write<int32_t>(streamCount);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(argsBuffer));
+    m_Writer->Write<int32_t>(topology);
+    m_Writer->Write<uint32_t>(argsOffset);
+    m_Writer->Write<uint32_t>(channels);
+    m_Writer->WritePointer(declaration);
+    for (int i = 0; i < streamCount; ++i)
+        m_Writer->WriteAligned(streams[i]);
+    m_Writer->EndCommand(kGfxCmd_DrawBuffersIndirect);
 }
 
 static_assert(sizeof(GeometryJobInstruction) == 48, "a geometry-job record is 48 bytes in the stream");
@@ -1164,16 +1235,39 @@ void GfxDeviceClient::SyncAsyncJobs()
     m_RealDevice->SyncAsyncJobs();
 }
 
+// The batch's geometry is read by address: the caller references the meshes it adds and releases
+// them through the device, after these commands.
 void GfxDeviceClient::BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration, int maxVertices, int maxIndices, int topology)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->BeginDynamicBatch(requestChannels, batchedChannels, vertexStride, declaration, maxVertices, maxIndices, topology);
+    if (!m_Recording)
+        return m_RealDevice->BeginDynamicBatch(requestChannels, batchedChannels, vertexStride, declaration, maxVertices, maxIndices, topology);
+    m_Writer->WriteCommand(kGfxCmd_BeginDynamicBatch);
+    m_Writer->WriteAligned<uint32_t>(requestChannels);
+    m_Writer->Write<uint32_t>(batchedChannels);
+    m_Writer->Write<uint32_t>(vertexStride);
+    m_Writer->WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(declaration));
+    m_Writer->Write<int64_t>(maxVertices);
+    m_Writer->Write<int64_t>(maxIndices);
+    m_Writer->Write<int32_t>(topology);
+    // The 48-byte record's last 4 bytes.
+    m_Writer->Write<uint32_t>(0);
 }
 
 void GfxDeviceClient::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord, uint32_t extraWord)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->AddDynamicBatchGeometry(worldMatrix, vertexData, firstVertex, vertexCount, indices, indexCount, packedLayout, flagsWord, extraWord);
+    if (!m_Recording)
+        return m_RealDevice->AddDynamicBatchGeometry(worldMatrix, vertexData, firstVertex, vertexCount, indices, indexCount, packedLayout, flagsWord, extraWord);
+    m_Writer->WriteCommand(kGfxCmd_AddDynamicBatchGeometry);
+    m_Writer->WriteAligned(worldMatrix);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(vertexData));
+    m_Writer->Write<uint32_t>(firstVertex);
+    m_Writer->Write<uint32_t>(vertexCount);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(indices));
+    m_Writer->Write<uint32_t>(indexCount);
+    m_Writer->WriteAligned<uint64_t>(packedLayout);
+    m_Writer->Write<uint32_t>(flagsWord);
+    m_Writer->Write<uint32_t>(extraWord);
+    m_Writer->EndCommand(kGfxCmd_AddDynamicBatchGeometry);
 }
 
 void GfxDeviceClient::EndDynamicBatch(int transformType)
@@ -1183,6 +1277,14 @@ void GfxDeviceClient::EndDynamicBatch(int transformType)
     m_Writer->WriteCommand(kGfxCmd_EndDynamicBatch);
     m_Writer->Write<int32_t>(transformType);
     m_Writer->EndCommand(kGfxCmd_EndDynamicBatch);
+}
+
+void GfxDeviceClient::AddBatchStatistic()
+{
+    if (!m_Recording)
+        return m_RealDevice->AddBatchStatistic();
+    GfxDevice::AddBatchStatistic();
+    WriteSimpleCommand(kGfxCmd_AddBatchStatistic);
 }
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
@@ -1464,35 +1566,64 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
     return m_RealDevice->CreateGPUSkinPoseBuffer();
 }
 
+// The pose buffers and the skin data travel by address: a pose buffer lives until its deletion has
+// run, and the device takes the skin data over (it releases it once uploaded). Each of these runs
+// once: a display list holding one is not called again.
+void GfxDeviceClient::WriteSkinCommand(GfxCommand command, const void* first, const void* second, bool withSecond)
+{
+    MarkNotReplayable();
+    m_Writer->WriteCommand(command);
+    m_Writer->WritePointer(first);
+    if (withSecond)
+        m_Writer->WritePointer(second);
+    m_Writer->EndCommand(command);
+}
+
 void GfxDeviceClient::OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->OnGPUSkinPoseBufferCreated(buffer);
+    if (!m_Recording)
+        return m_RealDevice->OnGPUSkinPoseBufferCreated(buffer);
+    WriteSkinCommand(kGfxCmd_InitGPUSkinPoseBuffer, buffer, nullptr, false);
 }
 
 GPUSkinPoseBuffer* GfxDeviceClient::NewGPUSkinPoseBuffer()
 {
-    const DirectCall direct(*this);
-    return m_RealDevice->NewGPUSkinPoseBuffer();
+    // Made at once on the real device, set up by the worker in turn with the other commands.
+    GPUSkinPoseBuffer* buffer = CreateGPUSkinPoseBuffer();
+    OnGPUSkinPoseBufferCreated(buffer);
+    return buffer;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+    if (!m_Recording)
+        return m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+    WriteSkinCommand(kGfxCmd_DeleteGPUSkinPoseBuffer, buffer, nullptr, false);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArrayJobOutput* skinData)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateSkinPoseBuffer(buffer, skinData);
+    if (!m_Recording)
+        return m_RealDevice->UpdateSkinPoseBuffer(buffer, skinData);
+    WriteSkinCommand(kGfxCmd_UpdateSkinPoseBuffer, buffer, skinData, true);
 }
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
 {
-    const RecordingPause pause(*this);
-    const DirectCall direct(*this);
-    m_RealDevice->SkinOnGPU(streams, streamCount, poseBuffer, destination, vertexCount, bonesPerVertex, declaration, channelFlags, flushNow);
+    if (!m_Recording || streamCount < 0 || (streamCount != 0 && streams == nullptr))
+        return m_RealDevice->SkinOnGPU(streams, streamCount, poseBuffer, destination, vertexCount, bonesPerVertex, declaration, channelFlags, flushNow);
+    m_Writer->WriteCommand(kGfxCmd_SkinOnGPU);
+    m_Writer->WriteAligned<int32_t>(streamCount);
+    m_Writer->WritePointer(poseBuffer);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(destination));
+    m_Writer->Write<int32_t>(vertexCount);
+    m_Writer->Write<int32_t>(bonesPerVertex);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(declaration));
+    m_Writer->Write<uint32_t>(channelFlags);
+    m_Writer->Write<uint32_t>(flushNow ? 1u : 0u);
+    for (int i = 0; i < streamCount; ++i)
+        m_Writer->WriteAligned(streams[i]);
+    m_Writer->EndCommand(kGfxCmd_SkinOnGPU);
 }
 
 void GfxDeviceClient::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channels)
@@ -1504,8 +1635,9 @@ void GfxDeviceClient::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffe
 
 void GfxDeviceClient::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateSkinBonePosesCompute(poseBuffer, skinData);
+    if (!m_Recording)
+        return m_RealDevice->UpdateSkinBonePosesCompute(poseBuffer, skinData);
+    WriteSkinCommand(kGfxCmd_UpdateSkinBonePosesCompute, poseBuffer, skinData, true);
 }
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -1789,6 +1921,17 @@ void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys,
 }
 
 // ---- Texture ----
+
+void GfxDeviceClient::SetResourceList(int first, int count, void* const* items)
+{
+    if (!m_Recording || count < 0 || (count != 0 && items == nullptr))
+        return m_RealDevice->SetResourceList(first, count, items);
+    m_Writer->WriteCommand(kGfxCmd_SetResourceList);
+    m_Writer->Write<int32_t>(first);
+    m_Writer->Write<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(items[i]));
+}
 
 void GfxDeviceClient::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
 {
@@ -2107,10 +2250,37 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
     return m_RealDevice->GetNativeTexturePointer(texture);
 }
 
+void GfxDeviceClient::InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event)
+{
+    if (!m_Recording)
+    {
+        GfxPluginTextureEvent real = event;
+        real.surface = ClientRenderSurfaces::Backing(event.surface);
+        return m_RealDevice->InvokePluginTextureEvent(texture, real);
+    }
+    m_Writer->WriteCommand(kGfxCmd_InvokePluginTextureEvent);
+    m_Writer->WritePointer(texture);
+    m_Writer->WriteAligned(event);
+    m_Writer->EndCommand(kGfxCmd_InvokePluginTextureEvent);
+}
+
 void GfxDeviceClient::UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateTextureByPluginCallback(texture, callback, eventID, data);
+    if (!m_Recording)
+        return m_RealDevice->UpdateTextureByPluginCallback(texture, callback, eventID, data);
+    // The caller's record lives for the call only (a block on its stack): its 32 bytes travel,
+    // and the worker hands the device its own copy. Then the callback and event, which our
+    // operation takes beside the record.
+    GfxPluginTextureEvent record;
+    if (data != nullptr)
+        memcpy(&record, data, sizeof(record));
+    m_Writer->WriteCommand(kGfxCmd_UpdateTextureByPluginCallback);
+    m_Writer->WriteAligned<uint64_t>(texture);
+    m_Writer->WriteAligned(record);
+    m_Writer->WritePointer(callback);
+    m_Writer->Write<int32_t>(eventID);
+    m_Writer->WriteBool(data != nullptr);
+    m_Writer->EndCommand(kGfxCmd_UpdateTextureByPluginCallback);
 }
 
 void GfxDeviceClient::ProcessAsyncTextureUploads(int timeSliceMs, int arg)
@@ -2575,6 +2745,22 @@ void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bind
     m_Writer->EndCommand(kGfxCmd_UpdateComputeResources);
 }
 
+void GfxDeviceClient::SetComputeProgram(ComputeProgram* program)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetComputeProgram(RealProgramOf(program));
+    m_Writer->WriteCommand(kGfxCmd_SetComputeProgram);
+    m_Writer->WritePointer(program);
+}
+
+void GfxDeviceClient::SetComputeOption(int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetComputeOption(value);
+    m_Writer->WriteCommand(kGfxCmd_SetComputeOption);
+    m_Writer->Write<int32_t>(value);
+}
+
 void GfxDeviceClient::EndComputeEncoding()
 {
     const DirectCall direct(*this);
@@ -2840,10 +3026,63 @@ void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
     m_Writer->EndCommand(kGfxCmd_IssuePluginEvent);
 }
 
+void GfxDeviceClient::BeginProfileEvent(int first, int second)
+{
+    if (!m_Recording)
+        return m_RealDevice->BeginProfileEvent(first, second);
+    m_Writer->WriteCommand(kGfxCmd_BeginProfileEvent);
+    m_Writer->Write<int32_t>(first);
+    m_Writer->Write<int32_t>(second);
+    m_Writer->EndCommand(kGfxCmd_BeginProfileEvent);
+}
+
+void GfxDeviceClient::EndProfileEvent(uint64_t first, const void* second, int third)
+{
+    if (!m_Recording)
+        return m_RealDevice->EndProfileEvent(first, second, third);
+    m_Writer->WriteCommand(kGfxCmd_EndProfileEvent);
+    m_Writer->WriteAligned<uint64_t>(first);
+    m_Writer->Write<uint64_t>(reinterpret_cast<uintptr_t>(second));
+    m_Writer->Write<int32_t>(third);
+    m_Writer->EndCommand(kGfxCmd_EndProfileEvent);
+}
+
+void GfxDeviceClient::WriteRetainedOp(GfxCommand command, GfxThreadSharedObject* object, int value)
+{
+    // The worker drops the reference taken here once the operation has run; a display list
+    // replayed would drop it again.
+    MarkNotReplayable();
+    if (object != nullptr)
+        std::atomic_ref<int32_t>(object->refCount).fetch_add(1, std::memory_order_relaxed);
+    m_Writer->WriteCommand(command);
+    m_Writer->WritePointer(object);
+    m_Writer->Write<int32_t>(value);
+    m_Writer->EndCommand(command);
+}
+
+void GfxDeviceClient::ExecuteRetainedOpA(GfxThreadSharedObject* object, int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->ExecuteRetainedOpA(object, value);
+    WriteRetainedOp(kGfxCmd_ExecuteRetainedOpA, object, value);
+}
+
+void GfxDeviceClient::ExecuteRetainedOpB(GfxThreadSharedObject* object, int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->ExecuteRetainedOpB(object, value);
+    WriteRetainedOp(kGfxCmd_ExecuteRetainedOpB, object, value);
+}
+
 void GfxDeviceClient::ForwardToVRDevice(int event, void* data)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->ForwardToVRDevice(event, data);
+    if (!m_Recording)
+        return m_RealDevice->ForwardToVRDevice(event, data);
+    // The event in the first cell; our data argument is an address, which follows aligned.
+    m_Writer->WriteCommand(kGfxCmd_ForwardToVRDevice);
+    m_Writer->Write<int32_t>(event);
+    m_Writer->WritePointer(data);
+    m_Writer->EndCommand(kGfxCmd_ForwardToVRDevice);
 }
 
 bool GfxDeviceClient::ReservedHook11()

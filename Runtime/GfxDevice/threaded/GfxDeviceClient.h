@@ -19,7 +19,9 @@ struct ClientComputeConstantBuffer;
 // uploads, copies and names, sparse tiles, buffer updates and staged writes, dynamic-geometry
 // chunks, immediate-mode geometry, procedural draws, compute data, targets and dispatches,
 // plug-in events, shader binds with their parameter streams, property sheets, program
-// destruction, temporary constant buffers, the kept setters) are written into the main ring while
+// destruction, temporary constant buffers, the kept setters, batch, indirect and dynamic-batch
+// draws, GPU skinning, resource lists, profile markers, retained operations, plug-in texture
+// events and updates) are written into the main ring while
 // recording; a GPU program is made by the worker through its queue while the caller waits; the
 // values the engine reads back (transforms, built-in values, viewport, scissor, cull, bias,
 // stereo, bound stages) are the client's own while recording; and every other operation
@@ -95,6 +97,8 @@ public:
     void EndFrameStats() override;
     void SaveFrameStats() override;
     void RestoreFrameStats() override;
+    // The worker's last statistics (threaded), or the real device's.
+    void SynchronizeFrameStats() override;
     void SaveDeviceState(GfxDeviceState& out) const override;
     void RestoreDeviceState(const GfxDeviceState& state) override;
     void CopyStateFrom(const GfxDevice& other) override;
@@ -203,6 +207,8 @@ public:
     void BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration, int maxVertices, int maxIndices, int topology) override;
     void AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord, uint32_t extraWord) override;
     void EndDynamicBatch(int transformType) override;
+    // Counted on the client too while recording, where the engine reads the client's statistics.
+    void AddBatchStatistic() override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
     void ImmediateColor(float r, float g, float b, float a) override;
@@ -258,6 +264,7 @@ public:
 
     // ---- Texture ----
     void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) override;
+    void SetResourceList(int first, int count, void* const* items) override;
     void SetSamplerBindings(ShaderType stage, int count, const uint64_t* samplers) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void ReleaseSharedTextureData(GfxThreadSharedObject* data) override;
@@ -282,6 +289,7 @@ public:
     void SetTextureName(TextureID texture, const char* name) override;
     void* GetNativeTexturePointer(TextureID texture) override;
     void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) override;
+    void InvokePluginTextureEvent(void* texture, const GfxPluginTextureEvent& event) override;
     void ProcessAsyncTextureUploads(int timeSliceMs, int arg) override;
     void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg) override;
 
@@ -341,6 +349,7 @@ public:
     int GetDefaultHDRRenderTextureFormat() const override;
     void SetStereoTarget(int eye) override;
     void InvalidateBackBuffer() override;
+    void BindDefaultFramebuffer(int value) override;
     void SetBackBufferActive() override;
 
     // ---- Compute ----
@@ -367,6 +376,8 @@ public:
     void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings) override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
     void EndComputeEncoding() override;
+    void SetComputeProgram(ComputeProgram* program) override;
+    void SetComputeOption(int value) override;
     void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;
     void SwitchCommandQueue(int queue) override;
@@ -401,6 +412,11 @@ public:
     void InvokeFixedPluginEvent(GfxPluginCallback callback, void* data) override;
     void SendPluginDeviceEvent(void* eventData) override;
     void IssuePluginEvent(GfxPluginEventFunc callback, int eventID) override;
+    void BeginProfileEvent(int first, int second) override;
+    void EndProfileEvent(uint64_t first, const void* second, int third) override;
+    // The object is referenced until the worker has run the operation.
+    void ExecuteRetainedOpA(GfxThreadSharedObject* object, int value) override;
+    void ExecuteRetainedOpB(GfxThreadSharedObject* object, int value) override;
     void ForwardToVRDevice(int event, void* data) override;
     bool ReservedHook11() override;
     uint64_t GetDeviceCacheKey(const void* object) const override;
@@ -594,6 +610,10 @@ private:
     // Writes the release of a thread-shared object (threaded only; false without a worker, where
     // the caller releases it at once).
     bool WriteSharedRelease(GfxCommand command, GfxThreadSharedObject* object);
+    // A retained operation's command, with a reference on its object for the worker to drop.
+    void WriteRetainedOp(GfxCommand command, GfxThreadSharedObject* object, int value);
+    // A skinning command naming one or two objects by address (not replayable).
+    void WriteSkinCommand(GfxCommand command, const void* first, const void* second, bool withSecond);
     std::unordered_map<GfxBuffer*, BufferStaging> m_BufferStaging;
     // The compute constant-buffer handles by id (id - 1; null where freed) and the ids free again.
     dynamic_array<ClientComputeConstantBuffer*> m_ComputeBuffers{kMemGfxThread};

@@ -786,8 +786,11 @@ void GfxDeviceClient::SetBackBufferSurfaces(const RenderSurfaceBase* color, cons
 
 void GfxDeviceClient::SetDynamicScaleRecord(const DynamicScaleRecord* record)
 {
-    const DirectCall direct(*this);
-    m_RealDevice->SetDynamicScaleRecord(record);
+    // By address: the scaler rewrites a record only after five newer ones.
+    if (!m_Recording)
+        return m_RealDevice->SetDynamicScaleRecord(record);
+    m_Writer->WriteCommand(kGfxCmd_SetDynamicScaleRecord);
+    m_Writer->WritePointer(record);
 }
 
 void GfxDeviceClient::OnColorSurfaceReturnedToPool(RenderSurfaceBase* surface)
@@ -909,8 +912,19 @@ void GfxDeviceClient::SetStereoTarget(int eye)
 
 void GfxDeviceClient::InvalidateBackBuffer()
 {
-    const DirectCall direct(*this);
-    m_RealDevice->InvalidateBackBuffer();
+    if (!m_Recording)
+        return m_RealDevice->InvalidateBackBuffer();
+    // The fixed form's value cell: our operation takes none.
+    m_Writer->WriteCommand(kGfxCmd_DiscardBackBuffer);
+    m_Writer->Write<int32_t>(0);
+}
+
+void GfxDeviceClient::BindDefaultFramebuffer(int value)
+{
+    if (!m_Recording)
+        return m_RealDevice->BindDefaultFramebuffer(value);
+    m_Writer->WriteCommand(kGfxCmd_BindDefaultFramebuffer);
+    m_Writer->Write<int32_t>(value);
 }
 
 void GfxDeviceClient::SetBackBufferActive()

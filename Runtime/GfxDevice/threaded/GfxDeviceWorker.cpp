@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
@@ -419,6 +420,37 @@ void GfxDeviceWorker::HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& st
     ErrorString(Format("Gfx command not handled: %d (Last command: %d)", int(id), int(GetLastCommand())).c_str());
 }
 
+void GfxDeviceWorker::ReplayDrawBuffersBatch(GfxCommandReader& reader)
+{
+    // The record, then copies of the arrays it named on the client, which it names here instead.
+    DrawBuffersBatch batch = reader.ReadAligned<DrawBuffersBatch>();
+    m_BatchItems.resize_uninitialized(reader.Read<uint32_t>());
+    for (DrawBuffersBatchItem& item : m_BatchItems)
+        item = reader.ReadAligned<DrawBuffersBatchItem>();
+    m_Ranges.resize_uninitialized(reader.Read<uint32_t>());
+    for (DrawBuffersRange& range : m_Ranges)
+        range = reader.Read<DrawBuffersRange>();
+    m_Bindings.resize_uninitialized(reader.Read<uint32_t>());
+    for (TextureBinding& binding : m_Bindings)
+        binding = reader.Read<TextureBinding>();
+    m_BatchGeometry.resize_uninitialized(reader.Read<uint32_t>());
+    for (DrawBuffersBatchGeometry& geometry : m_BatchGeometry)
+        geometry = reader.ReadAligned<DrawBuffersBatchGeometry>();
+    const uint32_t constantBytes = reader.Read<uint32_t>();
+    const void* constants = constantBytes != 0 ? reader.ReadDataBlock(constantBytes, false) : nullptr;
+    batch.itemCount = uint32_t(m_BatchItems.size());
+    batch.items = m_BatchItems.empty() ? nullptr : m_BatchItems.data();
+    batch.ranges = m_Ranges.empty() ? nullptr : m_Ranges.data();
+    batch.textures = m_Bindings.empty() ? nullptr : m_Bindings.data();
+    batch.geometry = m_BatchGeometry.empty() ? nullptr : m_BatchGeometry.data();
+    // A block missing from the stream draws without constants rather than from elsewhere.
+    batch.itemConstants = static_cast<const uint8_t*>(constants);
+    if (constants == nullptr)
+        batch.itemConstantSize = 0;
+    m_RealDevice->DrawBatchedItems(&batch);
+    reader.Release();
+}
+
 bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
 {
     const uint32_t id = reader.ReadCommand();
@@ -567,6 +599,60 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             device.SetTextures(stage, count, m_Bindings.data());
             break;
         }
+        case kGfxCmd_SetResourceList:
+        {
+            const int32_t first = reader.Read<int32_t>();
+            const int32_t count = reader.Read<int32_t>();
+            m_ResourceItems.resize_uninitialized(size_t(count > 0 ? count : 0));
+            for (void*& item : m_ResourceItems)
+                item = reinterpret_cast<void*>(uintptr_t(reader.Read<uint64_t>()));
+            device.SetResourceList(first, count, m_ResourceItems.data());
+            break;
+        }
+        case kGfxCmd_LinkStereoConstantBuffers:
+        {
+            const int32_t left = int32_t(reader.ReadAligned<uint32_t>());
+            const int32_t right = reader.Read<int32_t>();
+            const int32_t shared = reader.Read<int32_t>();
+            device.DeclareStereoConstantBuffers(left, right, shared, int(int64_t(reader.ReadAligned<uint64_t>())));
+            break;
+        }
+        case kGfxCmd_DrawBuffersBatch:
+            ReplayDrawBuffersBatch(reader);
+            break;
+        case kGfxCmd_BindDefaultFramebuffer:
+            device.BindDefaultFramebuffer(reader.Read<int32_t>());
+            break;
+        case kGfxCmd_SetComputeOption:
+            device.SetComputeOption(reader.Read<int32_t>());
+            break;
+        case kGfxCmd_BeginProfileEvent:
+        {
+            const int32_t first = reader.Read<int32_t>();
+            device.BeginProfileEvent(first, reader.Read<int32_t>());
+            break;
+        }
+        case kGfxCmd_EndProfileEvent:
+        {
+            const uint64_t first = reader.ReadAligned<uint64_t>();
+            const void* second = reinterpret_cast<const void*>(uintptr_t(reader.Read<uint64_t>()));
+            device.EndProfileEvent(first, second, reader.Read<int32_t>());
+            break;
+        }
+        case kGfxCmd_ExecuteRetainedOpA:
+        case kGfxCmd_ExecuteRetainedOpB:
+        {
+            GfxThreadSharedObject* object = static_cast<GfxThreadSharedObject*>(reader.ReadPointer());
+            const int32_t value = reader.Read<int32_t>();
+            if (id == kGfxCmd_ExecuteRetainedOpA)
+                device.ExecuteRetainedOpA(object, value);
+            else
+                device.ExecuteRetainedOpB(object, value);
+            // The client's reference for the command.
+            GfxDevice::ReleaseThreadShared(object);
+            reader.Release();
+            break;
+        }
         case kGfxCmd_SetTextureParams:
         {
             const TextureID texture = TextureID(reader.Read<uint32_t>());
@@ -597,9 +683,122 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
             ReplayDynamicVBOJobs(reader);
             break;
+        case kGfxCmd_BeginDynamicBatch:
+        {
+            const uint32_t request = reader.ReadAligned<uint32_t>();
+            const uint32_t batched = reader.Read<uint32_t>();
+            const uint32_t stride = reader.Read<uint32_t>();
+            VertexDeclaration* declaration = static_cast<VertexDeclaration*>(reader.ReadPointer());
+            const int64_t maxVertices = reader.Read<int64_t>();
+            const int64_t maxIndices = reader.Read<int64_t>();
+            const int32_t topology = reader.Read<int32_t>();
+            reader.Read<uint32_t>();
+            device.BeginDynamicBatch(request, batched, stride, declaration, int(maxVertices), int(maxIndices), topology);
+            break;
+        }
+        case kGfxCmd_AddDynamicBatchGeometry:
+        {
+            const Matrix4x4f world = reader.ReadAligned<Matrix4x4f>();
+            const uint8_t* vertices = reinterpret_cast<const uint8_t*>(uintptr_t(reader.Read<uint64_t>()));
+            const uint32_t firstVertex = reader.Read<uint32_t>();
+            const uint32_t vertexCount = reader.Read<uint32_t>();
+            const uint16_t* indices = reinterpret_cast<const uint16_t*>(uintptr_t(reader.Read<uint64_t>()));
+            const uint32_t indexCount = reader.Read<uint32_t>();
+            const uint64_t layout = reader.ReadAligned<uint64_t>();
+            const uint32_t flags = reader.Read<uint32_t>();
+            device.AddDynamicBatchGeometry(world, vertices, firstVertex, vertexCount, indices, indexCount, layout, flags, reader.Read<uint32_t>());
+            reader.Release();
+            break;
+        }
         case kGfxCmd_EndDynamicBatch:
             device.EndDynamicBatch(reader.Read<int32_t>());
             break;
+        case kGfxCmd_InitGPUSkinPoseBuffer:
+            device.OnGPUSkinPoseBufferCreated(static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_DeleteGPUSkinPoseBuffer:
+            device.DeleteGPUSkinPoseBuffer(static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer()));
+            break;
+        case kGfxCmd_UpdateSkinPoseBuffer:
+        {
+            GPUSkinPoseBuffer* buffer = static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer());
+            device.UpdateSkinPoseBuffer(buffer, static_cast<MatrixArrayJobOutput*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_UpdateSkinBonePosesCompute:
+        {
+            GfxBuffer* buffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            device.UpdateSkinBonePosesCompute(buffer, static_cast<MatrixArrayJobOutput*>(reader.ReadPointer()));
+            break;
+        }
+        case kGfxCmd_SkinOnGPU:
+        {
+            const int32_t streamCount = reader.ReadAligned<int32_t>();
+            GPUSkinPoseBuffer* pose = static_cast<GPUSkinPoseBuffer*>(reader.ReadPointer());
+            GfxBuffer* destination = reinterpret_cast<GfxBuffer*>(uintptr_t(reader.Read<uint64_t>()));
+            const int32_t vertexCount = reader.Read<int32_t>();
+            const int32_t bonesPerVertex = reader.Read<int32_t>();
+            VertexDeclaration* declaration = reinterpret_cast<VertexDeclaration*>(uintptr_t(reader.Read<uint64_t>()));
+            const uint32_t channels = reader.Read<uint32_t>();
+            const bool flushNow = (reader.Read<uint32_t>() & 0xFFu) != 0;
+            m_Streams.resize_uninitialized(size_t(streamCount > 0 ? streamCount : 0));
+            for (VertexStreamSource& stream : m_Streams)
+                stream = reader.ReadAligned<VertexStreamSource>();
+            device.SkinOnGPU(m_Streams.data(), streamCount, pose, destination, vertexCount, bonesPerVertex, declaration, channels, flushNow);
+            break;
+        }
+        case kGfxCmd_DrawBuffersIndirect:
+        {
+            GfxBuffer* indexBuffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const int32_t streamCount = reader.Read<int32_t>();
+            GfxBuffer* args = reinterpret_cast<GfxBuffer*>(uintptr_t(reader.ReadAligned<uint64_t>()));
+            const int32_t topology = reader.Read<int32_t>();
+            const uint32_t argsOffset = reader.Read<uint32_t>();
+            const uint32_t channels = reader.Read<uint32_t>();
+            VertexDeclaration* declaration = static_cast<VertexDeclaration*>(reader.ReadPointer());
+            m_Streams.resize_uninitialized(size_t(streamCount > 0 ? streamCount : 0));
+            for (VertexStreamSource& stream : m_Streams)
+                stream = reader.ReadAligned<VertexStreamSource>();
+            device.DrawBuffersIndirect(indexBuffer, m_Streams.data(), streamCount, topology, args, argsOffset, declaration, channels);
+            reader.Release();
+            break;
+        }
+        case kGfxCmd_SetDynamicScaleRecord:
+            device.SetDynamicScaleRecord(static_cast<const DynamicScaleRecord*>(reader.ReadPointer()));
+            reader.Release();
+            break;
+        case kGfxCmd_DiscardBackBuffer:
+            reader.Read<int32_t>();  // the value cell: our operation takes none
+            device.InvalidateBackBuffer();
+            break;
+        case kGfxCmd_ForwardToVRDevice:
+        {
+            const int32_t event = reader.Read<int32_t>();
+            device.ForwardToVRDevice(event, reader.ReadPointer());
+            break;
+        }
+        case kGfxCmd_SetComputeProgram:
+            device.SetComputeProgram(RealComputeProgram(reader.ReadPointer()));
+            break;
+        case kGfxCmd_InvokePluginTextureEvent:
+        {
+            void* texture = reader.ReadPointer();
+            GfxPluginTextureEvent event = reader.ReadAligned<GfxPluginTextureEvent>();
+            event.surface = ClientRenderSurfaces::Backing(event.surface);
+            device.InvokePluginTextureEvent(texture, event);
+            break;
+        }
+        case kGfxCmd_UpdateTextureByPluginCallback:
+        {
+            const TextureID texture = TextureID(reader.ReadAligned<uint64_t>());
+            // The device's copy of the caller's record, for the call.
+            GfxPluginTextureEvent record = reader.ReadAligned<GfxPluginTextureEvent>();
+            void* callback = reader.ReadPointer();
+            const int32_t eventID = reader.Read<int32_t>();
+            const bool hasData = reader.ReadBool();
+            device.UpdateTextureByPluginCallback(texture, callback, eventID, hasData ? &record : nullptr);
+            break;
+        }
         case kGfxCmd_AddBatchStatistic:
             device.AddBatchStatistic();
             break;
@@ -1092,6 +1291,7 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             break;
         case kGfxCmd_SynchronizeFrameStats:
         {
+            device.SynchronizeFrameStats();
             Mutex::AutoLock lock(m_StatsMutex);
             m_StatsSnapshot = device.GetFrameStats();
             break;

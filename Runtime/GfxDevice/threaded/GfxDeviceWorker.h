@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/GfxDevice/GeometryJobTable.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -135,6 +136,8 @@ private:
     // A display list's call: its values into the list's bytes, the replay, the call's reference
     // given back.
     void ReplayDisplayListCall(GfxCommandReader& reader);
+    // A batch draw: its record pointed at the copies of its arrays that follow it.
+    void ReplayDrawBuffersBatch(GfxCommandReader& reader);
 
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
@@ -171,4 +174,8 @@ private:
     dynamic_array<RenderSubPass> m_PassSubPasses{kMemGfxThread};
     dynamic_array<int32_t> m_PassIndices{kMemGfxThread};
     dynamic_array<RenderPassAttachment> m_PassAttachments{kMemGfxThread};
+    // A batch draw's items and geometry records, and a resource list's items.
+    dynamic_array<DrawBuffersBatchItem> m_BatchItems{kMemGfxThread};
+    dynamic_array<DrawBuffersBatchGeometry> m_BatchGeometry{kMemGfxThread};
+    dynamic_array<void*> m_ResourceItems{kMemGfxThread};
 };

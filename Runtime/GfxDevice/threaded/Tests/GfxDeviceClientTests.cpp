@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RenderTargetScaler.h"
@@ -15,6 +18,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/Tests/ClientDeviceScope.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/SharedTextureDataRelease.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -189,6 +193,35 @@ TEST(GfxDeviceClient, PassThroughKeepsTheRecordsCallersReadOnTheClientInStep)
     EXPECT_EQ(client.InsertCPUFence(), 0u);
     EXPECT_EQ(client.GetNextCPUFence(), 0u);
     client.WaitOnCPUFence(5);
+}
+
+// The batches the engine counts on the client reach the device that draws, which reports them
+// with its frame (the present lines of a draw trace); the client reports them too.
+TEST(GfxDeviceClient, BatchesCountedOnTheClientReachTheRealDeviceInEveryMode)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        client.ResetFrameStats();
+        client.BeginFrameStats();
+        for (int i = 0; i < 3; ++i)
+            client.AddBatchStatistic();
+        client.EndFrameStats();
+        EXPECT_EQ(client.GetFrameStats().batches, 3);
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->GetFrameStats().batches, 3);
+        client.ReleaseThreadOwnership();
+        // Synchronised, the client reports what the real device counted.
+        client.SynchronizeFrameStats();
+        client.FinishRendering();
+        client.SynchronizeFrameStats();
+        EXPECT_EQ(client.GetFrameStats().batches, 3);
+    }
 }
 
 TEST(GfxDeviceClient, PassThroughRefusesABadTargetSetupOnceAndLeavesTheRealDeviceAlone)
@@ -1388,6 +1421,19 @@ namespace
 {
 void NoPluginEvent(int, void*) {}
 void NoIssuedEvent(int) {}
+// The first word of the record the last texture update handed its callback.
+std::atomic<uint64_t> s_UpdatedRecordWord{0};
+void NoteUpdatedRecord(int, void* data)
+{
+    s_UpdatedRecordWord = data != nullptr ? *static_cast<const uint64_t*>(data) : 0;
+}
+
+// The recording device that executes the calls: the direct device, or the one behind a client.
+RecordingGfxDevice& ExecutingDevice(GfxDevice& device)
+{
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&device);
+    return static_cast<RecordingGfxDevice&>(client != nullptr ? client->GetRealDevice() : device);
+}
 
 // One device operation (with the objects it needs made and released around it, through the same
 // device), for the table of every command the client writes, and the hand-overs it still makes
@@ -1513,6 +1559,106 @@ const EquivalenceCase kEquivalenceCases[] = {
          d.IssuePluginEvent(&NoIssuedEvent, 4);
          d.SendPluginDeviceEvent(nullptr);
      }},
+    {"ListsProfilesRetainedOperationsAndSettings", 0,
+     [](GfxDevice& d) {
+         static uint64_t first = 81, second = 82;
+         void* items[2] = {&first, &second};
+         d.SetResourceList(1, 2, items);
+         // The list is the caller's for the call only.
+         items[0] = nullptr;
+         d.DeclareStereoConstantBuffers(11, 12, 13, 1088);
+         d.BeginProfileEvent(5, -6);
+         d.EndProfileEvent(0x100000007ull, &first, 8);
+         GfxThreadSharedObject retained;
+         d.ExecuteRetainedOpA(&retained, 9);
+         d.ExecuteRetainedOpB(&retained, 10);
+         d.BindDefaultFramebuffer(1);
+         d.SetComputeOption(4);
+         d.SynchronizeFrameStats();
+         // Every reference a command took is given back once the commands have run.
+         d.FinishRendering();
+         EXPECT_EQ(retained.refCount, 1);
+     }},
+    {"BatchDraw", 0,
+     [](GfxDevice& d) {
+         // One item on one geometry record, no textures; the arrays are overwritten once the
+         // call returns, as a caller's stack is.
+         DrawBuffersBatchItem item;
+         item.rangeCount = 2;
+         DrawBuffersRange ranges[2] = {};
+         ranges[0].indexCount = 3;
+         ranges[1].indexCount = 9;
+         DrawBuffersBatchGeometry geometry;
+         geometry.streamCount = 1;
+         uint8_t constants[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+         DrawBuffersBatch batch;
+         batch.itemCount = 1;
+         batch.items = &item;
+         batch.ranges = ranges;
+         batch.geometry = &geometry;
+         batch.itemConstants = constants;
+         batch.itemConstantSize = 12;
+         d.DrawBatchedItems(&batch);
+         item.rangeCount = 0;
+         ranges[0].indexCount = 0;
+         geometry.streamCount = 0;
+         memset(constants, 0, sizeof(constants));
+     }},
+    {"DynamicBatch", 0,
+     [](GfxDevice& d) {
+         static const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+         static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+         Matrix4x4f world;
+         world.SetIdentity();
+         d.BeginDynamicBatch(1, 1, 12, nullptr, 8, 12, kDynamicVBOTriangles);
+         for (float x : {2.0f, 5.0f})
+         {
+             world[12] = x;
+             d.AddDynamicBatchGeometry(world, reinterpret_cast<const uint8_t*>(quad), 0, 4, indices, 6, PackBatchSourceLayout(0, 0, 0, 12), 0, 0xFFFFFFFFu);
+         }
+         d.EndDynamicBatch(0);
+     }},
+    {"IndirectDrawScaleBackBufferVRAndComputeProgram", 1,
+     [](GfxDevice& d) {
+         static const DynamicScaleRecord scale = {0.5f, 0.25f, 1};
+         GfxBuffer* args = MakeSmallBuffer(d, 0x100);
+         const VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 8}};
+         d.DrawBuffersIndirect(nullptr, streams, 2, 1, args, 16, nullptr, 0x3);
+         d.DeleteBuffer(args);
+         d.SetDynamicScaleRecord(&scale);
+         d.InvalidateBackBuffer();
+         d.ForwardToVRDevice(7, nullptr);
+         d.SetComputeProgram(nullptr);
+     }},
+    {"GPUSkinning", 1,
+     [](GfxDevice& d) {
+         ExecutingDevice(d).SetMakesSkinPoseBuffers(true);
+         GPUSkinPoseBuffer* pose = d.NewGPUSkinPoseBuffer();
+         d.UpdateSkinPoseBuffer(pose, CreateMatrixArrayJobOutput(3, kMemTempJobAllocId));
+         const VertexStreamSource streams[2] = {{nullptr, 32}, {nullptr, 16}};
+         d.SkinOnGPU(streams, 2, pose, nullptr, 24, 2, nullptr, 3, true);
+         d.UpdateSkinBonePosesCompute(nullptr, CreateMatrixArrayJobOutput(2, kMemTempJobAllocId));
+         d.DeleteGPUSkinPoseBuffer(pose);
+     }},
+    {"PluginTextureEvents", 1,
+     [](GfxDevice& d) {
+         RenderSurfaceBase* color = d.CreateRenderColorSurface(TextureID(9541), 8, 4, 1, 1, 0, 0, 0);
+         GfxPluginTextureEvent event;
+         event.value = 5;
+         event.surface = color;
+         event.words[0] = 6;
+         d.InvokePluginTextureEvent(nullptr, event);
+         // The callback reads the record after the caller's block is gone (on the worker).
+         s_UpdatedRecordWord = 0;
+         {
+             uint64_t block[4] = {0x5151, 2, 3, 4};
+             d.UpdateTextureByPluginCallback(TextureID(9541), reinterpret_cast<void*>(&NoteUpdatedRecord), 0, block);
+             block[0] = 0;
+         }
+         d.FinishRendering();
+         EXPECT_EQ(s_UpdatedRecordWord.load(), 0x5151u);
+         d.DestroyRenderSurface(&color);
+     }},
     {"ComputeResources", 0,
      [](GfxDevice& d) {
          ComputeResourceBindings bindings;
@@ -1585,6 +1731,45 @@ const EquivalenceCase kEquivalenceCases[] = {
 // the pass-through client) leave on the recording device the calls a direct run leaves, with the
 // client's surface and state records turned into the real ones, and recording hands the device
 // over only where the table says.
+namespace
+{
+// A device that takes a bind's values from the sheets itself.
+class SheetBindingDevice : public RecordingGfxDevice
+{
+public:
+    bool SetShadersFromSheets(const GfxShaderSet&, uint32_t stages, const ShaderPropertySheet*, const ShaderPropertySheet*, bool) override
+    {
+        Record("SetShadersFromSheets", std::to_string(stages));
+        return true;
+    }
+};
+}
+
+// A bind from the sheets reaches a device that takes it only where the calling thread holds the
+// device: recording, the client answers that it has no such way (the sheets may change before the
+// worker binds), and the caller sends the bind with its streams instead. No command carries it.
+TEST(GfxDeviceClient, ABindFromTheSheetsReachesTheRealDeviceOnlyWithoutRecording)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        SheetBindingDevice* real = ZELKO_NEW(SheetBindingDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        ClientDeviceScope scope(client);
+        const GfxShaderSet shaders;
+        EXPECT_EQ(client.SetShadersFromSheets(shaders, 2, nullptr, nullptr, false), !threaded);
+        LogCapture log;
+        client.FinishRendering();
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CountCalls("SetShadersFromSheets"), threaded ? 0 : 1);
+        EXPECT_TRUE(client.SetShadersFromSheets(shaders, 2, nullptr, nullptr, true));
+        EXPECT_EQ(real->CountCalls("SetShadersFromSheets"), threaded ? 1 : 2);
+        client.ReleaseThreadOwnership();
+        EXPECT_EQ(log.Text().find("not handled"), std::string::npos);
+    }
+}
+
 TEST(ThreadedClientEquivalence, EveryOperationLeavesTheDirectCallsInEveryMode)
 {
     GraphicsCapsScope caps;

@@ -8,15 +8,21 @@
 #include <set>
 #include <string>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DrawBuffersBatch.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/RenderTargetScaler.h"
+#include "Runtime/GfxDevice/threaded/ClientComputeHandles.h"
 #include "Runtime/GfxDevice/threaded/ClientRenderSurfaces.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/FrameTimingRecord.h"
@@ -127,6 +133,41 @@ GfxBuffer* SmallBuffer(GfxDevice& device, int target)
 }
 
 const uint8_t kCaseBytes[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
+// A batch of two items on two geometry records: the second item advances to the second record,
+// carries an extra buffer and draws two ranges; three textures, 8 constant bytes an item.
+struct CaseBatch
+{
+    DrawBuffersBatchItem items[2];
+    DrawBuffersRange ranges[3] = {};
+    TextureBinding textures[3] = {{0, 0, 0, 71}, {1, 0, 0, 72}, {0, 1, 0, 73}};
+    DrawBuffersBatchGeometry geometry[2];
+    DrawBuffersBatch batch;
+
+    CaseBatch()
+    {
+        items[0].rangeCount = 1;
+        items[0].fragmentTexturesBefore = 1;
+        items[1].flags = DrawBuffersBatchItem::kAdvanceDrawRecord | DrawBuffersBatchItem::kHasExtraBuffer;
+        items[1].extraBuffer = reinterpret_cast<GfxBuffer*>(uintptr_t(0x2000));
+        items[1].rangeCount = 2;
+        items[1].vertexTexturesAfter = 1;
+        items[1].fragmentTexturesAfter = 1;
+        for (int i = 0; i < 3; ++i)
+            ranges[i].indexCount = uint32_t(6 * (i + 1));
+        geometry[0].streamCount = 1;
+        geometry[1].streamCount = 2;
+        batch.itemCount = 2;
+        batch.items = items;
+        batch.ranges = ranges;
+        batch.textures = textures;
+        batch.geometry = geometry;
+        batch.itemConstants = kCaseBytes;
+        batch.itemConstantSize = 8;
+        batch.itemConstantBindings = DrawBuffersBatch::kVertexStageBit | (3u << 4);
+        batch.constantBufferSize = 8;
+    }
+};
 
 void NoCaseEvent(int, void*) {}
 void NoIssuedCaseEvent(int) {}
@@ -958,6 +999,222 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.IssuePluginEvent(&NoIssuedCaseEvent, 4);
              d.SendPluginDeviceEvent(nullptr);
          }},
+        {"resource lists, stereo buffers, profile events, retained operations, framebuffer and compute settings",
+         [](CaseWriter& w) {
+             static uint64_t first = 81, second = 82;
+             static GfxThreadSharedObject retained;
+             w.WriteCommand(kGfxCmd_SetResourceList);
+             w.Write<int32_t>(2);
+             w.Write<int32_t>(3);
+             for (const void* item : {static_cast<const void*>(&first), static_cast<const void*>(nullptr), static_cast<const void*>(&second)})
+                 w.Write<uint64_t>(reinterpret_cast<uintptr_t>(item));
+             w.WriteCommand(kGfxCmd_LinkStereoConstantBuffers);
+             w.WriteAligned<uint32_t>(11);
+             w.Write<int32_t>(12);
+             w.Write<int32_t>(13);
+             w.WriteAligned<uint64_t>(1088);
+             w.WriteCommand(kGfxCmd_BeginProfileEvent);
+             w.Write<int32_t>(5);
+             w.Write<int32_t>(-6);
+             w.WriteCommand(kGfxCmd_EndProfileEvent);
+             w.WriteAligned<uint64_t>(0x100000007ull);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(&first));
+             w.Write<int32_t>(8);
+             // The client's reference for each command, which the worker drops.
+             retained.refCount = 3;
+             w.WriteCommand(kGfxCmd_ExecuteRetainedOpA);
+             w.WritePointer(&retained);
+             w.Write<int32_t>(9);
+             w.WriteCommand(kGfxCmd_ExecuteRetainedOpB);
+             w.WritePointer(&retained);
+             w.Write<int32_t>(10);
+             w.WriteCommand(kGfxCmd_BindDefaultFramebuffer);
+             w.Write<int32_t>(1);
+             w.WriteCommand(kGfxCmd_SetComputeOption);
+             w.Write<int32_t>(4);
+         },
+         [](GfxDevice& d) {
+             static uint64_t first = 81, second = 82;
+             GfxThreadSharedObject retained;
+             void* items[3] = {&first, nullptr, &second};
+             d.SetResourceList(2, 3, items);
+             d.DeclareStereoConstantBuffers(11, 12, 13, 1088);
+             d.BeginProfileEvent(5, -6);
+             d.EndProfileEvent(0x100000007ull, &first, 8);
+             d.ExecuteRetainedOpA(&retained, 9);
+             d.ExecuteRetainedOpB(&retained, 10);
+             d.BindDefaultFramebuffer(1);
+             d.SetComputeOption(4);
+         }},
+        {"a batch draw with the arrays its record names",
+         [](CaseWriter& w) {
+             static CaseBatch sample;
+             w.WriteCommand(kGfxCmd_DrawBuffersBatch);
+             w.WriteAligned(sample.batch);
+             w.Write<uint32_t>(2);
+             for (const DrawBuffersBatchItem& item : sample.items)
+                 w.WriteAligned(item);
+             w.Write<uint32_t>(3);
+             w.WriteArray(sample.ranges, 3);
+             w.Write<uint32_t>(3);
+             w.WriteArray(sample.textures, 3);
+             w.Write<uint32_t>(2);
+             for (const DrawBuffersBatchGeometry& geometry : sample.geometry)
+                 w.WriteAligned(geometry);
+             w.Write<uint32_t>(16);
+             w.WriteDataBlock(kCaseBytes, 16, false);
+         },
+         [](GfxDevice& d) {
+             const CaseBatch sample;
+             d.DrawBatchedItems(&sample.batch);
+         }},
+        {"dynamic batch, indirect draw, scale record, back-buffer discard, VR event, compute program",
+         [](CaseWriter& w) {
+             static const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+             static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+             static const DynamicScaleRecord scale = {0.5f, 0.25f, 1};
+             static ClientComputeProgram program;
+             GfxBuffer* args = SmallBuffer(w.device, 0x100);
+             w.WriteCommand(kGfxCmd_BeginDynamicBatch);
+             w.WriteAligned<uint32_t>(1);
+             w.Write<uint32_t>(1);
+             w.Write<uint32_t>(12);
+             w.WriteAligned<uint64_t>(0);
+             w.Write<int64_t>(4);
+             w.Write<int64_t>(6);
+             w.Write<int32_t>(kDynamicVBOTriangles);
+             w.Write<uint32_t>(0);
+             w.WriteCommand(kGfxCmd_AddDynamicBatchGeometry);
+             Matrix4x4f world;
+             world.SetIdentity();
+             world[12] = 3.0f;
+             w.WriteAligned(world);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(quad));
+             w.Write<uint32_t>(0);
+             w.Write<uint32_t>(4);
+             w.Write<uint64_t>(reinterpret_cast<uintptr_t>(indices));
+             w.Write<uint32_t>(6);
+             w.WriteAligned<uint64_t>(PackBatchSourceLayout(0, 0, 0, 12));
+             w.Write<uint32_t>(0);
+             w.Write<uint32_t>(0xFFFFFFFFu);
+             w.WriteCommand(kGfxCmd_EndDynamicBatch);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_DrawBuffersIndirect);
+             w.WritePointer(nullptr);
+             w.Write<int32_t>(2);
+             w.WriteAligned<uint64_t>(reinterpret_cast<uintptr_t>(args));
+             w.Write<int32_t>(1);
+             w.Write<uint32_t>(16);
+             w.Write<uint32_t>(0x3);
+             w.WritePointer(nullptr);
+             w.WriteAligned(VertexStreamSource{nullptr, 12});
+             w.WriteAligned(VertexStreamSource{nullptr, 8});
+             w.WriteCommand(kGfxCmd_DeleteBuffer);
+             w.WritePointer(args);
+             w.WriteCommand(kGfxCmd_SetDynamicScaleRecord);
+             w.WritePointer(&scale);
+             w.WriteCommand(kGfxCmd_DiscardBackBuffer);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_ForwardToVRDevice);
+             w.Write<int32_t>(7);
+             w.WritePointer(&scale);
+             // The handle's real program is what the device is given.
+             program.real = reinterpret_cast<ComputeProgram*>(uintptr_t(0x3000));
+             w.WriteCommand(kGfxCmd_SetComputeProgram);
+             w.WritePointer(&program);
+             w.WriteCommand(kGfxCmd_SetComputeProgram);
+             w.WritePointer(nullptr);
+         },
+         [](GfxDevice& d) {
+             static const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+             static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+             static const DynamicScaleRecord scale = {0.5f, 0.25f, 1};
+             GfxBuffer* args = SmallBuffer(d, 0x100);
+             d.BeginDynamicBatch(1, 1, 12, nullptr, 4, 6, kDynamicVBOTriangles);
+             Matrix4x4f world;
+             world.SetIdentity();
+             world[12] = 3.0f;
+             d.AddDynamicBatchGeometry(world, reinterpret_cast<const uint8_t*>(quad), 0, 4, indices, 6, PackBatchSourceLayout(0, 0, 0, 12), 0, 0xFFFFFFFFu);
+             d.EndDynamicBatch(0);
+             const VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 8}};
+             d.DrawBuffersIndirect(nullptr, streams, 2, 1, args, 16, nullptr, 0x3);
+             d.DeleteBuffer(args);
+             d.SetDynamicScaleRecord(&scale);
+             d.InvalidateBackBuffer();
+             d.ForwardToVRDevice(7, const_cast<DynamicScaleRecord*>(&scale));
+             d.SetComputeProgram(reinterpret_cast<ComputeProgram*>(uintptr_t(0x3000)));
+             d.SetComputeProgram(nullptr);
+         }},
+        {"GPU skinning: pose buffers, poses, skinning, compute poses",
+         [](CaseWriter& w) {
+             w.device.SetMakesSkinPoseBuffers(true);
+             GPUSkinPoseBuffer* pose = w.device.CreateGPUSkinPoseBuffer();
+             w.WriteCommand(kGfxCmd_InitGPUSkinPoseBuffer);
+             w.WritePointer(pose);
+             w.WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
+             w.WritePointer(pose);
+             w.WritePointer(CreateMatrixArrayJobOutput(3, kMemTempJobAllocId));
+             w.WriteCommand(kGfxCmd_SkinOnGPU);
+             w.WriteAligned<int32_t>(2);
+             w.WritePointer(pose);
+             w.Write<uint64_t>(0);
+             w.Write<int32_t>(24);
+             w.Write<int32_t>(2);
+             w.Write<uint64_t>(0);
+             w.Write<uint32_t>(3);
+             w.Write<uint32_t>(1);
+             w.WriteAligned(VertexStreamSource{nullptr, 32});
+             w.WriteAligned(VertexStreamSource{nullptr, 16});
+             w.WriteCommand(kGfxCmd_UpdateSkinBonePosesCompute);
+             w.WritePointer(nullptr);
+             w.WritePointer(CreateMatrixArrayJobOutput(2, kMemTempJobAllocId));
+             w.WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
+             w.WritePointer(pose);
+         },
+         [](GfxDevice& d) {
+             static_cast<RecordingGfxDevice&>(d).SetMakesSkinPoseBuffers(true);
+             GPUSkinPoseBuffer* pose = d.CreateGPUSkinPoseBuffer();
+             d.OnGPUSkinPoseBufferCreated(pose);
+             d.UpdateSkinPoseBuffer(pose, CreateMatrixArrayJobOutput(3, kMemTempJobAllocId));
+             const VertexStreamSource streams[2] = {{nullptr, 32}, {nullptr, 16}};
+             d.SkinOnGPU(streams, 2, pose, nullptr, 24, 2, nullptr, 3, true);
+             d.UpdateSkinBonePosesCompute(nullptr, CreateMatrixArrayJobOutput(2, kMemTempJobAllocId));
+             d.DeleteGPUSkinPoseBuffer(pose);
+         }},
+        {"plug-in texture events: the record's proxy becomes its surface; an update's record is the worker's copy",
+         [](CaseWriter& w) {
+             ClientRenderSurface* color = WriteMadeProxy(w, true, 8, 4);
+             GfxPluginTextureEvent event;
+             event.value = 5;
+             event.surface = color;
+             event.words[0] = 6;
+             event.words[1] = 7;
+             w.WriteCommand(kGfxCmd_InvokePluginTextureEvent);
+             w.WritePointer(reinterpret_cast<void*>(uintptr_t(0x4000)));
+             w.WriteAligned(event);
+             w.WriteCommand(kGfxCmd_UpdateTextureByPluginCallback);
+             w.WriteAligned<uint64_t>(91);
+             GfxPluginTextureEvent copied;
+             copied.value = 0x1234;
+             w.WriteAligned(copied);
+             w.WritePointer(reinterpret_cast<void*>(&NoCaseEvent));
+             w.Write<int32_t>(8);
+             w.WriteBool(true);
+             WriteFreedProxy(w, color);
+         },
+         [](GfxDevice& d) {
+             RenderSurfaceBase* color = MadeSurface(d, true, 8, 4);
+             GfxPluginTextureEvent event;
+             event.value = 5;
+             event.surface = color;
+             event.words[0] = 6;
+             event.words[1] = 7;
+             d.InvokePluginTextureEvent(reinterpret_cast<void*>(uintptr_t(0x4000)), event);
+             GfxPluginTextureEvent copied;
+             copied.value = 0x1234;
+             d.UpdateTextureByPluginCallback(TextureID(91), reinterpret_cast<void*>(&NoCaseEvent), 8, &copied);
+             FreeSurface(d, color);
+         }},
         {"compute resources: two textures, one buffer, three images",
          [](CaseWriter& w) {
              w.WriteCommand(kGfxCmd_UpdateComputeResources);
@@ -1185,16 +1442,11 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         {kGfxCmd_DestroyComputeConstantBuffers, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
         {kGfxCmd_UpdateComputeConstantBuffers, "ClientResources.ComputeHandlesStandForTheRealObjectsInBothModes"},
     };
-    // Commands the client does not write yet (it calls the real device in a bracket, or our
-    // interface has no such operation): the worker reports each as not handled.
+    // Commands no writer sends, which the worker reports as not handled: the client answers
+    // SetShadersFromSheets with false while it records (the sheets may change before the worker
+    // binds), and the caller then sends the bind with its streams as SetShadersMainThread.
     const std::set<uint32_t> notReplayed = {
-        kGfxCmd_SetResourceList, kGfxCmd_LinkStereoConstantBuffers, kGfxCmd_BeginDynamicBatch, kGfxCmd_AddDynamicBatchGeometry,
-        kGfxCmd_InitGPUSkinPoseBuffer, kGfxCmd_DeleteGPUSkinPoseBuffer, kGfxCmd_UpdateSkinPoseBuffer, kGfxCmd_SkinOnGPU,
-        kGfxCmd_UpdateSkinBonePosesCompute, kGfxCmd_SetDynamicScaleRecord, kGfxCmd_DrawBuffersBatch, kGfxCmd_DrawBuffersIndirect,
-        kGfxCmd_UpdateTextureByPluginCallback, kGfxCmd_InvokePluginTextureEvent, kGfxCmd_SetComputeProgram,
-        kGfxCmd_DiscardBackBuffer, kGfxCmd_BindDefaultFramebuffer, kGfxCmd_ForwardToVRDevice,
-        kGfxCmd_BeginProfileEvent, kGfxCmd_EndProfileEvent, kGfxCmd_SetComputeOption, kGfxCmd_ExecuteRetainedOpA,
-        kGfxCmd_ExecuteRetainedOpB, kGfxCmd_SetShadersFromSheets,
+        kGfxCmd_SetShadersFromSheets,
     };
     uint32_t count = 0;
     const GfxCommandInfo* table = GetGfxCommandTable(&count);

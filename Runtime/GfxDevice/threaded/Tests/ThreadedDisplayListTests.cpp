@@ -279,8 +279,8 @@ TEST(DisplayListRecording, NotReplayableOperationsTakeEffectOnceAndGiveNoList)
 
 // The commands the caller waits for cannot wait inside a recording the worker has not seen: the
 // recorded part runs first, then the command, then the rest at the end; the list is not reusable
-// and nothing deadlocks. So does a draw no command carries. The hand-overs of an ownership
-// bracket stay in the main ring.
+// and nothing deadlocks. An indirect draw recorded after them keeps its place. The hand-overs of
+// an ownership bracket stay in the main ring.
 TEST(DisplayListRecording, WaitedCommandsAndOwnershipInsideARecordingRunInOrderWithoutWaitingForIt)
 {
     GraphicsCapsScope caps;
