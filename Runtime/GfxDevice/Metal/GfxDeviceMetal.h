@@ -85,6 +85,9 @@ public:
     void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
                                 int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // The texture handed to native code: the same object for the id from then on, refreshed from
+    // uploads of its shape after the next render encoder ends; null for an id without a texture.
+    void* GetNativeTexturePointer(TextureID texture) override;
     // Asynchronous readbacks: a request copies into a staging buffer and commits; its handler
     // delivers the bytes converted on the timeline thread, and the next update takes the result
     // (status 0). A record deleted or requested again in flight waits for its handler first.

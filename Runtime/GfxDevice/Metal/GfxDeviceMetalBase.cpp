@@ -363,6 +363,9 @@ void GfxDeviceMetalBase::CloseRenderEncoder()
     m_RenderEncoder->endEncoding();
     Release(m_RenderEncoder);
     m_RenderEncoder = nullptr;
+    // Uploads into textures handed to native code reach the handed-out objects now.
+    CopyPendingToExported(
+        m_TextureBindings, [](void* device) { return static_cast<GfxDeviceMetalBase*>(device)->GetBlitEncoder(); }, this);
 }
 
 void GfxDeviceMetalBase::GenerateTargetMipmaps()

@@ -94,8 +94,7 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int dimension, GraphicsFormat g
         DeleteTextureRecord(id);
         return;
     }
-    RegisterTexture(id, texture);
-    if (GetMetalTextureRecord(id) == nullptr)
+    if (!StoreUploadedTexture(id, texture, m_TextureBindings))
     {
         // An id the map refuses (logged there) keeps no texture.
         texture->release();
@@ -216,4 +215,9 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, GraphicsFormat fo
         return;
     }
     target->replaceRegion(MTLRegionMake2D(NSUInteger(x), NSUInteger(y), NSUInteger(width), NSUInteger(height)), 0, data, NSUInteger(rowBytes));
+}
+
+void* GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
+{
+    return ExportTexture(texture);
 }
