@@ -236,7 +236,7 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
                 surface->resolveSurface != nullptr && surface->resolveSurface->textureID != 0 ? GetMetalTextureRecord(surface->resolveSurface->textureID) : nullptr;
             if (target != nullptr)
                 resolve = target->texture;
-            else if ((surface->creationFlags & 0x4000u) == 0)
+            else if ((surface->flags & kMetalSurfaceNoResolve) == 0)
                 resolve = surface->resolveTexture;
         }
         if (resolve != nullptr && (surface->surfaceFlags & 4u) != 0 && !caps.metalHasStoreAndResolve)
@@ -414,15 +414,9 @@ void GfxDeviceMetalBase::EndPass(bool keepTargets)
 
 void GfxDeviceMetalBase::ApplyRenderTargets(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)
 {
+    // Multisampled surfaces that another takes the place of lose their self-resolving flags.
     if (GraphicsCaps::Instance().metalPreFamily3)
-    {
-        // Multisampled surfaces that leave the set lose their self-resolving flags.
-        for (int i = 0; i < m_Targets.colorCount; ++i)
-            if (m_Targets.color[i] != nullptr && m_Targets.color[i]->samples > 1 && (i >= setup.colorCount || setup.color[i] != m_Targets.color[i]))
-                AsMetal(m_Targets.color[i])->surfaceFlags = 0;
-        if (m_Targets.depth != nullptr && m_Targets.depth->samples > 1 && setup.depth != m_Targets.depth)
-            AsMetal(m_Targets.depth)->surfaceFlags = 0;
-    }
+        ClearMovedSurfaceFlags(m_Targets, setup, false);
     EndPass(false);
     m_Targets = setup;
     SetFullTargetViewport();

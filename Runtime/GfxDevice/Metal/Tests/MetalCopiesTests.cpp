@@ -224,7 +224,8 @@ TEST_F(MetalCopies, LabelsNameMultisampledTexturesAndTheirResolvedCopies)
     ASSERT_NE(record, nullptr);
     const RenderSurfaceMetal& metal = *static_cast<RenderSurfaceMetal*>(surface);
     ASSERT_NE(metal.resolveTexture, nullptr);
-    EXPECT_EQ(record->texture, metal.resolveTexture) << "the id samples the single-sample image";
+    EXPECT_EQ(record->texture, metal.texture);
+    EXPECT_EQ(record->resolvedTexture, metal.resolveTexture) << "copies and reads take the single-sample image";
     device->SetRenderSurfaceName(surface, "Scene");
     EXPECT_EQ(metal.texture->label(), "Scene MSAA");
     EXPECT_EQ(metal.resolveTexture->label(), "Scene MSAA resolved");
