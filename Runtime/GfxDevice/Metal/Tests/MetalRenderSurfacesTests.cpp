@@ -228,3 +228,54 @@ TEST_F(MetalRenderSurfaces, SelfResolvingFlagsFollowTheTargets)
     DestroyTarget(a);
     DestroyTarget(b);
 }
+
+// A 4-sample depth target in a pass: resolved into its depth resolve texture where the device
+// resolves depth (and cannot store and resolve at once); where it resolves itself without
+// store-and-resolve, the pass renders into single-sample depth and stencil textures made then.
+// Either way its multisampled contents are not stored.
+TEST_F(MetalRenderSurfaces, MultisampledDepthPassesResolveOrRenderIntoSingleSampleTextures)
+{
+    GraphicsCaps& caps = GraphicsCaps::Instance();
+    caps.metalHasDeferredStoreActions = false;
+    caps.metalHasStoreAndResolve = false;
+    Shape color;
+    RenderSurfaceMetal* target = Make(color);
+    Shape depth;
+    depth.isColor = false;
+    depth.samples = 4;
+    depth.format = 2;
+    for (const bool depthResolve : {true, false})
+    {
+        SCOPED_TRACE(depthResolve ? "depth resolve" : "resolving itself");
+        caps.metalHasDepthResolve = depthResolve;
+        RenderSurfaceMetal* s = Make(depth);
+        if (!depthResolve)
+        {
+            EXPECT_EQ(s->depthResolveTexture, nullptr) << "made only once it resolves itself";
+            device->SetRenderSurfaceFlags(s, 4);
+        }
+        device->SetRenderTargets(SetupOf(target, s));
+        ASSERT_NE(device->EnsureRenderEncoder(), nullptr);
+        const MTLRenderPassDescriptor* pass = device->GetPassDescriptor();
+        ASSERT_NE(s->depthResolveTexture, nullptr);
+        EXPECT_EQ(s->depthResolveTexture->sampleCount(), 1u);
+        EXPECT_EQ(device->GetCurrentTargets().depthStoreAction, kGfxStoreActionDontCare);
+        if (depthResolve)
+        {
+            EXPECT_EQ(pass->depthAttachment()->texture(), s->texture);
+            EXPECT_EQ(pass->depthAttachment()->storeAction, MTLStoreActionMultisampleResolve);
+            EXPECT_EQ(pass->depthAttachment()->resolveTexture(), s->depthResolveTexture);
+            EXPECT_EQ(pass->stencilAttachment()->texture(), s->stencilTexture);
+        }
+        else
+        {
+            EXPECT_EQ(pass->depthAttachment()->texture(), s->depthResolveTexture);
+            EXPECT_EQ(pass->depthAttachment()->storeAction, MTLStoreActionDontCare);
+            ASSERT_NE(s->stencilResolveTexture, nullptr);
+            EXPECT_EQ(pass->stencilAttachment()->texture(), s->stencilResolveTexture);
+        }
+        device->SetBackBufferActive();
+        DestroyTarget(s);
+    }
+    DestroyTarget(target);
+}
