@@ -239,9 +239,10 @@ TEST_F(MetalTextures, RecordsComeFromBlocksOf255AndFreedOnesAreTakenFirst)
         RegisterTexture(ids.back(), texture);
     }
     EXPECT_EQ(GetMetalTextureRecordCount(), live + 300);
+    // Every free record of the blocks there were is taken before a block is added.
+    const size_t room = blocks * 255 - live;
     const size_t grown = GetMetalTextureRecordBlockCount();
-    EXPECT_GE(grown, blocks + 1);
-    EXPECT_LE(grown, blocks + 2);
+    EXPECT_EQ(grown, blocks + (room >= 300 ? 0 : (300 - room + 254) / 255));
     // The block used last has room again: the record freed there is the next one given out.
     MetalTextureRecord* freed = GetMetalTextureRecord(ids.back());
     freed->samplerKey[5] = 1;
