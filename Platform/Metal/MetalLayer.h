@@ -600,6 +600,8 @@ class MTLTextureDescriptor : public NSObject
 public:
     static MTLTextureDescriptor* texture2DDescriptorWithPixelFormat(MTLPixelFormat format, NSUInteger width, NSUInteger height,
                                                                     bool mipmapped);
+    // A new descriptor (count 1) of the same settings.
+    MTLTextureDescriptor* copy() const;
     MTLTextureType textureType = MTLTextureType2D;
     MTLPixelFormat pixelFormat = MTLPixelFormatRGBA8Unorm;
     NSUInteger width = 1;

@@ -352,29 +352,6 @@ MTLTextureDescriptor* MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(M
     return Autorelease(descriptor);
 }
 
-MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor)
-{
-    m_Desc.textureType = descriptor.textureType;
-    m_Desc.pixelFormat = descriptor.pixelFormat;
-    m_Desc.width = descriptor.width;
-    m_Desc.height = descriptor.height;
-    m_Desc.depth = descriptor.textureType == MTLTextureType3D ? descriptor.depth : 1;
-    m_Desc.mipmapLevelCount = descriptor.mipmapLevelCount;
-    m_Desc.sampleCount = descriptor.sampleCount;
-    m_Desc.arrayLength = descriptor.arrayLength;
-    m_Desc.usage = descriptor.usage;
-    m_Desc.storageMode = descriptor.storageMode;
-    if (m_Desc.storageMode == MTLStorageModeMemoryless)
-        return;
-    const size_t images = sliceCount() * m_Desc.mipmapLevelCount * m_Desc.sampleCount;
-    m_Images.resize(images);
-    for (NSUInteger slice = 0; slice < sliceCount(); ++slice)
-        for (NSUInteger level = 0; level < m_Desc.mipmapLevelCount; ++level)
-            for (NSUInteger sample = 0; sample < m_Desc.sampleCount; ++sample)
-                m_Images[(slice * m_Desc.mipmapLevelCount + level) * m_Desc.sampleCount + sample].assign(
-                    levelPlaneBytes(level) * levelSize(level).depth, 0);
-}
-
 namespace
 {
 void CopyTextureDescriptorFields(const MTLTextureDescriptor& from, MTLTextureDescriptor& to)
@@ -391,6 +368,29 @@ void CopyTextureDescriptorFields(const MTLTextureDescriptor& from, MTLTextureDes
     to.storageMode = from.storageMode;
 }
 }  // namespace
+
+MTLTextureDescriptor* MTLTextureDescriptor::copy() const
+{
+    MTLTextureDescriptor* copied = new MTLTextureDescriptor();
+    CopyTextureDescriptorFields(*this, *copied);
+    return copied;
+}
+
+MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor)
+{
+    CopyTextureDescriptorFields(descriptor, m_Desc);
+    m_Desc.depth = descriptor.textureType == MTLTextureType3D ? descriptor.depth : 1;
+    if (m_Desc.storageMode == MTLStorageModeMemoryless)
+        return;
+    const size_t images = sliceCount() * m_Desc.mipmapLevelCount * m_Desc.sampleCount;
+    m_Images.resize(images);
+    for (NSUInteger slice = 0; slice < sliceCount(); ++slice)
+        for (NSUInteger level = 0; level < m_Desc.mipmapLevelCount; ++level)
+            for (NSUInteger sample = 0; sample < m_Desc.sampleCount; ++sample)
+                m_Images[(slice * m_Desc.mipmapLevelCount + level) * m_Desc.sampleCount + sample].assign(
+                    levelPlaneBytes(level) * levelSize(level).depth, 0);
+}
+
 
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, MTLTexture* parent, NSUInteger level, NSUInteger slice)
     : m_FramebufferOnly(parent->m_FramebufferOnly), m_Parent(Retain(parent)), m_ParentLevel(level), m_ParentSlice(slice)

@@ -12,20 +12,6 @@ using namespace metalsw;
 
 namespace
 {
-void CopySurfaceDescriptor(const MTLTextureDescriptor& from, MTLTextureDescriptor& to)
-{
-    to.textureType = from.textureType;
-    to.pixelFormat = from.pixelFormat;
-    to.width = from.width;
-    to.height = from.height;
-    to.depth = from.depth;
-    to.mipmapLevelCount = from.mipmapLevelCount;
-    to.sampleCount = from.sampleCount;
-    to.arrayLength = from.arrayLength;
-    to.usage = from.usage;
-    to.storageMode = from.storageMode;
-}
-
 // The descriptor every texture of the surface is made from; the surface's texture is made from it
 // too when it has none yet (and registered under the surface's id).
 void MakeSurfaceDescriptor(RenderSurfaceMetal& surface, MTLPixelFormat format, MTLTextureDescriptor& descriptor)
@@ -78,13 +64,13 @@ MTLTexture* CreateResolveTexture(const RenderSurfaceMetal& surface, const MTLTex
     MTLDevice* device = GetMetalDevice();
     if (device == nullptr)
         return nullptr;
-    MTLTextureDescriptor single;
-    CopySurfaceDescriptor(descriptor, single);
-    single.sampleCount = 1;
-    single.textureType = MTLTextureType2D;
-    if (single.storageMode == MTLStorageModeMemoryless)
-        single.storageMode = MTLStorageModePrivate;
-    MTLTexture* texture = device->newTextureWithDescriptor(&single);
+    MTLTextureDescriptor* single = descriptor.copy();
+    single->sampleCount = 1;
+    single->textureType = MTLTextureType2D;
+    if (single->storageMode == MTLStorageModeMemoryless)
+        single->storageMode = MTLStorageModePrivate;
+    MTLTexture* texture = device->newTextureWithDescriptor(single);
+    single->release();
     if (texture == nullptr)
         return nullptr;
     if (resolved != nullptr && !resolved->label().empty())
@@ -130,13 +116,13 @@ void CreateDepthSurfaceTextures(RenderSurfaceMetal& surface, int depthFormat)
             surface.depthResolveTexture = CreateResolveTexture(surface, descriptor, surface.texture, true);
         if (const MTLPixelFormat stencilFormat = MTLPixelFormat(StencilPixelFormat(depthFormat)))
         {
-            MTLTextureDescriptor stencil;
-            CopySurfaceDescriptor(descriptor, stencil);
-            stencil.pixelFormat = stencilFormat;
+            MTLTextureDescriptor* stencil = descriptor.copy();
+            stencil->pixelFormat = stencilFormat;
             if (MTLDevice* device = GetMetalDevice())
-                surface.stencilTexture = device->newTextureWithDescriptor(&stencil);
+                surface.stencilTexture = device->newTextureWithDescriptor(stencil);
             if (resolveNow)
-                surface.stencilResolveTexture = CreateResolveTexture(surface, stencil, surface.stencilTexture, false);
+                surface.stencilResolveTexture = CreateResolveTexture(surface, *stencil, surface.stencilTexture, false);
+            stencil->release();
         }
     }
     if (resolves && !caps.metalHasDepthResolve)
