@@ -101,8 +101,9 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int dimension, GraphicsFormat g
         return;
     }
 
-    const NSUInteger slices =
-        texture->textureType() == MTLTextureType2DArray ? texture->arrayLength() : texture->textureType() == MTLTextureTypeCube ? 6 : 1;
+    // Every slice the texture has: a cube array's faces are the slices of its (2D) texture, which a
+    // count by the texture's type alone would leave at one.
+    const NSUInteger slices = texture->sliceCount();
     const bool convert = uploadFormat != sourceFormat;
     uint8_t* scratch = nullptr;
     if (convert)

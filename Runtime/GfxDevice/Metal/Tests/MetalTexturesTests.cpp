@@ -256,3 +256,35 @@ TEST_F(MetalTextures, RecordsComeFromBlocksOf255AndFreedOnesAreTakenFirst)
     EXPECT_EQ(GetMetalTextureRecordBlockCount(), grown);
     texture->release();
 }
+
+// A cube array's faces are the slices of its texture: each is uploaded from its place in the data,
+// and an exported cube array gets every face of the next upload of its shape.
+TEST_F(MetalTextures, EveryFaceOfACubeArrayIsUploadedAndReachesItsExport)
+{
+    const TextureID id = device->CreateTextureID();
+    const int faces = 12, faceBytes = 4 * 4 * 4;
+    std::vector<uint8_t> data(size_t(faces) * faceBytes);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i / faceBytes * 20 + i % 7);
+    device->UploadTextureCubeArray(id, kRGBA32, data.data(), data.size(), 4, 2, 1, 0);
+    MTLTexture* texture = TextureOf(id);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->sliceCount(), NSUInteger(faces));
+    for (int face = 0; face < faces; ++face)
+        EXPECT_EQ(memcmp(texture->imageBytes(NSUInteger(face), 0), &data[size_t(face) * faceBytes], faceBytes), 0) << "face " << face;
+
+    MTLTexture* exported = static_cast<MTLTexture*>(device->GetNativeTexturePointer(id));
+    std::vector<uint8_t> next(data.size());
+    for (size_t i = 0; i < next.size(); ++i)
+        next[i] = uint8_t(data[i] + 1);
+    device->UploadTextureCubeArray(id, kRGBA32, next.data(), next.size(), 4, 2, 1, 0);
+    RenderSurfaceBase* target = NewTarget(4, 4);
+    device->SetRenderTargets(SetupOf(target));
+    ASSERT_NE(device->EnsureRenderEncoder(), nullptr);
+    device->CloseRenderEncoder();
+    device->Commit(2);
+    for (int face = 0; face < faces; ++face)
+        EXPECT_EQ(memcmp(exported->imageBytes(NSUInteger(face), 0), &next[size_t(face) * faceBytes], faceBytes), 0) << "face " << face;
+    device->DeleteTexture(id);
+    DestroyTarget(target);
+}
