@@ -421,6 +421,16 @@ inline MTLRegion MTLRegionMake2D(NSUInteger x, NSUInteger y, NSUInteger width, N
     return MTLRegion{{x, y, 0}, {width, height, 1}};
 }
 
+struct NSRange
+{
+    NSUInteger location = 0, length = 0;
+};
+
+inline NSRange NSMakeRange(NSUInteger location, NSUInteger length)
+{
+    return NSRange{location, length};
+}
+
 struct MTLClearColor
 {
     double red = 0, green = 0, blue = 0, alpha = 1;
@@ -590,6 +600,8 @@ class MTLTextureDescriptor : public NSObject
 public:
     static MTLTextureDescriptor* texture2DDescriptorWithPixelFormat(MTLPixelFormat format, NSUInteger width, NSUInteger height,
                                                                     bool mipmapped);
+    // A new descriptor (count 1) of the same settings.
+    MTLTextureDescriptor* copy() const;
     MTLTextureType textureType = MTLTextureType2D;
     MTLPixelFormat pixelFormat = MTLPixelFormatRGBA8Unorm;
     NSUInteger width = 1;
@@ -616,11 +628,13 @@ MTLPixelFormatLayout PixelFormatLayout(MTLPixelFormat format);
 
 // An image of levels and slices in the format's byte layout (compressed formats by blocks), one
 // image per sample; a memoryless texture stores nothing. Slices: array length, times 6 for
-// cubes. Rows are tightly packed.
+// cubes. Rows are tightly packed. A view stores nothing either: it reads and writes the storage of
+// the texture it was made from (retained), from its first level and slice on, in its own format.
 class MTLTexture : public NSObject
 {
 public:
     explicit MTLTexture(const MTLTextureDescriptor& descriptor);
+    ~MTLTexture() override;
     MTLTextureType textureType() const { return m_Desc.textureType; }
     MTLPixelFormat pixelFormat() const { return m_Desc.pixelFormat; }
     NSUInteger width() const { return m_Desc.width; }
@@ -651,13 +665,33 @@ public:
     uint8_t* imageBytes(NSUInteger slice, NSUInteger level, NSUInteger sample = 0);
     const uint8_t* imageBytes(NSUInteger slice, NSUInteger level, NSUInteger sample = 0) const;
 
+    // ---- Views ----
+    // A new view (count 1) of every level and slice in the format, of this texture's type; null
+    // when the format's block layout differs from this texture's, or when the format differs and
+    // the texture's usage lacks MTLTextureUsagePixelFormatView.
+    MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format);
+    // The same, of the levels and slices (cube faces count as slices) in the given type: 2D, 2D
+    // array, cube (6 slices) and cube array (a multiple of 6) views of the 2D kinds, 3D of 3D,
+    // multisample of multisample, 1D kinds of 1D kinds. Null for a range outside the texture, a
+    // type or slice count that does not fit, or on a device whose protocol lacks the method.
+    MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format, MTLTextureType type, NSRange levels, NSRange slices);
+    // The texture a view was made from (null for a texture with storage of its own) and where the
+    // view starts in it.
+    MTLTexture* parentTexture() const { return m_Parent; }
+    NSUInteger parentRelativeLevel() const { return m_ParentLevel; }
+    NSUInteger parentRelativeSlice() const { return m_ParentSlice; }
+
 private:
+    MTLTexture(const MTLTextureDescriptor& descriptor, MTLTexture* parent, NSUInteger level, NSUInteger slice);
     bool CopyRegion(const MTLRegion& region, NSUInteger level, NSUInteger slice, uint8_t* external, NSUInteger bytesPerRow,
                     NSUInteger bytesPerImage, bool write) const;
     MTLTextureDescriptor m_Desc;
     bool m_FramebufferOnly = false;
     // (slice * levels + level) * samples + sample
     mutable std::vector<std::vector<uint8_t>> m_Images;
+    MTLTexture* m_Parent = nullptr;  // retained; views only
+    NSUInteger m_ParentLevel = 0;
+    NSUInteger m_ParentSlice = 0;
 };
 
 class MTLSamplerDescriptor : public NSObject

@@ -352,18 +352,34 @@ MTLTextureDescriptor* MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(M
     return Autorelease(descriptor);
 }
 
+namespace
+{
+void CopyTextureDescriptorFields(const MTLTextureDescriptor& from, MTLTextureDescriptor& to)
+{
+    to.textureType = from.textureType;
+    to.pixelFormat = from.pixelFormat;
+    to.width = from.width;
+    to.height = from.height;
+    to.depth = from.depth;
+    to.mipmapLevelCount = from.mipmapLevelCount;
+    to.sampleCount = from.sampleCount;
+    to.arrayLength = from.arrayLength;
+    to.usage = from.usage;
+    to.storageMode = from.storageMode;
+}
+}  // namespace
+
+MTLTextureDescriptor* MTLTextureDescriptor::copy() const
+{
+    MTLTextureDescriptor* copied = new MTLTextureDescriptor();
+    CopyTextureDescriptorFields(*this, *copied);
+    return copied;
+}
+
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor)
 {
-    m_Desc.textureType = descriptor.textureType;
-    m_Desc.pixelFormat = descriptor.pixelFormat;
-    m_Desc.width = descriptor.width;
-    m_Desc.height = descriptor.height;
+    CopyTextureDescriptorFields(descriptor, m_Desc);
     m_Desc.depth = descriptor.textureType == MTLTextureType3D ? descriptor.depth : 1;
-    m_Desc.mipmapLevelCount = descriptor.mipmapLevelCount;
-    m_Desc.sampleCount = descriptor.sampleCount;
-    m_Desc.arrayLength = descriptor.arrayLength;
-    m_Desc.usage = descriptor.usage;
-    m_Desc.storageMode = descriptor.storageMode;
     if (m_Desc.storageMode == MTLStorageModeMemoryless)
         return;
     const size_t images = sliceCount() * m_Desc.mipmapLevelCount * m_Desc.sampleCount;
@@ -373,6 +389,91 @@ MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor)
             for (NSUInteger sample = 0; sample < m_Desc.sampleCount; ++sample)
                 m_Images[(slice * m_Desc.mipmapLevelCount + level) * m_Desc.sampleCount + sample].assign(
                     levelPlaneBytes(level) * levelSize(level).depth, 0);
+}
+
+
+MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, MTLTexture* parent, NSUInteger level, NSUInteger slice)
+    : m_FramebufferOnly(parent->m_FramebufferOnly), m_Parent(Retain(parent)), m_ParentLevel(level), m_ParentSlice(slice)
+{
+    CopyTextureDescriptorFields(descriptor, m_Desc);
+}
+
+MTLTexture::~MTLTexture()
+{
+    Release(m_Parent);
+}
+
+namespace
+{
+bool SameBlockLayout(MTLPixelFormat a, MTLPixelFormat b)
+{
+    const MTLPixelFormatLayout x = PixelFormatLayout(a), y = PixelFormatLayout(b);
+    return x.bytesPerBlock != 0 && x.bytesPerBlock == y.bytesPerBlock && x.blockWidth == y.blockWidth && x.blockHeight == y.blockHeight &&
+           x.minimumBlocks == y.minimumBlocks;
+}
+
+// Which view types read a texture of the type: the 2D kinds among themselves, the others only as
+// their own kind (1D and 1D array together).
+bool ViewTypeFits(MTLTextureType texture, MTLTextureType view)
+{
+    auto planar = [](MTLTextureType type) {
+        return type == MTLTextureType2D || type == MTLTextureType2DArray || type == MTLTextureTypeCube || type == MTLTextureTypeCubeArray;
+    };
+    auto linear = [](MTLTextureType type) { return type == MTLTextureType1D || type == MTLTextureType1DArray; };
+    return (planar(texture) && planar(view)) || (linear(texture) && linear(view)) || texture == view;
+}
+}  // namespace
+
+MTLTexture* MTLTexture::newTextureViewWithPixelFormat(MTLPixelFormat format)
+{
+    if (!SameBlockLayout(m_Desc.pixelFormat, format) || (format != m_Desc.pixelFormat && (m_Desc.usage & MTLTextureUsagePixelFormatView) == 0))
+        return nullptr;
+    MTLTextureDescriptor descriptor;
+    CopyTextureDescriptorFields(m_Desc, descriptor);
+    descriptor.pixelFormat = format;
+    return new MTLTexture(descriptor, this, 0, 0);
+}
+
+MTLTexture* MTLTexture::newTextureViewWithPixelFormat(MTLPixelFormat format, MTLTextureType type, NSRange levels, NSRange slices)
+{
+    if (!ProtocolDeclaresMethod("MTLTexture", "newTextureViewWithPixelFormat:textureType:levels:slices:"))
+        return nullptr;
+    if (!SameBlockLayout(m_Desc.pixelFormat, format) || (format != m_Desc.pixelFormat && (m_Desc.usage & MTLTextureUsagePixelFormatView) == 0))
+        return nullptr;
+    if (!ViewTypeFits(m_Desc.textureType, type) || levels.length == 0 || levels.location >= m_Desc.mipmapLevelCount ||
+        levels.length > m_Desc.mipmapLevelCount - levels.location || slices.length == 0 || slices.location >= sliceCount() ||
+        slices.length > sliceCount() - slices.location)
+        return nullptr;
+    NSUInteger arrayLength = 1;
+    switch (type)
+    {
+    case MTLTextureType1DArray:
+    case MTLTextureType2DArray: arrayLength = slices.length; break;
+    case MTLTextureTypeCube:
+        if (slices.length != 6)
+            return nullptr;
+        break;
+    case MTLTextureTypeCubeArray:
+        if (slices.length % 6 != 0)
+            return nullptr;
+        arrayLength = slices.length / 6;
+        break;
+    default:
+        if (slices.length != 1)
+            return nullptr;
+        break;
+    }
+    MTLTextureDescriptor descriptor;
+    CopyTextureDescriptorFields(m_Desc, descriptor);
+    const MTLSize first = levelSize(levels.location);
+    descriptor.textureType = type;
+    descriptor.pixelFormat = format;
+    descriptor.width = first.width;
+    descriptor.height = first.height;
+    descriptor.depth = type == MTLTextureType3D ? first.depth : 1;
+    descriptor.mipmapLevelCount = levels.length;
+    descriptor.arrayLength = arrayLength;
+    return new MTLTexture(descriptor, this, levels.location, slices.location);
 }
 
 NSUInteger MTLTexture::sliceCount() const
@@ -405,7 +506,11 @@ size_t MTLTexture::levelPlaneBytes(NSUInteger level) const
 
 uint8_t* MTLTexture::imageBytes(NSUInteger slice, NSUInteger level, NSUInteger sample)
 {
-    if (m_Images.empty() || slice >= sliceCount() || level >= m_Desc.mipmapLevelCount || sample >= m_Desc.sampleCount)
+    if (slice >= sliceCount() || level >= m_Desc.mipmapLevelCount || sample >= m_Desc.sampleCount)
+        return nullptr;
+    if (m_Parent != nullptr)
+        return m_Parent->imageBytes(slice + m_ParentSlice, level + m_ParentLevel, sample);
+    if (m_Images.empty())
         return nullptr;
     return m_Images[(slice * m_Desc.mipmapLevelCount + level) * m_Desc.sampleCount + sample].data();
 }

@@ -142,6 +142,25 @@ public:
         return bucket != nullptr;
     }
 
+    // The key's value without making one: null when absent. Takes no lock.
+    Value Find(const Key& key) const
+    {
+        const Bucket* found = m_Table.load(std::memory_order_acquire)->Find(key, Hash()(key));
+        return found != nullptr ? found->value : nullptr;
+    }
+
+    // Calls visit(key, value) for every entry (under the mutex; visit must not use the cache).
+    template<typename Visitor>
+    void ForEach(Visitor&& visit)
+    {
+        m_Mutex.Lock();
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < table->bucketCount; ++i)
+            if (table->buckets[i].state.load(std::memory_order_relaxed) == kFull)
+                visit(table->buckets[i].key, table->buckets[i].value);
+        m_Mutex.Unlock();
+    }
+
     size_t GetBucketCount() const { return m_Table.load(std::memory_order_acquire)->bucketCount; }
     size_t GetSize() const { return m_Table.load(std::memory_order_acquire)->live; }
     // The table a reader would probe now (for tests of retirement).

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 #include "Platform/Metal/MetalLayer.h"
@@ -599,6 +600,158 @@ TEST_F(MetalLayerFixture, MipmapsAreBoxFilteredAndSrgbIsAveragedInLinear)
     EXPECT_EQ(small[3], 255);
     linear->release();
     srgb->release();
+}
+
+// ---- Copies and views ----
+
+namespace
+{
+class MetalLayerCopies : public MetalLayerFixture
+{
+protected:
+    MTLTexture* NewArray(MTLPixelFormat format, NSUInteger size, NSUInteger slices, NSUInteger levels, MTLTextureType type, NSUInteger usage)
+    {
+        MTLTextureDescriptor descriptor;
+        descriptor.textureType = type;
+        descriptor.pixelFormat = format;
+        descriptor.width = descriptor.height = size;
+        descriptor.arrayLength = slices;
+        descriptor.mipmapLevelCount = levels;
+        descriptor.usage = usage;
+        return device->newTextureWithDescriptor(&descriptor);
+    }
+    void Run(const std::function<void(MTLBlitCommandEncoder*)>& encode)
+    {
+        MTLCommandBuffer* buffer = queue->commandBuffer();
+        MTLBlitCommandEncoder* blit = buffer->blitCommandEncoder();
+        encode(blit);
+        blit->endEncoding();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+    }
+    static void Fill(MTLTexture* texture, NSUInteger slice, NSUInteger level, uint8_t seed)
+    {
+        uint8_t* bytes = texture->imageBytes(slice, level);
+        const size_t size = texture->levelPlaneBytes(level) * texture->levelSize(level).depth;
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = uint8_t(seed + i * 3);
+    }
+};
+}  // namespace
+
+// Texture copies need one format; compressed regions go by whole blocks; a copy into a buffer
+// lays rows and images at the strides given and is refused when they do not fit.
+TEST_F(MetalLayerCopies, TextureCopiesKeepOneFormatWholeBlocksAndTheBuffersStrides)
+{
+    NSAutoreleasePool pool;
+    MTLTexture* source = NewTexture(MTLPixelFormatRGBA8Unorm, 8, 8);
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 8, 8);
+    MTLTexture* other = NewTexture(MTLPixelFormatBGRA8Unorm, 8, 8);
+    MTLTexture* blocks = NewTexture(MTLPixelFormatETC2_RGB8, 8, 8);
+    MTLTexture* blocksCopy = NewTexture(MTLPixelFormatETC2_RGB8, 8, 8);
+    Fill(source, 0, 0, 1);
+    Fill(blocks, 0, 0, 7);
+    MTLBuffer* rows = device->newBufferWithLength(64, 0);
+    MTLBuffer* small = device->newBufferWithLength(40, 0);
+    Run([&](MTLBlitCommandEncoder* blit) {
+        blit->copyFromTexture(source, 0, 0, MTLOrigin{2, 1, 0}, MTLSize{3, 2, 1}, target, 0, 0, MTLOrigin{4, 5, 0});
+        blit->copyFromTexture(source, 0, 0, MTLOrigin{}, MTLSize{8, 8, 1}, other, 0, 0, MTLOrigin{});  // formats differ
+        blit->copyFromTexture(blocks, 0, 0, MTLOrigin{4, 0, 0}, MTLSize{4, 4, 1}, blocksCopy, 0, 0, MTLOrigin{0, 4, 0});
+        blit->copyFromTexture(blocks, 0, 0, MTLOrigin{2, 0, 0}, MTLSize{4, 4, 1}, blocksCopy, 0, 0, MTLOrigin{4, 0, 0});  // inside a block
+        // 3 x 2 pixels at (1, 1) into rows 32 bytes apart, and into a buffer too short for them.
+        blit->copyFromTexture(source, 0, 0, MTLOrigin{1, 1, 0}, MTLSize{3, 2, 1}, rows, 4, 32, 64);
+        blit->copyFromTexture(source, 0, 0, MTLOrigin{1, 1, 0}, MTLSize{3, 2, 1}, small, 4, 32, 64);
+    });
+    const uint8_t* from = source->imageBytes(0, 0);
+    const uint8_t* to = target->imageBytes(0, 0);
+    for (int y = 0; y < 2; ++y)
+        EXPECT_EQ(memcmp(to + ((5 + y) * 8 + 4) * 4, from + ((1 + y) * 8 + 2) * 4, 12), 0) << "row " << y;
+    EXPECT_EQ(to[0], 0);
+    EXPECT_EQ(other->imageBytes(0, 0)[0], 0);
+    // ETC2 blocks are 8 bytes of 4 x 4, rows of two: the upper-right block lands in the lower-left
+    // place; the copy starting inside a block is refused.
+    const uint8_t* b = blocks->imageBytes(0, 0);
+    const uint8_t* c = blocksCopy->imageBytes(0, 0);
+    EXPECT_EQ(memcmp(c + 16, b + 8, 8), 0);
+    const uint8_t zero[8] = {};
+    EXPECT_EQ(memcmp(c + 8, zero, 8), 0);
+    EXPECT_EQ(memcmp(c, zero, 8), 0);
+    const uint8_t* r = static_cast<const uint8_t*>(rows->contents());
+    EXPECT_EQ(memcmp(r + 4, from + (8 + 1) * 4, 12), 0);
+    EXPECT_EQ(memcmp(r + 4 + 32, from + (16 + 1) * 4, 12), 0);
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(static_cast<const uint8_t*>(small->contents())[4], 0);
+    for (NSObject* object : std::initializer_list<NSObject*>{source, target, other, blocks, blocksCopy, rows, small})
+        object->release();
+}
+
+// A view reads and writes the storage of the texture it was made from, in its own format, from its
+// first level and slice; views that do not fit the texture are not made.
+TEST_F(MetalLayerCopies, ViewsShareTheirTexturesStorageInTheirFormatLevelsAndSlices)
+{
+    NSAutoreleasePool pool;
+    const NSUInteger viewable = MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView;
+    MTLTexture* array = NewArray(MTLPixelFormatRGBA8Unorm, 8, 12, 3, MTLTextureType2DArray, viewable);
+    ASSERT_NE(array, nullptr);
+    MTLTexture* view = array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm_sRGB, MTLTextureType2D, NSMakeRange(1, 2), NSMakeRange(5, 1));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parentTexture(), array);
+    EXPECT_EQ(view->parentRelativeLevel(), 1u);
+    EXPECT_EQ(view->parentRelativeSlice(), 5u);
+    EXPECT_EQ(view->width(), 4u);
+    EXPECT_EQ(view->mipmapLevelCount(), 2u);
+    EXPECT_EQ(view->sliceCount(), 1u);
+    EXPECT_EQ(view->imageBytes(0, 0), array->imageBytes(5, 1));
+    EXPECT_EQ(view->imageBytes(0, 1), array->imageBytes(5, 2));
+    EXPECT_EQ(view->imageBytes(1, 0), nullptr);
+    // A blit into the view writes the texture's slice 5, level 1; a write through the view's
+    // regions lands there too.
+    MTLTexture* srgb = NewTexture(MTLPixelFormatRGBA8Unorm_sRGB, 4, 4);
+    Fill(srgb, 0, 0, 9);
+    Run([&](MTLBlitCommandEncoder* blit) { blit->copyFromTexture(srgb, 0, 0, MTLOrigin{}, MTLSize{4, 4, 1}, view, 0, 0, MTLOrigin{}); });
+    EXPECT_EQ(memcmp(array->imageBytes(5, 1), srgb->imageBytes(0, 0), 64), 0);
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    view->replaceRegion(MTLRegionMake2D(1, 0, 1, 1), 1, pixel, 4);
+    EXPECT_EQ(memcmp(array->imageBytes(5, 2) + 4, pixel, 4), 0);
+    // Cube and cube-array views of the slices, and a view of a view.
+    MTLTexture* cube = array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureTypeCube, NSMakeRange(0, 3), NSMakeRange(6, 6));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->imageBytes(2, 0), array->imageBytes(8, 0));
+    MTLTexture* cubes = array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureTypeCubeArray, NSMakeRange(0, 1), NSMakeRange(0, 12));
+    ASSERT_NE(cubes, nullptr);
+    EXPECT_EQ(cubes->arrayLength(), 2u);
+    MTLTexture* face = cube->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D, NSMakeRange(2, 1), NSMakeRange(4, 1));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->imageBytes(0, 0), array->imageBytes(10, 2));
+    // The plain form keeps type, levels and slices.
+    MTLTexture* whole = array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm_sRGB);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->textureType(), MTLTextureType2DArray);
+    EXPECT_EQ(whole->imageBytes(11, 2), array->imageBytes(11, 2));
+    // What is refused: another block layout, levels or slices outside, a cube of 5, a 3D view of
+    // a 2D texture, another format without the view usage, the ranged form where the protocol
+    // lacks it (the plain form stays).
+    MTLTexture* plain = NewArray(MTLPixelFormatRGBA8Unorm, 8, 1, 1, MTLTextureType2D, MTLTextureUsageShaderRead);
+    EXPECT_EQ(array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA16Float), nullptr);
+    EXPECT_EQ(array->newTextureViewWithPixelFormat(MTLPixelFormatR8Unorm), nullptr);
+    EXPECT_EQ(array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D, NSMakeRange(2, 2), NSMakeRange(0, 1)), nullptr);
+    EXPECT_EQ(array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2DArray, NSMakeRange(0, 1), NSMakeRange(8, 5)), nullptr);
+    EXPECT_EQ(array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureTypeCube, NSMakeRange(0, 1), NSMakeRange(0, 5)), nullptr);
+    EXPECT_EQ(array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType3D, NSMakeRange(0, 1), NSMakeRange(0, 1)), nullptr);
+    EXPECT_EQ(plain->newTextureViewWithPixelFormat(MTLPixelFormatBGRA8Unorm), nullptr);
+    MTLTexture* same = plain->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm);
+    EXPECT_NE(same, nullptr);
+    MTLDeviceProbes probes;
+    probes.missingMethods = {{"MTLTexture", "newTextureViewWithPixelFormat:textureType:levels:slices:"}};
+    SetDeviceProbes(probes);
+    EXPECT_EQ(array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D, NSMakeRange(0, 1), NSMakeRange(0, 1)), nullptr);
+    MTLTexture* still = array->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm_sRGB);
+    EXPECT_NE(still, nullptr);
+    // A view keeps the storage alive after its texture's last outside reference went.
+    array->release();
+    EXPECT_EQ(view->imageBytes(0, 1)[4], 1);
+    for (NSObject* object : std::initializer_list<NSObject*>{view, srgb, cube, cubes, face, whole, plain, same, still})
+        object->release();
 }
 
 // ---- The display layer ----

@@ -5,8 +5,10 @@
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 using namespace metalsw;
 
@@ -111,13 +113,31 @@ void FinalBlit::Blit(GfxDeviceMetalBase& device, MTLTexture* source, uint32_t so
 {
     if (source == nullptr || m_Destination == nullptr)
         return;
-    // The layer has no texture views: a slice, level or kind other than one plain 2D image is
-    // skipped on every device of ours, with the message of a system without views.
+    // The program samples one plain 2D image: any other slice, level or kind is read through a
+    // 2D view of it.
+    MTLTexture* view = nullptr;
     if (sourceSlice != 0 || sourceLevel != 0 || source->textureType() != MTLTextureType2D)
     {
-        PrintfConsole("Metal: device doesn't support creating texture view with specific slice and level, skipping blit\n");
-        return;
+        if (!GraphicsCaps::Instance().metalHasTextureViews)
+        {
+            PrintfConsole("Metal: device doesn't support creating texture view with specific slice and level, skipping blit\n");
+            return;
+        }
+        view = source->newTextureViewWithPixelFormat(source->pixelFormat(), MTLTextureType2D, NSMakeRange(sourceLevel, 1), NSMakeRange(sourceSlice, 1));
+        if (view == nullptr)
+        {
+            ErrorString(Format("Metal: no 2D view of slice %u, level %u of the blit's source can be made; the blit is skipped", sourceSlice, sourceLevel)
+                            .c_str());
+            return;
+        }
+        source = view;
     }
+    BlitImage(device, source, destinationSlice, destinationLevel, letterbox);
+    Release(view);
+}
+
+void FinalBlit::BlitImage(GfxDeviceMetalBase& device, MTLTexture* source, uint32_t destinationSlice, uint32_t destinationLevel, bool letterbox)
+{
     device.CloseRenderEncoder();
     uint32_t rect[4] = {0, 0, 0, 0};
     bool mustClear = false;

@@ -27,7 +27,9 @@ public:
 
     // Remembers the destination and makes the pipeline fit it; whether the vertex function exists.
     bool Prepare(metalsw::MTLTexture* destination);
-    // Draws the source into the remembered destination (the open pass ends first).
+    // Draws the source into the remembered destination (the open pass ends first); a slice, level
+    // or kind other than one plain 2D image is read through a 2D view (skipped with a message
+    // where the device makes no such views).
     void Blit(GfxDeviceMetalBase& device, metalsw::MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, uint32_t destinationSlice,
               uint32_t destinationLevel, bool letterbox);
     // The same for the texture registered under the id (its resolved copy when it has one).
@@ -41,6 +43,8 @@ public:
     int GetPipelineBuildCount() const { return m_PipelineBuilds; }
 
 private:
+    void BlitImage(GfxDeviceMetalBase& device, metalsw::MTLTexture* source, uint32_t destinationSlice, uint32_t destinationLevel, bool letterbox);
+
     metalsw::MTLFunction* m_Vertex = nullptr;              // strong
     metalsw::MTLFunction* m_Fragment = nullptr;            // strong
     metalsw::MTLBuffer* m_Vertices = nullptr;              // strong

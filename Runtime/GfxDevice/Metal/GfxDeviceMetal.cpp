@@ -26,7 +26,6 @@ namespace
 {
 GfxDeviceMetal* s_MetalDevice = nullptr;
 // The surface flag of an sRGB colour surface.
-constexpr uint32_t kSurfaceFlagSRGB = 4;
 constexpr uint32_t kScratchDefaultSize = 4 * 1024 * 1024;
 
 BufferMetal* AsMetalBuffer(GfxBuffer* buffer)
@@ -259,82 +258,21 @@ DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
 
 // ---- Surfaces ----
 
-namespace
-{
-MTLTextureType TextureTypeOf(const RenderSurfaceBase& surface)
-{
-    if (surface.samples > 1)
-        return MTLTextureType2DMultisample;
-    switch (surface.dimension)
-    {
-    case 3: return MTLTextureType3D;
-    case 4: return MTLTextureTypeCube;
-    case 5: return MTLTextureType2DArray;
-    case 6: return MTLTextureTypeCubeArray;
-    default: return MTLTextureType2D;
-    }
-}
-
-MTLTexture* NewSurfaceTexture(const RenderSurfaceBase& surface, MTLPixelFormat format, NSUInteger samples, bool memoryless)
-{
-    MTLDevice* device = GetMetalDevice();
-    if (device == nullptr || format == MTLPixelFormatInvalid || surface.width == 0 || surface.height == 0)
-        return nullptr;
-    MTLTextureDescriptor descriptor;
-    descriptor.pixelFormat = format;
-    descriptor.width = surface.width;
-    descriptor.height = surface.height;
-    descriptor.sampleCount = samples;
-    RenderSurfaceBase shape = surface;
-    shape.samples = uint32_t(samples);
-    descriptor.textureType = TextureTypeOf(shape);
-    descriptor.depth = descriptor.textureType == MTLTextureType3D ? std::max<uint32_t>(surface.depth, 1) : 1;
-    if (descriptor.textureType == MTLTextureType2DArray || descriptor.textureType == MTLTextureTypeCubeArray)
-        descriptor.arrayLength = std::max<uint32_t>(surface.depth, 1);
-    descriptor.usage = MTLTextureUsageRenderTarget | MTLTextureUsageShaderRead;
-    descriptor.storageMode = memoryless ? MTLStorageModeMemoryless : MTLStorageModePrivate;
-    return device->newTextureWithDescriptor(&descriptor);
-}
-}  // namespace
-
 bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
 {
     RenderSurfaceMetal& s = *static_cast<RenderSurfaceMetal*>(surface);
     s.creationFlags = createFlags;
-    if (s.width == 0 || s.height == 0)
-        return true;
-    // A colour surface's format is its render-texture format; its flags say whether it is sRGB.
-    const MTLPixelFormat format = MTLPixelFormat(RenderTextureFormatToPixelFormat(s.format, (s.flags & kSurfaceFlagSRGB) != 0));
-    const bool memoryless = (s.flags & kSurfaceCreateMemoryless) != 0 && GraphicsCaps::Instance().hasMemorylessRenderTextures;
-    s.texture = NewSurfaceTexture(s, format, std::max<uint32_t>(s.samples, 1), memoryless && s.samples > 1);
-    if (s.samples > 1)
-        s.resolveTexture = NewSurfaceTexture(s, format, 1, false);
-    // The surface's texture id samples the single-sample image.
-    if (s.textureID != 0)
-    {
-        RegisterTexture(s.textureID, s.resolveTexture != nullptr ? s.resolveTexture : s.texture);
-        if (s.resolveTexture != nullptr)
-            SetResolvedTexture(s.textureID, s.resolveTexture);
-    }
-    return s.texture != nullptr;
+    CreateColorSurfaceTextures(s, s.format);
+    return true;
 }
 
 bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
 {
     RenderSurfaceMetal& s = *static_cast<RenderSurfaceMetal*>(surface);
     s.creationFlags = createFlags;
-    s.depthFormat = s.format;
-    if (s.width == 0 || s.height == 0 || s.format == 0)
-        return true;
-    const bool memoryless = (s.flags & kSurfaceCreateMemoryless) != 0 && GraphicsCaps::Instance().hasMemorylessRenderTextures;
-    const NSUInteger samples = std::max<uint32_t>(s.samples, 1);
-    s.texture = NewSurfaceTexture(s, MTLPixelFormatDepth32Float, samples, memoryless);
-    if (s.textureID != 0 && s.texture != nullptr)
-        RegisterTexture(s.textureID, s.texture);
-    // A depth format with stencil (the 24-bit depth and stencil kind) has a stencil texture too.
-    if (IsGraphicsFormatStencil(s.format) || s.format == 2)
-        s.stencilTexture = NewSurfaceTexture(s, MTLPixelFormatStencil8, samples, memoryless);
-    return s.texture != nullptr;
+    s.depthFormat = SurfaceDepthFormat(s.format);
+    CreateDepthSurfaceTextures(s, s.depthFormat);
+    return true;
 }
 
 void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
@@ -342,8 +280,25 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     if (surface == nullptr)
         return;
     if (surface->textureID != 0 && !surface->isBackBuffer)
-        DeleteTextureRecord(surface->textureID);
+        DeleteTexture(surface->textureID);
     ReleaseRenderSurfaceMetalTextures(*static_cast<RenderSurfaceMetal*>(surface));
+}
+
+void GfxDeviceMetal::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    if (surface == nullptr)
+        return;
+    RenderSurfaceMetal& s = *static_cast<RenderSurfaceMetal*>(surface);
+    // A surface drawn into now cannot start resolving itself without store-and-resolve.
+    if ((flags & 4u) != 0 && !GraphicsCaps::Instance().metalHasStoreAndResolve && s.texture != nullptr)
+    {
+        bool current = m_Targets.depth != nullptr && static_cast<const RenderSurfaceMetal*>(m_Targets.depth)->texture == s.texture;
+        for (int i = 0; i < m_Targets.colorCount && !current; ++i)
+            current = m_Targets.color[i] != nullptr && static_cast<const RenderSurfaceMetal*>(m_Targets.color[i])->texture == s.texture;
+        if (current)
+            flags &= ~4u;
+    }
+    s.surfaceFlags = flags;
 }
 
 // ---- Textures ----

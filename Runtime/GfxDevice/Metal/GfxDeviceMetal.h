@@ -49,12 +49,16 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    // Stores the surface's flags; bit 2 (resolves itself) is dropped for a surface the current
+    // targets draw into on a device without store-and-resolve.
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
     // The pass that drew a multisampled source resolved it: the destination takes that texture.
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     // The current depth target's texture copied into the destination's.
     void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    // Copies by blit (equal formats) or by the final blit's program (into a colour-renderable
-    // destination), every slice and level asked for clamped to both textures; a region, element
+    // Copies by blit (equal formats, or through a view of the destination in the source's format)
+    // or by the final blit's program (into a colour-renderable destination of another format),
+    // every slice and level asked for clamped to both textures; a region, element
     // or level outside either texture, and a partial copy of a PVRTC texture, copy nothing.
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
@@ -85,6 +89,9 @@ public:
     void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
                                 int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // The texture handed to native code: the same object for the id from then on, refreshed from
+    // uploads of its shape after the next render encoder ends; null for an id without a texture.
+    void* GetNativeTexturePointer(TextureID texture) override;
     // Asynchronous readbacks: a request copies into a staging buffer and commits; its handler
     // delivers the bytes converted on the timeline thread, and the next update takes the result
     // (status 0). A record deleted or requested again in flight waits for its handler first.

@@ -236,7 +236,7 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
                 surface->resolveSurface != nullptr && surface->resolveSurface->textureID != 0 ? GetMetalTextureRecord(surface->resolveSurface->textureID) : nullptr;
             if (target != nullptr)
                 resolve = target->texture;
-            else if ((surface->creationFlags & 0x4000u) == 0)
+            else if ((surface->flags & kMetalSurfaceNoResolve) == 0)
                 resolve = surface->resolveTexture;
         }
         if (resolve != nullptr && (surface->surfaceFlags & 4u) != 0 && !caps.metalHasStoreAndResolve)
@@ -259,31 +259,53 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
     formats.colorCount = uint8_t(m_Targets.colorCount);
     if (RenderSurfaceMetal* surface = AsMetal(m_Targets.depth))
     {
+        // A multisampled depth surface that resolves itself on a device that cannot store and
+        // resolve at once renders into single-sample textures, made the first time; its
+        // multisampled contents are not kept.
+        const bool selfResolving = (surface->surfaceFlags & 4u) != 0 && !caps.metalHasStoreAndResolve;
+        if (surface->samples > 1)
+        {
+            if (selfResolving && surface->depthResolveTexture == nullptr)
+                CreateDepthResolveTextures(*surface, surface->depthFormat != 0 ? surface->depthFormat : SurfaceDepthFormat(caps.defaultDepthFormat));
+            surface->storeAction = kGfxStoreActionDontCare;
+            m_Targets.depthStoreAction = kGfxStoreActionDontCare;
+        }
         const bool dontStore = m_Targets.depthStoreAction == kGfxStoreActionDontCare;
+        const bool resolvesDepth = (surface->surfaceFlags & 4u) == 0 && caps.metalHasDepthResolve && !caps.metalHasStoreAndResolve;
         if (surface->texture != nullptr)
         {
+            MTLTexture* texture = selfResolving && surface->depthResolveTexture != nullptr ? surface->depthResolveTexture : surface->texture;
             MTLRenderPassDepthAttachmentDescriptor* d = pass->depthAttachment();
-            PlaceAttachment(d, surface, m_Targets, surface->texture);
+            PlaceAttachment(d, surface, m_Targets, texture);
             // Depth is reversed: Metal clears to 1 - the engine's depth.
             const bool clear = (clearFlags & kGfxClearDepth) != 0;
             d->clearDepth = 1.0 - double(clear ? depth : m_ClearDepth);
             d->loadAction = clear ? MTLLoadActionClear : LoadActionOf(m_Targets.depthLoadAction);
             d->storeAction = dontStore ? MTLStoreActionDontCare : MTLStoreActionStore;
+            if (surface->depthResolveTexture != nullptr && resolvesDepth)
+            {
+                d->storeAction = MTLStoreActionMultisampleResolve;
+                d->setResolveTexture(surface->depthResolveTexture);
+            }
             if (deferred)
                 d->storeAction = MTLStoreActionUnknown;
-            formats.depthFormat = uint16_t(surface->texture->pixelFormat());
+            formats.depthFormat = uint16_t(texture->pixelFormat());
         }
         if (surface->stencilTexture != nullptr)
         {
+            MTLTexture* texture = selfResolving && surface->stencilResolveTexture != nullptr ? surface->stencilResolveTexture : surface->stencilTexture;
             MTLRenderPassStencilAttachmentDescriptor* s = pass->stencilAttachment();
-            PlaceAttachment(s, surface, m_Targets, surface->stencilTexture);
+            PlaceAttachment(s, surface, m_Targets, texture);
             const bool clear = (clearFlags & kGfxClearStencil) != 0;
             s->clearStencil = clear ? uint32_t(stencil) : m_ClearStencil;
             s->loadAction = clear ? MTLLoadActionClear : LoadActionOf(m_Targets.depthLoadAction);
+            if (surface->stencilResolveTexture != nullptr && (surface->surfaceFlags & 4u) != 0 && caps.metalHasDepthResolve &&
+                !caps.metalHasStoreAndResolve)
+                s->loadAction = MTLLoadActionClear;
             s->storeAction = dontStore ? MTLStoreActionDontCare : MTLStoreActionStore;
             if (deferred)
                 s->storeAction = MTLStoreActionUnknown;
-            formats.stencilFormat = uint16_t(surface->stencilTexture->pixelFormat());
+            formats.stencilFormat = uint16_t(texture->pixelFormat());
         }
     }
     BeginCommandBuffer();
@@ -363,6 +385,9 @@ void GfxDeviceMetalBase::CloseRenderEncoder()
     m_RenderEncoder->endEncoding();
     Release(m_RenderEncoder);
     m_RenderEncoder = nullptr;
+    // Uploads into textures handed to native code reach the handed-out objects now.
+    CopyPendingToExported(
+        m_TextureBindings, [](void* device) { return static_cast<GfxDeviceMetalBase*>(device)->GetBlitEncoder(); }, this);
 }
 
 void GfxDeviceMetalBase::GenerateTargetMipmaps()
@@ -411,15 +436,9 @@ void GfxDeviceMetalBase::EndPass(bool keepTargets)
 
 void GfxDeviceMetalBase::ApplyRenderTargets(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)
 {
+    // Multisampled surfaces that another takes the place of lose their self-resolving flags.
     if (GraphicsCaps::Instance().metalPreFamily3)
-    {
-        // Multisampled surfaces that leave the set lose their self-resolving flags.
-        for (int i = 0; i < m_Targets.colorCount; ++i)
-            if (m_Targets.color[i] != nullptr && m_Targets.color[i]->samples > 1 && (i >= setup.colorCount || setup.color[i] != m_Targets.color[i]))
-                AsMetal(m_Targets.color[i])->surfaceFlags = 0;
-        if (m_Targets.depth != nullptr && m_Targets.depth->samples > 1 && setup.depth != m_Targets.depth)
-            AsMetal(m_Targets.depth)->surfaceFlags = 0;
-    }
+        ClearMovedSurfaceFlags(m_Targets, setup, false);
     EndPass(false);
     m_Targets = setup;
     SetFullTargetViewport();

@@ -1,6 +1,7 @@
 // The Metal device's texture copies, mipmap generation, resolves and labels: each copy turns its
 // two ids into copy operands, then blits every slice and level asked for (clamped to both
-// textures), or, between formats a blit cannot copy, draws them with the final blit's program.
+// textures; into a view of the destination in the source's format where they differ), or, into a
+// colour-renderable destination of another format, draws them with the final blit's program.
 // Regions, elements and levels come from scripts: anything outside either texture is refused.
 #include <algorithm>
 #include <string>
@@ -36,6 +37,12 @@ void GfxDeviceMetal::CopyTextureImpl(const MetalCopyOperands& operands, int sour
     CloseRenderEncoder();
     MTLTexture* from = operands.source;
     MTLTexture* to = operands.destination;
+    if (operands.viewFailed)
+    {
+        ErrorString("Metal: the copy's destination cannot be read in the source's pixel format (no texture view of it can be made); nothing "
+                    "is copied");
+        return;
+    }
     if (from == nullptr || to == nullptr)
         return;
     // Levels and slices clamped to both textures; what remains must lie inside both.
@@ -61,11 +68,6 @@ void GfxDeviceMetal::CopyTextureImpl(const MetalCopyOperands& operands, int sour
     if ((IsPVRTC(from->pixelFormat()) && sourcePartial) || (IsPVRTC(to->pixelFormat()) && destinationPartial))
     {
         PrintfConsole("Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n");
-        return;
-    }
-    if (operands.viewNeeded)
-    {
-        ErrorString("Metal: the copy between these formats needs a texture view, which the device cannot make; nothing is copied");
         return;
     }
     if (!operands.canBlit)

@@ -94,16 +94,16 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int dimension, GraphicsFormat g
         DeleteTextureRecord(id);
         return;
     }
-    RegisterTexture(id, texture);
-    if (GetMetalTextureRecord(id) == nullptr)
+    if (!StoreUploadedTexture(id, texture, m_TextureBindings))
     {
         // An id the map refuses (logged there) keeps no texture.
         texture->release();
         return;
     }
 
-    const NSUInteger slices =
-        texture->textureType() == MTLTextureType2DArray ? texture->arrayLength() : texture->textureType() == MTLTextureTypeCube ? 6 : 1;
+    // Every slice the texture has: a cube array's faces are the slices of its (2D) texture, which a
+    // count by the texture's type alone would leave at one.
+    const NSUInteger slices = texture->sliceCount();
     const bool convert = uploadFormat != sourceFormat;
     uint8_t* scratch = nullptr;
     if (convert)
@@ -216,4 +216,9 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, GraphicsFormat fo
         return;
     }
     target->replaceRegion(MTLRegionMake2D(NSUInteger(x), NSUInteger(y), NSUInteger(width), NSUInteger(height)), 0, data, NSUInteger(rowBytes));
+}
+
+void* GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
+{
+    return ExportTexture(texture);
 }

@@ -41,6 +41,19 @@ TextureBindingState::~TextureBindingState()
     for (auto& entry : m_SamplerCache)
         Release(entry.second);
     Release(m_DefaultRecord.texture);
+    ClearPendingCopies();
+}
+
+void TextureBindingState::AddPendingCopy(MTLTexture* texture, TextureID id)
+{
+    m_PendingCopies.push_back(PendingCopy{Retain(texture), id});
+}
+
+void TextureBindingState::ClearPendingCopies()
+{
+    for (const PendingCopy& copy : m_PendingCopies)
+        Release(copy.texture);
+    m_PendingCopies.clear();
 }
 
 const MetalTextureRecord& TextureBindingState::DefaultRecord()
@@ -48,10 +61,12 @@ const MetalTextureRecord& TextureBindingState::DefaultRecord()
     if (m_DefaultRecord.texture == nullptr)
         if (MTLDevice* device = GetMetalDevice())
         {
-            MTLTextureDescriptor descriptor;
-            descriptor.pixelFormat = MTLPixelFormatRGBA8Unorm;
-            descriptor.width = descriptor.height = 4;
-            m_DefaultRecord.texture = device->newTextureWithDescriptor(&descriptor);
+            m_DefaultRecord.texture =
+                device->newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 4, false));
+            // Transparent black: 4 rows of 16 bytes.
+            const uint8_t black[64] = {};
+            if (m_DefaultRecord.texture != nullptr)
+                m_DefaultRecord.texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, 0, black, 16, 64);
         }
     // Point filtering, clamped on every axis, no anisotropy, no flags.
     const uint8_t key[6] = {0, 1, 1, 1, 0, 0};

@@ -4,6 +4,7 @@
 #include <map>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureRecord.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
 namespace metalsw
 {
@@ -16,7 +17,8 @@ class MTLRenderCommandEncoder;
 // stages (0, 1, 2), and which slots changed since they were last sent: a flush sends the dirty
 // ranges (or, for a new encoder, every bound one) with one call per range. Sampler states are made
 // from a record's 6-byte key on first use and kept for the device's life; an id without a record
-// binds a 4 x 4 transparent-black texture. Holds strong references. The device's thread.
+// binds a 4 x 4 transparent-black texture. Also keeps the uploads waiting to be copied into the
+// textures handed to native code. Holds strong references. The device's thread.
 class TextureBindingState
 {
 public:
@@ -32,7 +34,14 @@ public:
         void ClearDirty() { dirtyFirst = -1, dirtyLast = 0; }
     };
 
-    TextureBindingState() = default;
+    // An upload's texture to be copied into the exported texture of its id.
+    struct PendingCopy
+    {
+        metalsw::MTLTexture* texture;  // strong
+        TextureID id;
+    };
+
+    TextureBindingState() { m_PendingCopies.reserve(4); }
     ~TextureBindingState();
     TextureBindingState(const TextureBindingState&) = delete;
     TextureBindingState& operator=(const TextureBindingState&) = delete;
@@ -53,6 +62,10 @@ public:
     metalsw::MTLSamplerState* GetSampler(int stage, int slot) const { return m_Samplers[stage][slot]; }
     size_t GetSamplerCacheSize() const { return m_SamplerCache.size(); }
 
+    void AddPendingCopy(metalsw::MTLTexture* texture, TextureID id);
+    const dynamic_array<PendingCopy>& GetPendingCopies() const { return m_PendingCopies; }
+    void ClearPendingCopies();
+
 private:
     const MetalTextureRecord& DefaultRecord();
 
@@ -63,4 +76,5 @@ private:
     uint8_t m_SamplerKeys[kStageCount][kSamplerSlots][6] = {};
     BindRange m_SamplerRanges[kStageCount];
     MetalTextureRecord m_DefaultRecord;
+    dynamic_array<PendingCopy> m_PendingCopies{kMemGfxDevice};
 };

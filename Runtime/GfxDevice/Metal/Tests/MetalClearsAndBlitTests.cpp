@@ -236,7 +236,9 @@ TEST_F(MetalClearsAndBlit, TheFinalBlitLetterboxesOntoOpaqueBlackWithTheClampedB
     source->release();
 }
 
-TEST_F(MetalClearsAndBlit, TheLetterboxFitsAndASourceNeedingAViewIsSkipped)
+// The letterbox fits the source centred; a level other than 0 is drawn from a 2D view of it, and
+// skipped with the message where the device makes no views.
+TEST_F(MetalClearsAndBlit, TheLetterboxFitsAndALevelIsDrawnThroughAView)
 {
     struct Case
     {
@@ -265,10 +267,18 @@ TEST_F(MetalClearsAndBlit, TheLetterboxFitsAndASourceNeedingAViewIsSkipped)
     FinalBlit& blit = device->GetFinalBlit();
     ASSERT_TRUE(blit.Prepare(destination));
     const size_t passes = device->GetCommandBuffer()->renderPasses().size();
+    // Level 1 is read through a 2D view of it; where the device makes no views it is skipped.
+    blit.Blit(*device, source, 0, 1, 0, 0, true);
+    ASSERT_EQ(device->GetCommandBuffer()->renderPasses().size(), passes + 1);
+    const MTLTexture* sampled = device->GetCommandBuffer()->renderPasses().back()->draws.at(0).state.textures[1][0];
+    ASSERT_NE(sampled, nullptr);
+    EXPECT_EQ(sampled->parentTexture(), source);
+    EXPECT_EQ(sampled->width(), 4u);
+    GraphicsCaps::Instance().metalHasTextureViews = false;
     LogCapture log;
     blit.Blit(*device, source, 0, 1, 0, 0, true);
     EXPECT_TRUE(log.CountLines("Metal: device doesn't support creating texture view with specific slice and level, skipping blit") == 1);
-    EXPECT_EQ(device->GetCommandBuffer()->renderPasses().size(), passes);
+    EXPECT_EQ(device->GetCommandBuffer()->renderPasses().size(), passes + 1);
     destination->release();
     source->release();
 }

@@ -28,7 +28,7 @@ protected:
     // A texture of the descriptor registered under a new id, every byte of every level and slice
     // from the seed.
     TextureID Make(MTLPixelFormat format, NSUInteger width, NSUInteger height, NSUInteger mips, MTLTextureType type = MTLTextureType2D,
-                   uint8_t seed = 1)
+                   uint8_t seed = 1, NSUInteger usage = MTLTextureUsageShaderRead, NSUInteger slices = 1)
     {
         MTLTextureDescriptor d;
         d.pixelFormat = format;
@@ -36,6 +36,8 @@ protected:
         d.width = width;
         d.height = height;
         d.mipmapLevelCount = mips;
+        d.usage = usage;
+        d.arrayLength = slices;
         MTLTexture* texture = shell.device->newTextureWithDescriptor(&d);
         for (NSUInteger slice = 0; slice < texture->sliceCount(); ++slice)
             for (NSUInteger level = 0; level < mips; ++level)
@@ -75,7 +77,7 @@ TEST_F(MetalCopies, OperandsCountSlicesAndLevelsOfBothTexturesAndSayWhetherABlit
     EXPECT_EQ(operands.destination, TextureOf(shallow));
     operands = MakeCopyOperands(tall, half);
     EXPECT_FALSE(operands.canBlit);
-    EXPECT_FALSE(operands.viewNeeded);
+    EXPECT_FALSE(operands.viewFailed);
     EXPECT_EQ(operands.destination, TextureOf(half));
     LogCapture log;
     operands = MakeCopyOperands(TextureID(0x100000), tall);
@@ -222,9 +224,103 @@ TEST_F(MetalCopies, LabelsNameMultisampledTexturesAndTheirResolvedCopies)
     ASSERT_NE(record, nullptr);
     const RenderSurfaceMetal& metal = *static_cast<RenderSurfaceMetal*>(surface);
     ASSERT_NE(metal.resolveTexture, nullptr);
-    EXPECT_EQ(record->texture, metal.resolveTexture) << "the id samples the single-sample image";
+    EXPECT_EQ(record->texture, metal.texture);
+    EXPECT_EQ(record->resolvedTexture, metal.resolveTexture) << "copies and reads take the single-sample image";
     device->SetRenderSurfaceName(surface, "Scene");
     EXPECT_EQ(metal.texture->label(), "Scene MSAA");
     EXPECT_EQ(metal.resolveTexture->label(), "Scene MSAA resolved");
     device->DestroyRenderSurface(&surface);
+}
+
+// Between formats a blit copies into a view of a destination that cannot be drawn into (or of
+// any destination when asked): the destination's own storage read in the source's format, over
+// the levels both have, with the destination's type and slices when it has as many as the source.
+// Without the ranged form the plain view is used; where no view can be made nothing is copied.
+TEST_F(MetalCopies, CopiesBetweenFormatsGoThroughAViewOfTheDestination)
+{
+    const NSUInteger viewable = MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView;
+    const TextureID srgb = Make(MTLPixelFormatETC2_RGB8_sRGB, 16, 16, 3, MTLTextureType2DArray, 3, viewable, 2);
+    const TextureID linear = Make(MTLPixelFormatETC2_RGB8, 16, 16, 5, MTLTextureType2DArray, 90, viewable, 4);
+    MetalCopyOperands operands = MakeCopyOperands(srgb, linear);
+    ASSERT_NE(operands.destination, nullptr);
+    EXPECT_TRUE(operands.canBlit);
+    EXPECT_EQ(operands.destination->parentTexture(), TextureOf(linear));
+    EXPECT_EQ(operands.destination->pixelFormat(), MTLPixelFormatETC2_RGB8_sRGB);
+    EXPECT_EQ(operands.destination->textureType(), MTLTextureType2DArray);
+    EXPECT_EQ(operands.destination->mipmapLevelCount(), 3u);
+    EXPECT_EQ(operands.destinationSlices, 4);
+    operands = MakeCopyOperands(TextureID(), TextureID());
+    const uint8_t* third = TextureOf(linear)->imageBytes(2, 0);
+    const std::vector<uint8_t> thirdBefore(third, third + TextureOf(linear)->levelPlaneBytes(0));
+    device->CopyTexture(srgb, linear);
+    device->Commit(2);
+    for (NSUInteger slice = 0; slice < 2; ++slice)
+        for (NSUInteger level = 0; level < 3; ++level)
+            EXPECT_TRUE(SameLevel(TextureOf(srgb), TextureOf(linear), level, slice)) << slice << " " << level;
+    EXPECT_EQ(memcmp(third, thirdBefore.data(), thirdBefore.size()), 0);
+
+    // Asked for, a colour-renderable destination is reinterpreted as well.
+    const TextureID bytes = Make(MTLPixelFormatRGBA8Unorm, 8, 8, 1, MTLTextureType2D, 5, viewable);
+    const TextureID swapped = Make(MTLPixelFormatBGRA8Unorm, 8, 8, 1, MTLTextureType2D, 6, viewable);
+    operands = MakeCopyOperands(bytes, swapped, kMetalCopyViewAlways);
+    ASSERT_NE(operands.destination, nullptr);
+    EXPECT_TRUE(operands.canBlit);
+    EXPECT_EQ(operands.destination->pixelFormat(), MTLPixelFormatRGBA8Unorm);
+
+    // Without the ranged form: the plain view of the whole destination.
+    GraphicsCaps::Instance().metalHasTextureViews = false;
+    operands = MakeCopyOperands(srgb, linear);
+    ASSERT_NE(operands.destination, nullptr);
+    EXPECT_EQ(operands.destination->mipmapLevelCount(), 5u);
+    operands = MakeCopyOperands(TextureID(), TextureID());
+    GraphicsCaps::Instance().metalHasTextureViews = true;
+
+    // A destination whose storage cannot be viewed in the source's format: refused, untouched.
+    const TextureID fixed = Make(MTLPixelFormatETC2_RGB8, 16, 16, 1, MTLTextureType2D, 70);
+    const std::vector<uint8_t> kept(TextureOf(fixed)->imageBytes(0, 0), TextureOf(fixed)->imageBytes(0, 0) + TextureOf(fixed)->levelPlaneBytes(0));
+    LogCapture log;
+    EXPECT_TRUE(MakeCopyOperands(srgb, fixed).viewFailed);
+    device->CopyTexture(srgb, fixed);
+    device->Commit(2);
+    EXPECT_EQ(log.CountLines("no texture view of it can be made); nothing is copied"), 1);
+    EXPECT_EQ(memcmp(TextureOf(fixed)->imageBytes(0, 0), kept.data(), kept.size()), 0);
+}
+
+// A copy the final blit draws goes level by level: each level of the source read through a 2D
+// view into the same level of the destination, so every level of the half-float copy holds the
+// source's colours (the blit samples texel centres: no blending).
+TEST_F(MetalCopies, FinalBlitCopiesDrawEveryLevelThroughAViewOfIt)
+{
+    const TextureID bytes = Make(MTLPixelFormatRGBA8Unorm, 16, 8, 3);
+    const TextureID halves = Make(MTLPixelFormatRGBA16Float, 16, 8, 3);
+    device->CopyTexture(bytes, halves);
+    const auto& passes = device->GetCommandBuffer()->renderPasses();
+    ASSERT_EQ(passes.size(), 3u);
+    for (NSUInteger level = 0; level < 3; ++level)
+    {
+        EXPECT_EQ(passes[level]->descriptor->colorAttachments(0)->level, level);
+        ASSERT_EQ(passes[level]->draws.size(), 1u);
+        const MTLTexture* source = passes[level]->draws[0].state.textures[1][0];
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->width(), 16u >> level);
+        if (level > 0)
+        {
+            EXPECT_EQ(source->parentRelativeLevel(), level);
+        }
+    }
+    device->Commit(2);
+    for (NSUInteger level = 0; level < 3; ++level)
+    {
+        const MTLSize size = TextureOf(bytes)->levelSize(level);
+        const uint8_t* from = TextureOf(bytes)->imageBytes(0, level);
+        const uint8_t* to = TextureOf(halves)->imageBytes(0, level);
+        for (size_t i = 0; i < size_t(size.width) * size.height; ++i)
+        {
+            double expected[4], got[4];
+            DecodePixel(MTLPixelFormatRGBA8Unorm, from + i * 4, expected);
+            DecodePixel(MTLPixelFormatRGBA16Float, to + i * 8, got);
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(got[c], expected[c], 1.0 / 255) << "level " << level << " pixel " << i << " channel " << c;
+        }
+    }
 }

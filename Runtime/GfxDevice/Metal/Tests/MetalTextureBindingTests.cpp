@@ -136,3 +136,32 @@ TEST_F(MetalTextureBindings, ChangedSlotsGoToTheOpenEncoderInRangesAndANewEncode
     first->release();
     second->release();
 }
+
+// Fragment slots 2 and 5 go out in one ranged call from 2 to 5; the same texture at slot 2 again
+// marks nothing; an id deleted since binds the transparent default with the point, clamp sampler.
+TEST_F(MetalTextureBindings, SlotsApartGoInOneRangeAndADeletedIdBindsTheDefault)
+{
+    device->BeginFrame();
+    Bind();
+    MTLTexture* first = NewTexture();
+    MTLTexture* second = NewTexture();
+    RegisterTexture(5011, first);
+    RegisterTexture(5012, second);
+    const TextureBinding bindings[2] = {{2, 2, 0, 5011}, {5, 5, 0, 5012}};
+    device->SetTextures(kShaderFragment, 2, bindings);
+    EXPECT_EQ(CountCalls("setFragmentTextures location=2 length=4"), 1);
+    EXPECT_EQ(CountCalls("setFragmentSamplerStates location=2 length=4"), 1);
+    device->SetTextures(kShaderFragment, 1, &bindings[0]);
+    EXPECT_EQ(CountCalls("setFragmentTexture"), 1) << "slot 2 holds that texture already";
+    DeleteTextureRecord(5011);
+    device->SetTextures(kShaderFragment, 1, &bindings[0]);
+    EXPECT_EQ(CountCalls("setFragmentTexture "), 1);
+    const MTLRenderState& state = device->GetRenderEncoder()->currentState();
+    ASSERT_NE(state.textures[1][2], nullptr);
+    EXPECT_NE(state.textures[1][2], first);
+    EXPECT_EQ(state.textures[1][2]->width(), 4u);
+    EXPECT_EQ(state.samplers[1][2]->label(), "Sampler_flt0_wrap111");
+    DeleteTextureRecord(5012);
+    first->release();
+    second->release();
+}

@@ -159,3 +159,132 @@ TEST_F(MetalTextures, UploadsReadNoFurtherThanTheirDataAndSubUploadsStayInsideLe
     EXPECT_EQ(Level(TextureOf(id), 0), level0);
     device->DeleteTexture(id);
 }
+
+// A texture handed to native code stays the same object: an upload of its shape reaches it once
+// the next render encoder has ended; one of another shape logs the reformatting error and the id
+// hands out the new texture from then on; deleting the id ends the export.
+TEST_F(MetalTextures, AnExportedTextureKeepsItsObjectAndGetsUploadsOfItsShapeAfterThePass)
+{
+    EXPECT_EQ(device->GetNativeTexturePointer(device->CreateTextureID()), nullptr);
+    const TextureID id = device->CreateTextureID();
+    const std::vector<uint8_t> first = Chain(8, 8, 4);
+    device->UploadTexture2D(id, 2, kRGBA32, first.data(), first.size(), 8, 8, 4, 0);
+    MTLTexture* exported = static_cast<MTLTexture*>(device->GetNativeTexturePointer(id));
+    ASSERT_EQ(exported, TextureOf(id));
+    EXPECT_EQ(GetMetalTextureRecord(id)->exported, 1);
+    EXPECT_EQ(device->GetNativeTexturePointer(id), exported);
+
+    std::vector<uint8_t> second(first.size());
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = uint8_t(255 - first[i]);
+    device->UploadTexture2D(id, 2, kRGBA32, second.data(), second.size(), 8, 8, 4, 0);
+    EXPECT_NE(TextureOf(id), exported);
+    EXPECT_EQ(device->GetNativeTexturePointer(id), exported);
+    device->Commit(2);
+    EXPECT_EQ(memcmp(Level(exported, 0).data(), first.data(), 256), 0) << "no copy before a pass ends";
+    RenderSurfaceBase* target = NewTarget(4, 4);
+    device->SetRenderTargets(SetupOf(target));
+    ASSERT_NE(device->EnsureRenderEncoder(), nullptr);
+    device->CloseRenderEncoder();
+    device->Commit(2);
+    size_t offset = 0;
+    for (int level = 0; level < 4; ++level)
+    {
+        const std::vector<uint8_t> stored = Level(exported, level);
+        EXPECT_EQ(memcmp(stored.data(), second.data() + offset, stored.size()), 0) << "level " << level;
+        offset += stored.size();
+    }
+    EXPECT_TRUE(device->GetNativeTexturePointer(id) == exported);
+
+    // Two uploads before a pass: only the texture the record still holds is copied.
+    device->UploadTexture2D(id, 2, kRGBA32, first.data(), first.size(), 8, 8, 4, 0);
+    device->UploadTexture2D(id, 2, kRGBA32, second.data(), second.size(), 8, 8, 4, 0);
+    ASSERT_NE(device->EnsureRenderEncoder(), nullptr);
+    device->CloseRenderEncoder();
+    device->Commit(2);
+    EXPECT_EQ(memcmp(Level(exported, 0).data(), second.data(), 256), 0);
+
+    {
+        LogCapture log;
+        device->UploadTexture2D(id, 2, kRGBA32, first.data(), first.size(), 4, 4, 3, 0);
+        EXPECT_EQ(log.CountLines("You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr)."), 1) << log.Text();
+        EXPECT_EQ(log.CountLines("The texture will be updated by creating new Native Texture, and texture returned to you before will never be updated."),
+                  1);
+    }
+    EXPECT_EQ(GetMetalTextureRecord(id)->exported, 0);
+    EXPECT_EQ(GetExportedTexture(id), nullptr);
+    MTLTexture* reformatted = static_cast<MTLTexture*>(device->GetNativeTexturePointer(id));
+    EXPECT_EQ(reformatted, TextureOf(id));
+    EXPECT_NE(reformatted, exported);
+
+    device->DeleteTexture(id);
+    EXPECT_EQ(GetExportedTexture(id), nullptr);
+    EXPECT_EQ(device->GetNativeTexturePointer(id), nullptr);
+    device->UploadTexture2D(id, 2, kRGBA32, first.data(), first.size(), 8, 8, 4, 0);
+    EXPECT_EQ(GetMetalTextureRecord(id)->exported, 0);
+    device->DeleteTexture(id);
+    DestroyTarget(target);
+}
+
+// Records come from blocks of 255, taken from the block used last while it has room.
+TEST_F(MetalTextures, RecordsComeFromBlocksOf255AndFreedOnesAreTakenFirst)
+{
+    const size_t blocks = GetMetalTextureRecordBlockCount(), live = GetMetalTextureRecordCount();
+    MTLTextureDescriptor descriptor;
+    MTLTexture* texture = shell.device->newTextureWithDescriptor(&descriptor);
+    std::vector<TextureID> ids;
+    for (int i = 0; i < 300; ++i)
+    {
+        ids.push_back(device->CreateTextureID());
+        RegisterTexture(ids.back(), texture);
+    }
+    EXPECT_EQ(GetMetalTextureRecordCount(), live + 300);
+    // Every free record of the blocks there were is taken before a block is added.
+    const size_t room = blocks * 255 - live;
+    const size_t grown = GetMetalTextureRecordBlockCount();
+    EXPECT_EQ(grown, blocks + (room >= 300 ? 0 : (300 - room + 254) / 255));
+    // The block used last has room again: the record freed there is the next one given out.
+    MetalTextureRecord* freed = GetMetalTextureRecord(ids.back());
+    freed->samplerKey[5] = 1;
+    DeleteTextureRecord(ids.back());
+    RegisterTexture(ids.back(), texture);
+    EXPECT_EQ(GetMetalTextureRecord(ids.back()), freed);
+    EXPECT_EQ(GetMetalTextureRecord(ids.back())->samplerKey[5], 0);
+    for (TextureID id : ids)
+        DeleteTextureRecord(id);
+    EXPECT_EQ(GetMetalTextureRecordCount(), live);
+    EXPECT_EQ(GetMetalTextureRecordBlockCount(), grown);
+    texture->release();
+}
+
+// A cube array's faces are the slices of its texture: each is uploaded from its place in the data,
+// and an exported cube array gets every face of the next upload of its shape.
+TEST_F(MetalTextures, EveryFaceOfACubeArrayIsUploadedAndReachesItsExport)
+{
+    const TextureID id = device->CreateTextureID();
+    const int faces = 12, faceBytes = 4 * 4 * 4;
+    std::vector<uint8_t> data(size_t(faces) * faceBytes);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i / faceBytes * 20 + i % 7);
+    device->UploadTextureCubeArray(id, kRGBA32, data.data(), data.size(), 4, 2, 1, 0);
+    MTLTexture* texture = TextureOf(id);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->sliceCount(), NSUInteger(faces));
+    for (int face = 0; face < faces; ++face)
+        EXPECT_EQ(memcmp(texture->imageBytes(NSUInteger(face), 0), &data[size_t(face) * faceBytes], faceBytes), 0) << "face " << face;
+
+    MTLTexture* exported = static_cast<MTLTexture*>(device->GetNativeTexturePointer(id));
+    std::vector<uint8_t> next(data.size());
+    for (size_t i = 0; i < next.size(); ++i)
+        next[i] = uint8_t(data[i] + 1);
+    device->UploadTextureCubeArray(id, kRGBA32, next.data(), next.size(), 4, 2, 1, 0);
+    RenderSurfaceBase* target = NewTarget(4, 4);
+    device->SetRenderTargets(SetupOf(target));
+    ASSERT_NE(device->EnsureRenderEncoder(), nullptr);
+    device->CloseRenderEncoder();
+    device->Commit(2);
+    for (int face = 0; face < faces; ++face)
+        EXPECT_EQ(memcmp(exported->imageBytes(NSUInteger(face), 0), &next[size_t(face) * faceBytes], faceBytes), 0) << "face " << face;
+    device->DeleteTexture(id);
+    DestroyTarget(target);
+}
