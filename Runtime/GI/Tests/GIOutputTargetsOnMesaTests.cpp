@@ -587,6 +587,81 @@ TEST_F(GIMetaPass, ARedQuadRendersRedAndDilatesIntoItsNeighboursOnMesa)
     DestroyObjectImmediately(object);
     EXPECT_TRUE(EndedCleanly(*m_Mesa));
 }
+
+// A meta pass placed by the realtime lightmap UVs (the third set), which only the renderer's
+// additional vertex-stream mesh carries: drawn as the render loops draw the renderer, the quad
+// covers the record's square of the target; drawn from its own mesh alone it would collapse to
+// one corner.
+const char kRealtimeUVMetaProgram[] = "#version 300 es\n"
+                                      "#ifdef VERTEX\n"
+                                      "uniform highp mat4 zelko_MatrixVP;\n"
+                                      "uniform highp vec4 zelko_DynamicLightmapST;\n"
+                                      "in highp vec4 in_POSITION0;\n"
+                                      "in highp vec2 in_TEXCOORD2;\n"
+                                      "void main() {\n"
+                                      "    vec2 uv = in_TEXCOORD2 * zelko_DynamicLightmapST.xy + zelko_DynamicLightmapST.zw;\n"
+                                      "    gl_Position = zelko_MatrixVP * vec4(uv, in_POSITION0.z * 0.0, 1.0);\n"
+                                      "}\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "precision highp float;\n"
+                                      "layout(location = 0) out highp vec4 SV_Target0;\n"
+                                      "void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+                                      "#endif\n";
+
+TEST_F(GIMetaPass, TheAdditionalVertexStreamsMeshCarriesTheRealtimeUVsOnMesa)
+{
+    Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
+    SetMesaOpaqueState(pass.GetState());
+    SetMesaStagePrograms(pass, {{ShaderKeywordSet(), kRealtimeUVMetaProgram}});
+    pass.GetState().SetPassType(11);
+    Material* material = Material::CreateFromShader(m_Shader, 0);
+    m_Objects.push_back(material);
+
+    // The renderer's own mesh: positions, normals and first UVs only, those all (0, 0) (the
+    // device stands them in for missing realtime UVs).
+    Mesh* mesh = mesa_test_meshes::MakeMesh("GI streamed quad", {{Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector2f(0, 0)}, {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector2f(0, 0)},
+                                                                 {Vector3f(1, 1, 0), Vector3f(0, 0, 1), Vector2f(0, 0)}, {Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector2f(0, 0)}},
+                                             {0, 1, 2, 0, 2, 3});
+    m_Objects.push_back(mesh);
+    // The additional streams: the realtime UVs spanning the quad.
+    Mesh* streams = Mesh::CreateFromScript(nullptr);
+    m_Objects.push_back(streams);
+    const uint32_t channels = 1u << kShaderChannelTexCoord2;
+    streams->ResizeVertices(4, channels);
+    StrideIterator<Vector2f> uv = streams->GetChannelBegin<Vector2f>(kShaderChannelTexCoord2, kVertexFormatFloat, 2);
+    const Vector2f corners[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    for (int v = 0; v < 4; ++v)
+        uv[v] = corners[v];
+    streams->SetChannelsDirty(channels, false);
+    GameObject* object = CreateGameObject("GI streamed", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    object->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+    MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    renderer->SetAdditionalVertexStreams(streams->GetInstanceID());
+    ASSERT_NE(renderer->GetCachedAdditionalVertexStreams(), nullptr);
+    const GIMetaPassRenderer record{renderer->GetInstanceID(), {0.5f, 0.5f, 0.25f, 0.25f}, {1, 1, 0, 0}};
+
+    constexpr int kSide = 16;
+    OwnedImage image(kSide, kSide, kTexFormatARGB32);
+    ASSERT_TRUE(RenderGIMetaPassImage(0, &record, 1, kGIMetaAlbedo, image, true));
+    int covered = 0, outside = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const uint8_t* texel = image.GetRow(y) + x * 4;
+            if (texel[3] == 0)
+                continue;
+            ++covered;
+            EXPECT_TRUE(texel[0] == 255 && texel[1] == 0 && texel[2] == 0) << x << "," << y;
+            outside += x >= 3 && x <= 12 && y >= 3 && y <= 12 ? 0 : 1;
+        }
+    EXPECT_GE(covered, 64) << "the record's 8 x 8 square";
+    EXPECT_EQ(outside, 0);
+    DestroyObjectImmediately(object);
+    EXPECT_TRUE(EndedCleanly(*m_Mesa));
+}
 } // namespace gioutputtargetsonmesa_tests
 
 namespace gioutputtargetsonmesa_tests
