@@ -5,10 +5,10 @@
 #include "Runtime/Camera/EnlightenSceneMapping.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GIBuiltinLightmapST.h"
 #include "Runtime/GI/GIRendererDraw.h"
 #include "Runtime/GI/GITextures.h"
 #include "Runtime/Geometry/AABB.h"
-#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
@@ -16,15 +16,13 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/EngineMaterialCache.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
 {
-// Engine materials: kept out of scenes and saves, never unloaded with unused assets.
-constexpr uint32_t kGIDebugMaterialHideFlags = 61;
-
 enum GIDebugMaterial
 {
     kGIDebugTextureMaterial,
@@ -47,23 +45,9 @@ RegisterInitCleanup s_GIDebugMaterialsRegistration(s_GIDebugMaterialsNode, nullp
 Material* GetGIDebugMaterial(GIDebugMaterial which)
 {
     // The shader is looked up each time: a scene change may have unloaded the one the kept
-    // material was made with.
+    // material was made with. Without the shader the view's step draws nothing.
     Shader* shader = ScriptMapper::LookupShader(kGIDebugShaderNames[which]);
-    if (Material* cached = dynamic_pptr_cast<Material>(Object::IDToPointer(s_GIDebugMaterials[which])))
-    {
-        if (shader == nullptr)
-            return nullptr;
-        if (cached->GetShader() != shader)
-            cached->SetShader(shader);
-        return cached;
-    }
-    s_GIDebugMaterials[which] = 0;
-    if (shader == nullptr)
-        return nullptr;
-    Material* material = Material::CreateFromShader(shader, kGIDebugMaterialHideFlags);
-    if (material != nullptr)
-        s_GIDebugMaterials[which] = material->GetInstanceID();
-    return material;
+    return shader != nullptr ? GetCachedEngineMaterial(s_GIDebugMaterials[which], shader) : nullptr;
 }
 
 struct GIDebugPropertyNames
@@ -73,15 +57,6 @@ struct GIDebugPropertyNames
     FastPropertyName decodeHDR = FastPropertyName(FastPropertyName::Make("_Decode_HDR"));
     FastPropertyName convertToLinearSpace = FastPropertyName(FastPropertyName::Make("_ConvertToLinearSpace"));
     FastPropertyName color = FastPropertyName(FastPropertyName::Make("_Color"));
-    int lightmapST = -1;
-    int dynamicLightmapST = -1;
-    GIDebugPropertyNames()
-    {
-        if (!FindBuiltinVector("zelko_LightmapST", lightmapST))
-            lightmapST = -1;
-        if (!FindBuiltinVector("zelko_DynamicLightmapST", dynamicLightmapST))
-            dynamicLightmapST = -1;
-    }
 };
 
 const GIDebugPropertyNames& GetGIDebugPropertyNames()
@@ -89,37 +64,6 @@ const GIDebugPropertyNames& GetGIDebugPropertyNames()
     static const GIDebugPropertyNames names;
     return names;
 }
-
-// The two built-in lightmap scale-offsets as they were, given back at the end of a view: the
-// camera's later draws read them.
-class SavedGIDebugLightmapST
-{
-public:
-    SavedGIDebugLightmapST() : m_Builtins(GetGfxDevice().GetBuiltinParamValues())
-    {
-        const GIDebugPropertyNames& names = GetGIDebugPropertyNames();
-        if (names.lightmapST >= 0)
-            m_LightmapST = m_Builtins.vectors[names.lightmapST];
-        if (names.dynamicLightmapST >= 0)
-            m_DynamicLightmapST = m_Builtins.vectors[names.dynamicLightmapST];
-    }
-    ~SavedGIDebugLightmapST()
-    {
-        const GIDebugPropertyNames& names = GetGIDebugPropertyNames();
-        if (names.lightmapST >= 0)
-            m_Builtins.vectors[names.lightmapST] = m_LightmapST;
-        if (names.dynamicLightmapST >= 0)
-            m_Builtins.vectors[names.dynamicLightmapST] = m_DynamicLightmapST;
-        m_Builtins.dirty = 1;
-    }
-    SavedGIDebugLightmapST(const SavedGIDebugLightmapST&) = delete;
-    SavedGIDebugLightmapST& operator=(const SavedGIDebugLightmapST&) = delete;
-
-private:
-    BuiltinShaderParamValues& m_Builtins;
-    Vector4f m_LightmapST;
-    Vector4f m_DynamicLightmapST;
-};
 
 // One quad over the viewport, corners and texture coordinates alike.
 void DrawGIDebugQuad(GfxDevice& device, int channels)
@@ -194,13 +138,7 @@ ColorRGBAf GetGIDebugOverlayColor()
 
 void SetGIDebugLightmapST(const Vector4f& scaleOffset)
 {
-    const GIDebugPropertyNames& names = GetGIDebugPropertyNames();
-    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
-    if (names.lightmapST >= 0)
-        builtins.vectors[names.lightmapST] = scaleOffset;
-    if (names.dynamicLightmapST >= 0)
-        builtins.vectors[names.dynamicLightmapST] = scaleOffset;
-    builtins.dirty = 1;
+    SetGIBuiltinLightmapST(scaleOffset);
 }
 
 int SetupGIDebugTextureMaterial(Texture* texture, int kind, const Vector4f& scaleOffset, const Vector4f& decodeHDR)
@@ -245,7 +183,8 @@ void DrawGIDebugTexture(Texture& texture, Renderer* renderer, int kind, float sc
     const GfxDisplayRect viewport = device.GetViewport();
     SavedDeviceMatrices matrices;
     matrices.Save(device);
-    const SavedGIDebugLightmapST lightmapST;
+    // The camera's later draws read their own scale-offsets.
+    const SavedGIBuiltinLightmapST lightmapST;
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f);
     device.SetProjectionMatrix(projection);
@@ -287,7 +226,8 @@ void DrawGIDebugRendererUVs(Renderer& renderer, int kind)
     }
     else if (!renderer.IsStaticBatched())
         scaleOffset = renderer.GetLightmapTilingOffset();
-    const SavedGIDebugLightmapST lightmapST;
+    // The camera's later draws read their own scale-offsets.
+    const SavedGIBuiltinLightmapST lightmapST;
     const int channels = SetupGIDebugUVMaterial(GetGIDebugOverlayColor(), scaleOffset, realtime);
     if (channels < 0)
         return;

@@ -2,9 +2,9 @@
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/GI/GIBuiltinLightmapST.h"
 #include "Runtime/GI/GIImageProcessing.h"
 #include "Runtime/GI/GIRendererDraw.h"
-#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/SavedDeviceMatrices.h"
@@ -39,15 +39,6 @@ struct MetaPassPropertyNames
     FastPropertyName oneOverOutputBoost = FastPropertyName(FastPropertyName::Make("zelko_OneOverOutputBoost"));
     FastPropertyName maxOutputValue = FastPropertyName(FastPropertyName::Make("zelko_MaxOutputValue"));
     FastPropertyName useLinearSpace = FastPropertyName(FastPropertyName::Make("zelko_UseLinearSpace"));
-    int lightmapST = -1;
-    int dynamicLightmapST = -1;
-    MetaPassPropertyNames()
-    {
-        if (!FindBuiltinVector("zelko_LightmapST", lightmapST))
-            lightmapST = -1;
-        if (!FindBuiltinVector("zelko_DynamicLightmapST", dynamicLightmapST))
-            dynamicLightmapST = -1;
-    }
 };
 
 const MetaPassPropertyNames& GetMetaPassPropertyNames()
@@ -133,23 +124,9 @@ void DrawMetaPassRenderer(const GIMetaPassRenderer& record, uint32_t flags, int 
     const GIRendererDraw draw(renderer);
     if (!draw.IsReady())
         return;
-    GfxDevice& device = GetGfxDevice();
-    const MetaPassPropertyNames& names = GetMetaPassPropertyNames();
-    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
     // Both lightmap scale-offsets are the record's while this renderer draws.
-    const Vector4f st(record.lightmapST[0], record.lightmapST[1], record.lightmapST[2], record.lightmapST[3]);
-    Vector4f savedST, savedDynamicST;
-    if (names.lightmapST >= 0)
-    {
-        savedST = builtins.vectors[names.lightmapST];
-        builtins.vectors[names.lightmapST] = st;
-    }
-    if (names.dynamicLightmapST >= 0)
-    {
-        savedDynamicST = builtins.vectors[names.dynamicLightmapST];
-        builtins.vectors[names.dynamicLightmapST] = st;
-    }
-    builtins.dirty = 1;
+    const SavedGIBuiltinLightmapST saved;
+    SetGIBuiltinLightmapST(Vector4f(record.lightmapST[0], record.lightmapST[1], record.lightmapST[2], record.lightmapST[3]));
     ShaderContext& context = GetGlobalShaderContext();
     for (int slot = 0; slot < draw.GetSlotCount(); ++slot)
     {
@@ -180,11 +157,6 @@ void DrawMetaPassRenderer(const GIMetaPassRenderer& record, uint32_t flags, int 
         }
         draw.DrawSlot(slot, uint32_t(channels));
     }
-    if (names.lightmapST >= 0)
-        builtins.vectors[names.lightmapST] = savedST;
-    if (names.dynamicLightmapST >= 0)
-        builtins.vectors[names.dynamicLightmapST] = savedDynamicST;
-    builtins.dirty = 1;
 }
 }
 

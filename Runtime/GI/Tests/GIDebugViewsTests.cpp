@@ -207,12 +207,7 @@ protected:
 TEST_F(GIDebugViewsRecorded, ATextureViewDrawsItsFrameTheTextureAndTheRenderersUVsAndGivesTheDeviceBack)
 {
     gifixtures::FixtureScene scene;
-    EnlightenRendererInformation mapped;
-    mapped.renderer = PPtr<Object>(m_Renderer->GetInstanceID());
-    mapped.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.25f, 0.125f, 0.0625f);
-    mapped.systemId = 0;
-    scene.mappedRenderers.push_back(mapped);
-    scene.SetMapping(32, true);
+    scene.MapRenderer(m_Renderer->GetInstanceID(), Vector4f(0.5f, 0.25f, 0.125f, 0.0625f));
 
     const GfxDisplayRect viewport{1, 2, 300, 200};
     m_Device.SetViewport(viewport);

@@ -430,24 +430,22 @@ TEST_F(GISkybox, ASixPassSkyboxReachesTheKitAsItsSixFaces)
 
 namespace gioutputtargetsonmesa_tests
 {
-// A quad drawn red by a meta pass (pass type 11) through the mesh's UVs, placed by the record's scale-offset, into the middle
-// of a 16 x 16 target, read back on Mesa: every covered texel is exactly red, the ring a dilation
-// pass fills is the alpha-weighted average of each texel's covered neighbours as this test
-// computes it from the read-back, and the albedo the manager is given is that dilated image's 2 x 2
-// means.
-class GIMetaPass : public ::testing::Test
+// A Mesa device the test makes itself, once what must exist before it is made (shader models),
+// with the render-texture registry and an empty pool of temporaries. At the end the test's
+// objects go, then what must go while the device exists (ReleaseBeforeDevice), then the device.
+class GIOwnMesaDeviceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // False when this machine's Mesa has no device (the test is skipped).
+    bool StartMesaDevice()
     {
-        // The shader's model is made before the device, so that its codeless programs stay untouched.
-        m_Shader = CreateShaderWithPasses("Test/GI Red Meta", 1);
         m_Mesa = std::make_unique<MesaDevice>();
         if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
+            return false;
         m_HadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();
         GetRenderBufferManager().Cleanup();
+        return true;
     }
     void TearDown() override
     {
@@ -460,42 +458,75 @@ protected:
             if (!m_HadRegistry)
                 DestroyRenderTextureRegistry();
         }
-        DestroyObjectImmediately(m_Shader);
+        ReleaseBeforeDevice();
         m_Mesa.reset();
     }
+    virtual void ReleaseBeforeDevice() {}
 
-    Shader* m_Shader = nullptr;
     std::unique_ptr<MesaDevice> m_Mesa;
     std::vector<Object*> m_Objects;
     bool m_HadRegistry = false;
 };
 
-const char kRedMetaProgram[] = "#version 300 es\n"
-                               "#ifdef VERTEX\n"
-                               "uniform highp mat4 zelko_MatrixVP;\n"
-                               "uniform highp vec4 zelko_DynamicLightmapST;\n"
-                               "in highp vec4 in_POSITION0;\n"
-                               "in highp vec2 in_TEXCOORD0;\n"
-                               "void main() {\n"
-                               "    vec2 uv = in_TEXCOORD0 * zelko_DynamicLightmapST.xy + zelko_DynamicLightmapST.zw;\n"
-                               "    gl_Position = zelko_MatrixVP * vec4(uv, in_POSITION0.z * 0.0, 1.0);\n"
-                               "}\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "precision highp float;\n"
-                               "layout(location = 0) out highp vec4 SV_Target0;\n"
-                               "void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n"
-                               "#endif\n";
+// A meta pass drawing red, placed by the named lightmap UVs through the record's scale-offset.
+std::string RedMetaProgram(const char* uvInput)
+{
+    return std::string("#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp mat4 zelko_MatrixVP;\n"
+                       "uniform highp vec4 zelko_DynamicLightmapST;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "in highp vec2 ") +
+           uvInput +
+           ";\n"
+           "void main() {\n"
+           "    vec2 uv = " +
+           uvInput +
+           " * zelko_DynamicLightmapST.xy + zelko_DynamicLightmapST.zw;\n"
+           "    gl_Position = zelko_MatrixVP * vec4(uv, in_POSITION0.z * 0.0, 1.0);\n"
+           "}\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "precision highp float;\n"
+           "layout(location = 0) out highp vec4 SV_Target0;\n"
+           "void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+           "#endif\n";
+}
+
+// A quad drawn red by a meta pass (pass type 11) through the mesh's UVs, placed by the record's scale-offset, into the middle
+// of a 16 x 16 target, read back on Mesa: every covered texel is exactly red, the ring a dilation
+// pass fills is the alpha-weighted average of each texel's covered neighbours as this test
+// computes it from the read-back, and the albedo the manager is given is that dilated image's 2 x 2
+// means.
+class GIMetaPass : public GIOwnMesaDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        // The shader's model is made before the device, so that its codeless programs stay untouched.
+        m_Shader = CreateShaderWithPasses("Test/GI Red Meta", 1);
+        if (!StartMesaDevice())
+            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
+    }
+    void ReleaseBeforeDevice() override { DestroyObjectImmediately(m_Shader); }
+    // The shader's pass made the red meta pass placed by the named UVs, and a material of it.
+    Material* RedMetaMaterial(const char* uvInput)
+    {
+        Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
+        SetMesaOpaqueState(pass.GetState());
+        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), RedMetaProgram(uvInput)}});
+        pass.GetState().SetPassType(11);
+        Material* material = Material::CreateFromShader(m_Shader, 0);
+        m_Objects.push_back(material);
+        return material;
+    }
+
+    Shader* m_Shader = nullptr;
+};
 
 TEST_F(GIMetaPass, ARedQuadRendersRedAndDilatesIntoItsNeighboursOnMesa)
 {
-    Shader* shader = m_Shader;
-    Tessik::Pass& pass = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-    SetMesaOpaqueState(pass.GetState());
-    SetMesaStagePrograms(pass, {{ShaderKeywordSet(), kRedMetaProgram}});
-    pass.GetState().SetPassType(11);
-    Material* material = Material::CreateFromShader(shader, 0);
-    m_Objects.push_back(material);
+    Material* material = RedMetaMaterial("in_TEXCOORD0");
     ASSERT_EQ(FindMetaPass(material), 0);
 
     // A unit quad whose realtime lightmap UVs span it; the record places it at (0.25, 0.25) to (0.75, 0.75).
@@ -592,31 +623,9 @@ TEST_F(GIMetaPass, ARedQuadRendersRedAndDilatesIntoItsNeighboursOnMesa)
 // additional vertex-stream mesh carries: drawn as the render loops draw the renderer, the quad
 // covers the record's square of the target; drawn from its own mesh alone it would collapse to
 // one corner.
-const char kRealtimeUVMetaProgram[] = "#version 300 es\n"
-                                      "#ifdef VERTEX\n"
-                                      "uniform highp mat4 zelko_MatrixVP;\n"
-                                      "uniform highp vec4 zelko_DynamicLightmapST;\n"
-                                      "in highp vec4 in_POSITION0;\n"
-                                      "in highp vec2 in_TEXCOORD2;\n"
-                                      "void main() {\n"
-                                      "    vec2 uv = in_TEXCOORD2 * zelko_DynamicLightmapST.xy + zelko_DynamicLightmapST.zw;\n"
-                                      "    gl_Position = zelko_MatrixVP * vec4(uv, in_POSITION0.z * 0.0, 1.0);\n"
-                                      "}\n"
-                                      "#endif\n"
-                                      "#ifdef FRAGMENT\n"
-                                      "precision highp float;\n"
-                                      "layout(location = 0) out highp vec4 SV_Target0;\n"
-                                      "void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n"
-                                      "#endif\n";
-
 TEST_F(GIMetaPass, TheAdditionalVertexStreamsMeshCarriesTheRealtimeUVsOnMesa)
 {
-    Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-    SetMesaOpaqueState(pass.GetState());
-    SetMesaStagePrograms(pass, {{ShaderKeywordSet(), kRealtimeUVMetaProgram}});
-    pass.GetState().SetPassType(11);
-    Material* material = Material::CreateFromShader(m_Shader, 0);
-    m_Objects.push_back(material);
+    Material* material = RedMetaMaterial("in_TEXCOORD2");
 
     // The renderer's own mesh: positions, normals and first UVs only, those all (0, 0) (the
     // device stands them in for missing realtime UVs).
@@ -719,7 +728,7 @@ namespace gioutputtargetsonmesa_tests
 // is white, the texture shows that colour, the renderer's UVs blend the overlay colour into the
 // texture's middle (OpenGL ES has no wireframe: the device fills the quad) and the bounds box is
 // drawn in the overlay colour beside it.
-class GIDebugViewsOnMesa : public ::testing::Test
+class GIDebugViewsOnMesa : public GIOwnMesaDeviceTest
 {
 protected:
     static constexpr int kFrameWidth = 160, kFrameHeight = 120;
@@ -728,8 +737,7 @@ protected:
     {
         // The shaders are built before the device, as the player loads them.
         m_Built = std::make_unique<BuiltGUIShaders>(std::initializer_list<const char*>{"GIDebugTextureUV.shader", "GIDebugUV1sAsPositions.shader", "UnlitColor.shader"});
-        m_Mesa = std::make_unique<MesaDevice>();
-        if (m_Mesa->device == nullptr)
+        if (!StartMesaDevice())
             GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
         ASSERT_TRUE(m_Built->Built());
         for (Shader* shader : m_Built->Shaders())
@@ -739,21 +747,14 @@ protected:
         }
         ASSERT_EQ(m_Registered.size(), 3u);
         InstallGIKitServices();
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        GetRenderBufferManager().Cleanup();
     }
     void TearDown() override
     {
-        for (Object* object : m_Objects)
-            DestroyObjectImmediately(object);
-        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
-        {
-            GetRenderBufferManager().Cleanup();
-            RenderTexture::SetBackBufferActive();
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
-        }
+        GIOwnMesaDeviceTest::TearDown();
+        m_Built.reset();
+    }
+    void ReleaseBeforeDevice() override
+    {
         NameToObjectMap& names = EnsureScriptMapper().GetShaders();
         for (const PPtr<Shader>& shader : m_Registered)
             names.GetObjectToName().erase(shader);
@@ -761,8 +762,6 @@ protected:
         // The shaders' programs go while the device that made them exists.
         if (m_Built != nullptr)
             m_Built->Unload();
-        m_Mesa.reset();
-        m_Built.reset();
     }
 
     // A quad whose realtime lightmap UVs (the third set) span it, its corners at two depths so
@@ -790,10 +789,7 @@ protected:
     }
 
     std::unique_ptr<BuiltGUIShaders> m_Built;
-    std::unique_ptr<MesaDevice> m_Mesa;
     std::vector<PPtr<Shader>> m_Registered;
-    std::vector<Object*> m_Objects;
-    bool m_HadRegistry = false;
 };
 
 TEST_F(GIDebugViewsOnMesa, TheIrradianceSystemTextureAndItsDebugViewMatchTheirReferences)
@@ -813,12 +809,7 @@ TEST_F(GIDebugViewsOnMesa, TheIrradianceSystemTextureAndItsDebugViewMatchTheirRe
     renderer->SetMaterial(m_Built->MaterialOf("Unlit/Color"), 0);
     {
         gifixtures::FixtureScene scene;
-        EnlightenRendererInformation mapped;
-        mapped.renderer = PPtr<Object>(renderer->GetInstanceID());
-        mapped.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.5f, 0.25f, 0.25f);
-        mapped.systemId = 0;
-        scene.mappedRenderers.push_back(mapped);
-        scene.SetMapping(32, true);
+        scene.MapRenderer(renderer->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.25f, 0.25f));
         EnlightenRuntimeManager manager;
         EnlightenRuntimeManager::ResetAlbedoFrameCounters();
         manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));

@@ -28,6 +28,19 @@ bool SystemTexturesApplySucceeds(const Geo::GeoGuid&)
     return true;
 }
 
+// The manager over the fixture scene after one synchronous frame. Albedo renders need a device:
+// here they are taken as done, so that the frame runs on.
+void StartOverFixtureScene(EnlightenRuntimeManager& manager, const FixtureScene& scene)
+{
+    EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+    manager.UpdateSceneSystems(9, false, core::string(scene.folder.Path().c_str()));
+    ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
+    manager.SetAlbedoStepsForTests(&SystemTexturesApplySucceeds, &SystemTexturesApplySucceeds);
+    manager.SetSynchronousMode(true);
+    manager.Update();
+    manager.GetUpdateManager()->FlushCommands();
+}
+
 Texture2D* TextureOf(int32_t instanceID)
 {
     return instanceID != 0 ? dynamic_pptr_cast<Texture2D>(Object::IDToPointer(instanceID)) : nullptr;
@@ -39,14 +52,7 @@ TEST(GISystemTextures, EveryKindHasItsSizeVersionAndTexels)
     {
         FixtureScene scene;
         EnlightenRuntimeManager manager;
-        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
-        manager.UpdateSceneSystems(9, false, core::string(scene.folder.Path().c_str()));
-        ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
-        // Albedo renders need a device: here they are taken as done, so that the frame runs on.
-        manager.SetAlbedoStepsForTests(&SystemTexturesApplySucceeds, &SystemTexturesApplySucceeds);
-        manager.SetSynchronousMode(true);
-        manager.Update();
-        manager.GetUpdateManager()->FlushCommands();
+        ASSERT_NO_FATAL_FAILURE(StartOverFixtureScene(manager, scene));
         const Geo::GeoGuid guid = GuidFromHash(FixtureScene::SystemGuid(0));
         RadiosityData* data = manager.GetDataCache().FindSystemData(scene.data.systems[0]);
         ASSERT_NE(data, nullptr);
@@ -158,13 +164,7 @@ TEST(GISystemTextures, ATerrainsAlbedoHoldsEveryChunkInItsColumnOrFailsWithCode5
         FixtureScene scene;
         GameObject* terrain = CreateGameObject("GI terrain", true, "Transform", nullptr);
         EnlightenRuntimeManager manager;
-        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
-        manager.UpdateSceneSystems(9, false, core::string(scene.folder.Path().c_str()));
-        ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
-        manager.SetAlbedoStepsForTests(&SystemTexturesApplySucceeds, &SystemTexturesApplySucceeds);
-        manager.SetSynchronousMode(true);
-        manager.Update();
-        manager.GetUpdateManager()->FlushCommands();
+        ASSERT_NO_FATAL_FAILURE(StartOverFixtureScene(manager, scene));
 
         // The two systems as the terrain's chunks side by side, then with a third the manager lacks.
         const auto mapChunks = [&](int32_t chunksX) {

@@ -171,11 +171,7 @@ TEST(GISystemVisualiser, AfterACameraTheShownTextureAndItsRenderersBoundsAreDraw
         MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material, 0);
-        EnlightenRendererInformation mapped;
-        mapped.renderer = PPtr<Object>(renderer->GetInstanceID());
-        mapped.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.5f, 0.25f, 0.25f);
-        scene.mappedRenderers.push_back(mapped);
-        scene.SetMapping(32, true);
+        scene.MapRenderer(renderer->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.25f, 0.25f));
         manager->UpdateSceneSystems(11, false, core::string(scene.folder.Path().c_str()));
         {
             GISystemVisualiser visualiser;
