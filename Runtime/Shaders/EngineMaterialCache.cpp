@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr uint32_t kEngineMaterialHideFlags = 61;
+constexpr uint32_t kCachedEngineMaterialHideFlags = 61;
 }
 
 Material* GetCachedEngineMaterial(int32_t& slot, Shader* shader)
@@ -18,7 +18,7 @@ Material* GetCachedEngineMaterial(int32_t& slot, Shader* shader)
     slot = 0;
     if (shader == nullptr)
         return nullptr;
-    Material* material = Material::CreateFromShader(shader, kEngineMaterialHideFlags);
+    Material* material = Material::CreateFromShader(shader, kCachedEngineMaterialHideFlags);
     if (material != nullptr)
         slot = material->GetInstanceID();
     return material;
