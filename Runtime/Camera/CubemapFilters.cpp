@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/EngineMaterialCache.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -20,8 +21,6 @@ const float kCubeFaceCorners[6][4][3] = {
 namespace
 {
 const char* const kCubeShaderNames[kCubeFilterMaterialCount] = {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"};
-// Engine materials: kept out of scenes and saves, never unloaded with unused assets.
-constexpr uint32_t kCubeMaterialHideFlags = 61;
 constexpr int kQuadTopology = 2;
 // One step of the convolution's depth: each face lies in front of the one drawn before it.
 constexpr float kDepthStep = 1.0f / 65536.0f;
@@ -42,20 +41,7 @@ Material* GetCubeFilterMaterial(CubeFilterMaterial which)
 {
     // The shader is looked up each time: a scene change may have unloaded the one the kept
     // material was made with, and another of the name come in its place.
-    Shader* shader = ScriptMapper::LookupShader(kCubeShaderNames[which]);
-    if (Material* cached = dynamic_pptr_cast<Material>(Object::IDToPointer(s_CubeMaterials[which])))
-    {
-        if (shader != nullptr && cached->GetShader() != shader)
-            cached->SetShader(shader);
-        return cached;
-    }
-    s_CubeMaterials[which] = 0;
-    if (shader == nullptr)
-        return nullptr;
-    Material* material = Material::CreateFromShader(shader, kCubeMaterialHideFlags);
-    if (material != nullptr)
-        s_CubeMaterials[which] = material->GetInstanceID();
-    return material;
+    return GetCachedEngineMaterial(s_CubeMaterials[which], ScriptMapper::LookupShader(kCubeShaderNames[which]));
 }
 
 namespace

@@ -2,14 +2,14 @@
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/GI/GIBuiltinLightmapST.h"
 #include "Runtime/GI/GIImageProcessing.h"
-#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GI/GIRendererDraw.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/SavedDeviceMatrices.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshDrawRoutines.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -39,15 +39,6 @@ struct MetaPassPropertyNames
     FastPropertyName oneOverOutputBoost = FastPropertyName(FastPropertyName::Make("zelko_OneOverOutputBoost"));
     FastPropertyName maxOutputValue = FastPropertyName(FastPropertyName::Make("zelko_MaxOutputValue"));
     FastPropertyName useLinearSpace = FastPropertyName(FastPropertyName::Make("zelko_UseLinearSpace"));
-    int lightmapST = -1;
-    int dynamicLightmapST = -1;
-    MetaPassPropertyNames()
-    {
-        if (!FindBuiltinVector("zelko_LightmapST", lightmapST))
-            lightmapST = -1;
-        if (!FindBuiltinVector("zelko_DynamicLightmapST", dynamicLightmapST))
-            dynamicLightmapST = -1;
-    }
 };
 
 const MetaPassPropertyNames& GetMetaPassPropertyNames()
@@ -124,38 +115,21 @@ struct MetaPassFallback
 
 void DrawMetaPassRenderer(const GIMetaPassRenderer& record, uint32_t flags, int mode, MetaPassFallback& fallback)
 {
+    // Drawn as the render loops draw it: its additional vertex-stream mesh carries the realtime
+    // lightmap UVs of a renderer that has one.
     Object* object = Object::IDToPointer(record.instanceID);
     if (object == nullptr || object->GetType() != MeshRenderer::GetTypeStatic())
         return;
     MeshRenderer& renderer = *static_cast<MeshRenderer*>(object);
-    Mesh* mesh = renderer.GetCachedMesh();
-    const int materialCount = renderer.GetMaterialCount();
-    if (mesh == nullptr || materialCount == 0)
+    const GIRendererDraw draw(renderer);
+    if (!draw.IsReady())
         return;
-    GfxDevice& device = GetGfxDevice();
-    const MetaPassPropertyNames& names = GetMetaPassPropertyNames();
-    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
     // Both lightmap scale-offsets are the record's while this renderer draws.
-    const Vector4f st(record.lightmapST[0], record.lightmapST[1], record.lightmapST[2], record.lightmapST[3]);
-    Vector4f savedST, savedDynamicST;
-    if (names.lightmapST >= 0)
-    {
-        savedST = builtins.vectors[names.lightmapST];
-        builtins.vectors[names.lightmapST] = st;
-    }
-    if (names.dynamicLightmapST >= 0)
-    {
-        savedDynamicST = builtins.vectors[names.dynamicLightmapST];
-        builtins.vectors[names.dynamicLightmapST] = st;
-    }
-    builtins.dirty = 1;
-    const Matrix4x4f world = renderer.GetWorldMatrix();
-    const int firstSubMesh = renderer.GetFirstSubMesh();
-    const int batchCount = renderer.GetSubMeshCount();
+    const SavedGIBuiltinLightmapST saved;
+    SetGIBuiltinLightmapST(Vector4f(record.lightmapST[0], record.lightmapST[1], record.lightmapST[2], record.lightmapST[3]));
     ShaderContext& context = GetGlobalShaderContext();
-    for (int slot = 0; slot < materialCount; ++slot)
+    for (int slot = 0; slot < draw.GetSlotCount(); ++slot)
     {
-        const int subMesh = firstSubMesh + (batchCount != 0 && slot > batchCount - 1 ? batchCount - 1 : slot);
         Material* material = renderer.GetMaterial(slot);
         int pass = FindMetaPass(material);
         if (pass < 0)
@@ -181,16 +155,8 @@ void DrawMetaPassRenderer(const GIMetaPassRenderer& record, uint32_t flags, int 
                               record.instanceID);
             continue;
         }
-        if (const ShaderPropertySheet* properties = renderer.GetCustomProperties())
-            device.SetShaderPropertiesShared(*properties);
-        device.SetWorldMatrix(world);
-        DrawMeshSubMesh(uint32_t(channels), *mesh, subMesh);
+        draw.DrawSlot(slot, uint32_t(channels));
     }
-    if (names.lightmapST >= 0)
-        builtins.vectors[names.lightmapST] = savedST;
-    if (names.dynamicLightmapST >= 0)
-        builtins.vectors[names.dynamicLightmapST] = savedDynamicST;
-    builtins.dirty = 1;
 }
 }
 

@@ -33,7 +33,7 @@ GITextureLayout LayoutOf(int kind)
         case kGITextureAlbedo: return {" Albedo", kTexFormatRGBA32, 1, 0, 0, true};
         case kGITextureEmissive: return {" Emissive fp16", kTexFormatRGBAHalf, 0, 0, 0, true};
         case kGITextureIrradiance:
-            if (GraphicsCaps::Instance().IsFormatSupported(kSharedExponentGraphicsFormat, 0))
+            if (IsSharedExponentGITextureSupported())
                 return {" Irradiance RGB9e5", kTexFormatRGB9e5Float, 0, 0, 0, false};
             return {" Irradiance RGBM", kTexFormatRGBA32, 0, 9, 0, false};
         case kGITextureDirectionality: return {" Realtime Directionality", kTexFormatRGBA32, 0, 0, 0, false};
@@ -51,6 +51,11 @@ GITextureLayout LayoutOf(int kind)
     }
 }
 } // namespace
+
+bool IsSharedExponentGITextureSupported()
+{
+    return GraphicsCaps::Instance().IsFormatSupported(kSharedExponentGraphicsFormat, 0);
+}
 
 Texture2D* BuildSystemTexture(int width, int height, int kind, const MemLabelId* label)
 {

@@ -29,3 +29,5 @@ enum GITextureKind
 // pixels are shared data of that label. Null when the texture cannot be made. Main thread; the
 // caller owns the texture.
 Texture2D* BuildSystemTexture(int width, int height, int kind, const MemLabelId* label);
+// Whether the device samples the shared-exponent format the irradiance kind is made in (else RGBM).
+bool IsSharedExponentGITextureSupported();

@@ -183,12 +183,17 @@ int32_t EnlightenRuntimeManager::FillGISystemTexture(const Geo::GeoGuid& guid, i
         GITerrainChunks chunks;
         if (FindGITerrainChunks(mapping, system->inputSystemHash, chunks) && chunks.chunksX * chunks.chunksY > 1)
         {
+            // Every chunk's rows go inside the destination, or none.
+            if (int64_t(chunks.chunksX) * systemWidth > width || int64_t(chunks.chunksY) * systemHeight > height)
+                return 5;
             const dynamic_array<EnlightenSystemInformation>& systems = mapping.GetSystems();
             dynamic_array<ColorRGBA32> chunk(kMemTempAlloc);
             chunk.resize_initialized(size_t(systemWidth) * size_t(systemHeight), ColorRGBA32(0, 0, 0, 0));
             for (int32_t i = 0; i < chunks.chunksX * chunks.chunksY; ++i)
             {
                 const size_t index = size_t(chunks.firstSystem) + size_t(i);
+                // A chunk smaller than the first leaves the rest of the buffer: not the last chunk's texels.
+                std::fill(chunk.begin(), chunk.end(), ColorRGBA32(0, 0, 0, 0));
                 if (index >= systems.size() || !ReadSystemTexels(GuidFromHash(systems[index].inputSystemHash), kind, chunk.data(), chunk.size()))
                     return 5;
                 Vector4f scaleOffset;

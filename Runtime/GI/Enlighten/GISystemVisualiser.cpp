@@ -6,6 +6,9 @@
 #include "Runtime/Camera/CameraRenderStateSaver.h"
 #include "Runtime/Camera/EnlightenSceneMapping.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GIDebugViews.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -102,16 +105,22 @@ void GISystemVisualiser::OnCameraRendered()
         m_ShownTextureID = shownTexture != nullptr ? made : 0;
         shownVersion = version;
     }
-    // Drawing the texture over the frame and the renderer's bounds is the GI debug views' (not
-    // built yet); the filter mode is set around where that draw goes, and the device state the
-    // camera left is given back.
-    if (shownTexture != nullptr && IsGfxDevice())
+    // A texture destroyed elsewhere is not drawn.
+    if (shownTexture == nullptr || Object::IDToPointer(m_ShownTextureID) != shownTexture || !IsGfxDevice())
+        return;
+    // The camera's device state is given back after the draw.
+    CameraRenderStateSaver saved;
+    const int previous = shownTexture->GetFilterMode();
+    shownTexture->SetFilterMode(filterMode);
+    Renderer* renderer = dynamic_pptr_cast<Renderer>(Object::IDToPointer(rendererInstanceID));
+    if (renderer != nullptr)
     {
-        CameraRenderStateSaver saved;
-        const int previous = shownTexture->GetFilterMode();
-        shownTexture->SetFilterMode(filterMode);
-        shownTexture->SetFilterMode(previous);
+        AABB bounds;
+        renderer->GetWorldAABB(bounds);
+        DrawGIDebugBounds(bounds);
     }
+    DrawGIDebugTexture(*shownTexture, renderer, textureKind, 1.0f);
+    shownTexture->SetFilterMode(previous);
 }
 
 GISystemVisualiser* GetGISystemVisualiser()

@@ -19,7 +19,8 @@ public:
     GISystemVisualiser& operator=(const GISystemVisualiser&) = delete;
 
     // The per-camera step: while the game plays and the realtime GI manager exists, steps when due,
-    // then brings the shown texture up to its version.
+    // brings the shown texture up to its version and draws it over the frame with the renderer's
+    // bounds (the GI debug views), the camera's device state given back.
     void OnCameraRendered();
     // Moves by step entries (wrapping) in the candidates: the active mapping's renderer records,
     // one per system (its first).

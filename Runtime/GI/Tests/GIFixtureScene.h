@@ -25,8 +25,9 @@ struct FixtureScene
     // The probe sets and renderers the mapping lists (SetMapping).
     std::vector<Hash128> mappedProbeSets{data.probeSet};
     std::vector<EnlightenRendererInformation> mappedRenderers;
+    int32_t systemOffsetX1;
 
-    explicit FixtureScene(int32_t offsetX1 = 32)
+    explicit FixtureScene(int32_t offsetX1 = 32) : systemOffsetX1(offsetX1)
     {
         SetMapping(offsetX1, true);
         probes->GetData().m_Positions.resize_initialized(4, Vector3f(0, 0, 0));
@@ -43,6 +44,16 @@ struct FixtureScene
         SetManagerInTable(kLightmapSettingsSlot, previousSettings);
         DestroyObjectImmediately(settings);
         DestroyObjectImmediately(probes);
+    }
+    // The renderer mapped into the first system at the realtime scale-offset (the mapping rewritten).
+    void MapRenderer(int32_t rendererInstanceID, const Vector4f& dynamicLightmapST)
+    {
+        EnlightenRendererInformation mapped;
+        mapped.renderer = PPtr<Object>(rendererInstanceID);
+        mapped.dynamicLightmapSTInSystem = dynamicLightmapST;
+        mapped.systemId = 0;
+        mappedRenderers.push_back(mapped);
+        SetMapping(systemOffsetX1, true);
     }
     static Hash128 SystemGuid(int i) { return HashFromGuid(gikit::Geo::GeoGuid{uint64_t(i + 1), 0x5359}); }
     // The mapping the scene's settings store (written in place: the settings offer no setter).

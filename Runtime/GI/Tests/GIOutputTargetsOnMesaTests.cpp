@@ -39,6 +39,12 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+#include "Runtime/GI/GIDebugViews.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tools/DataBuilder/Tests/BuiltGUIShaders.h"
 
 // A kit update written through the output targets into the CPU pixels of an irradiance atlas made
 // by BuildSystemTexture, uploaded and read back through the OpenGL ES device on Mesa: a texel
@@ -82,6 +88,48 @@ void RunGIFramesUntilAlbedoRendered(EnlightenRuntimeManager& manager)
     ADD_FAILURE() << "the albedo queues did not empty in 20 frames";
 }
 
+// Every texel of the texture as the device samples it, drawn by a texel fetch into an 8-bit
+// render texture (kept in objects) and read back (bottom row first); empty, with a failure, when
+// that fails.
+std::vector<uint8_t> ReadBackTexture(MesaDevice& device, Texture2D* source, int width, int height, std::vector<Object*>& objects)
+{
+    const TextureRecordGLES* sourceRecord = GetTextureRecordGLES(TextureID(source->GetTextureID()));
+    if (sourceRecord == nullptr)
+    {
+        ADD_FAILURE() << "the texture has no device record";
+        return {};
+    }
+    RenderTexture* target = CreateObject<RenderTexture>();
+    objects.push_back(target);
+    RenderTextureDescriptor d;
+    d.width = width;
+    d.height = height;
+    d.colorFormat = kRTFormatARGB32;
+    d.depthFormat = 0;
+    d.antiAliasing = 1;
+    target->SetRenderTextureDesc(d);
+    target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    if (!RenderTexture::SetActive(target))
+    {
+        ADD_FAILURE() << device.log.Text();
+        return {};
+    }
+    device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
+    EXPECT_NE(program, 0u);
+    DrawSourceQuad(program, sourceRecord->name, width, height);
+    RenderTexture::SetBackBufferActive();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteProgram(program);
+    const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
+    if (targetRecord == nullptr)
+    {
+        ADD_FAILURE() << "the render texture has no device record";
+        return {};
+    }
+    return ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, width, height);
+}
+
 class GIOutputTargets : public MesaDeviceTest
 {
 protected:
@@ -104,46 +152,7 @@ protected:
             DestroyRenderTextureRegistry();
     }
 
-    // Every texel of the texture as the device samples it, drawn by a texel fetch into an 8-bit
-    // render texture and read back (bottom row first); empty, with a failure, when that fails.
-    std::vector<uint8_t> ReadBack(Texture2D* source, int width, int height)
-    {
-        const TextureRecordGLES* sourceRecord = GetTextureRecordGLES(TextureID(source->GetTextureID()));
-        if (sourceRecord == nullptr)
-        {
-            ADD_FAILURE() << "the texture has no device record";
-            return {};
-        }
-        RenderTexture* target = CreateObject<RenderTexture>();
-        m_Objects.push_back(target);
-        RenderTextureDescriptor d;
-        d.width = width;
-        d.height = height;
-        d.colorFormat = kRTFormatARGB32;
-        d.depthFormat = 0;
-        d.antiAliasing = 1;
-        target->SetRenderTextureDesc(d);
-        target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        if (!RenderTexture::SetActive(target))
-        {
-            ADD_FAILURE() << device.log.Text();
-            return {};
-        }
-        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-        const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
-        EXPECT_NE(program, 0u);
-        DrawSourceQuad(program, sourceRecord->name, width, height);
-        RenderTexture::SetBackBufferActive();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glDeleteProgram(program);
-        const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
-        if (targetRecord == nullptr)
-        {
-            ADD_FAILURE() << "the render texture has no device record";
-            return {};
-        }
-        return ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, width, height);
-    }
+    std::vector<uint8_t> ReadBack(Texture2D* source, int width, int height) { return ReadBackTexture(device, source, width, height, m_Objects); }
 
     std::vector<Object*> m_Objects;
     bool m_HadRegistry = false;
@@ -421,24 +430,22 @@ TEST_F(GISkybox, ASixPassSkyboxReachesTheKitAsItsSixFaces)
 
 namespace gioutputtargetsonmesa_tests
 {
-// A quad drawn red by a meta pass (pass type 11) through the mesh's UVs, placed by the record's scale-offset, into the middle
-// of a 16 x 16 target, read back on Mesa: every covered texel is exactly red, the ring a dilation
-// pass fills is the alpha-weighted average of each texel's covered neighbours as this test
-// computes it from the read-back, and the albedo the manager is given is that dilated image's 2 x 2
-// means.
-class GIMetaPass : public ::testing::Test
+// A Mesa device the test makes itself, once what must exist before it is made (shader models),
+// with the render-texture registry and an empty pool of temporaries. At the end the test's
+// objects go, then what must go while the device exists (ReleaseBeforeDevice), then the device.
+class GIOwnMesaDeviceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // False when this machine's Mesa has no device (the test is skipped).
+    bool StartMesaDevice()
     {
-        // The shader's model is made before the device, so that its codeless programs stay untouched.
-        m_Shader = CreateShaderWithPasses("Test/GI Red Meta", 1);
         m_Mesa = std::make_unique<MesaDevice>();
         if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
+            return false;
         m_HadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();
         GetRenderBufferManager().Cleanup();
+        return true;
     }
     void TearDown() override
     {
@@ -451,42 +458,75 @@ protected:
             if (!m_HadRegistry)
                 DestroyRenderTextureRegistry();
         }
-        DestroyObjectImmediately(m_Shader);
+        ReleaseBeforeDevice();
         m_Mesa.reset();
     }
+    virtual void ReleaseBeforeDevice() {}
 
-    Shader* m_Shader = nullptr;
     std::unique_ptr<MesaDevice> m_Mesa;
     std::vector<Object*> m_Objects;
     bool m_HadRegistry = false;
 };
 
-const char kRedMetaProgram[] = "#version 300 es\n"
-                               "#ifdef VERTEX\n"
-                               "uniform highp mat4 zelko_MatrixVP;\n"
-                               "uniform highp vec4 zelko_DynamicLightmapST;\n"
-                               "in highp vec4 in_POSITION0;\n"
-                               "in highp vec2 in_TEXCOORD0;\n"
-                               "void main() {\n"
-                               "    vec2 uv = in_TEXCOORD0 * zelko_DynamicLightmapST.xy + zelko_DynamicLightmapST.zw;\n"
-                               "    gl_Position = zelko_MatrixVP * vec4(uv, in_POSITION0.z * 0.0, 1.0);\n"
-                               "}\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "precision highp float;\n"
-                               "layout(location = 0) out highp vec4 SV_Target0;\n"
-                               "void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n"
-                               "#endif\n";
+// A meta pass drawing red, placed by the named lightmap UVs through the record's scale-offset.
+std::string RedMetaProgram(const char* uvInput)
+{
+    return std::string("#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp mat4 zelko_MatrixVP;\n"
+                       "uniform highp vec4 zelko_DynamicLightmapST;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "in highp vec2 ") +
+           uvInput +
+           ";\n"
+           "void main() {\n"
+           "    vec2 uv = " +
+           uvInput +
+           " * zelko_DynamicLightmapST.xy + zelko_DynamicLightmapST.zw;\n"
+           "    gl_Position = zelko_MatrixVP * vec4(uv, in_POSITION0.z * 0.0, 1.0);\n"
+           "}\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "precision highp float;\n"
+           "layout(location = 0) out highp vec4 SV_Target0;\n"
+           "void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+           "#endif\n";
+}
+
+// A quad drawn red by a meta pass (pass type 11) through the mesh's UVs, placed by the record's scale-offset, into the middle
+// of a 16 x 16 target, read back on Mesa: every covered texel is exactly red, the ring a dilation
+// pass fills is the alpha-weighted average of each texel's covered neighbours as this test
+// computes it from the read-back, and the albedo the manager is given is that dilated image's 2 x 2
+// means.
+class GIMetaPass : public GIOwnMesaDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        // The shader's model is made before the device, so that its codeless programs stay untouched.
+        m_Shader = CreateShaderWithPasses("Test/GI Red Meta", 1);
+        if (!StartMesaDevice())
+            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
+    }
+    void ReleaseBeforeDevice() override { DestroyObjectImmediately(m_Shader); }
+    // The shader's pass made the red meta pass placed by the named UVs, and a material of it.
+    Material* RedMetaMaterial(const char* uvInput)
+    {
+        Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
+        SetMesaOpaqueState(pass.GetState());
+        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), RedMetaProgram(uvInput)}});
+        pass.GetState().SetPassType(11);
+        Material* material = Material::CreateFromShader(m_Shader, 0);
+        m_Objects.push_back(material);
+        return material;
+    }
+
+    Shader* m_Shader = nullptr;
+};
 
 TEST_F(GIMetaPass, ARedQuadRendersRedAndDilatesIntoItsNeighboursOnMesa)
 {
-    Shader* shader = m_Shader;
-    Tessik::Pass& pass = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-    SetMesaOpaqueState(pass.GetState());
-    SetMesaStagePrograms(pass, {{ShaderKeywordSet(), kRedMetaProgram}});
-    pass.GetState().SetPassType(11);
-    Material* material = Material::CreateFromShader(shader, 0);
-    m_Objects.push_back(material);
+    Material* material = RedMetaMaterial("in_TEXCOORD0");
     ASSERT_EQ(FindMetaPass(material), 0);
 
     // A unit quad whose realtime lightmap UVs span it; the record places it at (0.25, 0.25) to (0.75, 0.75).
@@ -578,6 +618,59 @@ TEST_F(GIMetaPass, ARedQuadRendersRedAndDilatesIntoItsNeighboursOnMesa)
     DestroyObjectImmediately(object);
     EXPECT_TRUE(EndedCleanly(*m_Mesa));
 }
+
+// A meta pass placed by the realtime lightmap UVs (the third set), which only the renderer's
+// additional vertex-stream mesh carries: drawn as the render loops draw the renderer, the quad
+// covers the record's square of the target; drawn from its own mesh alone it would collapse to
+// one corner.
+TEST_F(GIMetaPass, TheAdditionalVertexStreamsMeshCarriesTheRealtimeUVsOnMesa)
+{
+    Material* material = RedMetaMaterial("in_TEXCOORD2");
+
+    // The renderer's own mesh: positions, normals and first UVs only, those all (0, 0) (the
+    // device stands them in for missing realtime UVs).
+    Mesh* mesh = mesa_test_meshes::MakeMesh("GI streamed quad", {{Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector2f(0, 0)}, {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector2f(0, 0)},
+                                                                 {Vector3f(1, 1, 0), Vector3f(0, 0, 1), Vector2f(0, 0)}, {Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector2f(0, 0)}},
+                                             {0, 1, 2, 0, 2, 3});
+    m_Objects.push_back(mesh);
+    // The additional streams: the realtime UVs spanning the quad.
+    Mesh* streams = Mesh::CreateFromScript(nullptr);
+    m_Objects.push_back(streams);
+    const uint32_t channels = 1u << kShaderChannelTexCoord2;
+    streams->ResizeVertices(4, channels);
+    StrideIterator<Vector2f> uv = streams->GetChannelBegin<Vector2f>(kShaderChannelTexCoord2, kVertexFormatFloat, 2);
+    const Vector2f corners[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    for (int v = 0; v < 4; ++v)
+        uv[v] = corners[v];
+    streams->SetChannelsDirty(channels, false);
+    GameObject* object = CreateGameObject("GI streamed", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    object->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+    MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    renderer->SetAdditionalVertexStreams(streams->GetInstanceID());
+    ASSERT_NE(renderer->GetCachedAdditionalVertexStreams(), nullptr);
+    const GIMetaPassRenderer record{renderer->GetInstanceID(), {0.5f, 0.5f, 0.25f, 0.25f}, {1, 1, 0, 0}};
+
+    constexpr int kSide = 16;
+    OwnedImage image(kSide, kSide, kTexFormatARGB32);
+    ASSERT_TRUE(RenderGIMetaPassImage(0, &record, 1, kGIMetaAlbedo, image, true));
+    int covered = 0, outside = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const uint8_t* texel = image.GetRow(y) + x * 4;
+            if (texel[3] == 0)
+                continue;
+            ++covered;
+            EXPECT_TRUE(texel[0] == 255 && texel[1] == 0 && texel[2] == 0) << x << "," << y;
+            outside += x >= 3 && x <= 12 && y >= 3 && y <= 12 ? 0 : 1;
+        }
+    EXPECT_GE(covered, 64) << "the record's 8 x 8 square";
+    EXPECT_EQ(outside, 0);
+    DestroyObjectImmediately(object);
+    EXPECT_TRUE(EndedCleanly(*m_Mesa));
+}
 } // namespace gioutputtargetsonmesa_tests
 
 namespace gioutputtargetsonmesa_tests
@@ -623,5 +716,207 @@ TEST_F(GIInputs, AnAddedSystemsAlbedoIsRenderedAppliedAndFullyUpdated)
     LightmapSettings::SetBakeTypeQuery(nullptr);
     GetRenderBufferManager().Cleanup();
     EXPECT_TRUE(EndedCleanly(device));
+}
+} // namespace gioutputtargetsonmesa_tests
+
+namespace gioutputtargetsonmesa_tests
+{
+// The fixture scene's irradiance system texture, made by the manager after a kit update, and its
+// debug view drawn over a frame with the debug shaders the data builder makes from the
+// repository's sources, each against a reference; what trusts no reference: every texel of the
+// texture is the sky colour made linear through the shared-exponent round trip, the view's frame
+// is white, the texture shows that colour, the renderer's UVs blend the overlay colour into the
+// texture's middle (OpenGL ES has no wireframe: the device fills the quad) and the bounds box is
+// drawn in the overlay colour beside it.
+class GIDebugViewsOnMesa : public GIOwnMesaDeviceTest
+{
+protected:
+    static constexpr int kFrameWidth = 160, kFrameHeight = 120;
+
+    void SetUp() override
+    {
+        // The shaders are built before the device, as the player loads them.
+        m_Built = std::make_unique<BuiltGUIShaders>(std::initializer_list<const char*>{"GIDebugTextureUV.shader", "GIDebugUV1sAsPositions.shader", "UnlitColor.shader"});
+        if (!StartMesaDevice())
+            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
+        ASSERT_TRUE(m_Built->Built());
+        for (Shader* shader : m_Built->Shaders())
+        {
+            m_Registered.push_back(PPtr<Shader>(shader->GetInstanceID()));
+            EnsureScriptMapper().GetShaders().Add(m_Registered.back(), shader->GetShaderName());
+        }
+        ASSERT_EQ(m_Registered.size(), 3u);
+        InstallGIKitServices();
+    }
+    void TearDown() override
+    {
+        GIOwnMesaDeviceTest::TearDown();
+        m_Built.reset();
+    }
+    void ReleaseBeforeDevice() override
+    {
+        NameToObjectMap& names = EnsureScriptMapper().GetShaders();
+        for (const PPtr<Shader>& shader : m_Registered)
+            names.GetObjectToName().erase(shader);
+        names.RebuildNameIndex();
+        // The shaders' programs go while the device that made them exists.
+        if (m_Built != nullptr)
+            m_Built->Unload();
+    }
+
+    // A quad whose realtime lightmap UVs (the third set) span it, its corners at two depths so
+    // that its bounds are a box.
+    Mesh* MakeRealtimeUVQuad()
+    {
+        Mesh* mesh = Mesh::CreateFromScript(nullptr);
+        m_Objects.push_back(mesh);
+        const uint32_t channels = kMeshChannelPosition | (1u << kShaderChannelTexCoord2);
+        mesh->ResizeVertices(4, channels);
+        StrideIterator<Vector3f> position = mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+        StrideIterator<Vector2f> uv = mesh->GetChannelBegin<Vector2f>(kShaderChannelTexCoord2, kVertexFormatFloat, 2);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int v = 0; v < 4; ++v)
+        {
+            position[v] = Vector3f(corners[v][0], corners[v][1], v % 2 == 0 ? 0.0f : 0.5f);
+            uv[v] = Vector2f(corners[v][0], corners[v][1]);
+        }
+        mesh->SetChannelsDirty(channels, false);
+        mesh->SetSubMeshCount(1, false);
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndicesSource16Bit, 0));
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+
+    std::unique_ptr<BuiltGUIShaders> m_Built;
+    std::vector<PPtr<Shader>> m_Registered;
+};
+
+TEST_F(GIDebugViewsOnMesa, TheIrradianceSystemTextureAndItsDebugViewMatchTheirReferences)
+{
+    LightmapSettings::SetBakeTypeQuery(&AtlasTestSupportsEverything);
+    ManagerScope<RenderSettings> renderSettings(kRenderSettingsSlot);
+    const ColorRGBAf sky(0.6f, 0.35f, 0.8f, 1.0f);
+    renderSettings->SetAmbientMode(3);
+    renderSettings->SetAmbientColors(sky, ColorRGBAf(0, 0, 0, 1), ColorRGBAf(0, 0, 0, 1));
+    Mesh* quad = MakeRealtimeUVQuad();
+    GameObject* object = CreateGameObject("GI viewed quad", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    m_Objects.insert(m_Objects.begin(), object);
+    object->QueryComponent<Transform>()->SetPosition(Vector3f(1.2f, -0.5f, 0.0f));
+    object->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(quad->GetInstanceID()));
+    MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(m_Built->MaterialOf("Unlit/Color"), 0);
+    {
+        gifixtures::FixtureScene scene;
+        scene.MapRenderer(renderer->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.25f, 0.25f));
+        EnlightenRuntimeManager manager;
+        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+        manager.UpdateSceneSystems(5, false, core::string(scene.folder.Path().c_str()));
+        RunGIFramesUntilAlbedoRendered(manager);
+        manager.GetUpdateManager()->FlushCommands();
+        const int32_t made = manager.CreateGISystemTexture(GuidFromHash(gifixtures::FixtureScene::SystemGuid(0)), kGITextureIrradiance);
+        Texture2D* texture = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(made));
+        ASSERT_NE(texture, nullptr);
+        m_Objects.push_back(texture);
+        const int w = texture->GetWidth(), h = texture->GetHeight();
+        ASSERT_EQ(w, 32);
+        ASSERT_EQ(h, 32);
+
+        // The texture, every texel the sky colour, linear, through the shared-exponent round trip.
+        float stored[3];
+        DecodeRGB9E5(Enlighten::PackRGB9E5(ShaderPropertySheet::GammaToLinear(sky.r), ShaderPropertySheet::GammaToLinear(sky.g),
+                                           ShaderPropertySheet::GammaToLinear(sky.b)),
+                     stored);
+        const std::vector<uint8_t> texels = ReadBackTexture(*m_Mesa, texture, w, h, m_Objects);
+        ASSERT_EQ(texels.size(), size_t(w) * h * 4);
+        int wrong = 0;
+        for (int t = 0; t < w * h; ++t)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(texels[size_t(t) * 4 + size_t(c)]) - int(std::floor(stored[c] * 255.0f + 0.5f))) > 1 && ++wrong <= 3)
+                    ADD_FAILURE() << "texel " << t << " channel " << c << " reads " << int(texels[size_t(t) * 4 + size_t(c)]);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(w, h, texels.data()), std::string(ZELKO_GI_REFERENCES_FOLDER) + "/GIIrradianceSystemTexture.png"));
+
+        // The view over a frame, as the visualiser draws it: the bounds box, then the texture.
+        RenderTexture* frame = CreateObject<RenderTexture>();
+        m_Objects.push_back(frame);
+        RenderTextureDescriptor d;
+        d.width = kFrameWidth;
+        d.height = kFrameHeight;
+        d.colorFormat = kRTFormatARGB32;
+        d.depthFormat = 2;
+        frame->SetRenderTextureDesc(d);
+        frame->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        GfxDevice& gfx = **m_Mesa;
+        gfx.BeginFrame();
+        ASSERT_TRUE(RenderTexture::SetActive(frame));
+        gfx.SetViewport(GfxDisplayRect{0, 0, kFrameWidth, kFrameHeight});
+        const ColorRGBAf background(0.1f, 0.12f, 0.2f, 1.0f);
+        gfx.Clear(kGfxClearColor | kGfxClearDepthStencil, background, 1.0f, 0);
+        Matrix4x4f projection, view;
+        projection.SetPerspective(60.0f, float(kFrameWidth) / float(kFrameHeight), 0.3f, 100.0f);
+        view.SetTranslate(Vector3f(0.0f, 0.0f, -3.0f));
+        gfx.SetProjectionMatrix(projection);
+        gfx.SetViewMatrix(view);
+        AABB bounds;
+        renderer->GetWorldAABB(bounds);
+        DrawGIDebugBounds(bounds);
+        DrawGIDebugTexture(*texture, renderer, kGITextureIrradiance, 1.0f);
+        gfx.EndFrame();
+        const TextureRecordGLES* record = GetTextureRecordGLES(frame->GetColorSurface()->textureID);
+        ASSERT_NE(record, nullptr);
+        const std::vector<uint8_t> rows = ReadTextureLevel(m_Mesa->device->GetApi(), record->name, GL_TEXTURE_2D, 0, 0, kFrameWidth, kFrameHeight);
+        RenderTexture::SetBackBufferActive();
+        ASSERT_EQ(rows.size(), size_t(kFrameWidth) * kFrameHeight * 4);
+        const RGBAImage image = RGBAImage::FromBottomUpRows(kFrameWidth, kFrameHeight, rows.data());
+        EXPECT_TRUE(MatchesReference(image, std::string(ZELKO_GI_REFERENCES_FOLDER) + "/GIDebugViewOverAFrame.png"));
+
+        // The layout of a 32 x 32 texture on 160 x 120: (5, 5, 110, 110) framed by (4, 4, 112, 112),
+        // counted from the bottom row as the viewport is.
+        GIDebugTextureLayout layout;
+        ASSERT_TRUE(ComputeGIDebugTextureLayout(w, h, kFrameWidth, kFrameHeight, 1.0f, layout));
+        ASSERT_EQ(layout.texture.width, 110);
+        const bool gamma = GetActiveColorSpace() == kGammaColorSpace;
+        int shown[3];
+        for (int c = 0; c < 3; ++c)
+            shown[c] = int(std::floor((gamma ? std::pow(stored[c], 1.0f / 2.2f) : stored[c]) * 255.0f + 0.5f));
+        const auto near = [&](int x, int y, const int rgb[3], int tolerance) {
+            const std::vector<int> p = PixelAt(rows, kFrameWidth, x, y);
+            return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance && std::abs(p[2] - rgb[2]) <= tolerance;
+        };
+        const int white[3] = {255, 255, 255};
+        const ColorRGBAf o = GetGIDebugOverlayColor();
+        const int overlay[3] = {125, 176, 250};
+        int blended[3];
+        for (int c = 0; c < 3; ++c)
+            blended[c] = int(std::floor((o.a * (&o.r)[c] + (1.0f - o.a) * float(shown[c]) / 255.0f) * 255.0f + 0.5f));
+        int frameWrong = 0, textureWrong = 0, overlaid = 0, boxPixels = 0;
+        const GfxDisplayRect& f = layout.frame;
+        const GfxDisplayRect& t = layout.texture;
+        for (int y = 0; y < kFrameHeight; ++y)
+            for (int x = 0; x < kFrameWidth; ++x)
+            {
+                const bool inFrame = x >= f.x && x < f.x + f.width && y >= f.y && y < f.y + f.height;
+                const bool inTexture = x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height;
+                if (inFrame && !inTexture)
+                    frameWrong += near(x, y, white, 0) ? 0 : 1;
+                // The renderer's UVs lie in the middle half of the texture; its rim shows the texture alone.
+                const float u = (float(x - t.x) + 0.5f) / float(t.width), v = (float(y - t.y) + 0.5f) / float(t.height);
+                const bool middle = u > 0.2f && u < 0.8f && v > 0.2f && v < 0.8f;
+                if (inTexture && !middle)
+                    textureWrong += near(x, y, shown, 2) ? 0 : 1;
+                if (inTexture && middle && near(x, y, blended, 3))
+                    ++overlaid;
+                if (x >= f.x + f.width && near(x, y, overlay, 1))
+                    ++boxPixels;
+            }
+        EXPECT_EQ(frameWrong, 0) << "the frame is white";
+        EXPECT_EQ(textureWrong, 0) << "the texture shows " << shown[0] << "," << shown[1] << "," << shown[2];
+        EXPECT_GE(overlaid, 50) << "the quad's UVs, blended";
+        EXPECT_GE(boxPixels, 20) << "the bounds box beside the view";
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
+    EXPECT_TRUE(EndedCleanly(*m_Mesa));
 }
 } // namespace gioutputtargetsonmesa_tests

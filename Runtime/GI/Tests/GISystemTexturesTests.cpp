@@ -9,7 +9,9 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/GITextures.h"
 #include "Runtime/GI/Tests/GIFixtureScene.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace gisystemtextures_tests
@@ -26,6 +28,19 @@ bool SystemTexturesApplySucceeds(const Geo::GeoGuid&)
     return true;
 }
 
+// The manager over the fixture scene after one synchronous frame. Albedo renders need a device:
+// here they are taken as done, so that the frame runs on.
+void StartOverFixtureScene(EnlightenRuntimeManager& manager, const FixtureScene& scene)
+{
+    EnlightenRuntimeManager::ResetAlbedoFrameCounters();
+    manager.UpdateSceneSystems(9, false, core::string(scene.folder.Path().c_str()));
+    ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
+    manager.SetAlbedoStepsForTests(&SystemTexturesApplySucceeds, &SystemTexturesApplySucceeds);
+    manager.SetSynchronousMode(true);
+    manager.Update();
+    manager.GetUpdateManager()->FlushCommands();
+}
+
 Texture2D* TextureOf(int32_t instanceID)
 {
     return instanceID != 0 ? dynamic_pptr_cast<Texture2D>(Object::IDToPointer(instanceID)) : nullptr;
@@ -37,14 +52,7 @@ TEST(GISystemTextures, EveryKindHasItsSizeVersionAndTexels)
     {
         FixtureScene scene;
         EnlightenRuntimeManager manager;
-        EnlightenRuntimeManager::ResetAlbedoFrameCounters();
-        manager.UpdateSceneSystems(9, false, core::string(scene.folder.Path().c_str()));
-        ASSERT_EQ(manager.GetSystemObjects().size(), 2u);
-        // Albedo renders need a device: here they are taken as done, so that the frame runs on.
-        manager.SetAlbedoStepsForTests(&SystemTexturesApplySucceeds, &SystemTexturesApplySucceeds);
-        manager.SetSynchronousMode(true);
-        manager.Update();
-        manager.GetUpdateManager()->FlushCommands();
+        ASSERT_NO_FATAL_FAILURE(StartOverFixtureScene(manager, scene));
         const Geo::GeoGuid guid = GuidFromHash(FixtureScene::SystemGuid(0));
         RadiosityData* data = manager.GetDataCache().FindSystemData(scene.data.systems[0]);
         ASSERT_NE(data, nullptr);
@@ -143,6 +151,107 @@ TEST(GISystemTextures, EveryKindHasItsSizeVersionAndTexels)
         EXPECT_EQ(std::memcmp(few.data(), albedo, 16), 0);
         EXPECT_EQ(few[4].r, 9) << "the fifth texel is untouched";
         manager.SetAlbedoStepsForTests(nullptr, nullptr);
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
+}
+// A terrain of chunk systems: the albedo texture of its first system holds each chunk's texels in
+// the chunk's column; a chunk whose system the manager does not hold, or a destination too small
+// for the chunk grid, fails the fill with code 5 and writes nothing.
+TEST(GISystemTextures, ATerrainsAlbedoHoldsEveryChunkInItsColumnOrFailsWithCode5)
+{
+    LightmapSettings::SetBakeTypeQuery(&SystemTexturesRealtimeSupported);
+    {
+        FixtureScene scene;
+        GameObject* terrain = CreateGameObject("GI terrain", true, "Transform", nullptr);
+        EnlightenRuntimeManager manager;
+        ASSERT_NO_FATAL_FAILURE(StartOverFixtureScene(manager, scene));
+
+        // The two systems as the terrain's chunks side by side, then with a third the manager lacks.
+        const auto mapChunks = [&](int32_t chunksX) {
+            dynamic_array<EnlightenRendererInformation> renderers(kMemTempAlloc);
+            dynamic_array<EnlightenSystemInformation> systems(kMemTempAlloc);
+            dynamic_array<Hash128> probeSets(kMemTempAlloc);
+            dynamic_array<EnlightenSystemAtlasInformation> atlases(kMemTempAlloc);
+            dynamic_array<EnlightenTerrainChunksInformation> chunks(kMemTempAlloc);
+            EnlightenRendererInformation renderer;
+            renderer.renderer = PPtr<Object>(terrain->GetInstanceID());
+            renderer.systemId = 0;
+            renderers.push_back(renderer);
+            for (int i = 0; i < chunksX; ++i)
+            {
+                EnlightenSystemInformation system;
+                system.rendererIndex = 0;
+                system.rendererSize = i == 0 ? 1 : 0;
+                system.atlasIndex = 0;
+                system.atlasOffsetX = i * 16;
+                system.inputSystemHash = FixtureScene::SystemGuid(i);
+                system.radiositySystemHash = i < 2 ? scene.data.systems[size_t(i)] : Hash128(0xdead, 0xbeef);
+                systems.push_back(system);
+            }
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = 64;
+            atlas.atlasHash = scene.atlasHash;
+            atlases.push_back(atlas);
+            EnlightenTerrainChunksInformation run;
+            run.firstSystemId = 0;
+            run.numChunksInX = chunksX;
+            run.numChunksInY = 1;
+            chunks.push_back(run);
+            ASSERT_TRUE(const_cast<EnlightenSceneMapping&>(scene.settings->GetEnlightenSceneMapping()).SetRecords(renderers, systems, probeSets, atlases, chunks));
+        };
+        mapChunks(2);
+        // The albedo buffers are made when first asked for.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_NE(manager.GetDataCache().FindSystemData(scene.data.systems[size_t(i)])->GetAlbedoTextureData(), nullptr);
+        const Geo::GeoGuid first = GuidFromHash(FixtureScene::SystemGuid(0));
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(manager.GetGISystemTextureSize(first, 1, w, h));
+        std::vector<std::vector<uint8_t>> sources;
+        for (int i = 0; i < 2; ++i)
+        {
+            RadiosityData* data = manager.GetDataCache().FindSystemData(scene.data.systems[size_t(i)]);
+            ASSERT_NE(data, nullptr);
+            int32_t cw = 0, ch = 0;
+            ASSERT_TRUE(manager.GetGISystemTextureSize(GuidFromHash(FixtureScene::SystemGuid(i)), 1, cw, ch));
+            uint8_t* albedo = data->GetAlbedoTextureData();
+            ASSERT_NE(albedo, nullptr);
+            for (int32_t b = 0; b < cw * ch * 4; ++b)
+                albedo[b] = uint8_t(b * 7 + 3 + i * 101);
+            // Each chunk's texels as the first chunk's size lays them out (a smaller chunk fills its first texels).
+            std::vector<uint8_t> laidOut(size_t(w) * size_t(h) * 4, 0);
+            std::memcpy(laidOut.data(), albedo, std::min(laidOut.size(), size_t(cw) * size_t(ch) * 4));
+            sources.push_back(laidOut);
+        }
+        Texture2D* albedo = TextureOf(manager.CreateGISystemTexture(first, 1));
+        ASSERT_NE(albedo, nullptr);
+        ASSERT_EQ(albedo->GetDataWidth(), 2 * w) << "two chunks across";
+        ASSERT_EQ(albedo->GetDataHeight(), h);
+        std::vector<ColorRGBA32> read(size_t(2 * w) * size_t(h));
+        ASSERT_TRUE(albedo->GetPixels32(0, read.data(), int(read.size())));
+        for (int32_t y = 0; y < h; ++y)
+            for (int column = 0; column < 2; ++column)
+                EXPECT_EQ(std::memcmp(&read[size_t(y) * size_t(2 * w) + size_t(column * w)], &sources[size_t(column)][size_t(y) * size_t(w) * 4], size_t(w) * 4), 0)
+                    << "row " << y << " of chunk " << column;
+        DeleteObject(albedo);
+
+        // A destination of one chunk's size has no room for the grid.
+        Texture2D* small = BuildSystemTexture(w, h, 1, nullptr);
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(manager.FillGISystemTexture(first, 1, nullptr, small, w, h), 5);
+        std::vector<ColorRGBA32> untouched(size_t(w) * size_t(h), ColorRGBA32(1, 1, 1, 1));
+        ASSERT_TRUE(small->GetPixels32(0, untouched.data(), int(untouched.size())));
+        EXPECT_EQ(untouched[0].r + untouched[0].a, 0) << "nothing written";
+        DeleteObject(small);
+
+        // A third chunk whose system the manager does not hold.
+        mapChunks(3);
+        Texture2D* wide = BuildSystemTexture(3 * w, h, 1, nullptr);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(manager.FillGISystemTexture(first, 1, nullptr, wide, 3 * w, h), 5);
+        EXPECT_EQ(manager.CreateGISystemTexture(first, 1), 0);
+        DeleteObject(wide);
+        manager.SetAlbedoStepsForTests(nullptr, nullptr);
+        DestroyObjectImmediately(terrain);
     }
     LightmapSettings::SetBakeTypeQuery(nullptr);
 }

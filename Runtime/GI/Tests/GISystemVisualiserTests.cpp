@@ -9,7 +9,14 @@
 #include "Runtime/GI/Tests/GIFixtureScene.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 namespace gisystemvisualiser_tests
 {
@@ -24,6 +31,8 @@ double VisualiserTestClock()
 TEST(GISystemVisualiser, DrawsNothingByDefaultAndStepsEveryTwoSeconds)
 {
     ASSERT_TRUE(HasGISystemVisualiser()) << "made at engine initialisation";
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
     GISystemVisualiser visualiser;
     EXPECT_EQ(visualiser.rendererInstanceID, 0);
     EXPECT_EQ(visualiser.textureKind, 3);
@@ -35,6 +44,7 @@ TEST(GISystemVisualiser, DrawsNothingByDefaultAndStepsEveryTwoSeconds)
     visualiser.OnCameraRendered();
     EXPECT_EQ(visualiser.shownTexture, nullptr) << "the defaults show nothing";
     EXPECT_EQ(visualiser.rendererInstanceID, 0);
+    EXPECT_TRUE(device.GetCalls().empty()) << "and draw nothing: " << device.CallsText();
 
     // Five systems of one renderer each in the active mapping.
     LightmapSettings* settings = CreateObject<LightmapSettings>();
@@ -91,6 +101,7 @@ TEST(GISystemVisualiser, DrawsNothingByDefaultAndStepsEveryTwoSeconds)
     EXPECT_EQ(visualiser.currentIndex, 0) << "paused";
     visualiser.StepSystem(-2);
     EXPECT_EQ(visualiser.currentIndex, 3) << "backwards it wraps too";
+    EXPECT_EQ(device.CountCalls("ImmediateBegin"), 0) << "systems the manager does not hold have no texture to show";
 
     SetManagerInTable(kLightmapSettingsSlot, previous);
     DestroyObjectImmediately(settings);
@@ -128,5 +139,71 @@ TEST(GISystemVisualiser, AChangedVersionReplacesTheHeldTexture)
     }
     manager->RemoveAllSystemsAndProbeSets(true);
     DestroyObjectImmediately(object);
+}
+// After a camera, the shown system's irradiance texture is drawn over the frame with the
+// renderer's bounds before it, the texture's filter mode and the device's state given back.
+TEST(GISystemVisualiser, AfterACameraTheShownTextureAndItsRenderersBoundsAreDrawn)
+{
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    ASSERT_NE(manager, nullptr);
+    GraphicsCapsScope caps;
+    RecordingGfxDevice device;
+    device.SetCreatesRecordedPrograms(true);
+    device.SetBackBufferSize(200, 100);
+    GfxDeviceScope scope(device);
+    const bool hadRegistry = IsRenderTextureRegistryCreated();
+    CreateRenderTextureRegistry();
+    RenderTexture::SetBackBufferActive();
+    std::vector<Shader*> shaders = {CreateShaderWithProperties("Hidden/GIDebug/TextureUV", 1, {"_MainTex"}, {"_StaticUV1", "_ConvertToLinearSpace"}, {"_Decode_HDR"}),
+                                    CreateShaderWithProperties("Unlit/Color", 1, {}, {}, {"_Color"}),
+                                    CreateShaderWithProperties("Hidden/GIDebug/UV1sAsPositions", 1, {}, {"_StaticUV1"}, {"_Color"})};
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    mesh->ResizeVertices(4, kMeshChannelPosition);
+    mesh->SetChannelsDirty(kMeshChannelPosition, false);
+    mesh->SetSubMeshCount(1, false);
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, kMeshIndicesSource16Bit, 0));
+    Material* material = Material::CreateFromShader(shaders[1], 0);
+    {
+        FixtureScene scene;
+        GameObject* object = CreateGameObject("GI shown", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        object->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+        MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        scene.MapRenderer(renderer->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.25f, 0.25f));
+        manager->UpdateSceneSystems(11, false, core::string(scene.folder.Path().c_str()));
+        {
+            GISystemVisualiser visualiser;
+            visualiser.rendererInstanceID = renderer->GetInstanceID();
+            visualiser.systemHash = FixtureScene::SystemGuid(0);
+            visualiser.OnCameraRendered();
+            ASSERT_NE(visualiser.shownTexture, nullptr);
+            const int ownFilter = visualiser.shownTexture->GetFilterMode();
+            visualiser.filterMode = ownFilter == 2 ? 1 : 2;
+            const GfxDisplayRect viewport{3, 4, 150, 90};
+            device.SetViewport(viewport);
+            device.ClearCalls();
+            visualiser.OnCameraRendered();
+            EXPECT_EQ(visualiser.shownTexture->GetFilterMode(), ownFilter) << "the texture's own filter mode given back";
+            std::vector<std::string> begins;
+            for (const RecordingGfxDevice::Call& call : device.FindCalls("ImmediateBegin"))
+                begins.push_back(call.args.substr(0, call.args.find(',')));
+            EXPECT_EQ(begins, (std::vector<std::string>{"3", "2", "2"})) << "the bounds' lines, the frame, the texture";
+            EXPECT_EQ(device.CountCalls("ImmediateVertex"), 24 + 4 + 4);
+            EXPECT_EQ(device.CountCalls("SetWireframe"), 2) << "the renderer's UVs";
+            const GfxDisplayRect after = device.GetViewport();
+            EXPECT_TRUE(after.x == viewport.x && after.y == viewport.y && after.width == viewport.width && after.height == viewport.height);
+        }
+        manager->RemoveAllSystemsAndProbeSets(true);
+        DestroyObjectImmediately(object);
+    }
+    DestroyObjectImmediately(material);
+    DestroyObjectImmediately(mesh);
+    for (Shader* shader : shaders)
+        DestroyObjectImmediately(shader);
+    RenderTexture::SetBackBufferActive();
+    if (!hadRegistry)
+        DestroyRenderTextureRegistry();
 }
 } // namespace gisystemvisualiser_tests

@@ -10,6 +10,10 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/CoreModule/DisplayAndPipelineApi.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Misc/Tests/Support/DeathTestChild.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +408,29 @@ TEST(SupportedRenderingFeaturesApi, TheEnginesByReferenceQueriesFollowTheActiveF
     EXPECT_EQ(made->get_supportedMixedLightingModes(), 7);
     EXPECT_EQ(made->get_supportedLightmapsModes(), 1);
     EXPECT_EQ(made->get_defaultMixedLightingModes(), 0);
+    R::SupportedRenderingFeatures::set_active(saved);
+}
+
+// The engine's own bake-type question goes through the scripting bridge to the active features:
+// a mixed light bakes as mixed while the pipeline supports mixed lighting, and as realtime when it
+// supports no mixed lighting mode.
+TEST(SupportedRenderingFeaturesApi, TheEnginesMixedBakeTypeQuestionIsAnsweredByTheManagedFeatures)
+{
+    ASSERT_NE(GetCoreScriptingClasses().supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef, nullptr);
+    R::SupportedRenderingFeatures* const saved = R::SupportedRenderingFeatures::s_Active;
+    SharedLightValues light;
+    light.m_Type = 2;
+    light.m_Lightmapping = 1;
+    for (const int32_t mixedModes : {7, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "mixed lighting modes " << mixedModes);
+        R::SupportedRenderingFeatures* features = R::SupportedRenderingFeatures::New();
+        features->m_SupportedMixedLightingModes = mixedModes;
+        R::SupportedRenderingFeatures::set_active(features);
+        EXPECT_EQ(LightmapSettings::IsLightmapBakeTypeSupported(1), mixedModes != 0);
+        EXPECT_TRUE(LightmapSettings::IsLightmapBakeTypeSupported(4));
+        EXPECT_EQ(GetGILightBakeMode(light, 0).bakeMode, mixedModes != 0 ? 1 : 4);
+    }
     R::SupportedRenderingFeatures::set_active(saved);
 }
 

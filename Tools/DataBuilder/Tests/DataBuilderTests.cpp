@@ -1568,7 +1568,7 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
     ASSERT_GE(motionVectors->GetActivePassCount(), 3);
     EXPECT_EQ(motionVectors->GetRuntimeShader()->GetActiveSubShader()->GetPass(0)->GetPassType(), int(kShaderPassMotionVectors));
     std::sort(registered.begin(), registered.end());
-    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-CombineDepthNormals", "Hidden/Internal-DeferredReflections", "Hidden/Internal-DeferredShading", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/GIDebug/TextureUV", "Hidden/GIDebug/UV1sAsPositions", "Hidden/Internal-CombineDepthNormals", "Hidden/Internal-DeferredReflections", "Hidden/Internal-DeferredShading", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                                                     "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-MotionVectors", "Hidden/Internal-PrePassLighting", "Hidden/Internal-ScreenSpaceShadows",
                                                     "Hidden/Internal-StencilWrite", "Particles/Additive", "Skybox/6 Sided", "Skybox/Procedural", "Standard",
