@@ -7,8 +7,8 @@
 // In each observed frame the GUI's draws are read back with the screen that drew each and checked
 // as a player reads them:
 // - every style text fits its content rect: the font's own advances of its longest line (of its
-//   longest word for a wrapping style) within the rect's width, and a text that wrapped within
-//   the rect's height;
+//   longest word for a wrapping style) within the rect's width, and its lines (one, or those it
+//   wrapped into) at the font's line height within the rect's height;
 // - no two rectangles drawn by different screens overlap, except over a whole-screen rectangle
 //   that its screen then draws over (the dimming box of a modal: its own draws may lie over the
 //   dimmed screens) and over the frame's first draw when it spans the screen's width or height (a
@@ -341,14 +341,11 @@ void ScreensAsPlayed::Check(const std::string& where)
             for (const std::u16string& part : record.wrapWidth > 0.0f ? Split(line, u' ') : std::vector<std::u16string>{line})
                 if (const float width = AdvanceSum(*font, record, part); width > widest)
                     widest = width;
-        // A text that wrapped (a line of it wider than the rect) must wrap inside the rect.
-        bool wrapped = false;
-        for (const std::u16string& line : Split(text, u'\n'))
-            wrapped = wrapped || (record.wrapWidth > 0.0f && AdvanceSum(*font, record, line) > box.width + 0.5f);
-        if (wrapped && record.layoutBounds.height > box.height + 0.5f)
+        // Its lines (one, or those it wrapped into) at the font's line height within the rect's height.
+        if (record.layoutBounds.height > box.height + 0.5f)
         {
             std::ostringstream kind;
-            kind << "text wraps past its rect: " << name << " (" << ObjectOf(record.drawerInstanceID) << ") \"" << record.text << "\" is "
+            kind << "text taller than its rect: " << name << " (" << ObjectOf(record.drawerInstanceID) << ") \"" << record.text << "\" is "
                  << record.layoutBounds.height << " high in a " << box.height << "-high rect at size " << record.fontSize;
             Found(kind.str(), where);
         }
