@@ -1,8 +1,8 @@
 // Every screen of the game as a player meets it, at the screen of one device class per process
 // (the engine starts once per process; ctest runs one process per class): the player's own
-// start-up over the recording device, each menu scene of the build loaded in turn and left to
-// settle, then a level played by input through its states (playing, paused by its pause button,
-// resumed, lost) and a world's last level won by its recorded tilt into the world end and the
+// start-up over the recording device, each menu scene of the build and the first world's map
+// loaded in turn and left to settle, then a level played by input through its states (playing,
+// paused by its pause button, the leave-level confirmation and back, resumed, lost) and a world's last level won by its recorded tilt into the world end and the
 // results.
 // In each observed frame the GUI's draws are read back with the screen that drew each and checked
 // as a player reads them:
@@ -13,6 +13,8 @@
 //   that its screen then draws over (the dimming box of a modal: its own draws may lie over the
 //   dimmed screens) and over the frame's first draw when it spans the screen's width or height (a
 //   backdrop, or a picture fitted to the screen);
+// - one screen's own pictures nest or lie apart: none lies partly over another, except a button's
+//   drop shadow under it;
 // - a whole-screen rectangle drawn over other screens is a dimming box: its screen draws over it;
 // - the screens that are a whole menu of their own (the code entry, the profile setup) show one at
 //   a time.
@@ -66,17 +68,29 @@ constexpr long long kPlayFrameLimit = 2700;
 // each is left to settle before it is looked at (a screen that comes in late, as the profile
 // setup does 7 s into the first run, is looked at after it came), with the screen a scene is there
 // to show, when it must be seen.
+// A scene with a pager is also paged through by its next arrow, each page looked at.
 struct MenuScene
 {
     const char* name;
     int settleFrames;
     const char* screen = nullptr;
+    int pages = 0;
 };
 constexpr MenuScene kMenuScenes[] = {
-    {"MainMenu", 40},     {"Hub", 60},          {"Introduction", 60}, {"Settings", 240, "SettingsScreen"},
-    {"Shop", 40},         {"Achievements", 40}, {"Information", 40},  {"Profiles", 40},
-    {"Results", 40},      {"Credits", 60},      {"BonusWorld", 40},   {"Links", 40},
+    {"MainMenu", 40},
+    {"Hub", 60},
+    {"Introduction", 60},
+    {"Settings", 240, "SettingsScreen"},
+    {"Shop", 40, "PagerScreen", 2},
+    {"Achievements", 40},
+    {"Information", 40, "TextPagesScreen", 36},
+    {"Profiles", 40},
+    {"Results", 40},
+    {"Credits", 60},
+    {"BonusWorld", 40},
+    {"Links", 40},
     {"ProfileSetup", 240, "ProfileSetupScreen"},
+    {"World-1", 60, "LevelSelectScreen"},
 };
 // Screens that are a whole menu of their own: the player meets one at a time, never two in one
 // frame (the code entry and the profile setup once shared a scene and drew together).
@@ -98,6 +112,20 @@ bool Overlap(const Rectf& a, const Rectf& b)
     const float x = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
     const float y = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
     return x >= 1.0f && y >= 1.0f;
+}
+
+// Whether inner lies within outer, give or take the sub-pixel edges of anti-aliased borders.
+bool Inside(const Rectf& inner, const Rectf& outer)
+{
+    return inner.x >= outer.x - 1.0f && inner.y >= outer.y - 1.0f && inner.x + inner.width <= outer.x + outer.width + 1.0f &&
+           inner.y + inner.height <= outer.y + outer.height + 1.0f;
+}
+
+// Whether under is the drop shadow of the button drawn over it: the button's own rect moved right
+// and down (the menus draw a shadow texture so under each button, by the class's shadow offset).
+bool DropShadow(const Rectf& under, const Rectf& over)
+{
+    return std::fabs(under.width - over.width) < 1.0f && std::fabs(under.height - over.height) < 1.0f && under.x > over.x && under.y > over.y;
 }
 
 Rectf Cut(const Rectf& rect, const Rectf& clip)
@@ -221,6 +249,26 @@ protected:
         for (const GUIStyleDrawRecord& draw : styled)
             if (draw.text == text && draw.rect.width > 0)
                 return draw.rect;
+        return Rectf{0, 0, 0, 0};
+    }
+
+    // The visible pictures a screen of that class drew in the last frame looked at, in draw order.
+    std::vector<Rectf> PicturesOf(const std::string& screen) const
+    {
+        std::vector<Rectf> pictures;
+        for (const GUIDrawRecord& record : m_LastRecords)
+            if (ScreenOf(record.drawerInstanceID) == screen && record.color.a > 0 && !record.isText)
+                pictures.push_back(record.pixelRect);
+        return pictures;
+    }
+
+    // The last visible picture a screen of that class drew in the last frame looked at (the last
+    // button's icon of a row of icon buttons); an empty rect when none.
+    Rectf LastPictureOf(const std::string& screen) const
+    {
+        for (auto record = m_LastRecords.rbegin(); record != m_LastRecords.rend(); ++record)
+            if (ScreenOf(record->drawerInstanceID) == screen && record->color.a > 0 && !record->isText)
+                return record->pixelRect;
         return Rectf{0, 0, 0, 0};
     }
 
@@ -374,8 +422,20 @@ void ScreensAsPlayed::Check(const std::string& where)
         {
             const Seen& first = seen[a];
             const Seen& second = seen[b];
-            if (first.drawer == second.drawer || !Overlap(first.rect, second.rect))
+            if (!Overlap(first.rect, second.rect))
                 continue;
+            if (first.drawer == second.drawer)
+            {
+                // One screen's pictures nest (an icon on its button, a button in its panel) or lie
+                // apart: one that lies partly over another hides an edge of it or sticks out of it.
+                if (first.text || second.text || Inside(first.rect, second.rect) || Inside(second.rect, first.rect) ||
+                    DropShadow(first.rect, second.rect))
+                    continue;
+                Found("partly over its own: " + first.screen + " (" + ObjectOf(first.drawer) + ") " + Describe(first.rect) + " and " +
+                          Describe(second.rect),
+                      where);
+                continue;
+            }
             // A modal over a dimmed screen: the later one drew a whole-screen rectangle between them.
             const auto dims = wholeScreenAt.find(second.drawer);
             if (dims != wholeScreenAt.end() && dims->second > first.order && dims->second < second.order)
@@ -419,6 +479,14 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
             ASSERT_TRUE(Look(run, tags, scene.name)) << fail(scene.name);
         if (scene.screen != nullptr)
             EXPECT_TRUE(Drew(scene.screen)) << scene.name << " did not show its " << scene.screen;
+        // The pager draws its previous arrow's button and icon, then its next arrow's.
+        for (int page = 1; page <= scene.pages; ++page)
+        {
+            const std::vector<Rectf> pager = PicturesOf("PagerScreen");
+            ASSERT_GE(pager.size(), 3u) << scene.name << " drew no pager";
+            ASSERT_TRUE(Tap(run, pager[2]));
+            ASSERT_TRUE(Look(run, tags, std::string(scene.name) + " page " + std::to_string(page))) << fail(scene.name);
+        }
     }
 
     // A level played by input: the HUD while it plays, the pause button's menu, resumed, then
@@ -435,6 +503,19 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
     ASSERT_TRUE(Skip(run, 2));
     ASSERT_TRUE(Look(run, tags, "Level-1-2 paused"));
     EXPECT_TRUE(Drew("PauseMenuScreen")) << "the pause button's menu did not show";
+    // The pause menu's last button leaves the level: its confirmation, refused, gives the menu back.
+    const Rectf exit = LastPictureOf("PauseMenuScreen");
+    ASSERT_GT(exit.width, 0.0f) << "no exit button drawn";
+    ASSERT_TRUE(Tap(run, exit));
+    ASSERT_TRUE(Skip(run, 2));
+    ASSERT_TRUE(Look(run, tags, "Level-1-2 leaving"));
+    EXPECT_TRUE(Drew("LevelExitScreen")) << "the exit button's confirmation did not show";
+    const Rectf cancel = RectOf("LevelExitScreen", "Cancel");
+    ASSERT_GT(cancel.width, 0.0f) << "no cancel button drawn";
+    ASSERT_TRUE(Tap(run, cancel));
+    ASSERT_TRUE(Skip(run, 2));
+    ASSERT_TRUE(Look(run, tags, "Level-1-2 paused again"));
+    EXPECT_TRUE(Drew("PauseMenuScreen")) << "refusing to leave did not give the pause menu back";
     const Rectf resume = RectOf("PauseMenuScreen", "Resume");
     ASSERT_GT(resume.width, 0.0f) << "no resume button drawn";
     ASSERT_TRUE(Tap(run, resume));
