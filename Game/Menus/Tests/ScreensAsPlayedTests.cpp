@@ -16,6 +16,7 @@
 // - one screen's own pictures nest or lie apart: none lies partly over another, except a button's
 //   drop shadow under it;
 // - a whole-screen rectangle drawn over other screens is a dimming box: its screen draws over it;
+// - no two buttons of one screen carry the same label;
 // - the screens that are a whole menu of their own (the code entry, the profile setup) show one at
 //   a time.
 // The overlaps the game's specified numbers produce are all of these kinds: the fixed-text panels'
@@ -26,6 +27,7 @@
 // Rectangles are pixel rects cut by their clip area; draws faded to nothing are not seen.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -404,6 +406,22 @@ void ScreensAsPlayed::Check(const std::string& where)
                  << " wide in a " << box.width << "-wide rect at size " << record.fontSize;
             Found(kind.str(), where);
         }
+    }
+    // A label drawn over its own button's background (the draw just before it, by the same screen,
+    // around it): two buttons of one screen that read alike cannot be told apart. Counts (labels
+    // without a letter, as the stock panels' numbers on their inert buttons) are not captions.
+    std::set<std::pair<int32_t, std::string>> labels;
+    for (size_t i = 1; i < m_LastRecords.size(); ++i)
+    {
+        const GUIDrawRecord& label = m_LastRecords[i];
+        const GUIDrawRecord& button = m_LastRecords[i - 1];
+        if (!label.isText || label.text.empty() || button.isText || button.drawerInstanceID != label.drawerInstanceID ||
+            label.color.a == 0 || button.color.a == 0 || !Inside(label.pixelRect, button.pixelRect) ||
+            std::none_of(label.text.begin(), label.text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        if (!labels.emplace(label.drawerInstanceID, label.text).second)
+            Found("two buttons read alike: " + ScreenOf(label.drawerInstanceID) + " (" + ObjectOf(label.drawerInstanceID) + ") \"" + label.text + "\"",
+                  where);
     }
     // A whole-screen rectangle over other screens' draws is a dimming only when its screen then
     // draws over it (a modal); otherwise it hides what lies under it.
