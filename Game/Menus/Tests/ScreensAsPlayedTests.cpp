@@ -289,6 +289,13 @@ protected:
         return true;
     }
 
+    // Taps a rect, lets the screens hand over and looks; whether the run went on and a screen of
+    // that class then drew.
+    bool TapAndLook(InProcessLevelRun& run, GUIDrawTagLog& tags, const Rectf& rect, const std::string& where, const std::string& screen)
+    {
+        return Tap(run, rect) && Skip(run, 2) && Look(run, tags, where) && Drew(screen);
+    }
+
     void LoadScene(const char* name)
     {
         ZelkoEngine::SceneManagement::SceneManager::LoadScene(NewManagedStringFromUtf8(name));
@@ -496,7 +503,9 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
         for (int look = 0; look < 3; ++look)
             ASSERT_TRUE(Look(run, tags, scene.name)) << fail(scene.name);
         if (scene.screen != nullptr)
+        {
             EXPECT_TRUE(Drew(scene.screen)) << scene.name << " did not show its " << scene.screen;
+        }
         // The pager draws its previous arrow's button and icon, then its next arrow's.
         for (int page = 1; page <= scene.pages; ++page)
         {
@@ -517,23 +526,15 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
     ASSERT_TRUE(Look(run, tags, "Level-1-2 playing")) << fail("Level-1-2");
     const Rectf pause = RectOf("PauseScreen");
     ASSERT_GT(pause.width, 0.0f) << "no pause button drawn";
-    ASSERT_TRUE(Tap(run, pause));
-    ASSERT_TRUE(Skip(run, 2));
-    ASSERT_TRUE(Look(run, tags, "Level-1-2 paused"));
-    EXPECT_TRUE(Drew("PauseMenuScreen")) << "the pause button's menu did not show";
+    ASSERT_TRUE(TapAndLook(run, tags, pause, "Level-1-2 paused", "PauseMenuScreen")) << "the pause button's menu did not show";
     // The pause menu's last button leaves the level: its confirmation, refused, gives the menu back.
     const Rectf exit = LastPictureOf("PauseMenuScreen");
     ASSERT_GT(exit.width, 0.0f) << "no exit button drawn";
-    ASSERT_TRUE(Tap(run, exit));
-    ASSERT_TRUE(Skip(run, 2));
-    ASSERT_TRUE(Look(run, tags, "Level-1-2 leaving"));
-    EXPECT_TRUE(Drew("LevelExitScreen")) << "the exit button's confirmation did not show";
+    ASSERT_TRUE(TapAndLook(run, tags, exit, "Level-1-2 leaving", "LevelExitScreen")) << "the exit button's confirmation did not show";
     const Rectf cancel = RectOf("LevelExitScreen", "Cancel");
     ASSERT_GT(cancel.width, 0.0f) << "no cancel button drawn";
-    ASSERT_TRUE(Tap(run, cancel));
-    ASSERT_TRUE(Skip(run, 2));
-    ASSERT_TRUE(Look(run, tags, "Level-1-2 paused again"));
-    EXPECT_TRUE(Drew("PauseMenuScreen")) << "refusing to leave did not give the pause menu back";
+    ASSERT_TRUE(TapAndLook(run, tags, cancel, "Level-1-2 paused again", "PauseMenuScreen"))
+        << "refusing to leave did not give the pause menu back";
     const Rectf resume = RectOf("PauseMenuScreen", "Resume");
     ASSERT_GT(resume.width, 0.0f) << "no resume button drawn";
     ASSERT_TRUE(Tap(run, resume));
