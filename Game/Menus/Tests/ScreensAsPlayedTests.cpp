@@ -1,9 +1,10 @@
 // Every screen of the game as a player meets it, at the screen of one device class per process
 // (the engine starts once per process; ctest runs one process per class): the player's own
 // start-up over the recording device, each menu scene of the build and the first world's map
-// loaded in turn and left to settle, then a level played by input through its states (playing,
-// paused by its pause button, the leave-level confirmation and back, resumed, lost) and a world's last level won by its recorded tilt into the world end and the
-// results.
+// loaded in turn and left to settle (the pages of a pager turned by its arrow), then a level
+// played by input through its states (playing, paused by its pause button, the leave-level
+// confirmation and back, resumed, lost) and a world's last level won by its recorded tilt into
+// the world end and the results.
 // In each observed frame the GUI's draws are read back with the screen that drew each and checked
 // as a player reads them:
 // - every style text fits its content rect: the font's own advances of its longest line (of its
@@ -268,10 +269,8 @@ protected:
     // button's icon of a row of icon buttons); an empty rect when none.
     Rectf LastPictureOf(const std::string& screen) const
     {
-        for (auto record = m_LastRecords.rbegin(); record != m_LastRecords.rend(); ++record)
-            if (ScreenOf(record->drawerInstanceID) == screen && record->color.a > 0 && !record->isText)
-                return record->pixelRect;
-        return Rectf{0, 0, 0, 0};
+        const std::vector<Rectf> pictures = PicturesOf(screen);
+        return pictures.empty() ? Rectf{0, 0, 0, 0} : pictures.back();
     }
 
     // A tap in the middle of a pixel rect: down in one frame, up in the next. The frames of the
@@ -516,8 +515,8 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
         }
     }
 
-    // A level played by input: the HUD while it plays, the pause button's menu, resumed, then
-    // tipped back until it is lost.
+    // A level played by input: the HUD while it plays, the pause button's menu, its leave-level
+    // confirmation refused, resumed, then tipped back until it is lost.
     // The scripts' random draws from the seed the recorded inputs were found with.
     GetScriptingRand().SetSeed(kRecordedSeed);
     LoadScene("Level-1-2");
