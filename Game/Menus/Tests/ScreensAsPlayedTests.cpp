@@ -1,19 +1,23 @@
 // Every screen of the game as a player meets it, at the screen of one device class per process
 // (the engine starts once per process; ctest runs one process per class): the player's own
-// start-up over the recording device, each menu scene of the build loaded in turn and left to
-// settle, then a level played by input through its states (playing, paused by its pause button,
-// resumed, lost) and a world's last level won by its recorded tilt into the world end and the
-// results.
+// start-up over the recording device, each menu scene of the build and the first world's map
+// loaded in turn and left to settle (the pages of a pager turned by its arrow), then a level
+// played by input through its states (playing, paused by its pause button, the leave-level
+// confirmation and back, resumed, lost) and a world's last level won by its recorded tilt into
+// the world end and the results.
 // In each observed frame the GUI's draws are read back with the screen that drew each and checked
 // as a player reads them:
 // - every style text fits its content rect: the font's own advances of its longest line (of its
-//   longest word for a wrapping style) within the rect's width, and a text that wrapped within
-//   the rect's height;
+//   longest word for a wrapping style) within the rect's width, and its lines (one, or those it
+//   wrapped into) at the font's line height within the rect's height;
 // - no two rectangles drawn by different screens overlap, except over a whole-screen rectangle
 //   that its screen then draws over (the dimming box of a modal: its own draws may lie over the
 //   dimmed screens) and over the frame's first draw when it spans the screen's width or height (a
 //   backdrop, or a picture fitted to the screen);
+// - one screen's own pictures nest or lie apart: none lies partly over another, except a button's
+//   drop shadow under it;
 // - a whole-screen rectangle drawn over other screens is a dimming box: its screen draws over it;
+// - no two buttons of one screen carry the same label;
 // - the screens that are a whole menu of their own (the code entry, the profile setup) show one at
 //   a time.
 // The overlaps the game's specified numbers produce are all of these kinds: the fixed-text panels'
@@ -24,6 +28,7 @@
 // Rectangles are pixel rects cut by their clip area; draws faded to nothing are not seen.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -66,17 +71,29 @@ constexpr long long kPlayFrameLimit = 2700;
 // each is left to settle before it is looked at (a screen that comes in late, as the profile
 // setup does 7 s into the first run, is looked at after it came), with the screen a scene is there
 // to show, when it must be seen.
+// A scene with a pager is also paged through by its next arrow, each page looked at.
 struct MenuScene
 {
     const char* name;
     int settleFrames;
     const char* screen = nullptr;
+    int pages = 0;
 };
 constexpr MenuScene kMenuScenes[] = {
-    {"MainMenu", 40},     {"Hub", 60},          {"Introduction", 60}, {"Settings", 240, "SettingsScreen"},
-    {"Shop", 40},         {"Achievements", 40}, {"Information", 40},  {"Profiles", 40},
-    {"Results", 40},      {"Credits", 60},      {"BonusWorld", 40},   {"Links", 40},
+    {"MainMenu", 40},
+    {"Hub", 60},
+    {"Introduction", 60},
+    {"Settings", 240, "SettingsScreen"},
+    {"Shop", 40, "PagerScreen", 2},
+    {"Achievements", 40},
+    {"Information", 40, "TextPagesScreen", 36},
+    {"Profiles", 40},
+    {"Results", 40},
+    {"Credits", 60},
+    {"BonusWorld", 40},
+    {"Links", 40},
     {"ProfileSetup", 240, "ProfileSetupScreen"},
+    {"World-1", 60, "LevelSelectScreen"},
 };
 // Screens that are a whole menu of their own: the player meets one at a time, never two in one
 // frame (the code entry and the profile setup once shared a scene and drew together).
@@ -98,6 +115,20 @@ bool Overlap(const Rectf& a, const Rectf& b)
     const float x = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
     const float y = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
     return x >= 1.0f && y >= 1.0f;
+}
+
+// Whether inner lies within outer, give or take the sub-pixel edges of anti-aliased borders.
+bool Inside(const Rectf& inner, const Rectf& outer)
+{
+    return inner.x >= outer.x - 1.0f && inner.y >= outer.y - 1.0f && inner.x + inner.width <= outer.x + outer.width + 1.0f &&
+           inner.y + inner.height <= outer.y + outer.height + 1.0f;
+}
+
+// Whether under is the drop shadow of the button drawn over it: the button's own rect moved right
+// and down (the menus draw a shadow texture so under each button, by the class's shadow offset).
+bool DropShadow(const Rectf& under, const Rectf& over)
+{
+    return std::fabs(under.width - over.width) < 1.0f && std::fabs(under.height - over.height) < 1.0f && under.x > over.x && under.y > over.y;
 }
 
 Rectf Cut(const Rectf& rect, const Rectf& clip)
@@ -224,6 +255,24 @@ protected:
         return Rectf{0, 0, 0, 0};
     }
 
+    // The visible pictures a screen of that class drew in the last frame looked at, in draw order.
+    std::vector<Rectf> PicturesOf(const std::string& screen) const
+    {
+        std::vector<Rectf> pictures;
+        for (const GUIDrawRecord& record : m_LastRecords)
+            if (ScreenOf(record.drawerInstanceID) == screen && record.color.a > 0 && !record.isText)
+                pictures.push_back(record.pixelRect);
+        return pictures;
+    }
+
+    // The last visible picture a screen of that class drew in the last frame looked at (the last
+    // button's icon of a row of icon buttons); an empty rect when none.
+    Rectf LastPictureOf(const std::string& screen) const
+    {
+        const std::vector<Rectf> pictures = PicturesOf(screen);
+        return pictures.empty() ? Rectf{0, 0, 0, 0} : pictures.back();
+    }
+
     // A tap in the middle of a pixel rect: down in one frame, up in the next. The frames of the
     // change itself are not looked at (screens hand over within them).
     static bool Tap(InProcessLevelRun& run, const Rectf& rect)
@@ -237,6 +286,13 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // Taps a rect, lets the screens hand over and looks; whether the run went on and a screen of
+    // that class then drew.
+    bool TapAndLook(InProcessLevelRun& run, GUIDrawTagLog& tags, const Rectf& rect, const std::string& where, const std::string& screen)
+    {
+        return Tap(run, rect) && Skip(run, 2) && Look(run, tags, where) && Drew(screen);
     }
 
     void LoadScene(const char* name)
@@ -341,14 +397,11 @@ void ScreensAsPlayed::Check(const std::string& where)
             for (const std::u16string& part : record.wrapWidth > 0.0f ? Split(line, u' ') : std::vector<std::u16string>{line})
                 if (const float width = AdvanceSum(*font, record, part); width > widest)
                     widest = width;
-        // A text that wrapped (a line of it wider than the rect) must wrap inside the rect.
-        bool wrapped = false;
-        for (const std::u16string& line : Split(text, u'\n'))
-            wrapped = wrapped || (record.wrapWidth > 0.0f && AdvanceSum(*font, record, line) > box.width + 0.5f);
-        if (wrapped && record.layoutBounds.height > box.height + 0.5f)
+        // Its lines (one, or those it wrapped into) at the font's line height within the rect's height.
+        if (record.layoutBounds.height > box.height + 0.5f)
         {
             std::ostringstream kind;
-            kind << "text wraps past its rect: " << name << " (" << ObjectOf(record.drawerInstanceID) << ") \"" << record.text << "\" is "
+            kind << "text taller than its rect: " << name << " (" << ObjectOf(record.drawerInstanceID) << ") \"" << record.text << "\" is "
                  << record.layoutBounds.height << " high in a " << box.height << "-high rect at size " << record.fontSize;
             Found(kind.str(), where);
         }
@@ -359,6 +412,22 @@ void ScreensAsPlayed::Check(const std::string& where)
                  << " wide in a " << box.width << "-wide rect at size " << record.fontSize;
             Found(kind.str(), where);
         }
+    }
+    // A label drawn over its own button's background (the draw just before it, by the same screen,
+    // around it): two buttons of one screen that read alike cannot be told apart. Counts (labels
+    // without a letter, as the stock panels' numbers on their inert buttons) are not captions.
+    std::set<std::pair<int32_t, std::string>> labels;
+    for (size_t i = 1; i < m_LastRecords.size(); ++i)
+    {
+        const GUIDrawRecord& label = m_LastRecords[i];
+        const GUIDrawRecord& button = m_LastRecords[i - 1];
+        if (!label.isText || label.text.empty() || button.isText || button.drawerInstanceID != label.drawerInstanceID ||
+            label.color.a == 0 || button.color.a == 0 || !Inside(label.pixelRect, button.pixelRect) ||
+            std::none_of(label.text.begin(), label.text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        if (!labels.emplace(label.drawerInstanceID, label.text).second)
+            Found("two buttons read alike: " + ScreenOf(label.drawerInstanceID) + " (" + ObjectOf(label.drawerInstanceID) + ") \"" + label.text + "\"",
+                  where);
     }
     // A whole-screen rectangle over other screens' draws is a dimming only when its screen then
     // draws over it (a modal); otherwise it hides what lies under it.
@@ -377,8 +446,20 @@ void ScreensAsPlayed::Check(const std::string& where)
         {
             const Seen& first = seen[a];
             const Seen& second = seen[b];
-            if (first.drawer == second.drawer || !Overlap(first.rect, second.rect))
+            if (!Overlap(first.rect, second.rect))
                 continue;
+            if (first.drawer == second.drawer)
+            {
+                // One screen's pictures nest (an icon on its button, a button in its panel) or lie
+                // apart: one that lies partly over another hides an edge of it or sticks out of it.
+                if (first.text || second.text || Inside(first.rect, second.rect) || Inside(second.rect, first.rect) ||
+                    DropShadow(first.rect, second.rect))
+                    continue;
+                Found("partly over its own: " + first.screen + " (" + ObjectOf(first.drawer) + ") " + Describe(first.rect) + " and " +
+                          Describe(second.rect),
+                      where);
+                continue;
+            }
             // A modal over a dimmed screen: the later one drew a whole-screen rectangle between them.
             const auto dims = wholeScreenAt.find(second.drawer);
             if (dims != wholeScreenAt.end() && dims->second > first.order && dims->second < second.order)
@@ -421,11 +502,21 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
         for (int look = 0; look < 3; ++look)
             ASSERT_TRUE(Look(run, tags, scene.name)) << fail(scene.name);
         if (scene.screen != nullptr)
+        {
             EXPECT_TRUE(Drew(scene.screen)) << scene.name << " did not show its " << scene.screen;
+        }
+        // The pager draws its previous arrow's button and icon, then its next arrow's.
+        for (int page = 1; page <= scene.pages; ++page)
+        {
+            const std::vector<Rectf> pager = PicturesOf("PagerScreen");
+            ASSERT_GE(pager.size(), 3u) << scene.name << " drew no pager";
+            ASSERT_TRUE(Tap(run, pager[2]));
+            ASSERT_TRUE(Look(run, tags, std::string(scene.name) + " page " + std::to_string(page))) << fail(scene.name);
+        }
     }
 
-    // A level played by input: the HUD while it plays, the pause button's menu, resumed, then
-    // tipped back until it is lost.
+    // A level played by input: the HUD while it plays, the pause button's menu, its leave-level
+    // confirmation refused, resumed, then tipped back until it is lost.
     // The scripts' random draws from the seed the recorded inputs were found with.
     GetScriptingRand().SetSeed(kRecordedSeed);
     LoadScene("Level-1-2");
@@ -434,10 +525,15 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
     ASSERT_TRUE(Look(run, tags, "Level-1-2 playing")) << fail("Level-1-2");
     const Rectf pause = RectOf("PauseScreen");
     ASSERT_GT(pause.width, 0.0f) << "no pause button drawn";
-    ASSERT_TRUE(Tap(run, pause));
-    ASSERT_TRUE(Skip(run, 2));
-    ASSERT_TRUE(Look(run, tags, "Level-1-2 paused"));
-    EXPECT_TRUE(Drew("PauseMenuScreen")) << "the pause button's menu did not show";
+    ASSERT_TRUE(TapAndLook(run, tags, pause, "Level-1-2 paused", "PauseMenuScreen")) << "the pause button's menu did not show";
+    // The pause menu's last button leaves the level: its confirmation, refused, gives the menu back.
+    const Rectf exit = LastPictureOf("PauseMenuScreen");
+    ASSERT_GT(exit.width, 0.0f) << "no exit button drawn";
+    ASSERT_TRUE(TapAndLook(run, tags, exit, "Level-1-2 leaving", "LevelExitScreen")) << "the exit button's confirmation did not show";
+    const Rectf cancel = RectOf("LevelExitScreen", "Cancel");
+    ASSERT_GT(cancel.width, 0.0f) << "no cancel button drawn";
+    ASSERT_TRUE(TapAndLook(run, tags, cancel, "Level-1-2 paused again", "PauseMenuScreen"))
+        << "refusing to leave did not give the pause menu back";
     const Rectf resume = RectOf("PauseMenuScreen", "Resume");
     ASSERT_GT(resume.width, 0.0f) << "no resume button drawn";
     ASSERT_TRUE(Tap(run, resume));
