@@ -54,6 +54,9 @@ public:
     }
     virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) { (void)bindings; }
     virtual void EndComputeEncoding() {}
+    // The program the next compute resources and dispatch belong to (a device that binds
+    // resources per program begins its compute work here).
+    virtual void SetComputeProgram(ComputeProgram* program) { (void)program; }
     virtual void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) { (void)program, (void)x, (void)y, (void)z; }
     virtual void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) { (void)program, (void)args, (void)offset; }
     virtual void SwitchCommandQueue(int queue) { (void)queue; }
