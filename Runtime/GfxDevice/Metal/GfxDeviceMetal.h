@@ -149,6 +149,9 @@ private:
     // one first when it is that buffer.
     void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);
     void OnMetalFrameStarted() override;
+    // The tessellation pre-pass and patch draw of each range (the vertex program has a patch).
+    void DrawTessellated(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                         int rangeCount, const metal::PipeKey& key, int instanceShift) override;
     void CopyTextureImpl(const MetalCopyOperands& operands, int sourceSlice, int sourceMip, int sourceX, int sourceY, int destinationSlice,
                          int destinationMip, int destinationX, int destinationY, int sliceCount, int mipCount, int width, int height, int depth);
     // ---- Readback ----
