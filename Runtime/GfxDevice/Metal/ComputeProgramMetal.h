@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -16,6 +17,10 @@ struct ComputeProgramMetal
     metalsw::MTLComputePipelineState* pipeline = nullptr;
     uint32_t threadGroupSize[3] = {0, 0, 0};
 };
+
+// A compute blob from asset data: the Metal source of its first size - 12 bytes and the
+// thread-group size of its last 12; false for a blob shorter than that.
+bool ReadComputeBlob(const uint8_t* code, size_t size, size_t& sourceLength, uint32_t threadGroupSize[3]);
 
 inline ComputeProgramMetal* AsComputeProgramMetal(ComputeProgram* program)
 {

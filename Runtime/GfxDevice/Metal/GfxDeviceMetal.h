@@ -98,6 +98,9 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    // callback is a GfxPluginCallback, called with events 7 and 8 and a PluginTextureUpdateParams
+    // whose user data is data; pixels it hands over at event 7 replace the texture's first level.
+    void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) override;
     void UnregisterNativeTexture(TextureID texture) override;
     // Uploads make a new texture of the data's levels for the id (formats Metal has no layout
     // for converted, families the device cannot sample decoded to RGBA32); levels the data does

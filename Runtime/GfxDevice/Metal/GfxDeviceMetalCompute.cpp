@@ -35,14 +35,25 @@ BufferMetal* AsComputeBufferMetal(GfxBuffer* buffer)
 }
 }
 
+bool ReadComputeBlob(const uint8_t* code, size_t size, size_t& sourceLength, uint32_t threadGroupSize[3])
+{
+    if (code == nullptr || size < kThreadGroupBytes)
+        return false;
+    sourceLength = size - kThreadGroupBytes;
+    memcpy(threadGroupSize, code + sourceLength, kThreadGroupBytes);
+    return true;
+}
+
 ComputeProgram* GfxDeviceMetal::CreateNamedComputeProgram(const uint8_t* code, size_t codeSize, const char* name)
 {
     const GraphicsCaps& caps = GraphicsCaps::Instance();
     if ((caps.shaderCapsFlags & 0x4000u) == 0)
         return nullptr;
     // A blob shorter than its thread-group size holds no source: nothing is compiled.
-    MTLLibrary* library = code != nullptr && codeSize >= kThreadGroupBytes
-                              ? GpuProgramMetal::CompileLibrary(reinterpret_cast<const char*>(code), codeSize - kThreadGroupBytes, GpuProgramMetal::kNoRemap)
+    size_t sourceLength = 0;
+    uint32_t threadGroupSize[3] = {};
+    MTLLibrary* library = ReadComputeBlob(code, codeSize, sourceLength, threadGroupSize)
+                              ? GpuProgramMetal::CompileLibrary(reinterpret_cast<const char*>(code), sourceLength, GpuProgramMetal::kNoRemap)
                               : nullptr;
     if (library == nullptr)
     {
@@ -66,7 +77,7 @@ ComputeProgram* GfxDeviceMetal::CreateNamedComputeProgram(const uint8_t* code, s
         return nullptr;
     ComputeProgramMetal* program = ZELKO_NEW(ComputeProgramMetal, kMemGfxDevice)();
     program->pipeline = Retain(pipeline);
-    memcpy(program->threadGroupSize, code + codeSize - kThreadGroupBytes, kThreadGroupBytes);
+    memcpy(program->threadGroupSize, threadGroupSize, sizeof(threadGroupSize));
     // In 64 bits: three script-sized factors overflow 32.
     const uint64_t threads = uint64_t(program->threadGroupSize[0]) * program->threadGroupSize[1] * program->threadGroupSize[2];
     const uint64_t maximum = pipeline->maxTotalThreadsPerThreadgroup();
