@@ -193,16 +193,21 @@ std::string DescribeObject(const NSObject* object)
     return "object";
 }
 
+void AppendCallText(std::vector<std::string>& calls, const char* format, va_list arguments)
+{
+    char line[512];
+    vsnprintf(line, sizeof(line), format, arguments);
+    calls.emplace_back(line);
+}
+
 void MTLRenderCommandEncoder::Note(const char* format, ...)
 {
     if (m_Ended)
         return;
-    char line[512];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(line, sizeof(line), format, arguments);
+    AppendCallText(m_Owner->m_Passes[m_PassIndex]->calls, format, arguments);
     va_end(arguments);
-    m_Owner->m_Passes[m_PassIndex]->calls.emplace_back(line);
 }
 
 void MTLRenderCommandEncoder::setRenderPipelineState(NSObject* pipeline)

@@ -155,12 +155,10 @@ void MTLComputeCommandEncoder::Note(const char* format, ...)
 {
     if (m_Ended)
         return;
-    char line[512];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(line, sizeof(line), format, arguments);
+    AppendCallText(m_Owner->m_ComputePasses[m_PassIndex]->calls, format, arguments);
     va_end(arguments);
-    m_Owner->m_ComputePasses[m_PassIndex]->calls.emplace_back(line);
 }
 
 void MTLComputeCommandEncoder::setComputePipelineState(MTLComputePipelineState* state)

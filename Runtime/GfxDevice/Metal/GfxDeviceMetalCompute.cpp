@@ -132,6 +132,9 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const int*, uint32_
         if (!reset)
         {
             m_ConstantBufferSet.Reset();
+            // The draws' built-in matrices named entries of the set that is gone.
+            for (BuiltinMatrixBinding& binding : m_BuiltinMatrices)
+                binding = BuiltinMatrixBinding();
             reset = true;
         }
         m_ConstantBufferSet.Add(uint64_t(uint32_t(i)) | (uint64_t(sizes[i]) << 32), sizes[i], 0, 0, bindings[i]);

@@ -253,6 +253,21 @@ TEST_F(MetalTessellation, WithoutAKernelPipelineOrKernelThePatchesStillDraw)
     }
     EXPECT_EQ(LastDispatch(), nullptr);
 
+    // Buffers past what an allocation holds are refused, not wrapped: 2^36 patches of 3 control
+    // points of 16 bytes would be 0 bytes in 32 bits.
+    UsePatchProgram(kPatchSource);
+    Draw(Range(6, 0, 0, 1), true);
+    if (vertex->m_ControlPointStride == 16)
+    {
+        LogCapture log;
+        const size_t before = Pass().draws.size();
+        Draw(Range(96, 0, 0, 0x80000000u), true);
+        EXPECT_EQ(log.CountLines("the scratch memory for a tessellated draw of 68719476736 patches cannot be had"), 1);
+        EXPECT_EQ(Pass().draws.size(), before);
+    }
+    else
+        ADD_FAILURE() << "the control-point stride is " << vertex->m_ControlPointStride;
+
     // A patch of no control points covers nothing.
     std::string noPoints = kPatchSource;
     noPoints.replace(noPoints.find("triangle, 3"), strlen("triangle, 3"), "triangle");
