@@ -93,6 +93,7 @@ void MTLRenderState::RetainAll()
 {
     Retain(pipeline);
     Retain(depthStencil);
+    Retain(tessellationFactorBuffer);
     for (int stage = 0; stage < 2; ++stage)
     {
         for (MTLBuffer* buffer : buffers[stage])
@@ -108,6 +109,7 @@ void MTLRenderState::ReleaseAll()
 {
     Release(pipeline);
     Release(depthStencil);
+    Release(tessellationFactorBuffer);
     for (int stage = 0; stage < 2; ++stage)
     {
         for (MTLBuffer* buffer : buffers[stage])
@@ -144,6 +146,10 @@ MTLRenderState& MTLRenderState::operator=(const MTLRenderState& other)
     scissor = other.scissor;
     viewportSet = other.viewportSet;
     scissorSet = other.scissorSet;
+    tessellationFactorBuffer = other.tessellationFactorBuffer;
+    tessellationFactorOffset = other.tessellationFactorOffset;
+    tessellationFactorInstanceStride = other.tessellationFactorInstanceStride;
+    tessellationFactorScale = other.tessellationFactorScale;
     for (int stage = 0; stage < 2; ++stage)
     {
         std::copy(std::begin(other.buffers[stage]), std::end(other.buffers[stage]), std::begin(buffers[stage]));
@@ -172,10 +178,7 @@ void MTLCommandEncoder::endEncoding()
     m_Owner->EncoderEnded(this);
 }
 
-namespace
-{
-// How a call's object appears in the call text.
-std::string Describe(const NSObject* object)
+std::string DescribeObject(const NSObject* object)
 {
     if (object == nullptr)
         return "nil";
@@ -185,31 +188,37 @@ std::string Describe(const NSObject* object)
         return "buffer(" + std::to_string(const_cast<MTLBuffer*>(buffer)->length()) + ")";
     if (const MTLTexture* texture = dynamic_cast<const MTLTexture*>(object))
         return "texture(" + std::to_string(texture->width()) + "x" + std::to_string(texture->height()) + ")";
+    if (const MTLComputePipelineState* state = dynamic_cast<const MTLComputePipelineState*>(object))
+        return "computePipeline(" + (state->computeFunction() != nullptr ? state->computeFunction()->name() : std::string()) + ")";
     return "object";
 }
+
+void AppendCallText(std::vector<std::string>& calls, const char* format, va_list arguments)
+{
+    char line[512];
+    vsnprintf(line, sizeof(line), format, arguments);
+    calls.emplace_back(line);
 }
 
 void MTLRenderCommandEncoder::Note(const char* format, ...)
 {
     if (m_Ended)
         return;
-    char line[512];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(line, sizeof(line), format, arguments);
+    AppendCallText(m_Owner->m_Passes[m_PassIndex]->calls, format, arguments);
     va_end(arguments);
-    m_Owner->m_Passes[m_PassIndex]->calls.emplace_back(line);
 }
 
 void MTLRenderCommandEncoder::setRenderPipelineState(NSObject* pipeline)
 {
-    Note("setRenderPipelineState %s", Describe(pipeline).c_str());
+    Note("setRenderPipelineState %s", DescribeObject(pipeline).c_str());
     Assign(m_State.pipeline, pipeline);
 }
 
 void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
 {
-    Note("setDepthStencilState %s", Describe(state).c_str());
+    Note("setDepthStencilState %s", DescribeObject(state).c_str());
     Assign(m_State.depthStencil, state);
 }
 
@@ -299,7 +308,7 @@ void BindBytes(MTLRenderState& state, int stage, const void* bytes, NSUInteger l
 
 void MTLRenderCommandEncoder::setVertexBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index)
 {
-    Note("setVertexBuffer %s offset=%llu index=%llu", Describe(buffer).c_str(), (unsigned long long)offset, (unsigned long long)index);
+    Note("setVertexBuffer %s offset=%llu index=%llu", DescribeObject(buffer).c_str(), (unsigned long long)offset, (unsigned long long)index);
     BindBuffer(m_State, 0, buffer, offset, index);
 }
 
@@ -332,7 +341,7 @@ void MTLRenderCommandEncoder::setVertexBytes(const void* bytes, NSUInteger lengt
 
 void MTLRenderCommandEncoder::setFragmentBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index)
 {
-    Note("setFragmentBuffer %s offset=%llu index=%llu", Describe(buffer).c_str(), (unsigned long long)offset, (unsigned long long)index);
+    Note("setFragmentBuffer %s offset=%llu index=%llu", DescribeObject(buffer).c_str(), (unsigned long long)offset, (unsigned long long)index);
     BindBuffer(m_State, 1, buffer, offset, index);
 }
 
@@ -351,14 +360,14 @@ void MTLRenderCommandEncoder::setFragmentBytes(const void* bytes, NSUInteger len
 
 void MTLRenderCommandEncoder::setVertexTexture(MTLTexture* texture, NSUInteger index)
 {
-    Note("setVertexTexture %s index=%llu", Describe(texture).c_str(), (unsigned long long)index);
+    Note("setVertexTexture %s index=%llu", DescribeObject(texture).c_str(), (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxTextureBindings))
         Assign(m_State.textures[0][index], texture);
 }
 
 void MTLRenderCommandEncoder::setFragmentTexture(MTLTexture* texture, NSUInteger index)
 {
-    Note("setFragmentTexture %s index=%llu", Describe(texture).c_str(), (unsigned long long)index);
+    Note("setFragmentTexture %s index=%llu", DescribeObject(texture).c_str(), (unsigned long long)index);
     if (index < NSUInteger(kMTLMaxTextureBindings))
         Assign(m_State.textures[1][index], texture);
 }
@@ -435,7 +444,7 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType primitive, 
     if (m_Ended || indexBuffer == nullptr)
         return;
     Note("drawIndexedPrimitives %d count=%llu type=%d %s offset=%llu instances=%llu", int(primitive), (unsigned long long)indexCount, int(indexType),
-         Describe(indexBuffer).c_str(), (unsigned long long)indexBufferOffset, (unsigned long long)instanceCount);
+         DescribeObject(indexBuffer).c_str(), (unsigned long long)indexBufferOffset, (unsigned long long)instanceCount);
     MTLDrawRecord draw;
     draw.primitive = primitive;
     draw.count = indexCount;
@@ -452,7 +461,7 @@ void MTLRenderCommandEncoder::drawPrimitivesIndirect(MTLPrimitiveType primitive,
 {
     if (m_Ended || indirectBuffer == nullptr)
         return;
-    Note("drawPrimitives %d indirect %s offset=%llu", int(primitive), Describe(indirectBuffer).c_str(), (unsigned long long)indirectBufferOffset);
+    Note("drawPrimitives %d indirect %s offset=%llu", int(primitive), DescribeObject(indirectBuffer).c_str(), (unsigned long long)indirectBufferOffset);
     MTLDrawRecord draw;
     draw.primitive = primitive;
     draw.indirectBuffer = Retain(indirectBuffer);
@@ -466,8 +475,8 @@ void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(MTLPrimitiveType pri
 {
     if (m_Ended || indexBuffer == nullptr || indirectBuffer == nullptr)
         return;
-    Note("drawIndexedPrimitives %d type=%d %s offset=%llu indirect %s offset=%llu", int(primitive), int(indexType), Describe(indexBuffer).c_str(),
-         (unsigned long long)indexBufferOffset, Describe(indirectBuffer).c_str(), (unsigned long long)indirectBufferOffset);
+    Note("drawIndexedPrimitives %d type=%d %s offset=%llu indirect %s offset=%llu", int(primitive), int(indexType), DescribeObject(indexBuffer).c_str(),
+         (unsigned long long)indexBufferOffset, DescribeObject(indirectBuffer).c_str(), (unsigned long long)indirectBufferOffset);
     MTLDrawRecord draw;
     draw.primitive = primitive;
     draw.indexed = true;
@@ -476,6 +485,47 @@ void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(MTLPrimitiveType pri
     draw.indexBufferOffset = indexBufferOffset;
     draw.indirectBuffer = Retain(indirectBuffer);
     draw.indirectBufferOffset = indirectBufferOffset;
+    draw.state = m_State;
+    m_Owner->m_Passes[m_PassIndex]->draws.push_back(draw);
+}
+
+void MTLRenderCommandEncoder::setTessellationFactorBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger instanceStride)
+{
+    Note("setTessellationFactorBuffer %s offset=%llu instanceStride=%llu", DescribeObject(buffer).c_str(), (unsigned long long)offset,
+         (unsigned long long)instanceStride);
+    if (m_Ended)
+        return;
+    Assign(m_State.tessellationFactorBuffer, buffer);
+    m_State.tessellationFactorOffset = offset;
+    m_State.tessellationFactorInstanceStride = instanceStride;
+}
+
+void MTLRenderCommandEncoder::setTessellationFactorScale(float scale)
+{
+    Note("setTessellationFactorScale %g", double(scale));
+    if (!m_Ended)
+        m_State.tessellationFactorScale = scale;
+}
+
+void MTLRenderCommandEncoder::drawPatches(NSUInteger numberOfPatchControlPoints, NSUInteger patchStart, NSUInteger patchCount,
+                                          MTLBuffer* patchIndexBuffer, NSUInteger patchIndexBufferOffset, NSUInteger instanceCount,
+                                          NSUInteger baseInstance)
+{
+    if (m_Ended)
+        return;
+    Note("drawPatches controlPoints=%llu start=%llu count=%llu %s offset=%llu instances=%llu baseInstance=%llu",
+         (unsigned long long)numberOfPatchControlPoints, (unsigned long long)patchStart, (unsigned long long)patchCount,
+         DescribeObject(patchIndexBuffer).c_str(), (unsigned long long)patchIndexBufferOffset, (unsigned long long)instanceCount,
+         (unsigned long long)baseInstance);
+    MTLDrawRecord draw;
+    draw.patches = true;
+    draw.controlPoints = numberOfPatchControlPoints;
+    draw.vertexStart = patchStart;
+    draw.count = patchCount;
+    draw.instanceCount = instanceCount;
+    draw.baseInstance = baseInstance;
+    draw.indexBuffer = Retain(patchIndexBuffer);
+    draw.indexBufferOffset = patchIndexBufferOffset;
     draw.state = m_State;
     m_Owner->m_Passes[m_PassIndex]->draws.push_back(draw);
 }
@@ -997,6 +1047,8 @@ MTLCommandBuffer::~MTLCommandBuffer()
         delete command;
     for (MTLRenderPassRecord* pass : m_Passes)
         delete pass;
+    for (MTLComputePassRecord* pass : m_ComputePasses)
+        delete pass;
     for (CAMetalDrawable* drawable : m_Presents)
         drawable->release();
     Release(m_Queue);
@@ -1038,7 +1090,8 @@ MTLComputeCommandEncoder* MTLCommandBuffer::computeCommandEncoder()
 {
     if (m_OpenEncoder != nullptr || status() > MTLCommandBufferStatusEnqueued)
         return nullptr;
-    auto* encoder = new MTLComputeCommandEncoder(this);
+    m_ComputePasses.push_back(new MTLComputePassRecord());
+    auto* encoder = new MTLComputeCommandEncoder(this, m_ComputePasses.size() - 1);
     ++m_ComputeCount;
     m_OpenEncoder = Retain(encoder);
     return Autorelease(encoder);

@@ -386,7 +386,7 @@ void RunInternalDraw(const MTLRenderPassDescriptor& pass, const MTLDrawRecord& d
 {
     const MTLRenderPipelineState* pipeline = dynamic_cast<const MTLRenderPipelineState*>(draw.state.pipeline);
     const InternalProgram program = InternalProgramOf(pipeline);
-    if (program == InternalProgram::kNone || draw.indirectBuffer != nullptr || draw.state.fillMode != MTLTriangleFillModeFill ||
+    if (program == InternalProgram::kNone || draw.patches || draw.indirectBuffer != nullptr || draw.state.fillMode != MTLTriangleFillModeFill ||
         (draw.primitive != MTLPrimitiveTypeTriangle && draw.primitive != MTLPrimitiveTypeTriangleStrip))
         return;
     const MTLSize size = TargetSize(pass);

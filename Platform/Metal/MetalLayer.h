@@ -1033,6 +1033,109 @@ private:
     MTLFunction* m_Fragment;  // retained
 };
 
+// ---- Compute pipelines ----
+
+// How a stage-input buffer steps through its data: the render steps, and the compute grid's.
+enum MTLStepFunction : NSUInteger
+{
+    MTLStepFunctionConstant = 0,
+    MTLStepFunctionPerVertex = 1,
+    MTLStepFunctionPerInstance = 2,
+    MTLStepFunctionPerPatch = 3,
+    MTLStepFunctionPerPatchControlPoint = 4,
+    MTLStepFunctionThreadPositionInGridX = 5,
+    MTLStepFunctionThreadPositionInGridY = 6,
+    MTLStepFunctionThreadPositionInGridXIndexed = 7,
+    MTLStepFunctionThreadPositionInGridYIndexed = 8,
+};
+// The attribute formats have the vertex formats' values.
+typedef MTLVertexFormat MTLAttributeFormat;
+
+constexpr int kMTLMaxStageInputAttributes = 31;
+constexpr int kMTLMaxStageInputLayouts = 31;
+
+class MTLAttributeDescriptor : public NSObject
+{
+public:
+    MTLAttributeFormat format = MTLVertexFormatInvalid;
+    NSUInteger offset = 0;
+    NSUInteger bufferIndex = 0;
+};
+
+class MTLBufferLayoutDescriptor : public NSObject
+{
+public:
+    NSUInteger stride = 0;
+    MTLStepFunction stepFunction = MTLStepFunctionPerVertex;
+    NSUInteger stepRate = 1;
+};
+
+// A kernel's stage input: attributes and layouts 0-30, each made on first access and kept (null
+// outside), and the index buffer an indexed grid reads its positions through.
+class MTLStageInputOutputDescriptor : public NSObject
+{
+public:
+    ~MTLStageInputOutputDescriptor() override;
+    // An autoreleased new descriptor.
+    static MTLStageInputOutputDescriptor* stageInputOutputDescriptor();
+    MTLAttributeDescriptor* attributes(NSUInteger index);
+    MTLBufferLayoutDescriptor* layouts(NSUInteger index);
+    const MTLAttributeDescriptor* attributeAt(NSUInteger index) const { return index < kMTLMaxStageInputAttributes ? m_Attributes[index] : nullptr; }
+    const MTLBufferLayoutDescriptor* layoutAt(NSUInteger index) const { return index < kMTLMaxStageInputLayouts ? m_Layouts[index] : nullptr; }
+    MTLIndexType indexType = MTLIndexTypeUInt16;
+    NSUInteger indexBufferIndex = 0;
+
+private:
+    MTLAttributeDescriptor* m_Attributes[kMTLMaxStageInputAttributes] = {};
+    MTLBufferLayoutDescriptor* m_Layouts[kMTLMaxStageInputLayouts] = {};
+};
+
+class MTLComputePipelineDescriptor : public NSObject
+{
+public:
+    ~MTLComputePipelineDescriptor() override;
+    MTLFunction* computeFunction() const { return m_Function; }
+    void setComputeFunction(MTLFunction* function) { Assign(m_Function, function); }
+    MTLStageInputOutputDescriptor* stageInputDescriptor() const { return m_StageInput; }
+    void setStageInputDescriptor(MTLStageInputOutputDescriptor* descriptor) { Assign(m_StageInput, descriptor); }
+
+private:
+    MTLFunction* m_Function = nullptr;
+    MTLStageInputOutputDescriptor* m_StageInput = nullptr;
+};
+
+// Immutable: the kernel, the device's thread limit and the stage input as plain values (entries
+// never set keep their defaults; an attribute of format invalid was never set).
+class MTLComputePipelineState : public NSObject
+{
+public:
+    MTLComputePipelineState(const MTLComputePipelineDescriptor& descriptor, NSUInteger maxTotalThreads);
+    ~MTLComputePipelineState() override;
+    MTLFunction* computeFunction() const { return m_Function; }
+    NSUInteger maxTotalThreadsPerThreadgroup() const { return m_MaxTotalThreads; }
+    struct Attribute
+    {
+        MTLAttributeFormat format = MTLVertexFormatInvalid;
+        NSUInteger offset = 0, bufferIndex = 0;
+    };
+    struct Layout
+    {
+        bool set = false;
+        NSUInteger stride = 0;
+        MTLStepFunction stepFunction = MTLStepFunctionPerVertex;
+        NSUInteger stepRate = 1;
+    };
+    bool hasStageInput = false;
+    Attribute attributes[kMTLMaxStageInputAttributes];
+    Layout layouts[kMTLMaxStageInputLayouts];
+    MTLIndexType indexType = MTLIndexTypeUInt16;
+    NSUInteger indexBufferIndex = 0;
+
+private:
+    MTLFunction* m_Function;  // retained
+    NSUInteger m_MaxTotalThreads;
+};
+
 // ---- The device and its probes ----
 
 // What the next system device answers; tests set it (SetDeviceProbes) and put it back with
@@ -1097,6 +1200,11 @@ public:
     // A new pipeline state (count 1), or null with an autoreleased error naming what is missing
     // (a vertex or fragment function) in *error when error is not null.
     MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor, NSError** error);
+    // A new compute pipeline state (count 1) of a kernel function, or null with an autoreleased
+    // error in *error (no function, or one that is not a kernel); options and reflection are not
+    // used (reflection answers null).
+    MTLComputePipelineState* newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor, NSUInteger options,
+                                                                   NSObject** reflection, NSError** error);
 
 private:
     MTLDeviceProbes m_Probes;
@@ -1219,6 +1327,11 @@ struct MTLRenderState
     std::vector<uint8_t> inlineBytes[2][kMTLMaxBufferBindings];
     MTLTexture* textures[2][kMTLMaxTextureBindings] = {};
     MTLSamplerState* samplers[2][kMTLMaxSamplerBindings] = {};
+    // Where a patch draw reads its tessellation factors (retained), and their scale.
+    MTLBuffer* tessellationFactorBuffer = nullptr;
+    NSUInteger tessellationFactorOffset = 0;
+    NSUInteger tessellationFactorInstanceStride = 0;
+    float tessellationFactorScale = 1.0f;
 
 private:
     void RetainAll();
@@ -1239,6 +1352,11 @@ struct MTLDrawRecord
     // An indirect draw reads its counts from this buffer (retained by the pass record) when run.
     MTLBuffer* indirectBuffer = nullptr;
     NSUInteger indirectBufferOffset = 0;
+    // A patch draw: its control points per patch and base instance; count is the patch count,
+    // vertexStart the first patch, indexBuffer the patch index buffer (null for none).
+    bool patches = false;
+    NSUInteger controlPoints = 0;
+    NSUInteger baseInstance = 0;
     MTLRenderState state;
 };
 
@@ -1282,6 +1400,10 @@ public:
     void drawPrimitivesIndirect(MTLPrimitiveType primitive, MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset);
     void drawIndexedPrimitivesIndirect(MTLPrimitiveType primitive, MTLIndexType indexType, MTLBuffer* indexBuffer, NSUInteger indexBufferOffset,
                                        MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset);
+    void setTessellationFactorBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger instanceStride);
+    void setTessellationFactorScale(float scale);
+    void drawPatches(NSUInteger numberOfPatchControlPoints, NSUInteger patchStart, NSUInteger patchCount, MTLBuffer* patchIndexBuffer,
+                     NSUInteger patchIndexBufferOffset, NSUInteger instanceCount, NSUInteger baseInstance);
     // The deferred store actions of a pass whose descriptor said MTLStoreActionUnknown.
     void setColorStoreAction(MTLStoreAction action, NSUInteger index);
     void setDepthStoreAction(MTLStoreAction action);
@@ -1313,10 +1435,82 @@ public:
     void generateMipmapsForTexture(MTLTexture* texture);
 };
 
+// The state bound on a compute encoder, as every dispatch records it. Bound objects are retained
+// by the record that holds them.
+struct MTLComputeState
+{
+    MTLComputeState() = default;
+    MTLComputeState(const MTLComputeState& other);
+    MTLComputeState& operator=(const MTLComputeState& other);
+    ~MTLComputeState();
+
+    MTLComputePipelineState* pipeline = nullptr;
+    MTLBuffer* buffers[kMTLMaxBufferBindings] = {};
+    NSUInteger bufferOffsets[kMTLMaxBufferBindings] = {};
+    // Bytes set in place of a buffer (setBytes).
+    std::vector<uint8_t> inlineBytes[kMTLMaxBufferBindings];
+    MTLTexture* textures[kMTLMaxTextureBindings] = {};
+    MTLSamplerState* samplers[kMTLMaxSamplerBindings] = {};
+    // The grid region a stage input reads (setStageInRegion).
+    MTLRegion stageInRegion;
+    bool stageInRegionSet = false;
+
+private:
+    void RetainAll();
+    void ReleaseAll();
+};
+
+// One recorded dispatch: the groups and threads per group, or the buffer an indirect dispatch
+// reads its group counts from when run (retained by the pass record), and the state bound then.
+struct MTLDispatchRecord
+{
+    MTLSize threadgroups;
+    MTLSize threadsPerThreadgroup;
+    MTLBuffer* indirectBuffer = nullptr;
+    NSUInteger indirectBufferOffset = 0;
+    MTLComputeState state;
+};
+
+// What one compute encoder recorded: its calls in order (as the render pass records them) and
+// its dispatches.
+struct MTLComputePassRecord
+{
+    MTLComputePassRecord() = default;
+    MTLComputePassRecord(const MTLComputePassRecord&) = delete;
+    MTLComputePassRecord& operator=(const MTLComputePassRecord&) = delete;
+    ~MTLComputePassRecord();
+    std::vector<MTLDispatchRecord> dispatches;
+    std::vector<std::string> calls;
+    bool ended = false;
+};
+
+// Dispatches are recorded with the state bound at the time, never run: the layer compiles no
+// kernel. A dispatch without a pipeline state is refused, as the platform's validation refuses it.
 class MTLComputeCommandEncoder : public MTLCommandEncoder
 {
 public:
-    using MTLCommandEncoder::MTLCommandEncoder;
+    MTLComputeCommandEncoder(MTLCommandBuffer* owner, size_t passIndex) : MTLCommandEncoder(owner), m_PassIndex(passIndex) {}
+    void setComputePipelineState(MTLComputePipelineState* state);
+    void setBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index);
+    void setBufferOffset(NSUInteger offset, NSUInteger index);
+    // Buffers and offsets of the range's indices, from the two arrays (length entries).
+    void setBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSUInteger location, NSUInteger length);
+    void setBytes(const void* bytes, NSUInteger length, NSUInteger index);
+    void setTexture(MTLTexture* texture, NSUInteger index);
+    void setTextures(MTLTexture* const* textures, NSUInteger location, NSUInteger length);
+    void setSamplerState(MTLSamplerState* sampler, NSUInteger index);
+    void setSamplerStates(MTLSamplerState* const* samplers, NSUInteger location, NSUInteger length);
+    void setStageInRegion(const MTLRegion& region);
+    void dispatchThreadgroups(const MTLSize& threadgroupsPerGrid, const MTLSize& threadsPerThreadgroup);
+    void dispatchThreadgroupsWithIndirectBuffer(MTLBuffer* indirectBuffer, NSUInteger indirectBufferOffset,
+                                                const MTLSize& threadsPerThreadgroup);
+    void endEncoding() override;
+    const MTLComputeState& currentState() const { return m_State; }
+
+private:
+    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    size_t m_PassIndex;
+    MTLComputeState m_State;
 };
 
 // ---- Command queues and buffers ----
@@ -1392,6 +1586,8 @@ public:
     MTLRenderPassRecord* renderPass(size_t index) { return index < m_Passes.size() ? m_Passes[index] : nullptr; }
     size_t blitCount() const { return m_BlitCount; }
     size_t computeCount() const { return m_ComputeCount; }
+    const std::vector<MTLComputePassRecord*>& computePasses() const { return m_ComputePasses; }
+    MTLComputePassRecord* computePass(size_t index) { return index < m_ComputePasses.size() ? m_ComputePasses[index] : nullptr; }
     // The order the timeline gave this buffer (0 before it ran).
     uint64_t executionOrder() const { return m_ExecutionOrder; }
 
@@ -1400,6 +1596,7 @@ public:
 private:
     friend class MTLRenderCommandEncoder;
     friend class MTLBlitCommandEncoder;
+    friend class MTLComputeCommandEncoder;
     friend class MTLCommandEncoder;
     friend struct MTLTimeline;
     void EncoderEnded(MTLCommandEncoder* encoder);
@@ -1409,6 +1606,7 @@ private:
 
     MTLCommandQueue* m_Queue;  // retained
     std::vector<MTLRenderPassRecord*> m_Passes;
+    std::vector<MTLComputePassRecord*> m_ComputePasses;
     std::vector<Command*> m_Commands;
     std::vector<MTLCommandBufferHandler> m_Completed;
     std::vector<MTLCommandBufferHandler> m_Scheduled;

@@ -104,36 +104,17 @@ void CallInAutoreleasePool(const std::function<void()>& work)
 
 namespace
 {
-// A descriptor class whose fields the layer does not model yet: it carries its class name as its
-// label, so that a caller can tell what it made.
-class MTLOpaqueDescriptor : public NSObject
-{
-};
-
 template<class T>
 NSObject* MakeDescriptor()
 {
     return new T();
 }
 
-template<const char* Name>
-NSObject* MakeOpaque()
-{
-    NSObject* object = new MTLOpaqueDescriptor();
-    object->setLabel(Name);
-    return object;
-}
-
-constexpr char kComputePipelineDescriptor[] = "MTLComputePipelineDescriptor";
-constexpr char kStageInputOutputDescriptor[] = "MTLStageInputOutputDescriptor";
-constexpr char kBufferLayoutDescriptor[] = "MTLBufferLayoutDescriptor";
-constexpr char kAttributeDescriptor[] = "MTLAttributeDescriptor";
-
 const MTLClass s_Classes[] = {
     {"MTLDepthStencilDescriptor", &MakeDescriptor<MTLDepthStencilDescriptor>},
     {"MTLStencilDescriptor", &MakeDescriptor<MTLStencilDescriptor>},
     {"MTLRenderPipelineDescriptor", &MakeDescriptor<MTLRenderPipelineDescriptor>},
-    {kComputePipelineDescriptor, &MakeOpaque<kComputePipelineDescriptor>},
+    {"MTLComputePipelineDescriptor", &MakeDescriptor<MTLComputePipelineDescriptor>},
     {"MTLRenderPipelineColorAttachmentDescriptor", &MakeDescriptor<MTLRenderPipelineColorAttachmentDescriptor>},
     {"MTLRenderPassDescriptor", &MakeDescriptor<MTLRenderPassDescriptor>},
     {"MTLRenderPassAttachmentDescriptor", &MakeDescriptor<MTLRenderPassAttachmentDescriptor>},
@@ -146,9 +127,9 @@ const MTLClass s_Classes[] = {
     {"MTLVertexBufferLayoutDescriptor", &MakeDescriptor<MTLVertexBufferLayoutDescriptor>},
     {"MTLTextureDescriptor", &MakeDescriptor<MTLTextureDescriptor>},
     {"MTLCompileOptions", &MakeDescriptor<MTLCompileOptions>},
-    {kStageInputOutputDescriptor, &MakeOpaque<kStageInputOutputDescriptor>},
-    {kBufferLayoutDescriptor, &MakeOpaque<kBufferLayoutDescriptor>},
-    {kAttributeDescriptor, &MakeOpaque<kAttributeDescriptor>},
+    {"MTLStageInputOutputDescriptor", &MakeDescriptor<MTLStageInputOutputDescriptor>},
+    {"MTLBufferLayoutDescriptor", &MakeDescriptor<MTLBufferLayoutDescriptor>},
+    {"MTLAttributeDescriptor", &MakeDescriptor<MTLAttributeDescriptor>},
 };
 static_assert(sizeof(s_Classes) / sizeof(s_Classes[0]) == 19, "the device resolves 19 descriptor classes");
 }

@@ -54,8 +54,9 @@ public:
     }
     virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) { (void)bindings; }
     virtual void EndComputeEncoding() {}
-    // The program later compute work runs with, and a device setting of the caller's for it;
-    // nothing on a device that takes its program with each dispatch (every device here).
+    // The program the next compute resources and dispatch belong to (a device that binds
+    // resources per program, as Metal does, begins its compute work here), and a device setting
+    // of the caller's for compute work (nothing here takes one).
     virtual void SetComputeProgram(ComputeProgram* program) { (void)program; }
     virtual void SetComputeOption(int value) { (void)value; }
     virtual void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) { (void)program, (void)x, (void)y, (void)z; }

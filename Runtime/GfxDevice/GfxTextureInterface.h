@@ -2,6 +2,23 @@
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+// The record a plug-in's texture update gets with events 7 (update begins: the device has filled in
+// the texture's format, size and bytes per pixel; the plug-in may point textureData at the new
+// pixels of level 0) and 8 (update ends). Shared with native plug-ins: fixed-size fields in this
+// order.
+struct PluginTextureUpdateParams
+{
+    uint64_t textureData;
+    void* userData;
+    uint32_t textureID;
+    uint32_t format;
+    uint32_t width;
+    uint32_t height;
+    uint32_t bytesPerPixel;
+};
+constexpr int kPluginTextureUpdateBegin = 7;
+constexpr int kPluginTextureUpdateEnd = 8;
+
 // Textures on a device: their ids, uploads of every dimension, copies, sparse tiles, binding
 // and sampling parameters, native handles, and the asynchronous upload slices. A texture id
 // comes from CreateTextureID and goes back through FreeTextureID; called on the thread that

@@ -591,6 +591,7 @@ bool ComputeShader::PrepareKernelForDispatch(int kernelIndex, ShaderContext* con
     SetGlobalResources(*kernel, kernelIndex, sheetContext);
     if (!ValidateKernelBindings(kernelIndex))
         return false;
+    device.SetComputeProgram(kernel->program);
 
     const Variant& variant = m_Variants[m_Current];
     if (!variant.constantBuffers.empty())

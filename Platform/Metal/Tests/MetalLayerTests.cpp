@@ -545,6 +545,212 @@ TEST_F(MetalLayerFixture, DrawsRecordTheStateBoundWhenTheyWereMade)
     target->release();
 }
 
+// ---- Compute and patch draws ----
+
+TEST_F(MetalLayerFixture, ComputePipelinesCopyTheirStageInputAndTakeOnlyKernels)
+{
+    NSAutoreleasePool pool;
+    MTLDeviceProbes probes;
+    probes.maxTotalThreadsPerThreadgroup = 256;
+    SetDeviceProbes(probes);
+    MTLDevice* limited = MTLCreateSystemDefaultDevice();
+    NSError* error = nullptr;
+    MTLLibrary* library = limited->newLibraryWithSource(
+        "kernel void computeMain(uint id [[thread_position_in_grid]]) {}\nvertex Out main0() {}\n", nullptr, &error);
+    ASSERT_NE(library, nullptr);
+    MTLFunction* kernel = library->newFunctionWithName("computeMain");
+    MTLFunction* vertex = library->newFunctionWithName("main0");
+    ASSERT_NE(kernel, nullptr);
+
+    auto* descriptor = static_cast<MTLComputePipelineDescriptor*>(NSBundle::metalBundle()->classNamed("MTLComputePipelineDescriptor")->alloc());
+    EXPECT_EQ(limited->newComputePipelineStateWithDescriptor(descriptor, 0, nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->localizedFailureReason(), "No compute function was set");
+    descriptor->setComputeFunction(vertex);
+    error = nullptr;
+    EXPECT_EQ(limited->newComputePipelineStateWithDescriptor(descriptor, 0, nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->localizedFailureReason(), "The function is not a kernel");
+
+    descriptor->setComputeFunction(kernel);
+    descriptor->setLabel("Patches");
+    MTLStageInputOutputDescriptor* input = MTLStageInputOutputDescriptor::stageInputOutputDescriptor();
+    input->attributes(2)->format = MTLVertexFormatFloat3;
+    input->attributes(2)->offset = 12;
+    input->attributes(2)->bufferIndex = 5;
+    input->layouts(5)->stride = 28;
+    input->layouts(5)->stepFunction = MTLStepFunctionThreadPositionInGridXIndexed;
+    input->indexType = MTLIndexTypeUInt32;
+    input->indexBufferIndex = 4;
+    EXPECT_EQ(input->attributes(31), nullptr);
+    descriptor->setStageInputDescriptor(input);
+    NSObject* reflection = descriptor;
+    MTLComputePipelineState* state = limited->newComputePipelineStateWithDescriptor(descriptor, 0, &reflection, nullptr);
+    descriptor->release();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(reflection, nullptr);
+    EXPECT_EQ(state->computeFunction(), kernel);
+    EXPECT_EQ(state->label(), "Patches");
+    EXPECT_EQ(state->maxTotalThreadsPerThreadgroup(), 256u);
+    ASSERT_TRUE(state->hasStageInput);
+    EXPECT_EQ(state->attributes[2].format, MTLVertexFormatFloat3);
+    EXPECT_EQ(state->attributes[2].offset, 12u);
+    EXPECT_EQ(state->attributes[2].bufferIndex, 5u);
+    EXPECT_EQ(state->attributes[0].format, MTLVertexFormatInvalid);
+    EXPECT_TRUE(state->layouts[5].set);
+    EXPECT_FALSE(state->layouts[4].set);
+    EXPECT_EQ(state->layouts[5].stride, 28u);
+    EXPECT_EQ(state->layouts[5].stepFunction, MTLStepFunctionThreadPositionInGridXIndexed);
+    EXPECT_EQ(state->indexType, MTLIndexTypeUInt32);
+    EXPECT_EQ(state->indexBufferIndex, 4u);
+    state->release();
+    kernel->release();
+    vertex->release();
+    library->release();
+    limited->release();
+}
+
+TEST_F(MetalLayerFixture, DispatchesRecordTheStateBoundWhenTheyWereMade)
+{
+    NSAutoreleasePool pool;
+    MTLLibrary* library = device->newLibraryWithSource("kernel void computeMain(uint id [[thread_position_in_grid]]) {}\n", nullptr, nullptr);
+    MTLFunction* kernel = library->newFunctionWithName("computeMain");
+    auto* descriptor = new MTLComputePipelineDescriptor();
+    descriptor->setComputeFunction(kernel);
+    MTLComputePipelineState* state = device->newComputePipelineStateWithDescriptor(descriptor, 0, nullptr, nullptr);
+    descriptor->release();
+    MTLBuffer* data = device->newBufferWithLength(64, 0);
+    MTLBuffer* arguments = device->newBufferWithLength(16, 0);
+    MTLTexture* texture = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+    MTLSamplerDescriptor samplerDescriptor;
+    MTLSamplerState* sampler = device->newSamplerStateWithDescriptor(&samplerDescriptor);
+
+    MTLCommandBuffer* buffer = queue->commandBuffer();
+    MTLComputeCommandEncoder* encoder = buffer->computeCommandEncoder();
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_EQ(buffer->blitCommandEncoder(), nullptr);  // one encoder at a time
+    // Without a pipeline state a dispatch is refused.
+    encoder->dispatchThreadgroups(MTLSize{1, 1, 1}, MTLSize{1, 1, 1});
+    encoder->setComputePipelineState(state);
+    encoder->setBuffer(data, 16, 2);
+    const uint32_t constants[4] = {7, 8, 9, 10};
+    encoder->setBytes(constants, sizeof(constants), 0);
+    MTLTexture* textures[2] = {texture, texture};
+    encoder->setTextures(textures, 1, 2);
+    encoder->setSamplerState(sampler, 3);
+    encoder->setStageInRegion(MTLRegion{{0, 2, 0}, {96, 2, 1}});
+    encoder->dispatchThreadgroups(MTLSize{4, 2, 1}, MTLSize{30, 1, 1});
+    encoder->setBufferOffset(32, 2);
+    MTLBuffer* buffers[2] = {arguments, data};
+    const NSUInteger offsets[2] = {0, 8};
+    encoder->setBuffers(buffers, offsets, 4, 2);
+    encoder->dispatchThreadgroupsWithIndirectBuffer(arguments, 4, MTLSize{8, 8, 1});
+    // Three group counts must fit behind the offset.
+    encoder->dispatchThreadgroupsWithIndirectBuffer(arguments, 8, MTLSize{8, 8, 1});
+    encoder->endEncoding();
+    encoder->setBuffer(data, 0, 9);  // after the end: ignored
+    EXPECT_EQ(buffer->computeCount(), 1u);
+    sampler->release();
+    texture->release();
+    data->release();
+    state->release();
+
+    ASSERT_EQ(buffer->computePasses().size(), 1u);
+    const MTLComputePassRecord& pass = *buffer->computePass(0);
+    EXPECT_TRUE(pass.ended);
+    ASSERT_EQ(pass.dispatches.size(), 2u);
+    const MTLDispatchRecord& direct = pass.dispatches[0];
+    EXPECT_EQ(direct.state.pipeline->computeFunction(), kernel);  // the record keeps it alive
+    EXPECT_EQ(direct.threadgroups.width, 4u);
+    EXPECT_EQ(direct.threadgroups.height, 2u);
+    EXPECT_EQ(direct.threadsPerThreadgroup.width, 30u);
+    EXPECT_EQ(direct.state.buffers[2], data);
+    EXPECT_EQ(direct.state.bufferOffsets[2], 16u);
+    ASSERT_EQ(direct.state.inlineBytes[0].size(), sizeof(constants));
+    EXPECT_EQ(memcmp(direct.state.inlineBytes[0].data(), constants, sizeof(constants)), 0);
+    EXPECT_EQ(direct.state.textures[0], nullptr);
+    EXPECT_EQ(direct.state.textures[1], texture);
+    EXPECT_EQ(direct.state.textures[2], texture);
+    EXPECT_EQ(direct.state.samplers[3], sampler);
+    EXPECT_TRUE(direct.state.stageInRegionSet);
+    EXPECT_EQ(direct.state.stageInRegion.origin.y, 2u);
+    EXPECT_EQ(direct.state.stageInRegion.size.width, 96u);
+    EXPECT_EQ(direct.indirectBuffer, nullptr);
+    const MTLDispatchRecord& indirect = pass.dispatches[1];
+    EXPECT_EQ(indirect.indirectBuffer, arguments);
+    EXPECT_EQ(indirect.indirectBufferOffset, 4u);
+    EXPECT_EQ(indirect.threadsPerThreadgroup.height, 8u);
+    EXPECT_EQ(indirect.state.bufferOffsets[2], 32u);
+    EXPECT_EQ(indirect.state.buffers[4], arguments);
+    EXPECT_EQ(indirect.state.bufferOffsets[5], 8u);
+    const std::vector<std::string> expected = {
+        "setComputePipelineState computePipeline(computeMain)",
+        "setBuffer buffer(64) offset=16 index=2",
+        "setBytes length=16 index=0",
+        "setTextures location=1 length=2",
+        "setSamplerState index=3",
+        "setStageInRegion 0 2 0 96 2 1",
+        "dispatchThreadgroups 4 2 1 threads=30 1 1",
+        "setBufferOffset offset=32 index=2",
+        "setBuffers range=4+2",
+        "dispatchThreadgroups indirect buffer(16) offset=4 threads=8 8 1",
+    };
+    EXPECT_EQ(pass.calls, expected);
+    // A new encoder starts without bindings.
+    MTLComputeCommandEncoder* second = buffer->computeCommandEncoder();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->currentState().pipeline, nullptr);
+    EXPECT_EQ(second->currentState().buffers[2], nullptr);
+    second->endEncoding();
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    arguments->release();
+    kernel->release();
+    library->release();
+}
+
+TEST_F(MetalLayerFixture, PatchDrawsRecordTheirFactorsControlPointsAndInstances)
+{
+    NSAutoreleasePool pool;
+    MTLTexture* target = NewTexture(MTLPixelFormatBGRA8Unorm, 4, 4);
+    MTLBuffer* factors = device->newBufferWithLength(512, 0);
+    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+    pass->colorAttachments(0)->setTexture(target);
+    pass->colorAttachments(0)->loadAction = MTLLoadActionLoad;
+    pass->colorAttachments(0)->storeAction = MTLStoreActionStore;
+    MTLCommandBuffer* buffer = queue->commandBuffer();
+    MTLRenderCommandEncoder* encoder = buffer->renderCommandEncoderWithDescriptor(pass);
+    encoder->setTessellationFactorBuffer(factors, 64, 0);
+    encoder->setTessellationFactorScale(1.0f);
+    encoder->drawPatches(3, 0, 64, nullptr, 0, 1, 0);
+    encoder->setTessellationFactorScale(0.5f);
+    encoder->drawPatches(4, 2, 10, factors, 8, 2, 1);
+    encoder->endEncoding();
+    factors->release();
+    const std::vector<MTLDrawRecord>& draws = buffer->renderPass(0)->draws;
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_TRUE(draws[0].patches);
+    EXPECT_EQ(draws[0].controlPoints, 3u);
+    EXPECT_EQ(draws[0].count, 64u);
+    EXPECT_EQ(draws[0].instanceCount, 1u);
+    EXPECT_EQ(draws[0].indexBuffer, nullptr);
+    EXPECT_EQ(draws[0].state.tessellationFactorBuffer, factors);
+    EXPECT_EQ(draws[0].state.tessellationFactorOffset, 64u);
+    EXPECT_EQ(draws[0].state.tessellationFactorScale, 1.0f);
+    EXPECT_EQ(draws[1].vertexStart, 2u);
+    EXPECT_EQ(draws[1].baseInstance, 1u);
+    EXPECT_EQ(draws[1].indexBuffer, factors);
+    EXPECT_EQ(draws[1].indexBufferOffset, 8u);
+    EXPECT_EQ(draws[1].state.tessellationFactorScale, 0.5f);
+    const std::vector<std::string>& calls = buffer->renderPass(0)->calls;
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0], "setTessellationFactorBuffer buffer(512) offset=64 instanceStride=0");
+    EXPECT_EQ(calls[2], "drawPatches controlPoints=3 start=0 count=64 nil offset=0 instances=1 baseInstance=0");
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    target->release();
+}
+
 // ---- Blits ----
 
 TEST_F(MetalLayerFixture, BlitsCopyBuffersAndTexturesWhenTheBufferRuns)

@@ -174,3 +174,12 @@ void BufferMetal::SetLastCounterWriter(metalsw::MTLCommandBuffer* writer)
 {
     metalsw::Assign(m_LastCounterWriter, writer);
 }
+
+const uint8_t* BufferMetal::DataBytesAt(uint64_t offset, uint64_t size) const
+{
+    // Offsets come from scripts: each sum is checked against both the data and the allocation.
+    const uint64_t start = m_DataOffset + offset;
+    if (m_Allocation.contents == nullptr || offset > desc.size || size > desc.size - offset || start + size > m_Allocation.size)
+        return nullptr;
+    return m_Allocation.contents + m_Allocation.offset + start;
+}

@@ -51,6 +51,9 @@ public:
     metalsw::MTLCommandBuffer* GetLastCounterWriter() const { return m_LastCounterWriter; }
     void StampFrame();
 
+    // The CPU bytes of size bytes at offset into the buffer's data (after a counter), or null when
+    // they do not all lie in it.
+    const uint8_t* DataBytesAt(uint64_t offset, uint64_t size) const;
     const ScratchAllocation& GetAllocation() const { return m_Allocation; }
     ScratchAllocation& GetAllocation() { return m_Allocation; }
     MetalScratchBuffer* GetStorage() const { return m_Storage; }

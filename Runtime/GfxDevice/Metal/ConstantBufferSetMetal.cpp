@@ -212,6 +212,19 @@ void ConstantBufferSetMetal::BindChanged(BindFunction bind, void* context)
     }
 }
 
+void ConstantBufferSetMetal::BindStageToCompute(int stage, BindFunction bind, void* context) const
+{
+    if (stage < 0 || stage >= kStageCount)
+        return;
+    for (const Entry& entry : m_Entries)
+    {
+        const Block& block = m_Blocks[entry.block];
+        if (entry.bindings[stage] < 0 || block.state == kNotInUse || block.state == kLayoutNeeded || block.unusable || block.allocation.buffer == nullptr)
+            continue;
+        bind(context, 0, entry.bindings[stage], block.allocation.buffer, uint64_t(block.allocation.offset) + block.copyOffset + entry.offset);
+    }
+}
+
 void ConstantBufferSetMetal::MarkRebind()
 {
     for (Block& block : m_Blocks)

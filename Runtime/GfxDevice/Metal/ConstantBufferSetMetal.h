@@ -78,6 +78,9 @@ public:
     }
     // Binds every buffer of a written or rebind block at its stages' bindings; blocks in use become bound.
     void BindChanged(BindFunction bind, void* context);
+    // Binds every laid-out buffer that the stage binds at the same index on the compute stage (0):
+    // the tessellation pre-pass reads the vertex program's constants in its kernel.
+    void BindStageToCompute(int stage, BindFunction bind, void* context) const;
     void BeginFrame();
     void OnCommit();
     // Bound blocks must be bound again (a new encoder, an invalidated state).

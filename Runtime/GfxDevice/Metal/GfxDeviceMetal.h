@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalBase.h"
+#include "Runtime/GfxDevice/Metal/MetalComputePipelines.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
 
@@ -45,6 +46,35 @@ public:
     // drawn with the record's geometry; an item whose pipeline cannot be had draws nothing.
     void DrawBatchedItems(const void* batch) override;
 
+    // ---- Compute ----
+    // A program of a blob of Metal source ending in its thread-group size (three u32, never
+    // compiled): null without the compute capability (silently), for a blob that does not compile,
+    // lacks "computeMain" or whose pipeline cannot be made (each printed). A group larger than the
+    // pipeline takes only warns. The name labels the kernel and names it in the warning.
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize) override { return CreateNamedComputeProgram(code, codeSize, nullptr); }
+    ComputeProgram* CreateNamedComputeProgram(const uint8_t* code, size_t codeSize, const char* name);
+    // The program's pipelines leave the table with it (unless the capabilities keep them all).
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    // Ends the render pass and begins a compute encoder on the current command buffer for the
+    // program's resources and dispatch; the state is invalidated.
+    void SetComputeProgram(ComputeProgram* program) override;
+    // The set's buffers of bindings not below 0, each written whole and bound on the compute
+    // stage; the constant-buffer set is laid out anew for them.
+    void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindings) override;
+    // The current program's pipeline, textures with their samplers, read buffers and random-write
+    // textures and buffers (marked as written by the current command buffer) on the compute
+    // encoder; nothing without a current program.
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    // Each dispatch ends the compute encoder. The indirect form reads its three group counts from
+    // the buffer (on the CPU, at the call, where the capabilities lack indirect arguments); counts
+    // that do not lie in the buffer dispatch nothing (logged).
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;
+    // The pipeline of the key, made on the first request (null for one that cannot be made).
+    metalsw::MTLComputePipelineState* GetOrCreateComputePipeline(const ComputePipelineKey& key) { return m_ComputePipelines.GetOrCreate(key); }
+    const MetalComputePipelineTable& GetComputePipelines() const { return m_ComputePipelines; }
+
     // ---- Surfaces, textures, frames ----
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
@@ -72,6 +102,9 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    // callback is a GfxPluginCallback, called with events 7 and 8 and a PluginTextureUpdateParams
+    // whose user data is data; pixels it hands over at event 7 replace the texture's first level.
+    void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) override;
     void UnregisterNativeTexture(TextureID texture) override;
     // Uploads make a new texture of the data's levels for the id (formats Metal has no layout
     // for converted, families the device cannot sample decoded to RGBA32); levels the data does
@@ -126,6 +159,9 @@ private:
     // one first when it is that buffer.
     void WaitForWriter(BufferMetal& buffer, metalsw::MTLCommandBuffer* writer);
     void OnMetalFrameStarted() override;
+    // The tessellation pre-pass and patch draw of each range (the vertex program has a patch).
+    void DrawTessellated(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                         int rangeCount, const metal::PipeKey& key, int instanceShift) override;
     void CopyTextureImpl(const MetalCopyOperands& operands, int sourceSlice, int sourceMip, int sourceX, int sourceY, int destinationSlice,
                          int destinationMip, int destinationX, int destinationY, int sliceCount, int mipCount, int width, int height, int depth);
     // ---- Readback ----
@@ -140,6 +176,7 @@ private:
     MetalRetiredScratch m_RetiredScratch;
     MetalDepthStencilCache m_DepthStencilStates;
     MetalComputeBufferMap m_ComputeBuffers;
+    MetalComputePipelineTable m_ComputePipelines;
     MetalScratchBuffer* m_MainScratch = nullptr;
     MetalScratchBuffer* m_SecondaryScratch = nullptr;
     int m_PresentCount = 0;

@@ -162,7 +162,12 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     for (CAMetalDrawable* drawable : m_Drawables)
         Release(drawable);
     Release(m_PassDescriptor);
+    Release(m_ComputeEncoder);
     Release(m_RenderEncoder);
+    // An enqueued buffer that is never committed would hold every later one on the queue.
+    if (m_EarlyComputeBuffer != nullptr)
+        m_EarlyComputeBuffer->commit();
+    Release(m_EarlyComputeBuffer);
     Release(m_CommandBuffer);
     Release(m_Queue);
 }
@@ -188,6 +193,18 @@ void GfxDeviceMetalBase::Commit(int waitKind)
         return;
     if (m_RenderEncoder != nullptr)
         CloseRenderEncoder();
+    EndComputeEncoder();
+    // The early compute work was enqueued first and goes first.
+    if (m_EarlyComputeBuffer != nullptr)
+    {
+        m_EarlyComputeBuffer->commit();
+        if (waitKind == 1)
+            m_EarlyComputeBuffer->waitUntilScheduled();
+        else if (waitKind == 2)
+            m_EarlyComputeBuffer->waitUntilCompleted();
+        Release(m_EarlyComputeBuffer);
+        m_EarlyComputeBuffer = nullptr;
+    }
     m_CommandBuffer->enqueue();
     m_CommandBuffer->commit();
     m_ConstantBufferSet.OnCommit();
@@ -202,7 +219,66 @@ void GfxDeviceMetalBase::Commit(int waitKind)
 MTLBlitCommandEncoder* GfxDeviceMetalBase::GetBlitEncoder()
 {
     BeginCommandBuffer();
+    // One encoder of a command buffer at a time: a compute encoder of the current one ends.
+    if (m_ComputeEncoder != nullptr && !m_ComputeEncoderIsEarly)
+        EndComputeEncoder();
     return m_CommandBuffer != nullptr ? m_CommandBuffer->blitCommandEncoder() : nullptr;
+}
+
+// ---- Compute encoders ----
+
+void GfxDeviceMetalBase::BeginComputeEncoder()
+{
+    BeginCommandBuffer();
+    if (m_ComputeEncoder != nullptr || m_CommandBuffer == nullptr)
+        return;
+    m_ComputeEncoder = Retain(m_CommandBuffer->computeCommandEncoder());
+    m_ComputeEncoderIsEarly = false;
+}
+
+void GfxDeviceMetalBase::EndComputeEncoder()
+{
+    if (m_ComputeEncoder == nullptr)
+        return;
+    m_ComputeEncoder->endEncoding();
+    Release(m_ComputeEncoder);
+    m_ComputeEncoder = nullptr;
+    m_LastComputePipeline = nullptr;
+    for (int i = 0; i < 31; ++i)
+    {
+        Release(m_Buffers[0][i]);
+        m_Buffers[0][i] = nullptr;
+        m_BufferOffsets[0][i] = 0;
+    }
+    m_BufferDirty[0].Clear();
+    m_OffsetDirty[0].Clear();
+}
+
+MTLComputeCommandEncoder* GfxDeviceMetalBase::GetComputeEncoder()
+{
+    if (m_ComputeEncoder != nullptr)
+        return m_ComputeEncoder;
+    // The current command buffer exists first: its commit is what commits the early one.
+    BeginCommandBuffer();
+    if (m_CommandBuffer == nullptr || m_Queue == nullptr)
+        return nullptr;
+    if (m_EarlyComputeBuffer == nullptr)
+    {
+        m_EarlyComputeBuffer = Retain(m_Queue->commandBuffer());
+        m_EarlyComputeBuffer->enqueue();
+    }
+    m_ComputeEncoder = Retain(m_EarlyComputeBuffer->computeCommandEncoder());
+    m_ComputeEncoderIsEarly = m_ComputeEncoder != nullptr;
+    return m_ComputeEncoder;
+}
+
+void GfxDeviceMetalBase::SetComputePipeline(MTLComputePipelineState* pipeline)
+{
+    MTLComputeCommandEncoder* encoder = GetComputeEncoder();
+    if (encoder == nullptr || pipeline == nullptr || pipeline == m_LastComputePipeline)
+        return;
+    encoder->setComputePipelineState(pipeline);
+    m_LastComputePipeline = pipeline;
 }
 
 // ---- Render passes ----
@@ -309,6 +385,7 @@ void GfxDeviceMetalBase::OpenPassForTargets(uint32_t clearFlags, const ColorRGBA
         }
     }
     BeginCommandBuffer();
+    EndComputeEncoder();
     if (m_CommandBuffer != nullptr)
     {
         MTLRenderCommandEncoder* encoder = m_CommandBuffer->renderCommandEncoderWithDescriptor(pass);
@@ -662,6 +739,8 @@ void GfxDeviceMetalBase::InvalidateState()
     ForgetBufferBindings();
     m_ConstantBufferSet.MarkRebind();
     m_LastPipeline = nullptr;
+    m_LastComputePipeline = nullptr;
+    m_ComputeProgram = nullptr;
 }
 
 // ---- Programs ----

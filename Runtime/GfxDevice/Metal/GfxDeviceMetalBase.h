@@ -21,6 +21,7 @@ class MTLDepthStencilState;
 class MTLBuffer;
 class NSObject;
 class CAMetalDrawable;
+class MTLComputePipelineState;
 }
 class VertexDeclarationCacheMetal;
 class GpuProgramMetal;
@@ -28,6 +29,7 @@ class FinalBlit;
 struct RenderSurfaceMetal;
 class BufferMetal;
 struct BuiltinMatrixSlot;
+struct ComputeProgramMetal;
 
 // Limits the frames between their end and the GPU's completion of them: waiting takes one of the
 // counts (blocking while none is left), signalling gives counts back up to the maximum. Any thread.
@@ -72,8 +74,23 @@ public:
     // Closes the render encoder, generates the mipmaps its targets ask for and, unless keepTargets,
     // makes the back buffer the target again.
     void EndPass(bool keepTargets);
-    // A blit encoder on the current command buffer; the caller ends it.
+    // A blit encoder on the current command buffer (a compute encoder open on it ends first); the
+    // caller ends it.
     metalsw::MTLBlitCommandEncoder* GetBlitEncoder();
+    // ---- Compute encoders ----
+    // A compute encoder on the current command buffer; the caller ended its render encoder.
+    void BeginComputeEncoder();
+    // Ends the open compute encoder; a new one starts without bindings, so the compute stage's
+    // buffer table and pipeline are forgotten.
+    void EndComputeEncoder();
+    // The open compute encoder, else one on the early compute command buffer (made and enqueued on
+    // first need, so that its work runs before the current command buffer's); null without a queue.
+    metalsw::MTLComputeCommandEncoder* GetComputeEncoder();
+    metalsw::MTLComputeCommandEncoder* GetOpenComputeEncoder() const { return m_ComputeEncoder; }
+    metalsw::MTLCommandBuffer* GetEarlyComputeCommandBuffer() const { return m_EarlyComputeBuffer; }
+    // Sets the pipeline on the compute encoder unless it was the last one set there.
+    void SetComputePipeline(metalsw::MTLComputePipelineState* pipeline);
+    ComputeProgramMetal* GetCurrentComputeProgram() const { return m_ComputeProgram; }
     void ApplyRenderTargets(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear);
     void StartMetalFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     void EndMetalFrame();
@@ -258,6 +275,14 @@ protected:
     void SubmitDrawRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                           int rangeCount, const metal::PipeKey& key, int instanceShift);
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
+    // A range draw whose vertex program has a tessellation patch (SubmitDrawRanges' arguments):
+    // the device that owns the scratch pools and the compute pipelines runs its pre-pass and
+    // draws its patches; here nothing is drawn.
+    virtual void DrawTessellated(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                 int rangeCount, const metal::PipeKey& key, int instanceShift)
+    {
+        (void)indexBuffer, (void)streams, (void)streamCount, (void)ranges, (void)rangeCount, (void)key, (void)instanceShift;
+    }
     // The draw trace's line of a draw just encoded.
     void TraceEncodedDraw(int topology, uint32_t count, int indexBytes, uint32_t instances);
 
@@ -273,6 +298,11 @@ protected:
     DirtyRange m_BufferDirty[3];
     DirtyRange m_OffsetDirty[3];
     metalsw::NSObject* m_LastPipeline = nullptr;  // the encoder holds it
+    metalsw::MTLComputePipelineState* m_LastComputePipeline = nullptr;  // the encoder holds it
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    metalsw::MTLComputeCommandEncoder* m_ComputeEncoder = nullptr;  // strong
+    metalsw::MTLCommandBuffer* m_EarlyComputeBuffer = nullptr;     // strong
+    bool m_ComputeEncoderIsEarly = false;
     uint8_t m_RasterDirty = 1;
     uint8_t m_DepthStencilDirty = 1;
     int m_PipelineSets = 0;

@@ -168,6 +168,7 @@ MTLRenderCommandEncoder* GfxDeviceMetalBase::OpenRenderEncoder(MTLRenderPassDesc
     BeginCommandBuffer();
     if (m_CommandBuffer == nullptr || pass == nullptr)
         return nullptr;
+    EndComputeEncoder();
     MTLRenderCommandEncoder* encoder = m_CommandBuffer->renderCommandEncoderWithDescriptor(pass);
     if (encoder == nullptr)
         return nullptr;

@@ -70,17 +70,14 @@ uint32_t IndexStrideOf(GfxBuffer* buffer)
 // The counts an indirect draw reads on the CPU: false (logged) when they do not lie in the buffer.
 bool ReadIndirectArguments(BufferMetal* buffer, uint32_t offset, bool indexed, uint32_t words[3])
 {
-    const ScratchAllocation& allocation = buffer->GetAllocation();
-    const uint64_t start = buffer->GetDataOffset() + uint64_t(offset);
-    const uint64_t need = indexed ? 16 : 12;
-    const uint64_t size = buffer->desc.size;
-    if (allocation.contents == nullptr || start + need > buffer->GetDataOffset() + size || start + need > allocation.size)
+    const uint8_t* bytes = buffer->DataBytesAt(offset, indexed ? 16 : 12);
+    if (bytes == nullptr)
     {
         ErrorString(Format("Metal: indirect draw arguments at offset %u leave their buffer of %llu bytes; nothing is drawn", offset,
-                           (unsigned long long)size).c_str());
+                           (unsigned long long)buffer->desc.size).c_str());
         return false;
     }
-    memcpy(words, allocation.contents + allocation.offset + start, 12);
+    memcpy(words, bytes, 12);
     return true;
 }
 }
@@ -221,33 +218,44 @@ void GfxDeviceMetalBase::FlushBuffers(int firstStage, int lastStage, bool rebind
         const int last = rebindAll ? range.allLast : range.pendingLast;
         if (first < 0 || last < first)
             continue;
-        // The compute stage's encoder comes with compute dispatch; its table waits until then.
-        if (s == 0 || m_RenderEncoder == nullptr)
+        // Stage 0 goes to the compute encoder, the others to the vertex and fragment functions.
+        MTLComputeCommandEncoder* compute = s == 0 ? GetComputeEncoder() : nullptr;
+        MTLRenderCommandEncoder* render = s != 0 ? m_RenderEncoder : nullptr;
+        if (compute == nullptr && render == nullptr)
             continue;
-        MTLRenderCommandEncoder* encoder = m_RenderEncoder;
         if (first == last && m_BufferDirty[s].pendingFirst < 0 && !rebindAll && offsetOnly)
         {
-            if (s == 1)
-                encoder->setVertexBufferOffset(m_BufferOffsets[s][first], NSUInteger(first));
+            const NSUInteger offset = m_BufferOffsets[s][first];
+            if (compute != nullptr)
+                compute->setBufferOffset(offset, NSUInteger(first));
+            else if (s == 1)
+                render->setVertexBufferOffset(offset, NSUInteger(first));
             else
-                encoder->setFragmentBufferOffset(m_BufferOffsets[s][first], NSUInteger(first));
+                render->setFragmentBufferOffset(offset, NSUInteger(first));
         }
         else if (first == last)
         {
-            if (s == 1)
-                encoder->setVertexBuffer(m_Buffers[s][first], m_BufferOffsets[s][first], NSUInteger(first));
+            MTLBuffer* buffer = m_Buffers[s][first];
+            const NSUInteger offset = m_BufferOffsets[s][first];
+            if (compute != nullptr)
+                compute->setBuffer(buffer, offset, NSUInteger(first));
+            else if (s == 1)
+                render->setVertexBuffer(buffer, offset, NSUInteger(first));
             else
-                encoder->setFragmentBuffer(m_Buffers[s][first], m_BufferOffsets[s][first], NSUInteger(first));
+                render->setFragmentBuffer(buffer, offset, NSUInteger(first));
         }
         else
         {
             NSUInteger offsets[31];
             for (int i = first; i <= last; ++i)
                 offsets[i] = NSUInteger(m_BufferOffsets[s][i]);
-            if (s == 1)
-                encoder->setVertexBuffers(&m_Buffers[s][first], &offsets[first], NSUInteger(first), NSUInteger(last - first + 1));
+            const NSUInteger count = NSUInteger(last - first + 1);
+            if (compute != nullptr)
+                compute->setBuffers(&m_Buffers[s][first], &offsets[first], NSUInteger(first), count);
+            else if (s == 1)
+                render->setVertexBuffers(&m_Buffers[s][first], &offsets[first], NSUInteger(first), count);
             else
-                encoder->setFragmentBuffers(&m_Buffers[s][first], &offsets[first], NSUInteger(first), NSUInteger(last - first + 1));
+                render->setFragmentBuffers(&m_Buffers[s][first], &offsets[first], NSUInteger(first), count);
         }
         m_BufferDirty[s].ClearPending();
         m_OffsetDirty[s].ClearPending();
@@ -514,10 +522,7 @@ void GfxDeviceMetalBase::SubmitDrawRanges(GfxBuffer* indexBuffer, const VertexSt
 {
     if (key.tessellated != 0)
     {
-        static bool s_Reported = false;
-        if (!s_Reported)
-            ErrorString("Metal: tessellated draws are not built yet");
-        s_Reported = true;
+        DrawTessellated(indexBuffer, streams, streamCount, ranges, rangeCount, key, instanceShift);
         return;
     }
     MTLRenderCommandEncoder* encoder = m_RenderEncoder;

@@ -45,8 +45,7 @@ bool IsDefaultBlend(const GfxBlendTargetState& target)
 template<class T>
 T* NewDescriptor(const char* className)
 {
-    const MTLClass* type = NSBundle::metalBundle()->classNamed(className);
-    return type != nullptr ? static_cast<T*>(type->alloc()) : nullptr;
+    return static_cast<T*>(NewMetalDescriptor(className));
 }
 
 // A slot index from data: beyond the layer's 31 it cannot be stored.
@@ -92,6 +91,12 @@ bool PlaceStageInputs(MTLVertexDescriptor* vertex, const MTLFunction* function, 
     }
     return true;
 }
+}
+
+NSObject* NewMetalDescriptor(const char* className)
+{
+    const MTLClass* type = NSBundle::metalBundle()->classNamed(className);
+    return type != nullptr ? type->alloc() : nullptr;
 }
 
 MTLRenderPipelineState* CreateMetalRenderPipelineState(const metal::PipeKey& key, const MetalRenderPassFormats& formats)

@@ -9,6 +9,7 @@ class MetalRenderPassFormats;
 namespace metalsw
 {
 class MTLRenderPipelineState;
+class NSObject;
 }
 
 namespace metal
@@ -32,6 +33,9 @@ struct PipeKey
 };
 static_assert(sizeof(PipeKey) == 56, "pipeline keys are 56 bytes");
 }
+
+// A new descriptor (count 1) of the class of that name in the Metal bundle, or null.
+metalsw::NSObject* NewMetalDescriptor(const char* className);
 
 // A new render pipeline state (count 1) for the key on the Metal device, the render-pass formats
 // read from the registry; null when Metal refuses the descriptor (the error printed) or the key

@@ -115,11 +115,42 @@ bool TextureBindingState::SetTexture(int stage, int textureSlot, int samplerSlot
     return true;
 }
 
-void TextureBindingState::FlushBindings(int stage, int kind, MTLRenderCommandEncoder* encoder, bool all)
+namespace
 {
-    if (stage < 0 || stage >= kStageCount || encoder == nullptr || (kind != 1 && kind != 2))
-        return;
-    const bool vertex = kind == 1;
+// The calls of each kind of encoder a flush sends: kind 1 the vertex function's, 2 the fragment
+// function's of a render encoder, 0 a compute encoder's.
+struct RenderBindingCalls
+{
+    MTLRenderCommandEncoder* encoder;
+    bool vertex;
+    void Texture(MTLTexture* texture, NSUInteger slot) { vertex ? encoder->setVertexTexture(texture, slot) : encoder->setFragmentTexture(texture, slot); }
+    void Textures(MTLTexture* const* textures, NSUInteger slot, NSUInteger count)
+    {
+        vertex ? encoder->setVertexTextures(textures, slot, count) : encoder->setFragmentTextures(textures, slot, count);
+    }
+    void Sampler(MTLSamplerState* sampler, NSUInteger slot)
+    {
+        vertex ? encoder->setVertexSamplerState(sampler, slot) : encoder->setFragmentSamplerState(sampler, slot);
+    }
+    void Samplers(MTLSamplerState* const* samplers, NSUInteger slot, NSUInteger count)
+    {
+        vertex ? encoder->setVertexSamplerStates(samplers, slot, count) : encoder->setFragmentSamplerStates(samplers, slot, count);
+    }
+};
+
+struct ComputeBindingCalls
+{
+    MTLComputeCommandEncoder* encoder;
+    void Texture(MTLTexture* texture, NSUInteger slot) { encoder->setTexture(texture, slot); }
+    void Textures(MTLTexture* const* textures, NSUInteger slot, NSUInteger count) { encoder->setTextures(textures, slot, count); }
+    void Sampler(MTLSamplerState* sampler, NSUInteger slot) { encoder->setSamplerState(sampler, slot); }
+    void Samplers(MTLSamplerState* const* samplers, NSUInteger slot, NSUInteger count) { encoder->setSamplerStates(samplers, slot, count); }
+};
+}
+
+template<class Encoder>
+void TextureBindingState::SendBindings(int stage, int kind, Encoder& encoder, bool all)
+{
     const BindRange& textures = m_TextureRanges[stage];
     const int tFirst = all ? textures.boundFirst : textures.dirtyFirst;
     const int tLast = all ? textures.boundLast : textures.dirtyLast;
@@ -127,11 +158,9 @@ void TextureBindingState::FlushBindings(int stage, int kind, MTLRenderCommandEnc
     {
         const NSUInteger count = NSUInteger(tLast - tFirst + 1);
         if (count == 1)
-            vertex ? encoder->setVertexTexture(m_Textures[stage][tFirst], NSUInteger(tFirst))
-                   : encoder->setFragmentTexture(m_Textures[stage][tFirst], NSUInteger(tFirst));
+            encoder.Texture(m_Textures[stage][tFirst], NSUInteger(tFirst));
         else
-            vertex ? encoder->setVertexTextures(&m_Textures[stage][tFirst], NSUInteger(tFirst), count)
-                   : encoder->setFragmentTextures(&m_Textures[stage][tFirst], NSUInteger(tFirst), count);
+            encoder.Textures(&m_Textures[stage][tFirst], NSUInteger(tFirst), count);
     }
     const BindRange& samplers = m_SamplerRanges[stage];
     const int sFirst = all ? samplers.boundFirst : samplers.dirtyFirst;
@@ -142,17 +171,31 @@ void TextureBindingState::FlushBindings(int stage, int kind, MTLRenderCommandEnc
         // One sampler call per slot where the vendor's range call is not trusted.
         if (count == 1 || GraphicsCaps::Instance().metalIsNvidia)
             for (int slot = sFirst; slot <= sLast; ++slot)
-                vertex ? encoder->setVertexSamplerState(m_Samplers[stage][slot], NSUInteger(slot))
-                       : encoder->setFragmentSamplerState(m_Samplers[stage][slot], NSUInteger(slot));
+                encoder.Sampler(m_Samplers[stage][slot], NSUInteger(slot));
         else
-            vertex ? encoder->setVertexSamplerStates(&m_Samplers[stage][sFirst], NSUInteger(sFirst), count)
-                   : encoder->setFragmentSamplerStates(&m_Samplers[stage][sFirst], NSUInteger(sFirst), count);
+            encoder.Samplers(&m_Samplers[stage][sFirst], NSUInteger(sFirst), count);
     }
     if (kind == stage)
     {
         m_TextureRanges[stage].ClearDirty();
         m_SamplerRanges[stage].ClearDirty();
     }
+}
+
+void TextureBindingState::FlushBindings(int stage, int kind, MTLRenderCommandEncoder* encoder, bool all)
+{
+    if (stage < 0 || stage >= kStageCount || encoder == nullptr || (kind != 1 && kind != 2))
+        return;
+    RenderBindingCalls calls{encoder, kind == 1};
+    SendBindings(stage, kind, calls, all);
+}
+
+void TextureBindingState::FlushBindings(int stage, MTLComputeCommandEncoder* encoder, bool all)
+{
+    if (stage < 0 || stage >= kStageCount || encoder == nullptr)
+        return;
+    ComputeBindingCalls calls{encoder};
+    SendBindings(stage, 0, calls, all);
 }
 
 void TextureBindingState::ClearStages(int firstStage, int lastStage)

@@ -11,6 +11,7 @@ namespace metalsw
 class MTLSamplerState;
 class MTLTexture;
 class MTLRenderCommandEncoder;
+class MTLComputeCommandEncoder;
 }
 
 // Which texture and sampler state sits in each binding slot of the compute, vertex and fragment
@@ -48,10 +49,11 @@ public:
 
     // One binding (slots -1: not used); false and nothing changed for id 0.
     bool SetTexture(int stage, int textureSlot, int samplerSlot, TextureID id);
-    // Sends a stage's slots to the render encoder's vertex (kind 1) or fragment (kind 2) function:
-    // the dirty ranges, or with all the bound ones. A flush to the stage's own kind empties its
-    // dirty ranges. Compute encoders (kind 0) take no bindings in the layer: nothing is sent.
+    // Sends a stage's slots to the render encoder's vertex (kind 1) or fragment (kind 2) function,
+    // or to a compute encoder (kind 0): the dirty ranges, or with all the bound ones. A flush to
+    // the stage's own kind empties its dirty ranges.
     void FlushBindings(int stage, int kind, metalsw::MTLRenderCommandEncoder* encoder, bool all);
+    void FlushBindings(int stage, metalsw::MTLComputeCommandEncoder* encoder, bool all);
     void ClearStages(int firstStage, int lastStage);
     // The cached or new sampler state of the key (autoreleased), or null without a device.
     metalsw::MTLSamplerState* GetSamplerState(const uint8_t key[6]);
@@ -68,6 +70,9 @@ public:
 
 private:
     const MetalTextureRecord& DefaultRecord();
+    // The ranges to send to an encoder of the kind, through the encoder's calls.
+    template<class Encoder>
+    void SendBindings(int stage, int kind, Encoder& encoder, bool all);
 
     std::map<std::array<uint8_t, 6>, metalsw::MTLSamplerState*> m_SamplerCache;
     metalsw::MTLTexture* m_Textures[kStageCount][kTextureSlots] = {};

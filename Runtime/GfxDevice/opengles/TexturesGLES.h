@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/GfxDevice/GfxTextureInterface.h"
 #include "Runtime/GfxDevice/opengles/IncludesGLES.h"
 
 class GLESApiLayer;
@@ -33,17 +34,7 @@ uint64_t UploadTextureLevels(GLESApiLayer& api, GLESStateRecord& state, TextureR
 uint64_t UploadLevelsConverted(GLESApiLayer& api, GLuint name, GLenum target, int imageCount, int32_t srcFormat,
                                const GLESTextureUpload& upload, int32_t dstFormat, uint8_t* conversionBuffer);
 
-// The record a plug-in's texture update gets with events 7 (update begins; the plug-in may set
-// textureData) and 8 (update ends). Shared with native plug-ins: fixed-size fields in this order.
-struct GLESTextureUpdateParams
-{
-    uint64_t textureData;
-    void* userData;
-    uint32_t textureID;
-    uint32_t format;
-    uint32_t width;
-    uint32_t height;
-    uint32_t bytesPerPixel;
-};
-constexpr int kGLESTextureUpdateBegin = 7;
-constexpr int kGLESTextureUpdateEnd = 8;
+// The record a plug-in's texture update gets (the devices share it, GfxTextureInterface.h).
+typedef PluginTextureUpdateParams GLESTextureUpdateParams;
+constexpr int kGLESTextureUpdateBegin = kPluginTextureUpdateBegin;
+constexpr int kGLESTextureUpdateEnd = kPluginTextureUpdateEnd;
