@@ -173,7 +173,7 @@ TEST_F(ComputeShaderTest, ADispatchEndsEncodingSendsUniformsUploadsOnlyDirtyBuff
     shader->SetValueParam(Id("_Loose"), 8, loose, false);
     ASSERT_TRUE(shader->SetBufferParam(0, Id("Output"), 77, false));
     ASSERT_TRUE(shader->Dispatch(0, 4, 2, 1));
-    EXPECT_EQ(Names(), "SetComputeUniform\nEndComputeEncoding\nUpdateComputeConstantBuffers\nUpdateComputeResources\nDispatchComputeProgram\n");
+    EXPECT_EQ(Names(), "SetComputeUniform\nEndComputeEncoding\nSetComputeProgram\nUpdateComputeConstantBuffers\nUpdateComputeResources\nDispatchComputeProgram\n");
     EXPECT_EQ(device.FindCalls("SetComputeUniform")[0].args, "1, _Loose, 8, 1 2");
     EXPECT_EQ(device.FindCalls("UpdateComputeConstantBuffers")[0].args, "2, 3");
     EXPECT_EQ(device.FindCalls("DispatchComputeProgram")[0].args, "1, 4, 2, 1");
@@ -367,7 +367,7 @@ TEST_F(ComputeShaderTest, KernelIndexGroupSizeSupportAndInvalidKernelsStopTheDis
     log.Clear();
     EXPECT_FALSE(shader->Dispatch(0, 0, 1, 1));
     EXPECT_EQ(log.Text(), "Thread group size must be above zero\n");
-    EXPECT_EQ(Names(), "EndComputeEncoding\nUpdateComputeConstantBuffers\nUpdateComputeResources\n");
+    EXPECT_EQ(Names(), "EndComputeEncoding\nSetComputeProgram\nUpdateComputeConstantBuffers\nUpdateComputeResources\n");
 
     // A null arguments buffer dispatches nothing.
     log.Clear();
