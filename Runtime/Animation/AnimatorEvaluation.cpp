@@ -28,6 +28,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -69,6 +70,13 @@ constexpr uint32_t kWorkspaceHint = 0;
 constexpr uint32_t kWorkspaceIK = 1;
 constexpr uint32_t kWorkspaceWrite = 2;
 constexpr uint32_t kPrepareMessageMask = kStateMachineMessageStateEnter | kStateMachineMessageStateExit | kStateMachineMessageStateUpdate;
+// The jobs of a stage take the entries (or hierarchy groups) in ranges of at least this many. A
+// generic Animator's pass or write is about a microsecond of work on data that moves to the cache
+// of whichever thread runs it: handed to workers in smaller ranges, 100 rigs took twice as long
+// as on the main thread alone (bench/AnimatorFrameBench.cpp), so a stage of fewer runs inline.
+constexpr int64_t kMinimumAnimatorsPerJob = 128;
+// Retargeting and inverse kinematics are tens of microseconds per humanoid: a few make a job.
+constexpr int64_t kMinimumHumansPerJob = 8;
 
 MessageDefinition* FindMessageByName(const char* name)
 {
@@ -605,9 +613,7 @@ struct AnimatorEvaluation
             }
             ++groups.back().count;
         }
-        JobFence fence;
-        ScheduleJobForEach(fence, &WriteGroupJob, groups.data(), int(groups.size()));
-        SyncFence(fence);
+        RunJobForEachInRanges(&WriteGroupJob, groups.data(), int64_t(groups.size()), kMinimumAnimatorsPerJob);
         s_LastWriteGroupCount = uint32_t(groups.size());
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             for (const WriteGroup& group : groups)
@@ -859,9 +865,7 @@ struct AnimatorEvaluation
             SyncFence(animator.m_JobFence);
             animator.m_AvatarBindings.memory->m_SkeletonPoseOutputReady = false;
         }
-        JobFence fence;
-        ScheduleJobForEach(fence, &PrepareJob, &entries, int(entries.size()));
-        SyncFence(fence);
+        RunJobForEachInRanges(&PrepareJob, &entries, int64_t(entries.size()), kMinimumAnimatorsPerJob);
         {
             DisallowImmediateDestruction disallow;
             for (AnimatorEvaluationEntry& entry : entries)
@@ -895,9 +899,7 @@ struct AnimatorEvaluation
         int32_t passes = 0;
         if (!entries.empty())
         {
-            JobFence fence;
-            ScheduleJobForEach(fence, &ProcessJob, &entries, int(entries.size()));
-            SyncFence(fence);
+            RunJobForEachInRanges(&ProcessJob, &entries, int64_t(entries.size()), kMinimumAnimatorsPerJob);
             for (AnimatorEvaluationEntry& entry : entries)
             {
                 Animator& animator = *entry.animator;
@@ -911,12 +913,8 @@ struct AnimatorEvaluation
         }
         if (!humans.empty())
         {
-            JobFence prepareFence;
-            ScheduleJobForEach(prepareFence, &PrepareIKJob, &humans, int(humans.size()));
-            SyncFence(prepareFence);
-            JobFence ikFence;
-            ScheduleJobForEach(ikFence, &IKJob, &humans, int(humans.size()));
-            SyncFence(ikFence);
+            RunJobForEachInRanges(&PrepareIKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
+            RunJobForEachInRanges(&IKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
             WriteGroups(humans);
             for (int32_t i = 0; i < passes; ++i)
             {
@@ -936,9 +934,7 @@ struct AnimatorEvaluation
                         workspace.m_Flags[kWorkspaceWrite] = wanted ? 1 : 0;
                     }
                 }
-                JobFence passFence;
-                ScheduleJobForEach(passFence, &IKJob, &humans, int(humans.size()));
-                SyncFence(passFence);
+                RunJobForEachInRanges(&IKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
                 WriteGroups(humans);
             }
         }
