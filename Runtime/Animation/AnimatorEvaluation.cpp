@@ -2,6 +2,7 @@
 // they run for every Animator and hierarchy, and the main-thread steps between them (events,
 // behaviour messages, root motion, inverse-kinematics callbacks, the post-write step).
 #include <algorithm>
+#include <functional>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBuilder.h"
 #include "Runtime/Animation/AnimatedTransformWriter.h"
@@ -515,9 +516,11 @@ struct AnimatorEvaluation
 
     // ---- Writing ----
 
+    // A run of the hierarchy order: entries order[first] to order[first + count - 1].
     struct WriteGroup
     {
         EntryList* entries;
+        const uint32_t* order;
         uint32_t first;
         uint32_t count;
     };
@@ -592,24 +595,34 @@ struct AnimatorEvaluation
         const WriteGroup& group = static_cast<const WriteGroup*>(userData)[index];
         AnimatedTransformWriter::DeferredQueueScope deferred;
         for (uint32_t i = 0; i < group.count; ++i)
-            WriteEntry((*group.entries)[group.first + i]);
+            WriteEntry((*group.entries)[group.order[group.first + i]]);
     }
 
-    // One job per transform tree: the entries sorted by tree and cut where it changes.
+    // One job per transform tree: the entries ordered by tree (list order within a tree) and cut
+    // where it changes. The order is sorted, not the entries: the steps after the write keep
+    // taking the entries in list order, and sorting them would move their event arrays about.
     static void WriteGroups(EntryList& entries)
     {
         if (entries.empty())
             return;
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const AnimatorEvaluationEntry& a, const AnimatorEvaluationEntry& b) { return a.hierarchy < b.hierarchy; });
-        dynamic_array<WriteGroup> groups(kMemTempJobAlloc);
+        dynamic_array<uint32_t> order(kMemTempJobAlloc);
+        order.resize_uninitialized(entries.size());
         for (uint32_t i = 0; i < entries.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&entries](uint32_t a, uint32_t b) {
+            const TransformHierarchy* ha = entries[a].hierarchy;
+            const TransformHierarchy* hb = entries[b].hierarchy;
+            return ha != hb ? std::less<const TransformHierarchy*>()(ha, hb) : a < b;
+        });
+        dynamic_array<WriteGroup> groups(kMemTempJobAlloc);
+        for (uint32_t i = 0; i < order.size(); ++i)
         {
-            if (groups.empty() || entries[groups.back().first].hierarchy != entries[i].hierarchy)
+            TransformHierarchy* hierarchy = entries[order[i]].hierarchy;
+            if (groups.empty() || entries[order[groups.back().first]].hierarchy != hierarchy)
             {
-                groups.push_back(WriteGroup{&entries, i, 0});
+                groups.push_back(WriteGroup{&entries, order.data(), i, 0});
                 // The jobs find every tree synced.
-                TransformHierarchy::Sync(*entries[i].hierarchy);
+                TransformHierarchy::Sync(*hierarchy);
             }
             ++groups.back().count;
         }
@@ -617,7 +630,7 @@ struct AnimatorEvaluation
         s_LastWriteGroupCount = uint32_t(groups.size());
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             for (const WriteGroup& group : groups)
-                dispatch->QueueHierarchy(*entries[group.first].hierarchy);
+                dispatch->QueueHierarchy(*entries[order[group.first]].hierarchy);
     }
 
     // ---- Main-thread steps ----
