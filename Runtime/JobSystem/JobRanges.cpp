@@ -70,7 +70,8 @@ void RunJobForEachInRanges(JobForEachFunc function, void* userData, int64_t item
     if (itemCount <= 0)
         return;
     ItemRangesJob job{function, userData, {}};
-    const int count = CalculateAndConfigureRanges(job.ranges, itemCount, std::max<int64_t>(minItemsPerJob, 1));
+    // No minimum (0) cuts no job, as CalculateJobCountForItems says: the items run here.
+    const int count = CalculateAndConfigureRanges(job.ranges, itemCount, minItemsPerJob);
     if (count <= 1)
     {
         for (int64_t i = 0; i < itemCount; ++i)
