@@ -1,8 +1,14 @@
 // One director frame (prepare and process stages) over 100 Animators, each a generic rig of 30
 // transforms playing the test controller's two-clip blend-tree state, against a plain main-thread
-// loop that samples the same two clips per rig with EvaluateClip, blends their values with the
-// same weights and sets the 29 animated local positions through Transform.
+// loop that does the same work per rig and frame: it advances the state's time by the state's
+// speed and its speed parameter, weighs the tree's clips from the rig's own "Speed" parameter with
+// the blend-tree evaluation, reads the rig's world pose (the Animator reads it for its root-motion
+// frame), samples both clips with EvaluateClip at the looped state time, blends their values with
+// those weights and sets the 29 animated local positions through Transform. The controller has
+// one layer at weight 1 and no transition out of the state, the clips carry no events and no root
+// curves: there is no transition, layer mix, event or root motion to do on either side.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,7 +19,10 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Morvane/AnimationSet.h"
+#include "Runtime/Animation/Morvane/BlendTree.h"
 #include "Runtime/Animation/Morvane/ClipSampling.h"
+#include "Runtime/Animation/Morvane/ControllerConstant.h"
+#include "Runtime/Animation/Morvane/StateMachine.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
 #include "Runtime/Animation/Tests/Support/TestControllerRecords.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -143,12 +152,42 @@ void BM_AnimatorFrame_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_AnimatorFrame_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The same work on the main thread: per rig both clips sampled at its time, their position slots
-// blended with the tree's weights (0.5 each at Speed 0.5) and the bones set.
+// The same work on the main thread, per rig: the state's time advanced, the tree's weights from the
+// rig's parameters, the rig's world pose read, both clips sampled at the state's time, their
+// position slots blended with the weights and the bones set.
 void BM_AnimatorFrame_Anchor(benchmark::State& state)
 {
     Scene scene(false);
     Morvane::memory::HeapAllocator heap(kMemAnimation);
+    // The blend-tree state the Animators play, its speed parameter and the controller's parameters.
+    const anim::ControllerConstant& controller = *scene.controller->GetControllerConstant();
+    const anim::StateConstant& moveState = *controller.m_StateMachineArray.Get()[0].Get()->m_StateArray.Get()[0].Get();
+    const anim::BlendTreeConstant& tree = *anim::GetStateBlendTree(moveState, 0);
+    const anim::ValueArrayConstant* parameterConstant = controller.m_Values.Get();
+    const int32_t speedEntry = anim::FindValueIndex(parameterConstant, moveState.m_SpeedParameterID);
+    if (speedEntry < 0)
+    {
+        state.SkipWithError("the blend-tree state has no speed parameter");
+        return;
+    }
+    const uint32_t speedSlot = parameterConstant->m_ValueArray.Get()[speedEntry].m_Index;
+    uint32_t workspaceSize = tree.nodeCount;
+    for (uint32_t n = 0; n < tree.nodeCount; ++n)
+        workspaceSize = std::max(workspaceSize, tree.nodes.Get()[n].Get()->childCount);
+    anim::BlendTreeWorkspace* workspace = anim::CreateBlendTreeWorkspace(workspaceSize, heap);
+    anim::BlendTreeOutput* leaves = anim::CreateBlendTreeOutput(2, heap);
+    struct Rig
+    {
+        anim::ValueArray* parameters;
+        float stateTime;
+    };
+    std::vector<Rig> rigs;
+    for (int r = 0; r < kRigs; ++r)
+    {
+        anim::ValueArray* parameters = anim::CreateValueArray(*parameterConstant, heap);
+        anim::ValueArrayCopy(*controller.m_DefaultValues.Get(), *parameters);
+        rigs.push_back(Rig{parameters, 0.0f});
+    }
     dynamic_array<AnimationClip*> list(kMemTempAlloc);
     list.push_back(scene.clips[0]);
     list.push_back(scene.clips[1]);
@@ -184,17 +223,38 @@ void BM_AnimatorFrame_Anchor(benchmark::State& state)
             const anim::Clip& clip = *scene.clips[size_t(i)]->GetClipConstant()->m_Clip.Get();
             samplers.push_back(Sampler{anim::CreateClipMemory(clip, heap), anim::CreateClipOutput(clip, heap)});
         }
-    const float weights[2] = {0.5f, 0.5f};
-    float time = 0.0f;
+    const anim::ClipMuscleConstant* const* clipConstants = scene.controller->GetClipConstants();
+    const uint32_t clipConstantCount = scene.controller->GetClipConstantCount();
+    bool leavesInSet = true;
     const auto frame = [&] {
-        time = std::fmod(time + 0.5f * kFrame, 1.0f);
         for (int r = 0; r < kRigs; ++r)
         {
-            for (int i = 0; i < 2; ++i)
+            Rig& rig = rigs[size_t(r)];
+            Transform& root = *scene.rigs[size_t(r)]->GetTransformPtr();
+            benchmark::DoNotOptimize(root.GetPosition());
+            benchmark::DoNotOptimize(root.GetRotation());
+            const anim::BlendTreeInput treeInput{parameterConstant, rig.parameters};
+            anim::EvaluateBlendTree(tree, treeInput, *leaves, *workspace, clipConstants, clipConstantCount);
+            const float speed = moveState.m_Speed * rig.parameters->m_FloatValues.Get()[speedSlot];
+            const float duration = leaves->duration > 0.0f ? leaves->duration : 1.0f;
+            rig.stateTime += kFrame * speed / duration;
+            const float looped = rig.stateTime - std::floor(rig.stateTime);
+            float weights[2] = {0.0f, 0.0f};
+            for (uint32_t e = 0; e < leaves->maxLeaves; ++e)
             {
-                const anim::Clip& clip = *scene.clips[size_t(i)]->GetClipConstant()->m_Clip.Get();
-                Sampler& sampler = samplers[size_t(r * 2 + i)];
-                anim::EvaluateClip(clip, anim::ClipInput{time}, *sampler.memory, *sampler.output);
+                const anim::BlendTreeLeaf& leaf = leaves->entries[e];
+                if (leaf.clipIndex == anim::BlendTreeNodeConstant::kNoClip)
+                    break;
+                if (leaf.clipIndex >= 2)
+                {
+                    leavesInSet = false;
+                    continue;
+                }
+                weights[leaf.clipIndex] = leaf.weight;
+                const anim::ClipMuscleConstant& clipConstant = *scene.clips[leaf.clipIndex]->GetClipConstant();
+                const float clipTime = clipConstant.m_StartTime + looped * (clipConstant.m_StopTime - clipConstant.m_StartTime);
+                Sampler& sampler = samplers[size_t(r * 2) + leaf.clipIndex];
+                anim::EvaluateClip(*clipConstant.m_Clip.Get(), anim::ClipInput{clipTime}, *sampler.memory, *sampler.output);
             }
             for (uint32_t e = 0; e < constant.m_Count; ++e)
             {
@@ -224,11 +284,17 @@ void BM_AnimatorFrame_Anchor(benchmark::State& state)
     state.counters["us_per_animator"] = benchmark::Counter(double(kRigs) * double(state.iterations()),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * kRigs);
+    if (!leavesInSet)
+        state.SkipWithError("the blend tree weighs a clip beyond the two sampled");
     for (Sampler& sampler : samplers)
     {
         anim::DestroyClipOutput(sampler.output, heap);
         anim::DestroyClipMemory(sampler.memory, heap);
     }
+    for (Rig& rig : rigs)
+        anim::DestroyValueArray(rig.parameters, heap);
+    anim::DestroyBlendTreeOutput(leaves, heap);
+    anim::DestroyBlendTreeWorkspace(workspace, heap);
     ReleaseAnimationSetBindings(set, heap);
 }
 BENCHMARK(BM_AnimatorFrame_Anchor)->Unit(benchmark::kMicrosecond)->UseRealTime();

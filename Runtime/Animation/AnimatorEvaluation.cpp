@@ -2,6 +2,7 @@
 // they run for every Animator and hierarchy, and the main-thread steps between them (events,
 // behaviour messages, root motion, inverse-kinematics callbacks, the post-write step).
 #include <algorithm>
+#include <functional>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBuilder.h"
 #include "Runtime/Animation/AnimatedTransformWriter.h"
@@ -28,6 +29,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -69,6 +71,13 @@ constexpr uint32_t kWorkspaceHint = 0;
 constexpr uint32_t kWorkspaceIK = 1;
 constexpr uint32_t kWorkspaceWrite = 2;
 constexpr uint32_t kPrepareMessageMask = kStateMachineMessageStateEnter | kStateMachineMessageStateExit | kStateMachineMessageStateUpdate;
+// The jobs of a stage take the entries (or hierarchy groups) in ranges of at least this many. A
+// generic Animator's pass or write is about a microsecond of work on data that moves to the cache
+// of whichever thread runs it: handed to workers in smaller ranges, 100 rigs took twice as long
+// as on the main thread alone (bench/AnimatorFrameBench.cpp), so a stage of fewer runs inline.
+constexpr int64_t kMinimumAnimatorsPerJob = 128;
+// Retargeting and inverse kinematics are tens of microseconds per humanoid: a few make a job.
+constexpr int64_t kMinimumHumansPerJob = 8;
 
 MessageDefinition* FindMessageByName(const char* name)
 {
@@ -507,9 +516,11 @@ struct AnimatorEvaluation
 
     // ---- Writing ----
 
+    // A run of the hierarchy order: entries order[first] to order[first + count - 1].
     struct WriteGroup
     {
         EntryList* entries;
+        const uint32_t* order;
         uint32_t first;
         uint32_t count;
     };
@@ -584,34 +595,42 @@ struct AnimatorEvaluation
         const WriteGroup& group = static_cast<const WriteGroup*>(userData)[index];
         AnimatedTransformWriter::DeferredQueueScope deferred;
         for (uint32_t i = 0; i < group.count; ++i)
-            WriteEntry((*group.entries)[group.first + i]);
+            WriteEntry((*group.entries)[group.order[group.first + i]]);
     }
 
-    // One job per transform tree: the entries sorted by tree and cut where it changes.
+    // One job per transform tree: the entries ordered by tree (list order within a tree) and cut
+    // where it changes. The order is sorted, not the entries: the steps after the write keep
+    // taking the entries in list order, and sorting them would move their event arrays about.
     static void WriteGroups(EntryList& entries)
     {
         if (entries.empty())
             return;
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const AnimatorEvaluationEntry& a, const AnimatorEvaluationEntry& b) { return a.hierarchy < b.hierarchy; });
-        dynamic_array<WriteGroup> groups(kMemTempJobAlloc);
+        dynamic_array<uint32_t> order(kMemTempJobAlloc);
+        order.resize_uninitialized(entries.size());
         for (uint32_t i = 0; i < entries.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&entries](uint32_t a, uint32_t b) {
+            const TransformHierarchy* ha = entries[a].hierarchy;
+            const TransformHierarchy* hb = entries[b].hierarchy;
+            return ha != hb ? std::less<const TransformHierarchy*>()(ha, hb) : a < b;
+        });
+        dynamic_array<WriteGroup> groups(kMemTempJobAlloc);
+        for (uint32_t i = 0; i < order.size(); ++i)
         {
-            if (groups.empty() || entries[groups.back().first].hierarchy != entries[i].hierarchy)
+            TransformHierarchy* hierarchy = entries[order[i]].hierarchy;
+            if (groups.empty() || entries[order[groups.back().first]].hierarchy != hierarchy)
             {
-                groups.push_back(WriteGroup{&entries, i, 0});
+                groups.push_back(WriteGroup{&entries, order.data(), i, 0});
                 // The jobs find every tree synced.
-                TransformHierarchy::Sync(*entries[i].hierarchy);
+                TransformHierarchy::Sync(*hierarchy);
             }
             ++groups.back().count;
         }
-        JobFence fence;
-        ScheduleJobForEach(fence, &WriteGroupJob, groups.data(), int(groups.size()));
-        SyncFence(fence);
+        RunJobForEachInRanges(&WriteGroupJob, groups.data(), int64_t(groups.size()), kMinimumAnimatorsPerJob);
         s_LastWriteGroupCount = uint32_t(groups.size());
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             for (const WriteGroup& group : groups)
-                dispatch->QueueHierarchy(*entries[group.first].hierarchy);
+                dispatch->QueueHierarchy(*entries[order[group.first]].hierarchy);
     }
 
     // ---- Main-thread steps ----
@@ -859,9 +878,7 @@ struct AnimatorEvaluation
             SyncFence(animator.m_JobFence);
             animator.m_AvatarBindings.memory->m_SkeletonPoseOutputReady = false;
         }
-        JobFence fence;
-        ScheduleJobForEach(fence, &PrepareJob, &entries, int(entries.size()));
-        SyncFence(fence);
+        RunJobForEachInRanges(&PrepareJob, &entries, int64_t(entries.size()), kMinimumAnimatorsPerJob);
         {
             DisallowImmediateDestruction disallow;
             for (AnimatorEvaluationEntry& entry : entries)
@@ -895,9 +912,7 @@ struct AnimatorEvaluation
         int32_t passes = 0;
         if (!entries.empty())
         {
-            JobFence fence;
-            ScheduleJobForEach(fence, &ProcessJob, &entries, int(entries.size()));
-            SyncFence(fence);
+            RunJobForEachInRanges(&ProcessJob, &entries, int64_t(entries.size()), kMinimumAnimatorsPerJob);
             for (AnimatorEvaluationEntry& entry : entries)
             {
                 Animator& animator = *entry.animator;
@@ -911,12 +926,8 @@ struct AnimatorEvaluation
         }
         if (!humans.empty())
         {
-            JobFence prepareFence;
-            ScheduleJobForEach(prepareFence, &PrepareIKJob, &humans, int(humans.size()));
-            SyncFence(prepareFence);
-            JobFence ikFence;
-            ScheduleJobForEach(ikFence, &IKJob, &humans, int(humans.size()));
-            SyncFence(ikFence);
+            RunJobForEachInRanges(&PrepareIKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
+            RunJobForEachInRanges(&IKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
             WriteGroups(humans);
             for (int32_t i = 0; i < passes; ++i)
             {
@@ -936,9 +947,7 @@ struct AnimatorEvaluation
                         workspace.m_Flags[kWorkspaceWrite] = wanted ? 1 : 0;
                     }
                 }
-                JobFence passFence;
-                ScheduleJobForEach(passFence, &IKJob, &humans, int(humans.size()));
-                SyncFence(passFence);
+                RunJobForEachInRanges(&IKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
                 WriteGroups(humans);
             }
         }

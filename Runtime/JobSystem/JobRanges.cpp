@@ -44,6 +44,45 @@ int CalculateAndConfigureRanges(JobRange* ranges, int64_t itemCount, int64_t min
     return ConfigureBlockRanges(ranges, itemCount, CalculateJobCountForItems(itemCount, minItemsPerJob));
 }
 
+namespace
+{
+// CalculateJobCountForItems never cuts more jobs than this.
+constexpr int kMaxItemRanges = 16;
+
+struct ItemRangesJob
+{
+    JobForEachFunc function;
+    void* userData;
+    JobRange ranges[kMaxItemRanges];
+};
+
+void RunItemRange(void* data, unsigned index)
+{
+    const ItemRangesJob& job = *static_cast<const ItemRangesJob*>(data);
+    const JobRange& range = job.ranges[index];
+    for (int64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+        job.function(job.userData, static_cast<unsigned>(i));
+}
+} // namespace
+
+void RunJobForEachInRanges(JobForEachFunc function, void* userData, int64_t itemCount, int64_t minItemsPerJob)
+{
+    if (itemCount <= 0)
+        return;
+    ItemRangesJob job{function, userData, {}};
+    // No minimum (0) cuts no job, as CalculateJobCountForItems says: the items run here.
+    const int count = CalculateAndConfigureRanges(job.ranges, itemCount, minItemsPerJob);
+    if (count <= 1)
+    {
+        for (int64_t i = 0; i < itemCount; ++i)
+            function(userData, static_cast<unsigned>(i));
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, &RunItemRange, &job, count);
+    SyncFence(fence);
+}
+
 int ConfigureTaperedRanges(JobRange* ranges, int64_t itemCount, int threads, int maxRanges, int64_t minItemsPerUnit)
 {
     constexpr int64_t kUnitsPerThread = 4 + 4 + 2 + 1;

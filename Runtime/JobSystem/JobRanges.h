@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 // The items one job of a split gets.
@@ -17,6 +18,11 @@ int CalculateJobCountForItems(int64_t itemCount, int64_t minItemsPerJob);
 // Even split: returns the number of ranges actually needed (at most jobCount).
 int ConfigureBlockRanges(JobRange* ranges, int64_t itemCount, int jobCount);
 int CalculateAndConfigureRanges(JobRange* ranges, int64_t itemCount, int64_t minItemsPerJob);
+// Runs function(userData, i) for every i below itemCount and returns when all have run. The items
+// are cut as CalculateAndConfigureRanges cuts them: one range runs on the calling thread (a
+// hand-off to a worker and the move of the items' data to its cache would cost more than the
+// range's work), more run as one for-each job over the ranges that the caller waits for.
+void RunJobForEachInRanges(JobForEachFunc function, void* userData, int64_t itemCount, int64_t minItemsPerJob);
 // Tapering split for threads that take the ranges in turn, each next range going to whichever
 // thread asks first: 4 * threads ranges in item order, the first 2 * threads of four units, then
 // threads ranges of two units and threads ranges of one, so that the threads run out of work

@@ -18,21 +18,42 @@ struct MixedInput
     float weight;
 };
 
-// The weighted, live inputs in input order; small mixers need no allocation.
-struct MixedInputs
+// The weighted, live inputs in input order; a mixer of up to kInline live inputs needs no
+// allocation (they sit on the stack), a larger one takes temporary memory.
+class MixedInputs
 {
+public:
     explicit MixedInputs(const AnimationPlayable& mixer)
-        : entries(kMemTempAlloc)
+        : m_Overflow(kMemTempAlloc)
     {
         for (int i = 0; i < mixer.GetInputCount(); ++i)
         {
             AnimationPlayable* input = nullptr;
             const float weight = mixer.GetLiveInputWeight(i, input);
-            if (input != nullptr)
-                entries.push_back(MixedInput{input, weight});
+            if (input == nullptr)
+                continue;
+            if (m_Count < kInline)
+                m_Inline[m_Count] = MixedInput{input, weight};
+            else
+            {
+                if (m_Count == kInline)
+                    m_Overflow.assign(m_Inline, m_Inline + kInline);
+                m_Overflow.push_back(MixedInput{input, weight});
+            }
+            ++m_Count;
         }
     }
-    dynamic_array<MixedInput> entries;
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    const MixedInput& operator[](size_t i) const { return begin()[i]; }
+    const MixedInput* begin() const { return m_Count > kInline ? m_Overflow.data() : m_Inline; }
+    const MixedInput* end() const { return begin() + m_Count; }
+
+private:
+    static constexpr size_t kInline = 8;
+    MixedInput m_Inline[kInline];
+    size_t m_Count = 0;
+    dynamic_array<MixedInput> m_Overflow;
 };
 
 } // namespace
@@ -101,7 +122,7 @@ bool AnimationMixerPlayable::IsScriptClass(ScriptingClassPtr klass) const
 void AnimationMixerPlayable::EvaluateFirstPass(const AnimatorBindingRecord& b, const AnimationPassInput& input, anim::AnimationNodeOutput& output)
 {
     const MixedInputs inputs(*this);
-    if (inputs.entries.empty())
+    if (inputs.empty())
     {
         if (b.hasRootCurves != 0)
             anim::ValueArrayMaskSetTransform(b.rootPositionIndex, b.rootRotationIndex, b.rootScaleIndex, *output.m_ValueMask, false);
@@ -110,9 +131,9 @@ void AnimationMixerPlayable::EvaluateFirstPass(const AnimatorBindingRecord& b, c
         anim::ResetAnimationNodeMotion(output);
         return;
     }
-    if (inputs.entries.size() == 1 && inputs.entries[0].weight == 1.0f)
+    if (inputs.size() == 1 && inputs[0].weight == 1.0f)
     {
-        inputs.entries[0].playable->EvaluateFirstPass(b, input, output);
+        inputs[0].playable->EvaluateFirstPass(b, input, output);
         return;
     }
     if (b.HasHumanOrRootMotion() && output.m_MotionOutput != nullptr)
@@ -127,7 +148,7 @@ void AnimationMixerPlayable::EvaluateFirstPass(const AnimatorBindingRecord& b, c
         return;
     anim::AnimationNodeOutput& share = *m_ScratchOutput;
     float sum = 0;
-    for (const MixedInput& mixed : inputs.entries)
+    for (const MixedInput& mixed : inputs)
     {
         // Each input starts from nothing written, so no flag of the one before leaks into its share.
         anim::ValueArrayMaskClear(*share.m_ValueMask);
@@ -143,15 +164,15 @@ void AnimationMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, 
 {
     anim::AnimationNodeOutput& output = *pass.nodeOutput;
     const MixedInputs inputs(*this);
-    if (inputs.entries.empty())
+    if (inputs.empty())
     {
         anim::ValueArrayMaskClear(*output.m_ValueMask);
         anim::ResetAnimationNodeHuman(output);
         return;
     }
-    if (inputs.entries.size() == 1 && inputs.entries[0].weight == 1.0f)
+    if (inputs.size() == 1 && inputs[0].weight == 1.0f)
     {
-        inputs.entries[0].playable->EvaluateSecondPass(b, input, pass);
+        inputs[0].playable->EvaluateSecondPass(b, input, pass);
         return;
     }
     anim::ValueArrayMaskClear(*output.m_ValueMask);
@@ -170,7 +191,7 @@ void AnimationMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, 
     anim::AnimationNodeOutput* scratchOutput = m_ScratchOutput;
     anim::ValueArrayWeight* scratchWeights = m_ScratchWeights;
     float sum = 0;
-    for (const MixedInput& mixed : inputs.entries)
+    for (const MixedInput& mixed : inputs)
     {
         anim::ValueArrayMaskClear(*scratchOutput->m_ValueMask);
         // A share of a human starts from the default pose, as a new output does.

@@ -370,7 +370,9 @@ void AnimatorControllerPlayable::EvaluateStateMachines(float deltaTime)
         }
     }
     ApplyLayerWeights();
-    if (AnimationPlayable* root = dynamic_cast<AnimationPlayable*>(FindRootAnimationPlayable(this, 0)))
+    // The root search answers only playables of kind 0, which are all animation playables: no
+    // type search is needed every frame.
+    if (AnimationPlayable* root = static_cast<AnimationPlayable*>(FindRootAnimationPlayable(this, 0)))
     {
         if (NeedsRebind() || IsSubtreeChanged() || !IsBound())
             root->SetSubtreeChanged(true);

@@ -522,6 +522,39 @@ TEST_F(AnimatorEvaluation, OneWriteJobPerTransformTree)
     ExpectVectorNear(APosition(), Vector3f(1, 0, 0), "the first tree's Animator wrote");
 }
 
+TEST_F(AnimatorEvaluation, StagesOfManyAnimatorsRunInRangesOnTheJobWorkersAndEachWritesItsOwnPose)
+{
+    // Enough rigs for the director's graph wave and every stage to cut ranges for the workers.
+    constexpr int kRigCount = 300;
+    AnimatorController* controller = MakeController(true);
+    std::vector<Animator*> animators;
+    std::vector<Transform*> bones;
+    for (int r = 0; r < kRigCount; ++r)
+    {
+        Animator* animator = nullptr;
+        GameObject& rig = MakeRig("Many", animator);
+        GameObject* bone = CreateGameObject("A", true, "Transform", nullptr);
+        bone->GetTransformPtr()->SetParent(rig.GetTransformPtr(), false);
+        animator->SetController(controller);
+        animators.push_back(animator);
+        bones.push_back(bone->GetTransformPtr());
+    }
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        // Each rig blends by a speed of its own, so that a pose written to the wrong rig shows.
+        for (int r = 0; r < kRigCount; ++r)
+            ASSERT_EQ(animators[size_t(r)]->GetControllerPlayable()->SetFloat(ComputeCRC32("Speed", 5), float(r % 3) * 0.5f), kParameterSuccess);
+        Frame(0.1f);
+        for (int r = 0; r < kRigCount; ++r)
+        {
+            const Vector3f expected = BlendedPosition(*animators[size_t(r)]->GetControllerPlayable(), ControllerClips());
+            ASSERT_NEAR(bones[size_t(r)]->GetLocalPosition().x, expected.x, 1e-5f) << "rig " << r << " frame " << frame;
+        }
+    }
+    EXPECT_EQ(GetAnimatorLastWriteGroupCount(), uint32_t(kRigCount));
+    EXPECT_NE(bones[0]->GetLocalPosition().x, bones[1]->GetLocalPosition().x) << "the rigs' poses differ";
+}
+
 // The record the physics components read is the Animator's, field for field.
 static_assert(sizeof(AnimatorRootMotionRecord) == sizeof(RootMotionData));
 static_assert(offsetof(AnimatorRootMotionRecord, targetRotation) == offsetof(RootMotionData, targetRotation));

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -27,6 +28,12 @@ namespace
 // Made by the runtime's initialisation (or its first user before that); the clean-up destroys it,
 // and the next run makes a fresh one.
 LazyStaticObject<DirectorManager> s_Manager(kMemDirector, "Managers", "DirectorManager", true);
+
+// The job graphs of a phase are evaluated in ranges of at least this many. An Animator's graph is
+// about a microsecond of traversal on playables that move to the cache of whichever thread visits
+// them: 100 of them handed to workers one by one took twice as long as on the main thread alone
+// (bench/AnimatorFrameBench.cpp), so a phase of fewer is evaluated inline.
+constexpr int64_t kMinimumGraphsPerJob = 128;
 
 // The player's pause reaches the director through this hook, installed before main.
 const RunBeforeMain s_DirectorPauseInstaller([] {
@@ -489,9 +496,7 @@ void DirectorManager::EvaluatePhase(int phase)
     {
         for (PhaseEntry& entry : jobs)
             entry.time = time;
-        JobFence fence;
-        ScheduleJobForEach(fence, &EvaluateJobEntry, jobs.data(), static_cast<int>(jobs.size()));
-        SyncFence(fence);
+        RunJobForEachInRanges(&EvaluateJobEntry, jobs.data(), static_cast<int64_t>(jobs.size()), kMinimumGraphsPerJob);
     }
     for (PhaseEntry& entry : m_MainThreadGraphs[phase])
     {

@@ -42,31 +42,6 @@ HPlayable Playable::GetHandle()
     return HPlayable{m_HandleNode, m_HandleNode->version};
 }
 
-int Playable::GetInputCount() const
-{
-    return static_cast<int>(m_Connections->inputs.size());
-}
-
-int Playable::GetOutputCount() const
-{
-    return static_cast<int>(m_Connections->outputs.size());
-}
-
-Playable* Playable::GetInput(int index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].source : nullptr;
-}
-
-int Playable::GetInputSourcePort(int index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].sourceOutputPort : -1;
-}
-
-Playable* Playable::GetOutput(int port) const
-{
-    return port >= 0 && port < GetOutputCount() ? m_Connections->outputs[port] : nullptr;
-}
-
 void Playable::SetInputCount(int count)
 {
     if (count < 0)

@@ -1,12 +1,12 @@
 #pragma once
 #include <cfloat>
 #include <cstdint>
+#include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Director/Core/PlayableHandle.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 struct FrameData;
-struct PlayableConnections;
 struct VisitContext;
 class IAnimatedPropertyEvaluator;
 class PlayableGraph;
@@ -155,3 +155,29 @@ private:
     uint32_t m_Flags = kPlayableConnectionsChanged;
     int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
 };
+
+// The port getters run for every playable of every graph walk of a frame: inline.
+inline int Playable::GetInputCount() const
+{
+    return static_cast<int>(m_Connections->inputs.size());
+}
+
+inline int Playable::GetOutputCount() const
+{
+    return static_cast<int>(m_Connections->outputs.size());
+}
+
+inline Playable* Playable::GetInput(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].source : nullptr;
+}
+
+inline int Playable::GetInputSourcePort(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].sourceOutputPort : -1;
+}
+
+inline Playable* Playable::GetOutput(int port) const
+{
+    return port >= 0 && port < GetOutputCount() ? m_Connections->outputs[port] : nullptr;
+}

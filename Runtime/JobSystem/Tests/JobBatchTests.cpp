@@ -66,6 +66,40 @@ TEST(JobRanges, BlockRangesSplitEvenlyWithTheRestLast)
     }
 }
 
+// Each index once; a single range on the calling thread, several on more threads than it alone.
+struct RangedItems
+{
+    std::atomic<int> runs[1000];
+    std::atomic<int> offMainThread{0};
+};
+
+void CountRangedItem(void* data, unsigned index)
+{
+    RangedItems& items = *static_cast<RangedItems*>(data);
+    items.runs[index].fetch_add(1);
+    if (!IsMainThread())
+        items.offMainThread.fetch_add(1);
+}
+
+TEST_F(JobBatchTest, ItemsInRangesRunOnceEachInlineWhenOneRangeHoldsThem)
+{
+    struct Case { int64_t items; int64_t minPerJob; bool runsInline; };
+    const Case cases[] = { {0, 10, true}, {1, 10, true}, {10, 10, true}, {11, 10, false}, {1000, 10, false}, {1000, 2000, true}, {5, 0, true} };
+    for (const Case& c : cases)
+    {
+        RangedItems items{};
+        RunJobForEachInRanges(&CountRangedItem, &items, c.items, c.minPerJob);
+        for (int64_t i = 0; i < 1000; ++i)
+        {
+            ASSERT_EQ(items.runs[i].load(), i < c.items ? 1 : 0) << c.items << " by " << c.minPerJob << ", item " << i;
+        }
+        if (c.runsInline)
+        {
+            EXPECT_EQ(items.offMainThread.load(), 0) << c.items << " by " << c.minPerJob;
+        }
+    }
+}
+
 TEST(JobRanges, TaperedRangesCoverTheItemsInOrderAndShrinkTowardsTheEnd)
 {
     struct Case { int64_t items; int threads; int count; };
