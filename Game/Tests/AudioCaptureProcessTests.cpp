@@ -9,8 +9,8 @@
 // through SDL's disk audio driver exactly what the recorder captured. The title menu is heard as its
 // music from its first block, with no silent tenth of a second; the captures stay under full scale
 // with nothing from 16 kHz up, and their sounds start without a step. The default play and a level
-// of each world, each played to its recorded win, keep to the same with no reference, and the
-// menus of the default play are never silent for two seconds.
+// of each world, each played to its recorded win, keep to the same with no reference, the menus of
+// the default play are never silent for two seconds, and each hit the trace heard sounds at its frame.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -537,6 +537,9 @@ struct RecordedPlay
 {
     const char* name;
     const char* scene; // null: the default play
+    // The recorded win has hits hard enough to sound (a ball's roll clip played at the hit's
+    // volume, which only a hit of more than a fifth of the ball's full impact reaches).
+    bool hitsHeard = false;
 };
 
 std::string PlayArguments(const RecordedPlay& play, int& frames)
@@ -590,6 +593,51 @@ double LongestQuiet(const Capture& capture, size_t from, size_t to)
     return double(longest) / kOutputRate;
 }
 
+// The energy, a hop of 64 frames each, of the second difference of the values [from, to) (every
+// stride-th value): a noise's envelope, which neither the pitch shift of a moving source nor its
+// pan changes in shape, with the tones and chirps of the mix (all under 2 kHz) weighed down by 12
+// dB an octave.
+constexpr size_t kEnvelopeHop = 64;
+std::vector<double> HighBandEnvelope(const float* values, size_t stride, size_t from, size_t to)
+{
+    std::vector<double> envelope;
+    for (size_t hop = std::max<size_t>(from, 2); hop + kEnvelopeHop <= to; hop += kEnvelopeHop)
+    {
+        double energy = 0;
+        for (size_t i = hop; i < hop + kEnvelopeHop; ++i)
+        {
+            const double d = double(values[i * stride]) - 2.0 * double(values[(i - 1) * stride]) + double(values[(i - 2) * stride]);
+            energy += d * d;
+        }
+        envelope.push_back(energy);
+    }
+    return envelope;
+}
+
+// The correlation coefficient of the envelope b with a's values from the offset on.
+double EnvelopeCorrelation(const std::vector<double>& a, size_t offset, const std::vector<double>& b)
+{
+    const size_t n = std::min(b.size(), a.size() - std::min(a.size(), offset));
+    if (n < 2)
+        return 0.0;
+    double meanA = 0, meanB = 0;
+    for (size_t k = 0; k < n; ++k)
+    {
+        meanA += a[offset + k];
+        meanB += b[k];
+    }
+    meanA /= double(n);
+    meanB /= double(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t k = 0; k < n; ++k)
+    {
+        ab += (a[offset + k] - meanA) * (b[k] - meanB);
+        aa += (a[offset + k] - meanA) * (a[offset + k] - meanA);
+        bb += (b[k] - meanB) * (b[k] - meanB);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
 class RecordedPlayCapture : public ::testing::TestWithParam<RecordedPlay>
 {
 };
@@ -598,9 +646,11 @@ class RecordedPlayCapture : public ::testing::TestWithParam<RecordedPlay>
 // The default play and a level of each world, recorded, checked with no reference: the mix stays
 // under full scale (0.99); no two seconds of the menus (from the title menu's load to the level's)
 // are silent; every sound that sets in (each onset the mix shows, each scene's first block, each
-// goal's) starts without a step over 0.05; and nothing from 16 kHz up comes within 60 dB of the
-// strongest bin, over each sound's first 8192 frames and over the whole play in spans of 65536.
-TEST_P(RecordedPlayCapture, StaysUnderFullScaleInBandAndStartsEverySoundWithoutAStep)
+// goal's) starts without a step over 0.05; nothing from 16 kHz up comes within 60 dB of the
+// strongest bin, over each sound's first 8192 frames and over the whole play in spans of 65536;
+// and each ball hit the trace heard is found in the mix, by the correlation of its clip's
+// envelope, within two frames of the hit's first block (the plays with hard hits have some).
+TEST_P(RecordedPlayCapture, StaysUnderFullScaleInBandStartsEverySoundWithoutAStepAndSoundsItsHits)
 {
     const RecordedPlay& play = GetParam();
     TemporaryFolder folder("audioplays");
@@ -649,6 +699,49 @@ TEST_P(RecordedPlayCapture, StaysUnderFullScaleInBandAndStartsEverySoundWithoutA
         EXPECT_GE(SpectrumSupport::DecibelsAboveUnderPeak(LeftChannel(capture, onset, onset + kSoundStart), capture.rate, 16000.0), 60.0)
             << "the sound that sets in " << seconds << " s in reaches 16 kHz";
     }
+    // Each hit the trace heard: the roll clip's envelope (its first half second) is found in the
+    // mix, searched four frames either side of the hit's first block, within two frames of it.
+    const std::vector<long long> hits = TraceFrames(run.output, "Ball hit heard ");
+    if (play.hitsHeard)
+    {
+        EXPECT_FALSE(hits.empty()) << "the play's hard hits are heard\n" << run.output;
+    }
+    if (!hits.empty())
+    {
+        int rollRate = 0;
+        const std::vector<int16_t> roll = SoundSamples("Roll", rollRate);
+        ASSERT_EQ(rollRate, kOutputRate);
+        std::vector<float> rollValues(roll.begin(), roll.end());
+        // The clip's rise: a quiet lead-in of 32 hops, then its first tenth of a second (its
+        // 50-ms attack and the start of its body; the ball may leave the level soon after).
+        constexpr size_t kLeadIn = 32;
+        std::vector<double> rollEnvelope(kLeadIn, 0.0);
+        const std::vector<double> rise = HighBandEnvelope(rollValues.data(), 1, 0, std::min<size_t>(rollValues.size(), kOutputRate / 10));
+        rollEnvelope.insert(rollEnvelope.end(), rise.begin(), rise.end());
+        const size_t frameSpan = size_t(kOutputRate / clock.framesPerSecond);
+        for (long long hit : hits)
+        {
+            const size_t expected = clock.FirstMixedIn(hit);
+            const size_t from = expected - std::min(expected, 4 * frameSpan + kLeadIn * kEnvelopeHop);
+            const std::vector<double> mix =
+                HighBandEnvelope(capture.samples.data(), 2, from, std::min(length, expected + 4 * frameSpan + kOutputRate / 10));
+            size_t best = 0;
+            double bestScore = -2.0;
+            for (size_t lag = 0; lag * kEnvelopeHop <= 8 * frameSpan + kLeadIn * kEnvelopeHop && lag < mix.size(); ++lag)
+            {
+                const double score = EnvelopeCorrelation(mix, lag, rollEnvelope);
+                if (score > bestScore)
+                {
+                    bestScore = score;
+                    best = std::max<size_t>(from, 2) + (lag + kLeadIn) * kEnvelopeHop;
+                }
+            }
+            const double framesOff = (double(best) - double(expected)) / double(frameSpan);
+            EXPECT_LE(std::fabs(framesOff), 2.0) << "the hit heard at frame " << hit << " sets in " << framesOff << " frames off";
+            EXPECT_GT(bestScore, 0.5) << "the hit heard at frame " << hit << " is the roll clip";
+        }
+    }
+
     constexpr size_t kSpan = 65536;
     for (size_t at = 0; at + kSpan <= length; at += kSpan)
     {
@@ -661,8 +754,8 @@ TEST_P(RecordedPlayCapture, StaysUnderFullScaleInBandAndStartsEverySoundWithoutA
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, RecordedPlayCapture,
-                         ::testing::Values(RecordedPlay{"DefaultPlay", nullptr}, RecordedPlay{"World1", "Level-1-7"},
-                                           RecordedPlay{"World2", "Level-2-7"}, RecordedPlay{"World3", "Level-3-9"},
-                                           RecordedPlay{"World4", "Level-4-5"}, RecordedPlay{"World5", "Level-5-4"},
+                         ::testing::Values(RecordedPlay{"DefaultPlay", nullptr}, RecordedPlay{"World1", "Level-1-7", true},
+                                           RecordedPlay{"World2", "Level-2-7"}, RecordedPlay{"World3", "Level-3-9", true},
+                                           RecordedPlay{"World4", "Level-4-5"}, RecordedPlay{"World5", "Level-5-4", true},
                                            RecordedPlay{"World6", "Level-6-7"}, RecordedPlay{"World7", "Level-7-7"}),
                          [](const ::testing::TestParamInfo<RecordedPlay>& info) { return std::string(info.param.name); });
