@@ -1857,7 +1857,7 @@ TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
 
 // The effect spawner's sparks hold one burst at the start of a one-second cycle that plays once, as
 // many particles as they may keep; the level's own particle systems keep every default.
-TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDefaults)
+TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayTheCelebrationWaitsForAGoalAndTheOtherSystemsKeepTheDefaults)
 {
     const std::string file = FirstLevelFile();
     EffectSpawner* spawner = BehaviourOf<EffectSpawner>(file, "EffectSpawner");
@@ -1883,7 +1883,7 @@ TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDe
         EXPECT_EQ(modules.shape.type, int32_t(kShapeSphere)) << count;
         EXPECT_EQ(modules.shape.radius.value, 0.05f) << count;
     }
-    int others = 0;
+    int others = 0, celebrations = 0;
     for (const auto& [id, className] : ListObjects(file.c_str()))
     {
         GameObject* object = className == "GameObject" ? Load<GameObject>(file.c_str(), id) : nullptr;
@@ -1892,14 +1892,20 @@ TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDe
             continue;
         ++others;
         const std::string name = object->GetName();
-        EXPECT_TRUE(system->GetSettings().looping) << name;
-        EXPECT_EQ(system->GetSettings().lengthInSec, 5.0f) << name;
+        // The celebration plays on each goal, a stream of two seconds; the actors' effects play
+        // while their objects are shown.
+        const bool celebration = name == "Celebration";
+        celebrations += celebration ? 1 : 0;
+        EXPECT_EQ(system->GetSettings().playOnAwake, !celebration) << name;
+        EXPECT_EQ(system->GetSettings().looping, !celebration) << name;
+        EXPECT_EQ(system->GetSettings().lengthInSec, celebration ? 2.0f : 5.0f) << name;
         EXPECT_EQ(system->GetModules().initial.maxNumParticles, 1000) << name;
         EXPECT_EQ(system->GetModules().emission.rateOverTime.scalar, 10.0f) << name;
         EXPECT_EQ(system->GetModules().emission.m_BurstCount, 0) << name;
         EXPECT_EQ(system->GetModules().shape.type, int32_t(kShapeCone)) << name;
     }
     EXPECT_GT(others, 0);
+    EXPECT_EQ(celebrations, 1);
 }
 
 // The builder writes the renderers through the engine's transfer: the fields the sources name
