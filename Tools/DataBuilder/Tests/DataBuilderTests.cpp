@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
@@ -1437,6 +1438,45 @@ TEST_F(BuiltDataTest, EverySoundSlotHasItsClipAndTheScreensTheirTextures)
              {entry->Material1, entry->Material2, entry->Material3, entry->VariantMaterial0, entry->VariantMaterial1, entry->VariantMaterial2})
             EXPECT_NE(material, nullptr);
     }
+}
+
+// Every level loops its world's music on its level-audio object: one clip for all the levels of a
+// world, another for each world.
+TEST_F(BuiltDataTest, EachWorldsLevelsLoopTheWorldsOwnMusic)
+{
+    BuildSettings* build = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(build, nullptr);
+    std::map<int, int32_t> worldMusic;
+    for (size_t scene = 0; scene < build->scenes.size(); ++scene)
+    {
+        const std::string source(build->scenes[scene].c_str());
+        const size_t levelAt = source.find("/Level-");
+        if (levelAt == std::string::npos)
+            continue;
+        const int world = std::atoi(source.c_str() + levelAt + 7);
+        const std::string file = LevelFile(scene);
+        int loops = 0;
+        for (const auto& [id, className] : ListObjects(file.c_str()))
+        {
+            const AudioSource* audio = className == "AudioSource" ? Load<AudioSource>(file.c_str(), id) : nullptr;
+            if (audio == nullptr || std::string(audio->GetGameObject().GetName()) != "LevelAudio")
+                continue;
+            ++loops;
+            // The clip lives in a shared file: its reference names it.
+            const int32_t clip = audio->GetAudioClipReference().GetInstanceID();
+            EXPECT_NE(clip, 0) << source;
+            EXPECT_TRUE(audio->GetLoop()) << source;
+            if (worldMusic.count(world) == 0)
+                worldMusic[world] = clip;
+            else
+                EXPECT_EQ(worldMusic[world], clip) << source;
+        }
+        EXPECT_EQ(loops, 1) << source;
+    }
+    ASSERT_EQ(worldMusic.size(), 7u);
+    for (const auto& [world, music] : worldMusic)
+        for (const auto& [other, otherMusic] : worldMusic)
+            EXPECT_TRUE(world == other || music != otherMusic) << "worlds " << world << " and " << other << " loop one clip";
 }
 
 // The graphics settings bring the GUI's shaders along with the managers, so the GUI's materials
