@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -297,7 +298,10 @@ void PlayObserver::Observe()
     MatchView match;
     const uint64_t hash = HashFrame(&match);
     if (m_Tracing)
+    {
         TraceMatch(match);
+        TraceBallSounds();
+    }
     if (m_LightTracing)
         TraceLights();
     if (m_AnimationTracing)
@@ -367,6 +371,29 @@ void PlayObserver::TraceScenes()
         m_LoggedLines.clear();
     }
     m_SceneHandles = loaded;
+}
+
+void PlayObserver::TraceBallSounds()
+{
+    // A ball's own audio source plays only for a hit hard enough to be heard, so a ball whose
+    // source plays now and did not at the last frame was hit in this frame.
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(MonoBehaviour::GetTypeStatic(), found, true);
+    dynamic_array<int32_t> playing(kMemTempAlloc);
+    for (Object* object : found)
+    {
+        const MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(object);
+        if (behaviour.IsPersistent() || behaviour.GetInstance() == nullptr || !IsScript(behaviour, "BallBody"))
+            continue;
+        const GameObject* ball = behaviour.GetGameObjectPtr();
+        const AudioSource* source = ball != nullptr ? ball->QueryComponent<AudioSource>() : nullptr;
+        if (source == nullptr || !source->IsPlaying())
+            continue;
+        playing.push_back(source->GetInstanceID());
+        if (std::find(m_PlayingBallSources.begin(), m_PlayingBallSources.end(), source->GetInstanceID()) == m_PlayingBallSources.end())
+            Say(Format("Ball hit heard (frame %lld): volume %.3f", m_Frame.load(), source->GetVolume()));
+    }
+    m_PlayingBallSources = playing;
 }
 
 void PlayObserver::TraceMatch(const MatchView& match)

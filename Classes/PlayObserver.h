@@ -18,7 +18,8 @@ class Transform;
 // match's states, so two runs can be compared frame by frame; "-play-trace" prints a line for
 // each scene loaded, the level's match once it has started (its balls and those whose type has
 // no prefab, its actors and goals), each
-// goal and the level's outcome, and the first line of each error, assertion, warning and
+// goal and the level's outcome, each ball hit loud enough to sound ("Ball hit heard (frame <n>):
+// volume <v>": the ball's own source started playing), and the first line of each error, assertion, warning and
 // exception logged ("Logged <type> (frame <n>): <line>", each distinct line once per scene, so a line logged
 // every frame does not drown the rest); "-light-trace" prints, each frame, a line for every light
 // the light manager lists: "Light <game object> (frame <n>): <r> <g> <b> <a>", the colour the
@@ -85,6 +86,7 @@ private:
     static void OnLog(const LogEntry& entry, int type, bool mainThread);
     void TraceScenes();
     void TraceMatch(const MatchView& match);
+    void TraceBallSounds();
     void TraceLights();
     static void OnTransformWritten(Transform& transform);
     void TraceAnimation();
@@ -99,6 +101,8 @@ private:
     // Read by the log lines of any thread.
     std::atomic<long long> m_Frame{0};
     dynamic_array<int32_t> m_SceneHandles{kMemTempAlloc};
+    // The balls' audio sources that played at the last frame.
+    dynamic_array<int32_t> m_PlayingBallSources{kMemTempAlloc};
     int32_t m_SummarisedMatch = 0;
     int32_t m_ScoreA = 0;
     int32_t m_ScoreB = 0;

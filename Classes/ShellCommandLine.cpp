@@ -38,7 +38,7 @@ const ShellOption kOptions[] = {
     {"draw-trace", kOneValue, "FILE",
      "write one line per draw the device issues: \"<frame> <primitive> <count> <index bytes> <instances> <x>,<y>,<w>,<h> <scissor> "
      "<shader>\", viewport and scissor (or off) bottom-left, the frames numbered as the captures are"},
-    {"play-trace", kNoValue, "", "print the play's lines: scenes loaded, the match, goals, outcomes, errors and warnings"},
+    {"play-trace", kNoValue, "", "print the play's lines: scenes loaded, the match, goals, outcomes, ball hits heard, errors and warnings"},
     {"light-trace", kNoValue, "", "print a line a frame for each enabled light: the colour its render record holds"},
     {"animation-trace", kNoValue, "", "print a line a frame for each transform an Animation component wrote: its local position, rotation and path"},
     {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},

@@ -8,12 +8,15 @@
 // bytes in every run, and the loop fading to silence with the level's end. A windowed run plays
 // through SDL's disk audio driver exactly what the recorder captured. The title menu is heard as its
 // music from its first block, with no silent tenth of a second; the captures stay under full scale
-// with nothing from 16 kHz up, and their sounds start without a step.
+// with nothing from 16 kHz up, and their sounds start without a step. The default play and a level
+// of each world, each played to its recorded win, keep to the same with no reference, the menus of
+// the default play are never silent for two seconds, and each hit the trace heard sounds at its frame.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,13 +221,10 @@ struct LevelRun
     std::vector<std::pair<long long, double>> clock; // frame, seconds of the engine's clock
 };
 
-LevelRun RunBuiltLevel(const TemporaryFolder& folder, const std::string& name, int frames, const std::string& environment = std::string(),
-                       const std::string& options = "-nographics -no-frame-pacing", const std::string& scene = "Level-1-1")
+// play: the player's options that say what it plays (a scene, an input file).
+LevelRun RunBuiltPlayer(const TemporaryFolder& folder, const std::string& name, int frames, const std::string& environment,
+                        const std::string& options, const std::string& play)
 {
-    // The run command's recorded tilt belongs to its level; another scene runs without input.
-    const std::string input = scene == "Level-1-1"
-                                  ? " -input-events '" + (fs::path(ZELKO_ASSETS_FOLDER) / "../Tools/run-player-level-1-1.events").string() + "'"
-                                  : std::string();
     LevelRun run;
     const fs::path place = fs::path(folder.Path()) / name;
     fs::create_directories(place / "home");
@@ -233,7 +233,7 @@ LevelRun RunBuiltLevel(const TemporaryFolder& folder, const std::string& name, i
     fs::create_directory_symlink(fs::path(ZELKO_PLAYER_PATH).parent_path() / "Data", place / "Data", error);
     const ChildRun child = RunWithOwnUserFolders(
         place.string(), (place / "home").string(),
-        environment + " ./ZelkoPlayer " + options + " -play-trace -scene " + scene + input + " -frame-count " + std::to_string(frames) +
+        environment + " ./ZelkoPlayer " + options + " -play-trace " + play + " -frame-count " + std::to_string(frames) +
             " -state-hash hashes.txt -audio-record out.wav");
     run.exitStatus = child.exitCode;
     run.output = child.output;
@@ -250,14 +250,32 @@ LevelRun RunBuiltLevel(const TemporaryFolder& folder, const std::string& name, i
     return run;
 }
 
-// The frame a trace line that starts with the text names ("... (frame N)"); -1 without one.
-long long TraceFrame(const std::string& output, const std::string& start)
+LevelRun RunBuiltLevel(const TemporaryFolder& folder, const std::string& name, int frames, const std::string& environment = std::string(),
+                       const std::string& options = "-nographics -no-frame-pacing", const std::string& scene = "Level-1-1")
 {
+    // The run command's recorded tilt belongs to its level; another scene runs without input.
+    const std::string input = scene == "Level-1-1"
+                                  ? " -input-events '" + (fs::path(ZELKO_ASSETS_FOLDER) / "../Tools/run-player-level-1-1.events").string() + "'"
+                                  : std::string();
+    return RunBuiltPlayer(folder, name, frames, environment, options, "-scene " + scene + input);
+}
+
+// The frames the trace lines that start with the text name ("... (frame N)"), in order.
+std::vector<long long> TraceFrames(const std::string& output, const std::string& start)
+{
+    std::vector<long long> frames;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);)
         if (line.rfind(start, 0) == 0 && line.find("(frame ") != std::string::npos)
-            return std::stoll(line.substr(line.find("(frame ") + 7));
-    return -1;
+            frames.push_back(std::stoll(line.substr(line.find("(frame ") + 7)));
+    return frames;
+}
+
+// The frame of the first such line; -1 without one.
+long long TraceFrame(const std::string& output, const std::string& start)
+{
+    const std::vector<long long> frames = TraceFrames(output, start);
+    return frames.empty() ? -1 : frames.front();
 }
 
 // The headless player's virtual clock: it stands at zero up to a frame, then moves one
@@ -288,18 +306,22 @@ struct VirtualClock
 // The largest sample magnitude of the frames [from, to) over both channels.
 float Peak(const Capture& capture, size_t from, size_t to)
 {
+    // A raw pointer: the sanitized builds are unoptimized, and the checks read every sample often.
+    const float* samples = capture.samples.data();
     float peak = 0.0f;
     for (size_t i = 2 * from; i < 2 * to && i < capture.samples.size(); ++i)
-        peak = std::max(peak, std::fabs(capture.samples[i]));
+        peak = std::max(peak, std::fabs(samples[i]));
     return peak;
 }
 
 // The left channel of the frames [from, to).
 std::vector<double> LeftChannel(const Capture& capture, size_t from, size_t to)
 {
-    std::vector<double> left;
-    for (size_t frame = from; frame < to && 2 * frame < capture.samples.size(); ++frame)
-        left.push_back(capture.samples[2 * frame]);
+    const size_t end = std::min(to, capture.samples.size() / 2);
+    std::vector<double> left(end > from ? end - from : 0);
+    const float* samples = capture.samples.data();
+    for (size_t frame = from; frame < end; ++frame)
+        left.data()[frame - from] = samples[2 * frame];
     return left;
 }
 
@@ -508,3 +530,237 @@ TEST(AudioCaptureProcess, AWindowedRunPlaysTheRecordedMixThroughTheDevice)
         peak = std::max(peak, std::fabs(pulled[2 * from + i]));
     EXPECT_GT(peak, 0.05f) << "the device carried the level's sound";
 }
+
+namespace
+{
+// A recorded play the capture checks hear: the default play (no scene: from the first scene
+// through the menus into world 1 level 1, with the recorded touches and tilt that win it), or a
+// level started by name with its recorded win. Headless on the null device: the mix is the same
+// sample for sample as a drawn run's, at a fraction of its cost.
+struct RecordedPlay
+{
+    const char* name;
+    const char* scene; // null: the default play
+    // The recorded win has hits hard enough to sound (a ball's roll clip played at the hit's
+    // volume, which only a hit of more than a fifth of the ball's full impact reaches).
+    bool hitsHeard = false;
+};
+
+std::string PlayArguments(const RecordedPlay& play, int& frames)
+{
+    const fs::path inputs = fs::path(ZELKO_ASSETS_FOLDER) / "Content/Inputs";
+    const std::string input = play.scene == nullptr ? "Intro-To-Level-1-1.events" : std::string(play.scene) + ".win.events";
+    // A level's recorded win names the frame it is played to ("# <level>: wins at frame <w>;
+    // played to frame <n> ..."); the default play's is won by frame 1124. Either run goes on for
+    // the level's closing fade and ends five seconds after the outcome.
+    int won = 0, playedTo = 1124;
+    if (play.scene != nullptr)
+    {
+        const std::string format = "# " + std::string(play.scene) + ": wins at frame %d; played to frame %d";
+        EXPECT_EQ(sscanf(ReadAll(inputs / input).c_str(), format.c_str(), &won, &playedTo), 2) << input;
+    }
+    frames = playedTo + 6 * 30;
+    return (play.scene != nullptr ? "-scene " + std::string(play.scene) + " " : std::string()) + "-random-seed 7 -quit-after-outcome 5 -input-events '" +
+           (inputs / input).string() + "'";
+}
+
+// Every block start of the frames [from, to) at which a sound sets in: sounds are mixed from the
+// first frame of a block, so an onset is a block start whose next 256 frames carry more than
+// twice the RMS of the 256 before it (and more than a floor of 0.002).
+std::vector<size_t> Onsets(const Capture& capture, size_t from, size_t to)
+{
+    constexpr size_t kSpan = 256;
+    const float* samples = capture.samples.data();
+    auto rms = [&](size_t a, size_t b) {
+        double sum = 0;
+        for (size_t i = 2 * a; i < 2 * b && i < capture.samples.size(); ++i)
+            sum += double(samples[i]) * double(samples[i]);
+        return std::sqrt(sum / double(2 * (b - a)));
+    };
+    std::vector<size_t> onsets;
+    for (size_t block = std::max(kBlockFrames, (from + kBlockFrames - 1) / kBlockFrames * kBlockFrames); block + kSpan <= to; block += kBlockFrames)
+        if (rms(block, block + kSpan) > 2.0 * rms(block - kSpan, block) + 0.002)
+            onsets.push_back(block);
+    return onsets;
+}
+
+// The longest run of the frames [from, to) in which no tenth of a second reaches 0.001 (60 dB
+// under full scale), in seconds.
+double LongestQuiet(const Capture& capture, size_t from, size_t to)
+{
+    const size_t window = kOutputRate / 10;
+    size_t run = 0, longest = 0;
+    for (size_t at = from; at + window <= to; at += window)
+    {
+        run = Peak(capture, at, at + window) < 0.001f ? run + window : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / kOutputRate;
+}
+
+// The energy, a hop of 64 frames each, of the second difference of the values [from, to) (every
+// stride-th value): a noise's envelope, which neither the pitch shift of a moving source nor its
+// pan changes in shape, with the tones and chirps of the mix (all under 2 kHz) weighed down by 12
+// dB an octave.
+constexpr size_t kEnvelopeHop = 64;
+std::vector<double> HighBandEnvelope(const float* values, size_t stride, size_t from, size_t to)
+{
+    std::vector<double> envelope;
+    for (size_t hop = std::max<size_t>(from, 2); hop + kEnvelopeHop <= to; hop += kEnvelopeHop)
+    {
+        double energy = 0;
+        for (size_t i = hop; i < hop + kEnvelopeHop; ++i)
+        {
+            const double d = double(values[i * stride]) - 2.0 * double(values[(i - 1) * stride]) + double(values[(i - 2) * stride]);
+            energy += d * d;
+        }
+        envelope.push_back(energy);
+    }
+    return envelope;
+}
+
+// The correlation coefficient of the envelope b with a's values from the offset on.
+double EnvelopeCorrelation(const std::vector<double>& a, size_t offset, const std::vector<double>& b)
+{
+    const size_t n = std::min(b.size(), a.size() - std::min(a.size(), offset));
+    if (n < 2)
+        return 0.0;
+    double meanA = 0, meanB = 0;
+    for (size_t k = 0; k < n; ++k)
+    {
+        meanA += a[offset + k];
+        meanB += b[k];
+    }
+    meanA /= double(n);
+    meanB /= double(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t k = 0; k < n; ++k)
+    {
+        ab += (a[offset + k] - meanA) * (b[k] - meanB);
+        aa += (a[offset + k] - meanA) * (a[offset + k] - meanA);
+        bb += (b[k] - meanB) * (b[k] - meanB);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+class RecordedPlayCapture : public ::testing::TestWithParam<RecordedPlay>
+{
+};
+} // namespace
+
+// The default play and a level of each world, recorded, checked with no reference: the mix stays
+// under full scale (0.99); no two seconds of the menus (from the title menu's load to the level's)
+// are silent; every sound that sets in (each onset the mix shows, each scene's first block, each
+// goal's) starts without a step over 0.05; nothing from 16 kHz up comes within 60 dB of the
+// strongest bin, over each sound's first 8192 frames and over the whole play in spans of 65536;
+// and each ball hit the trace heard is found in the mix, by the correlation of its clip's
+// envelope, within two frames of the hit's first block (the plays with hard hits have some).
+TEST_P(RecordedPlayCapture, StaysUnderFullScaleInBandStartsEverySoundWithoutAStepAndSoundsItsHits)
+{
+    const RecordedPlay& play = GetParam();
+    TemporaryFolder folder("audioplays");
+    int frames = 0;
+    const std::string arguments = PlayArguments(play, frames);
+    const LevelRun run = RunBuiltPlayer(folder, play.name, frames, std::string(), "-nographics -no-frame-pacing", arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_GT(TraceFrame(run.output, "Level won: "), 0) << "the play wins its level\n" << run.output;
+    const VirtualClock clock(run.clock);
+    ASSERT_GT(clock.framesPerSecond, 0) << "the run's clock moved";
+    const Capture capture = ReadCapture(run.wav);
+    ASSERT_EQ(capture.channels, 2);
+    ASSERT_EQ(capture.rate, kOutputRate);
+    const size_t length = capture.samples.size() / 2;
+    ASSERT_GT(length, size_t(10 * kOutputRate)) << "more than ten seconds were recorded";
+
+    EXPECT_LT(Peak(capture, 0, length), 0.99f) << "the mix stays under full scale";
+
+    if (play.scene == nullptr)
+    {
+        const long long menu = TraceFrame(run.output, "Scene loaded: MainMenu ");
+        const long long level = TraceFrame(run.output, "Scene loaded: Level-1-1 ");
+        ASSERT_GT(menu, 0) << run.output;
+        ASSERT_GT(level, menu) << run.output;
+        EXPECT_LE(LongestQuiet(capture, clock.FirstMixedIn(menu), clock.FirstMixedIn(level)), 2.0) << "seconds of silence in the menus";
+    }
+
+    std::vector<size_t> onsets = Onsets(capture, 0, length);
+    for (const char* start : {"Scene loaded: ", "Goal for side "})
+        for (long long frame : TraceFrames(run.output, start))
+            onsets.push_back(clock.FirstMixedIn(frame));
+    std::sort(onsets.begin(), onsets.end());
+    onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+    EXPECT_GT(onsets.size(), 3u) << "the play's sounds set in";
+    constexpr size_t kSoundStart = 8192;
+    for (size_t onset : onsets)
+    {
+        if (onset + kSoundStart > length || Peak(capture, onset, onset + kSoundStart) == 0.0f)
+            continue;
+        const double seconds = double(onset) / kOutputRate;
+        // What already sounds (a noise, a high tone) makes steps of its own: the onset may add
+        // no more than 0.05 to the largest of the 256 frames before it.
+        const float before = LargestStep(capture, onset - std::min<size_t>(onset, 256), onset);
+        EXPECT_LT(LargestStep(capture, onset, onset + kOnsetFrames), before + 0.05f)
+            << "the sound that sets in " << seconds << " s in starts with a step";
+        EXPECT_GE(SpectrumSupport::DecibelsAboveUnderPeak(LeftChannel(capture, onset, onset + kSoundStart), capture.rate, 16000.0), 60.0)
+            << "the sound that sets in " << seconds << " s in reaches 16 kHz";
+    }
+    // Each hit the trace heard: the roll clip's envelope (its first half second) is found in the
+    // mix, searched four frames either side of the hit's first block, within two frames of it.
+    const std::vector<long long> hits = TraceFrames(run.output, "Ball hit heard ");
+    if (play.hitsHeard)
+    {
+        EXPECT_FALSE(hits.empty()) << "the play's hard hits are heard\n" << run.output;
+    }
+    if (!hits.empty())
+    {
+        int rollRate = 0;
+        const std::vector<int16_t> roll = SoundSamples("Roll", rollRate);
+        ASSERT_EQ(rollRate, kOutputRate);
+        std::vector<float> rollValues(roll.begin(), roll.end());
+        // The clip's rise: a quiet lead-in of 32 hops, then its first tenth of a second (its
+        // 50-ms attack and the start of its body; the ball may leave the level soon after).
+        constexpr size_t kLeadIn = 32;
+        std::vector<double> rollEnvelope(kLeadIn, 0.0);
+        const std::vector<double> rise = HighBandEnvelope(rollValues.data(), 1, 0, std::min<size_t>(rollValues.size(), kOutputRate / 10));
+        rollEnvelope.insert(rollEnvelope.end(), rise.begin(), rise.end());
+        const size_t frameSpan = size_t(kOutputRate / clock.framesPerSecond);
+        for (long long hit : hits)
+        {
+            const size_t expected = clock.FirstMixedIn(hit);
+            const size_t from = expected - std::min(expected, 4 * frameSpan + kLeadIn * kEnvelopeHop);
+            const std::vector<double> mix =
+                HighBandEnvelope(capture.samples.data(), 2, from, std::min(length, expected + 4 * frameSpan + kOutputRate / 10));
+            size_t best = 0;
+            double bestScore = -2.0;
+            for (size_t lag = 0; lag * kEnvelopeHop <= 8 * frameSpan + kLeadIn * kEnvelopeHop && lag < mix.size(); ++lag)
+            {
+                const double score = EnvelopeCorrelation(mix, lag, rollEnvelope);
+                if (score > bestScore)
+                {
+                    bestScore = score;
+                    best = std::max<size_t>(from, 2) + (lag + kLeadIn) * kEnvelopeHop;
+                }
+            }
+            const double framesOff = (double(best) - double(expected)) / double(frameSpan);
+            EXPECT_LE(std::fabs(framesOff), 2.0) << "the hit heard at frame " << hit << " sets in " << framesOff << " frames off";
+            EXPECT_GT(bestScore, 0.5) << "the hit heard at frame " << hit << " is the roll clip";
+        }
+    }
+
+    constexpr size_t kSpan = 65536;
+    for (size_t at = 0; at + kSpan <= length; at += kSpan)
+    {
+        if (Peak(capture, at, at + kSpan) > 0.001f)
+        {
+            EXPECT_GE(SpectrumSupport::DecibelsAboveUnderPeak(LeftChannel(capture, at, at + kSpan), capture.rate, 16000.0), 60.0)
+                << "the span from " << double(at) / kOutputRate << " s reaches 16 kHz";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, RecordedPlayCapture,
+                         ::testing::Values(RecordedPlay{"DefaultPlay", nullptr}, RecordedPlay{"World1", "Level-1-7", true},
+                                           RecordedPlay{"World2", "Level-2-7"}, RecordedPlay{"World3", "Level-3-7"},
+                                           RecordedPlay{"World4", "Level-4-5"}, RecordedPlay{"World5", "Level-5-4", true},
+                                           RecordedPlay{"World6", "Level-6-7"}, RecordedPlay{"World7", "Level-7-7"}),
+                         [](const ::testing::TestParamInfo<RecordedPlay>& info) { return std::string(info.param.name); });

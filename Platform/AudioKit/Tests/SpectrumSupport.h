@@ -17,9 +17,14 @@ inline std::vector<double> PowerSpectrum(const std::vector<double>& samples, siz
     size = 8192;
     while (size < samples.size())
         size *= 2;
-    std::vector<double> re(size, 0.0), im(size, 0.0);
+    // Raw pointers into the buffers: the sanitized test builds are unoptimized, and a call per
+    // element would make a long capture's spectra take seconds.
+    std::vector<double> reBuffer(size, 0.0), imBuffer(size, 0.0);
+    double* re = reBuffer.data();
+    double* im = imBuffer.data();
+    const double* in = samples.data();
     for (size_t i = 0; i < samples.size(); ++i)
-        re[i] = samples[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(samples.size())));
+        re[i] = in[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(samples.size())));
     for (size_t i = 1, j = 0; i < size; ++i)
     {
         size_t bit = size >> 1;
@@ -33,7 +38,9 @@ inline std::vector<double> PowerSpectrum(const std::vector<double>& samples, siz
         }
     }
     // The twiddles of the largest stage; a stage of length L takes every (size / L)th.
-    std::vector<double> cosines(size / 2), sines(size / 2);
+    std::vector<double> cosineBuffer(size / 2), sineBuffer(size / 2);
+    double* cosines = cosineBuffer.data();
+    double* sines = sineBuffer.data();
     for (size_t k = 0; k < size / 2; ++k)
     {
         cosines[k] = std::cos(-2 * M_PI * double(k) / double(size));
@@ -55,8 +62,9 @@ inline std::vector<double> PowerSpectrum(const std::vector<double>& samples, siz
             }
     }
     std::vector<double> power(size / 2);
+    double* out = power.data();
     for (size_t k = 0; k < size / 2; ++k)
-        power[k] = re[k] * re[k] + im[k] * im[k];
+        out[k] = re[k] * re[k] + im[k] * im[k];
     return power;
 }
 
@@ -66,11 +74,12 @@ inline double DecibelsAboveUnderPeak(const std::vector<double>& samples, int rat
     size_t size = 0;
     const std::vector<double> power = PowerSpectrum(samples, size);
     double peak = 0, high = 1e-300;
+    const double* bins = power.data();
     for (size_t k = 0; k < power.size(); ++k)
     {
-        peak = std::max(peak, power[k]);
+        peak = std::max(peak, bins[k]);
         if (double(k) * rate / double(size) >= from)
-            high = std::max(high, power[k]);
+            high = std::max(high, bins[k]);
     }
     return 10 * std::log10(peak / high);
 }

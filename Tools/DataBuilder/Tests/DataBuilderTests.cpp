@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
@@ -1439,6 +1440,45 @@ TEST_F(BuiltDataTest, EverySoundSlotHasItsClipAndTheScreensTheirTextures)
     }
 }
 
+// Every level loops its world's music on its level-audio object: one clip for all the levels of a
+// world, another for each world.
+TEST_F(BuiltDataTest, EachWorldsLevelsLoopTheWorldsOwnMusic)
+{
+    BuildSettings* build = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(build, nullptr);
+    std::map<int, int32_t> worldMusic;
+    for (size_t scene = 0; scene < build->scenes.size(); ++scene)
+    {
+        const std::string source(build->scenes[scene].c_str());
+        const size_t levelAt = source.find("/Level-");
+        if (levelAt == std::string::npos)
+            continue;
+        const int world = std::atoi(source.c_str() + levelAt + 7);
+        const std::string file = LevelFile(scene);
+        int loops = 0;
+        for (const auto& [id, className] : ListObjects(file.c_str()))
+        {
+            const AudioSource* audio = className == "AudioSource" ? Load<AudioSource>(file.c_str(), id) : nullptr;
+            if (audio == nullptr || std::string(audio->GetGameObject().GetName()) != "LevelAudio")
+                continue;
+            ++loops;
+            // The clip lives in a shared file: its reference names it.
+            const int32_t clip = audio->GetAudioClipReference().GetInstanceID();
+            EXPECT_NE(clip, 0) << source;
+            EXPECT_TRUE(audio->GetLoop()) << source;
+            if (worldMusic.count(world) == 0)
+                worldMusic[world] = clip;
+            else
+                EXPECT_EQ(worldMusic[world], clip) << source;
+        }
+        EXPECT_EQ(loops, 1) << source;
+    }
+    ASSERT_EQ(worldMusic.size(), 7u);
+    for (const auto& [world, music] : worldMusic)
+        for (const auto& [other, otherMusic] : worldMusic)
+            EXPECT_TRUE(world == other || music != otherMusic) << "worlds " << world << " and " << other << " loop one clip";
+}
+
 // The graphics settings bring the GUI's shaders along with the managers, so the GUI's materials
 // find them by name and draw.
 // Every built scene views the world through one main camera of depth 0 with a GUI layer, stored
@@ -1857,7 +1897,7 @@ TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
 
 // The effect spawner's sparks hold one burst at the start of a one-second cycle that plays once, as
 // many particles as they may keep; the level's own particle systems keep every default.
-TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDefaults)
+TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayTheCelebrationWaitsForAGoalAndTheOtherSystemsKeepTheDefaults)
 {
     const std::string file = FirstLevelFile();
     EffectSpawner* spawner = BehaviourOf<EffectSpawner>(file, "EffectSpawner");
@@ -1883,7 +1923,7 @@ TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDe
         EXPECT_EQ(modules.shape.type, int32_t(kShapeSphere)) << count;
         EXPECT_EQ(modules.shape.radius.value, 0.05f) << count;
     }
-    int others = 0;
+    int others = 0, celebrations = 0;
     for (const auto& [id, className] : ListObjects(file.c_str()))
     {
         GameObject* object = className == "GameObject" ? Load<GameObject>(file.c_str(), id) : nullptr;
@@ -1892,14 +1932,20 @@ TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDe
             continue;
         ++others;
         const std::string name = object->GetName();
-        EXPECT_TRUE(system->GetSettings().looping) << name;
-        EXPECT_EQ(system->GetSettings().lengthInSec, 5.0f) << name;
+        // The celebration plays on each goal, a stream of two seconds; the actors' effects play
+        // while their objects are shown.
+        const bool celebration = name == "Celebration";
+        celebrations += celebration ? 1 : 0;
+        EXPECT_EQ(system->GetSettings().playOnAwake, !celebration) << name;
+        EXPECT_EQ(system->GetSettings().looping, !celebration) << name;
+        EXPECT_EQ(system->GetSettings().lengthInSec, celebration ? 2.0f : 5.0f) << name;
         EXPECT_EQ(system->GetModules().initial.maxNumParticles, 1000) << name;
         EXPECT_EQ(system->GetModules().emission.rateOverTime.scalar, 10.0f) << name;
         EXPECT_EQ(system->GetModules().emission.m_BurstCount, 0) << name;
         EXPECT_EQ(system->GetModules().shape.type, int32_t(kShapeCone)) << name;
     }
     EXPECT_GT(others, 0);
+    EXPECT_EQ(celebrations, 1);
 }
 
 // The builder writes the renderers through the engine's transfer: the fields the sources name
