@@ -1,7 +1,6 @@
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PlayObserver.h"
 #include "Classes/ShellCommandLine.h"
-#include "Classes/ZelkoShellStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -54,7 +53,6 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Utilities/BootConfigData.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -393,8 +391,6 @@ bool ZelkoAppController::ApplicationDidFinishLaunching(const ShellNotification* 
     m_ShouldRecreateView = false;
     ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());
     SelectRenderingAPI();
-    if (m_Options.window)
-        ZelkoChooseWindowedDeviceMode(GetBootConfigData());
     if (m_Options.window && !CreateWindow())
     {
         PrintfConsole("   %s\n", "window intialization failed");

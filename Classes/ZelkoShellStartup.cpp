@@ -14,7 +14,6 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threading/ProcessorCount.h"
-#include "Runtime/Utilities/BootConfigData.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
 
 const char* g_ZelkoAppControllerClassName = "ZelkoAppController";
@@ -83,20 +82,6 @@ void ZelkoChooseRasterizerThreads()
         return;
     const std::string count = std::to_string(ChooseRasterizerThreadCount(GetAllowedProcessorCount()));
     setenv("LP_NUM_THREADS", count.c_str(), 0);
-}
-
-bool WindowedRunTakesRenderWorker(int allowedCores, const BootConfigData& options)
-{
-    for (const char* key : {"force-gfx-direct", "force-gfx-st", "force-gfx-mt", "gfx-disable-mt-rendering"})
-        if (options.HasKey(key))
-            return false;
-    return allowedCores > 1;
-}
-
-void ZelkoChooseWindowedDeviceMode(BootConfigData& options)
-{
-    if (WindowedRunTakesRenderWorker(GetAllowedProcessorCount(), options))
-        options.Set("force-gfx-mt", "1");
 }
 
 void ZelkoRegisterManagedModules()

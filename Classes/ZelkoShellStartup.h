@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdarg>
 
-class BootConfigData;
-
 // What the program entry prepares before the application runs: the uncaught-exception handler,
 // the OS-version flags, where engine log lines go and the shell's feature switches. Everything
 // here runs once, on the main thread, before any other thread exists; the flags and switches are
@@ -28,16 +26,6 @@ int ChooseRasterizerThreadCount(int allowedCores);
 // Before the graphics device exists and before any other thread (the environment is not
 // thread-safe).
 void ZelkoChooseRasterizerThreads();
-// Whether a windowed run gives the device the render worker ("force-gfx-mt"): on two or more
-// allowed cores, unless the boot options already choose a mode ("force-gfx-direct", "force-gfx-st",
-// "force-gfx-mt" or "gfx-disable-mt-rendering"). The automatic choice keeps the OpenGL ES device
-// direct, which on two cores leaves the frame's simulation and culling waiting for the rasterizer
-// at every present into the window: a level's frame took 59 ms there against 33 ms with the
-// worker. Headless the two measured the same and the direct device stays.
-bool WindowedRunTakesRenderWorker(int allowedCores, const BootConfigData& options);
-// Sets "force-gfx-mt" in the boot options by that rule for the cores this process may use; before
-// the graphics device exists.
-void ZelkoChooseWindowedDeviceMode(BootConfigData& options);
 // Exception handler, the web request module's connection functions, OS-version flags and,
 // without a debugger, the engine log through the system console.
 void ZelkoInitShell();

@@ -11,7 +11,6 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "Runtime/Threading/ProcessorCount.h"
-#include "Runtime/Utilities/BootConfigData.h"
 
 TEST(ShellStartup, ATracerInTheProcessStatusIsADebugger)
 {
@@ -48,39 +47,6 @@ TEST(ShellStartup, TheRasterizerGetsAThreadForEachAllowedCoreUnlessTheUserChose)
         setenv("LP_NUM_THREADS", kept.c_str(), 1);
     else
         unsetenv("LP_NUM_THREADS");
-}
-
-// A windowed run takes the render worker on two or more allowed cores; one core, or any of the four
-// mode options given, leaves the boot options as they are.
-TEST(ShellStartup, AWindowedRunTakesTheRenderWorkerOnTwoCoresUnlessTheBootOptionsChoose)
-{
-    struct Case
-    {
-        int cores;
-        const char* given;
-        bool worker;
-    };
-    const Case cases[] = {{1, nullptr, false}, {2, nullptr, true}, {8, nullptr, true}, {0, nullptr, false},
-                          {2, "force-gfx-direct", false}, {2, "force-gfx-st", false}, {2, "force-gfx-mt", false},
-                          {2, "gfx-disable-mt-rendering", false}, {4, "wait-for-native-debugger", true}};
-    for (const Case& c : cases)
-    {
-        BootConfigData options;
-        if (c.given != nullptr)
-            options.Set(c.given, "0");
-        EXPECT_EQ(WindowedRunTakesRenderWorker(c.cores, options), c.worker) << c.cores << " " << (c.given != nullptr ? c.given : "-");
-    }
-    BootConfigData options;
-    ZelkoChooseWindowedDeviceMode(options);
-    EXPECT_EQ(options.HasKey("force-gfx-mt"), GetAllowedProcessorCount() > 1);
-    if (options.HasKey("force-gfx-mt"))
-    {
-        EXPECT_TRUE(BootConfigData::ParseBool(options.GetValue("force-gfx-mt"), false));
-    }
-    BootConfigData chosen;
-    chosen.Set("force-gfx-direct", "1");
-    ZelkoChooseWindowedDeviceMode(chosen);
-    EXPECT_FALSE(chosen.HasKey("force-gfx-mt"));
 }
 
 TEST(ShellStartup, TheFeatureSwitchesAreOff)
