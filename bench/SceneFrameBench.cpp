@@ -1563,7 +1563,9 @@ private:
         }
     }
 
-    int ProgramFor(Shader* shader, int passType, std::initializer_list<const char*> keywordNames)
+    // The pass's program for the material's own keywords (those it turns on in its data) with the
+    // pass's named ones, as the engine picks it for the material's draws.
+    int ProgramFor(Shader* shader, const Material& material, int passType, std::initializer_list<const char*> keywordNames)
     {
         Tessik::IntShader* runtime = shader->GetRuntimeShader();
         Tessik::SubShader* subShader = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
@@ -1578,6 +1580,7 @@ private:
             if (program == nullptr)
                 return -1;
             ShaderKeywordSet keywords;
+            ShaderKeywordSet::SetFromString(material.GetShaderKeywords().c_str(), keywords);
             for (const char* keyword : keywordNames)
                 keywords.Enable(GetShaderKeywordIndex(keyword));
             Tessik::SubProgram* sub = program->FindBestSubProgram(keywords);
@@ -1705,18 +1708,18 @@ private:
             // With the sun's shadows collected on the screen the base pass takes their variant.
             if (m_Passes.base.draws > 0)
             {
-                out.baseProgram = ProgramFor(shader, 4, {"SHADOWS_SCREEN"});
-                out.baseVertexLitProgram = ProgramFor(shader, 4, {"SHADOWS_SCREEN", "VERTEXLIGHT_ON"});
+                out.baseProgram = ProgramFor(shader, *material, 4, {"SHADOWS_SCREEN"});
+                out.baseVertexLitProgram = ProgramFor(shader, *material, 4, {"SHADOWS_SCREEN", "VERTEXLIGHT_ON"});
             }
             else
             {
-                out.baseProgram = ProgramFor(shader, 4, {});
-                out.baseVertexLitProgram = ProgramFor(shader, 4, {"VERTEXLIGHT_ON"});
+                out.baseProgram = ProgramFor(shader, *material, 4, {});
+                out.baseVertexLitProgram = ProgramFor(shader, *material, 4, {"VERTEXLIGHT_ON"});
             }
-            out.addProgram = ProgramFor(shader, 5, {});
-            out.casterProgram = ProgramFor(shader, kCasterPassType, {});
+            out.addProgram = ProgramFor(shader, *material, 5, {});
+            out.casterProgram = ProgramFor(shader, *material, kCasterPassType, {});
             if (out.baseProgram < 0 && out.baseVertexLitProgram < 0)
-                out.unlitProgram = ProgramFor(shader, 0, {});
+                out.unlitProgram = ProgramFor(shader, *material, 0, {});
         }
         const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
         Texture* texture = material->GetTexture(mainTex);

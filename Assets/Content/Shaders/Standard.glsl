@@ -5,6 +5,10 @@
 //   _Glossiness, by the ambient and probe light of the object's seven spherical-harmonics vectors
 //   and, with VERTEXLIGHT_ON, by up to four point lights evaluated per vertex; plus the reflection
 //   of its two reflection probes (zelko_SpecCube0 and 1), which the black default cube makes 0.
+//   A rough material whose reflection would only add a few percent of the probe's blurriest mips
+//   turns it off with the keyword NO_PROBE_REFLECTION: a software rasterizer runs the cube read,
+//   the box projection and the decode for every pixel whatever the weight (on llvmpipe over a
+//   quarter of the level's frame), and a phone's GPU spends its texture rate on it the same way.
 // FORWARD_ADD: one point or spot light per pixel (_WorldSpaceLightPos0 its position), attenuated
 //   by _LightTexture0 at the squared distance the light's matrix gives; added to the base pass.
 // VERTEX_LIT: the vertex-lit path, the device's eight lights in view space evaluated per vertex.
@@ -258,8 +262,10 @@ void main()
     mediump vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_TEXCOORD1);
 #ifdef FORWARD_BASE
-    mediump vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow() +
-               ProbeReflection(n);
+    mediump vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow();
+#ifndef NO_PROBE_REFLECTION
+    lit += ProbeReflection(n);
+#endif
     SV_Target0 = vec4(lit, 1.0);
 #endif
 #ifdef FORWARD_ADD

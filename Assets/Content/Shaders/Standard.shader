@@ -53,6 +53,10 @@
                         ],
                         [
                             "none",
+                            "NO_PROBE_REFLECTION"
+                        ],
+                        [
+                            "none",
                             "SHADOWS_SCREEN",
                             "SHADOWS_DEPTH",
                             "SHADOWS_CUBE"
