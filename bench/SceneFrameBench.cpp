@@ -94,6 +94,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Quaternion.h"
@@ -2621,7 +2622,7 @@ struct CubeScene
         }
         GetSceneManager().CreateScene();
         // What outlives the level's scene (the game's persistent camera among it) stays out.
-        for (const RTTI* type : {Camera::GetTypeStatic(), Light::GetTypeStatic(), MeshRenderer::GetTypeStatic()})
+        for (const RTTI* type : {Camera::GetTypeStatic(), Light::GetTypeStatic(), Renderer::GetTypeStatic(), ReflectionProbe::GetTypeStatic()})
         {
             dynamic_array<Object*> left(kMemTempAlloc);
             Object::FindObjectsOfType(type, left, false);
