@@ -83,13 +83,13 @@ public:
     float GetLiveInputWeight(int index, AnimationPlayable*& input) const;
 
 protected:
-
-    Morvane::memory::HeapAllocator m_Allocator;
+    // The flags each pass checks come before the allocator that only binding uses.
     bool m_ConnectionsChanged = false;
     bool m_NeedsBindingPropagation = false;
     bool m_NeedsRebind = false;
     bool m_SubtreeChanged = false;
     bool m_Bound = false;
+    Morvane::memory::HeapAllocator m_Allocator;
     // Nothing in this system sets it yet: the engine's asset-reference storage is not built.
     uint32_t m_AssetReference = 0;
 };

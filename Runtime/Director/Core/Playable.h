@@ -132,28 +132,31 @@ public:
 private:
     void ReleaseHandleNode();
 
+    // The fields every walk of a frame reads (ports, flags, play state, the visit's frame id) share
+    // the object's first cache line with the list links; the clock follows; what only setup, script
+    // calls and handles read comes last.
     PlayableConnections* m_Connections = nullptr;
-    // The fields marked unused are node state that only the animation playables read, which are
-    // not built yet.
-    IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
+    uint32_t m_Flags = kPlayableConnectionsChanged;
+    int32_t m_Kind = 0;
+    int32_t m_PlayState = 1;
+    int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
+    int16_t m_ScriptMethodsIndex = 0;
+    float m_LeadTime = 0;
     int64_t m_LastFrameId = -1;
     double m_Delay = 0;
     double m_Time = 0;
     double m_PreviousTime = 0;
     double m_Duration = DBL_MAX;
     double m_Speed = 1.0;
-    float m_LeadTime = 0;
-    int32_t m_PlayState = 1;
-    int32_t m_LastNotifiedState = -1;
-    int32_t m_Kind = 0;
-    HandleNode* m_HandleNode = nullptr;
-    int16_t m_ScriptMethodsIndex = 0;
-    ScriptingGCHandle m_ScriptObject;
-    uint32_t m_CreationTag = 0;
-    [[maybe_unused]] const void* m_SourceObject = nullptr;
     PlayableGraph* m_Graph = nullptr;
-    uint32_t m_Flags = kPlayableConnectionsChanged;
-    int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
+    IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
+    int32_t m_LastNotifiedState = -1;
+    uint32_t m_CreationTag = 0;
+    // The fields marked unused are node state that only the animation playables read, which are
+    // not built yet.
+    HandleNode* m_HandleNode = nullptr;
+    ScriptingGCHandle m_ScriptObject;
+    [[maybe_unused]] const void* m_SourceObject = nullptr;
 };
 
 // The port getters run for every playable of every graph walk of a frame: inline.

@@ -1,4 +1,5 @@
 #include "Runtime/Director/Core/PlayableConnections.h"
+#include <new>
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -36,7 +37,7 @@ void PlayableConnectionsPool::Cleanup()
         {
             AtomicNode* next = node->next;
             PlayableConnections* record = FromNode(node);
-            ZELKO_DELETE(record, kMemDirector);
+            Free(record);
             __atomic_sub_fetch(&m_Allocated[c], 1, __ATOMIC_SEQ_CST);
             node = next;
         }
@@ -48,14 +49,28 @@ void PlayableConnectionsPool::Cleanup()
 
 PlayableConnections* PlayableConnectionsPool::Allocate(int sizeClass)
 {
-    PlayableConnections* record = ZELKO_NEW(PlayableConnections, kMemDirector)();
+    static_assert(alignof(PlayableInput) <= alignof(PlayableConnections) && alignof(Playable*) <= alignof(PlayableInput));
+    static_assert(sizeof(PlayableConnections) % alignof(PlayableInput) == 0 && sizeof(PlayableInput) % alignof(Playable*) == 0);
+    const size_t capacity = size_t(4) << sizeClass;
+    const size_t bytes = sizeof(PlayableConnections) + capacity * (sizeof(PlayableInput) + sizeof(Playable*));
+    void* block = ZELKO_MALLOC_ALIGNED(kMemDirector, bytes, alignof(PlayableConnections));
+    PlayableConnections* record = new (block) PlayableConnections();
+    PlayableInput* inputs = reinterpret_cast<PlayableInput*>(record + 1);
+    Playable** outputs = reinterpret_cast<Playable**>(inputs + capacity);
     record->link.next = nullptr;
     record->sizeClass = sizeClass;
-    record->inputs.reserve(size_t(4) << sizeClass);
-    record->outputs.reserve(size_t(4) << sizeClass);
+    record->inputs.AssignExternal(inputs, 0, capacity);
+    record->outputs.AssignExternal(outputs, 0, capacity);
     __atomic_add_fetch(&m_Allocated[sizeClass], 1, __ATOMIC_SEQ_CST);
     __atomic_add_fetch(&m_InUse[sizeClass], 1, __ATOMIC_SEQ_CST);
     return record;
+}
+
+// The arrays free what they moved to on growing; the block holds the record and its first room.
+void PlayableConnectionsPool::Free(PlayableConnections* record)
+{
+    record->~PlayableConnections();
+    ZELKO_FREE(kMemDirector, record);
 }
 
 PlayableConnections* PlayableConnectionsPool::Acquire(int sizeClass)
@@ -84,7 +99,7 @@ void PlayableConnectionsPool::Release(PlayableConnections* record)
     {
         // The manager is gone: nothing will hand this record out again.
         __atomic_sub_fetch(&m_Allocated[record->sizeClass], 1, __ATOMIC_SEQ_CST);
-        ZELKO_DELETE(record, kMemDirector);
+        Free(record);
         return;
     }
     m_Pools[record->sizeClass]->Push(&record->link);

@@ -13,8 +13,10 @@ struct PlayableInput
     int32_t sourceOutputPort;
 };
 
-// The port record of one playable. Both arrays start reserved to 4 << sizeClass entries, so the
-// ports of a record in its class never allocate; records live in the connection pool between uses.
+// The port record of one playable. Both arrays start with room for 4 << sizeClass entries, held
+// in the record's own block right after it (a walk reads the record and its ports together), so the
+// ports of a record in its class never allocate; past that room (the largest class only) an array
+// moves to storage of its own. Records live in the connection pool between uses.
 struct PlayableConnections
 {
     AtomicNode link;
@@ -51,6 +53,7 @@ public:
 
 private:
     PlayableConnections* Allocate(int sizeClass);
+    static void Free(PlayableConnections* record);
 
     float m_RefillFactor = 1.0f;
     int32_t m_PoolRanDry = 0;

@@ -319,6 +319,9 @@ TEST(PlayableConnectionsPool, RecordsComeBackAndThePoolRefills)
     EXPECT_EQ(record->inputs.size(), 0u);
     EXPECT_GE(record->inputs.capacity(), 32u);
     EXPECT_GE(record->outputs.capacity(), 32u);
+    // The ports sit in the record's own block, inputs first.
+    EXPECT_EQ(static_cast<void*>(record->inputs.data()), static_cast<void*>(record + 1));
+    EXPECT_EQ(static_cast<void*>(record->outputs.data()), static_cast<void*>(record->inputs.data() + record->inputs.capacity()));
 
     pool.Refill();
     EXPECT_FALSE(pool.PoolRanDry());
@@ -333,8 +336,17 @@ TEST(PlayableConnectionsPool, RecordsComeBackAndThePoolRefills)
     EXPECT_EQ(grown->inputs[0].sourceOutputPort, 2);
     EXPECT_EQ(pool.InUse(3), inUse);
     const size_t capacity = grown->inputs.capacity();
+    for (size_t i = 1; i < capacity; ++i)
+        grown->inputs.push_back(PlayableInput{0.25f, nullptr, int32_t(i + 2)});
     EXPECT_EQ(pool.Grow(grown), grown);
     EXPECT_EQ(grown->inputs.capacity(), capacity * 2);
+    // Past the block's room the ports move to storage of their own, every entry kept.
+    EXPECT_NE(static_cast<void*>(grown->inputs.data()), static_cast<void*>(grown + 1));
+    ASSERT_EQ(grown->inputs.size(), capacity);
+    for (size_t i = 0; i < capacity; ++i)
+        EXPECT_EQ(grown->inputs[i].sourceOutputPort, int32_t(i + 2));
+    grown->inputs.push_back(PlayableInput{0.25f, nullptr, -1});
+    EXPECT_EQ(grown->inputs.size(), capacity + 1);
     pool.Release(grown);
     for (PlayableConnections* r : drained)
         pool.Release(r);
