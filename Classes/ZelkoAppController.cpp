@@ -228,10 +228,15 @@ bool CanCreateGLESContext(int api, bool windowed)
     return windowed || CanMakeMasterGLESContext(api == kZelkoApiOpenGLES2 ? 2 : 3);
 }
 
-// The window's context made current for the device.
+// The window's context made current for the device, and released, on the calling thread.
 bool MakeWindowContextCurrent(void* window)
 {
     return static_cast<ShellWindow*>(window)->MakeCurrent();
+}
+
+void ReleaseWindowContext(void* window)
+{
+    static_cast<ShellWindow*>(window)->ReleaseCurrent();
 }
 
 // Whether the Metal layer made the shell's device.
@@ -529,6 +534,7 @@ bool ZelkoAppController::CreateWindow()
     {
         ShellWindowGLESContext context;
         context.makeCurrent = &MakeWindowContextCurrent;
+        context.releaseCurrent = &ReleaseWindowContext;
         context.window = &m_Window;
         ZelkoSetWindowGLESContext(context);
     }

@@ -2,8 +2,9 @@
 // frames 195, 500, 725 and 760 against their references; a scene built here whose two cameras
 // clear the screen red and a centred rectangle blue, checked pixel by pixel against the rectangle
 // the viewport rounds to; a lit scene built here checked against colours computed in the test;
-// the game's menus presented in a window for 120 frames; and world 1 level 1 in a window, whose
-// captured frames are the headless ones of the same ticks and show the board at its centre.
+// the game's menus presented in a window for 120 frames; and world 1 level 1 in a window, on the
+// direct device and behind the render worker, whose captured frames are the headless ones of the
+// same ticks and show the board at its centre.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <algorithm>
@@ -864,8 +865,10 @@ TEST(PlayerFrameProcess, TheMenusPlayInAWindowForTheirFramesWithoutALinePerFrame
 // driver draws the 3D world, not only the GUI: the window's own framebuffer brings a depth (and
 // stencil) that its frames clear. A window whose frames are captured runs on the virtual clock as
 // headless does, so its frame of a tick is the headless frame of that tick through the one compare
-// helper, and opaque. Trusting no reference: the board lies under the point below the screen's
-// centre, and there the window shows the board's blue tiles, not the clear colour behind the board.
+// helper, and opaque; so is it behind the render worker ("-force-gfx-mt"), which takes the window's
+// context from the main thread and gives it back at each ownership bracket. Trusting no reference:
+// the board lies under the point below the screen's centre, and there the window shows the board's
+// blue tiles, not the clear colour behind the board.
 TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -873,35 +876,50 @@ TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
     const std::string level = "-play-trace -no-frame-pacing -random-seed 1 -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER
                               "/Content/Inputs/Level-1-1.win.events";
     const std::vector<int> ticks = {120, 200};
-    std::vector<RGBAImage> headless, windowed;
+    std::vector<RGBAImage> headless;
     std::string output;
     // Headless only the captured ticks (and the one before each) are drawn; a window draws every one.
     ASSERT_TRUE(RunAndCapture(folder, "-draw-captured-only " + level, ticks, &headless, &output)) << output;
-    // Mesa's compiler keeps allocations to the end of the process: the leak check is off for this
-    // child alone.
-    ASSERT_TRUE(RunAndCapture(folder, "-window " + level, ticks, &windowed, &output,
-                              "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "))
-        << output;
-    EXPECT_NE(output.find("The window's framebuffer has "), std::string::npos) << output;
-    for (size_t i = 0; i < ticks.size(); ++i)
+    const struct WindowRun
     {
-        SCOPED_TRACE("tick " + std::to_string(ticks[i]));
-        ASSERT_EQ(windowed[i].width, kWidth);
-        ASSERT_EQ(windowed[i].height, kHeight);
-        const ImageComparison comparison = CompareImages(windowed[i], headless[i]);
-        EXPECT_TRUE(comparison.Passes()) << comparison.pixelsOverTolerance << " of " << comparison.pixelCount
-                                         << " pixels differ by more than 2, the largest by " << comparison.largestDifference;
-        size_t seeThrough = 0;
-        for (size_t p = 3; p < windowed[i].pixels.size(); p += 4)
-            seeThrough += windowed[i].pixels[p] != 255 ? 1 : 0;
-        EXPECT_EQ(seeThrough, 0u) << "pixels of the window's frame whose alpha is not 255";
+        const char* device;
+        const char* creationLine;
+    } runs[] = {{"", nullptr}, {"-force-gfx-mt ", "GfxDevice: creating device client; threaded=1"}};
+    for (const WindowRun& run : runs)
+    {
+        SCOPED_TRACE(std::string("window ") + run.device);
+        std::vector<RGBAImage> windowed;
+        // Mesa's compiler keeps allocations to the end of the process: the leak check is off for
+        // this child alone.
+        ASSERT_TRUE(RunAndCapture(folder, std::string("-window ") + run.device + level, ticks, &windowed, &output,
+                                  "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "))
+            << output;
+        EXPECT_NE(output.find("The window's framebuffer has "), std::string::npos) << output;
+        if (run.creationLine != nullptr)
+        {
+            EXPECT_NE(output.find(run.creationLine), std::string::npos) << output;
+        }
+        EXPECT_EQ(output.find("GLSL link failed"), std::string::npos) << output;
+        for (size_t i = 0; i < ticks.size(); ++i)
+        {
+            SCOPED_TRACE("tick " + std::to_string(ticks[i]));
+            ASSERT_EQ(windowed[i].width, kWidth);
+            ASSERT_EQ(windowed[i].height, kHeight);
+            const ImageComparison comparison = CompareImages(windowed[i], headless[i]);
+            EXPECT_TRUE(comparison.Passes()) << comparison.pixelsOverTolerance << " of " << comparison.pixelCount
+                                             << " pixels differ by more than 2, the largest by " << comparison.largestDifference;
+            size_t seeThrough = 0;
+            for (size_t p = 3; p < windowed[i].pixels.size(); p += 4)
+                seeThrough += windowed[i].pixels[p] != 255 ? 1 : 0;
+            EXPECT_EQ(seeThrough, 0u) << "pixels of the window's frame whose alpha is not 255";
+        }
+        // The board's centre: below the screen's middle, between the actors and the ball. The
+        // board's ice tiles are a deep blue, far from the pale sky of the level's clear colour
+        // (179, 209, 242) behind it.
+        const uint8_t* board = windowed.back().At(kWidth / 2, kHeight * 5 / 8);
+        EXPECT_GT(int(board[2]) - int(board[0]), 50) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
+        EXPECT_LT(int(board[2]), 225) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
     }
-    // The board's centre: below the screen's middle, between the actors and the ball. The board's
-    // ice tiles are a deep blue, far from the pale sky of the level's clear colour (179, 209, 242)
-    // behind it.
-    const uint8_t* board = windowed.back().At(kWidth / 2, kHeight * 5 / 8);
-    EXPECT_GT(int(board[2]) - int(board[0]), 50) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
-    EXPECT_LT(int(board[2]), 225) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
 }
 
 namespace

@@ -138,6 +138,12 @@ bool ShellWindow::MakeCurrent()
     return true;
 }
 
+void ShellWindow::ReleaseCurrent()
+{
+    if (m_Context != nullptr && SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), nullptr) != 0)
+        ErrorString(Format("The window's context cannot be released: %s", SDL_GetError()).c_str());
+}
+
 void ShellWindow::Present()
 {
     if (m_Context != nullptr)

@@ -33,8 +33,13 @@ public:
     // The depth and stencil bits the driver gave the window's framebuffer (0 without a context).
     int GetDepthBits() const { return m_DepthBits; }
     int GetStencilBits() const { return m_StencilBits; }
-    // Makes the window's context current on the calling thread with the window's surface.
+    // Makes the window's context current on the calling thread with the window's surface, and
+    // no context current on it. Both go through SDL, which remembers per thread what it made
+    // current and skips a make-current it believes done: a context released behind its back
+    // would not be made current again on that thread, so the render worker and the main thread
+    // can hand the context to each other only through these two.
     bool MakeCurrent();
+    void ReleaseCurrent();
 
     // The display mode's refresh rate, 60 when the display does not say.
     int GetRefreshRate() const;

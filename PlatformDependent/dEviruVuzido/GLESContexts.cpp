@@ -116,6 +116,11 @@ bool AcquireGLESContext()
 
 void ReleaseGLESContext()
 {
+    if (ZelkoIsWindowedGLES() && s_Window.releaseCurrent != nullptr)
+    {
+        s_Window.releaseCurrent(s_Window.window);
+        return;
+    }
     ZelkoSetCurrentGLESContext(nullptr);
 }
 

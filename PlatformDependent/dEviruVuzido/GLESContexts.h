@@ -14,10 +14,14 @@ class ShellGLContext;
 // 64-bit handle; 0 when none is.
 uint64_t ZelkoGetCurrentGLESContext();
 
-// The window's context: make-current for the calling thread, the handle, and the window's swap.
+// The window's context: make-current and release for the calling thread, the handle, and the
+// window's swap. The render worker takes the context from the main thread and gives it back
+// (the device's ownership hooks), so the release is the window's own as the make-current is: the
+// window's library keeps per thread what it made current.
 struct ShellWindowGLESContext
 {
     bool (*makeCurrent)(void* window) = nullptr;
+    void (*releaseCurrent)(void* window) = nullptr;
     void* window = nullptr;
     uint64_t handle = 0;
 };
@@ -49,7 +53,8 @@ bool ZelkoSetCurrentGLESContext(ShellGLContext* context);
 // Answers whether a master context exists.
 bool CreateMasterGraphicsContext(int apiVersion);
 void ZelkoInitMainDisplayRendering();
-// The main display's context current on the calling thread (always true once a master exists).
+// The main display's context current on the calling thread (always true once a master exists),
+// and no context current on it (windowed, through the window's release).
 bool AcquireGLESContext();
 void ReleaseGLESContext();
 // Never lost here: lost becomes false, the answer is true.

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Platform/Shell/ShellDisplayWindow.h"
 #include "Platform/Shell/ShellGLContext.h"
@@ -601,6 +602,7 @@ public:
             return;
         ShellWindowGLESContext context;
         context.makeCurrent = [](void* window) { return static_cast<ShellWindow*>(window)->MakeCurrent(); };
+        context.releaseCurrent = [](void* window) { static_cast<ShellWindow*>(window)->ReleaseCurrent(); };
         context.window = &m_Window;
         ZelkoSetWindowGLESContext(context);
     }
@@ -624,6 +626,46 @@ private:
     std::string m_SavedDriver;
     bool m_HadDriver = false;
 };
+}
+
+// The render worker takes the window's context from the main thread and gives it back through
+// the device's ownership hooks: after one side's release the other's acquire makes the window's
+// context current there, and it can draw, each time it moves.
+TEST(DisplayManager, TheWindowsContextMovesToAnotherThreadAndBackThroughTheOwnershipHooks)
+{
+    WindowedMaster windowed;
+    ASSERT_TRUE(windowed.IsUp());
+    ASSERT_TRUE(AcquireGLESContext());
+    const uint64_t window = ShellGLContext::GetCurrentContextHandle();
+    ASSERT_NE(window, 0u);
+    typedef const unsigned char* (*GetStringFn)(unsigned);
+    const GetStringFn getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+    ASSERT_NE(getString, nullptr);
+    for (int move = 0; move < 2; ++move)
+    {
+        SCOPED_TRACE("move " + std::to_string(move));
+        ReleaseGLESContext();
+        EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), 0u) << "released on the main thread";
+        bool acquired = false;
+        uint64_t onWorker = 0;
+        bool drawsThere = false;
+        uint64_t afterRelease = 1;
+        std::thread worker([&] {
+            acquired = AcquireGLESContext();
+            onWorker = ShellGLContext::GetCurrentContextHandle();
+            drawsThere = getString(GL_VERSION) != nullptr;
+            ReleaseGLESContext();
+            afterRelease = ShellGLContext::GetCurrentContextHandle();
+        });
+        worker.join();
+        EXPECT_TRUE(acquired);
+        EXPECT_EQ(onWorker, window) << "the window's context is current on the other thread";
+        EXPECT_TRUE(drawsThere);
+        EXPECT_EQ(afterRelease, 0u) << "released on the other thread";
+        ASSERT_TRUE(AcquireGLESContext());
+        EXPECT_EQ(ShellGLContext::GetCurrentContextHandle(), window) << "current on the main thread again";
+        EXPECT_NE(getString(GL_VERSION), nullptr);
+    }
 }
 
 // Windowed, another display gets, on its first size query, a borderless window of its screen's
