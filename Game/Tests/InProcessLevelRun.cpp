@@ -68,6 +68,13 @@ bool InProcessLevelRun::Start()
     ZelkoShellOptions options;
     if (!CopyOption(options.inputEvents, m_Settings.inputEvents))
         return Fail("the event file's path is too long");
+    // The engine keeps the program's arguments, as a program's own are, to the process's end: they
+    // live in storage of that length (the engine starts once per process).
+    static char s_Program[4096];
+    static const char* s_Arguments[] = {s_Program};
+    if (!CopyOption(s_Program, (fs::path(m_Settings.bundle) / "ZelkoPlayer").string()))
+        return Fail("the bundle's path is too long");
+    const char* const* arguments = s_Arguments;
     options.framePacing = false;
     options.playTrace = m_Settings.playTrace;
     options.screenWidth = m_Settings.screenWidth;
@@ -112,8 +119,6 @@ bool InProcessLevelRun::Start()
     CaptureOutput();
     // The program entry's steps, without its console and crash handlers: the test program keeps
     // its own handlers.
-    const std::string program = (fs::path(m_Settings.bundle) / "ZelkoPlayer").string();
-    const char* arguments[] = {program.c_str()};
     ZelkoInitStartupTime();
     {
         // The program's banner goes to standard error, with the rest of the run's output.

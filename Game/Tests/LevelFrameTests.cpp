@@ -1039,19 +1039,23 @@ struct WorldThemeRun
         for (int world = 0; world < kWorldCount; ++world)
             settings.captureFrames.push_back(CapturedFrameOf(world));
         settings.drawCapturedOnly = true;
+        // Nothing is allocated while the engine is up, which takes its memory down with it: what
+        // went wrong is a text of the program's and a world's number until the run is finished.
+        const char* problem = nullptr;
+        int problemWorld = 0;
         InProcessLevelRun run(settings);
         played = run.Start();
         for (int world = 0; played && world < kWorldCount; ++world)
         {
+            problemWorld = world;
             played = run.RunUntilFrame(kFirstLoadFrame + world * kFramesPerLevel) && run.LoadScene(kWorldThemes[world].level) &&
                      run.RunUntilFrame(CapturedFrameOf(world) + 1);
             if (!played)
                 break;
             ZelkoScene* scene = GetSceneManager().GetActiveScene();
-            if (scene == nullptr || scene->GetName() != kWorldThemes[world].level)
+            if (scene == nullptr || std::strcmp(scene->GetName().c_str(), kWorldThemes[world].level) != 0)
             {
-                failure = std::string("the active scene is not ") + kWorldThemes[world].level;
-                played = false;
+                problem = "the active scene is not the level loaded";
                 break;
             }
             // The first level lays out its own arena; the others place the arena's prefab.
@@ -1061,8 +1065,7 @@ struct WorldThemeRun
             const Camera* camera = floor != nullptr ? ScreenCameraDrawing(floor->GetGameObject().GetLayer()) : nullptr;
             if (camera == nullptr)
             {
-                failure = std::string(floor == nullptr ? "no floor" : "no camera drawing the floor") + " in " + kWorldThemes[world].level;
-                played = false;
+                problem = floor == nullptr ? "no floor" : "no camera drawing the floor";
                 break;
             }
             bool projected = false;
@@ -1072,17 +1075,24 @@ struct WorldThemeRun
                 frames[world].floorX = int(std::floor(screen.x));
                 frames[world].floorY = int(std::floor(float(settings.screenHeight) - screen.y));
             }
+        }
+        run.Finish();
+        if (problem != nullptr)
+            played = false;
+        for (int world = 0; played && world < kWorldCount; ++world)
+        {
             char name[32];
             std::snprintf(name, sizeof(name), "frame-%05lld.png", CapturedFrameOf(world));
+            problemWorld = world;
             if (!ReadPNG(captures.PathOf(name), &frames[world].image))
             {
-                failure = std::string("no captured frame of ") + kWorldThemes[world].level;
+                problem = "no captured frame";
                 played = false;
             }
         }
-        if (failure.empty())
-            failure = run.GetFailure() + "\n" + run.GetConsoleText();
-        run.Finish();
+        if (!played)
+            failure = std::string(kWorldThemes[problemWorld].level) + ": " + (problem != nullptr ? problem : "") + "\n" + run.GetFailure() + "\n" +
+                      run.GetConsoleText();
     }
 };
 
