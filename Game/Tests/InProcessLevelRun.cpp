@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/BootConfigData.h"
 
 namespace
@@ -65,11 +68,32 @@ bool InProcessLevelRun::Start()
     ZelkoShellOptions options;
     if (!CopyOption(options.inputEvents, m_Settings.inputEvents))
         return Fail("the event file's path is too long");
+    // The engine keeps the program's arguments, as a program's own are, to the process's end: they
+    // live in storage of that length (the engine starts once per process).
+    static char s_Program[4096];
+    static const char* s_Arguments[] = {s_Program};
+    if (!CopyOption(s_Program, (fs::path(m_Settings.bundle) / "ZelkoPlayer").string()))
+        return Fail("the bundle's path is too long");
+    const char* const* arguments = s_Arguments;
     options.framePacing = false;
     options.playTrace = m_Settings.playTrace;
     options.screenWidth = m_Settings.screenWidth;
     options.screenHeight = m_Settings.screenHeight;
     options.screenScale = m_Settings.screenScale;
+    options.randomSeed = m_Settings.randomSeed;
+    if (!m_Settings.captureFolder.empty())
+    {
+        if (!CopyOption(options.capture.folder, m_Settings.captureFolder))
+            return Fail("the capture folder's path is too long");
+        if (m_Settings.captureFrames.empty() || m_Settings.captureFrames.size() > size_t(FrameCapture::kMaxListedFrames))
+            return Fail("the capture needs a list of 1 to " + std::to_string(FrameCapture::kMaxListedFrames) + " frames");
+        std::copy(m_Settings.captureFrames.begin(), m_Settings.captureFrames.end(), options.capture.frames);
+        options.capture.frameCount = int(m_Settings.captureFrames.size());
+        options.capture.listed = true;
+        options.drawCapturedOnly = m_Settings.drawCapturedOnly;
+        if (m_Settings.device != kOpenGLESDevice)
+            return Fail("only the OpenGL ES device draws frames to capture");
+    }
     // The recording device stands in for the API's device, so no OpenGL ES context is made.
     options.noGraphics = m_Settings.device == kRecordingDevice;
 
@@ -95,8 +119,6 @@ bool InProcessLevelRun::Start()
     CaptureOutput();
     // The program entry's steps, without its console and crash handlers: the test program keeps
     // its own handlers.
-    const std::string program = (fs::path(m_Settings.bundle) / "ZelkoPlayer").string();
-    const char* arguments[] = {program.c_str()};
     ZelkoInitStartupTime();
     {
         // The program's banner goes to standard error, with the rest of the run's output.
@@ -159,6 +181,20 @@ bool InProcessLevelRun::RunFrame()
 long long InProcessLevelRun::GetNextFrame() const
 {
     return m_Controller ? m_Controller->GetTickCount() : 0;
+}
+
+bool InProcessLevelRun::LoadScene(const std::string& name)
+{
+    if (!m_Up)
+        return Fail("the run is not up");
+    CaptureOutput();
+    LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex(name.c_str(), -1, kSceneLoadSingle, true);
+    if (operation != nullptr)
+        operation->Release();
+    ReleaseOutput();
+    if (operation == nullptr)
+        return Fail("the build has no scene " + name);
+    return true;
 }
 
 RecordingGfxDevice* InProcessLevelRun::GetRecordingDevice() const

@@ -46,6 +46,14 @@ public:
         int screenWidth = 1334;
         int screenHeight = 750;
         float screenScale = 2.0f;
+        // The player's -random-seed (scripts and particles); negative: from the clock.
+        long long randomSeed = -1;
+        // The player's -capture-frames and -capture-frame-list: the listed frames, as presented,
+        // written as PNGs into the folder ("frame-00195.png"). With drawCapturedOnly
+        // (-draw-captured-only) the frames the list leaves out are not drawn. Empty: no capture.
+        std::string captureFolder;
+        std::vector<long long> captureFrames;
+        bool drawCapturedOnly = false;
     };
 
     explicit InProcessLevelRun(const Settings& settings);
@@ -65,6 +73,9 @@ public:
     bool RunFrame();
     // The number of the next frame to run.
     long long GetNextFrame() const;
+    // Loads a scene of the build by name in place of the scenes in, as a script's load does: it
+    // is in after the next frame. False when the build has no scene of that name.
+    bool LoadScene(const std::string& name);
     // The recording device while the run is up on it, else null.
     RecordingGfxDevice* GetRecordingDevice() const;
     // Terminates the application and takes the engine down; its exit code (the player's).

@@ -210,6 +210,25 @@ struct PixelBox
     }
 };
 
+// The camera that draws a layer onto the screen: enabled, active, without a target texture, the
+// deepest of those whose mask holds the layer; null when there is none.
+const Camera* ScreenCameraDrawing(int layer)
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(Camera::GetTypeStatic(), found, false);
+    const Camera* camera = nullptr;
+    for (Object* object : found)
+    {
+        const Camera& candidate = *static_cast<Camera*>(object);
+        if (candidate.GetGameObjectPtr() == nullptr || !candidate.GetEnabled() || !candidate.GetGameObject().IsActive() || candidate.GetTargetTexture() != nullptr ||
+            (candidate.GetCullingMask() & (1u << layer)) == 0)
+            continue;
+        if (camera == nullptr || candidate.GetDepth() > camera->GetDepth())
+            camera = &candidate;
+    }
+    return camera;
+}
+
 // Where the body under the actor's path (its "Body" child with every renderer below it) is drawn
 // by the level's camera: the camera without a target texture whose mask draws the body's layer,
 // the deepest of them. The corners of the renderers' world boxes are projected by the camera onto
@@ -237,18 +256,7 @@ PixelBox BodyOnScreen(const char* actorPath, Matrix4x4f* cameraWorldToClip)
                 break;
             }
     }
-    const Camera* camera = nullptr;
-    found.clear();
-    Object::FindObjectsOfType(Camera::GetTypeStatic(), found, false);
-    for (Object* object : found)
-    {
-        const Camera& candidate = *static_cast<Camera*>(object);
-        if (candidate.GetGameObjectPtr() == nullptr || !candidate.GetEnabled() || !candidate.GetGameObject().IsActive() || candidate.GetTargetTexture() != nullptr ||
-            (candidate.GetCullingMask() & (1u << body->GetGameObject().GetLayer())) == 0)
-            continue;
-        if (camera == nullptr || candidate.GetDepth() > camera->GetDepth())
-            camera = &candidate;
-    }
+    const Camera* camera = ScreenCameraDrawing(body->GetGameObject().GetLayer());
     if (camera == nullptr || parts.empty())
         return PixelBox();
     *cameraWorldToClip = camera->GetWorldToClipMatrix();
@@ -970,4 +978,203 @@ TEST(LevelFrame, ActorABodysRectangleMovesWithItsClipAndHoldsStillWithoutCurves)
     const Matrix4x4f& firstCamera = level.cameraOnBody.begin()->second;
     const Matrix4x4f& lastCamera = level.cameraOnBody.rbegin()->second;
     EXPECT_EQ(std::memcmp(firstCamera.GetPtr(), lastCamera.GetPtr(), sizeof(Matrix4x4f)), 0) << "the camera moved between the captures";
+}
+
+namespace
+{
+// Level 1 of each world, as its scene and the world's theme give it: the level camera's clear
+// colour (the scene's override of the rig's camera, in 8 bits as the screen holds it) and the
+// floor texture's mean colour (its palette weighted by the pixels of each colour in its rows).
+struct WorldTheme
+{
+    const char* level;
+    uint8_t clear[3];
+    float floor[3];
+};
+const WorldTheme kWorldThemes[] = {
+    {"Level-1-1", {178, 209, 242}, {0.5178f, 0.6961f, 0.9216f}}, {"Level-2-1", {140, 199, 242}, {0.3625f, 0.6675f, 0.2750f}},
+    {"Level-3-1", {242, 204, 140}, {0.9045f, 0.7702f, 0.5202f}}, {"Level-4-1", {20, 13, 41}, {0.3044f, 0.1852f, 0.4419f}},
+    {"Level-5-1", {38, 115, 153}, {0.3931f, 0.6780f, 0.6644f}},  {"Level-6-1", {76, 26, 15}, {0.4406f, 0.2777f, 0.1758f}},
+    {"Level-7-1", {115, 122, 133}, {0.6050f, 0.6250f, 0.6650f}},
+};
+constexpr int kWorldCount = int(sizeof(kWorldThemes) / sizeof(kWorldThemes[0]));
+// Each level is loaded by name in turn, a stride of frames apart, after the first scene's frames;
+// its frame is taken while its camera's opening move shows the whole field from above the near
+// goal, with the sky beyond the far wall. Only those frames (and the frame before each) are drawn.
+constexpr long long kFirstLoadFrame = 2;
+constexpr long long kFramesPerLevel = 16;
+constexpr long long kFrameAfterLoad = 14;
+// The screen's band between the HUD's top panels, above the field's far wall, where the sky shows.
+constexpr int kSkyX0 = 450, kSkyX1 = 780, kSkyRows = 80;
+// The floor is read in a square this wide around where its centre is drawn.
+constexpr int kFloorPatch = 40;
+
+long long CapturedFrameOf(int world)
+{
+    return kFirstLoadFrame + world * kFramesPerLevel + kFrameAfterLoad;
+}
+
+// A world's frame and where the level's camera drew the floor's centre (top of the floor box at
+// the arena's middle), in image pixels.
+struct ThemeFrame
+{
+    RGBAImage image;
+    int floorX = -1, floorY = -1;
+};
+
+struct WorldThemeRun
+{
+    TemporaryFolder captures{"themeframes"};
+    ThemeFrame frames[kWorldCount];
+    bool played = false;
+    std::string failure;
+
+    WorldThemeRun()
+    {
+        InProcessLevelRun::Settings settings;
+        settings.bundle = ZELKO_PLAYER_BUNDLE;
+        settings.device = InProcessLevelRun::kOpenGLESDevice;
+        settings.randomSeed = 1;
+        settings.captureFolder = captures.Path();
+        for (int world = 0; world < kWorldCount; ++world)
+            settings.captureFrames.push_back(CapturedFrameOf(world));
+        settings.drawCapturedOnly = true;
+        // Nothing is allocated while the engine is up, which takes its memory down with it: what
+        // went wrong is a text of the program's and a world's number until the run is finished.
+        const char* problem = nullptr;
+        int problemWorld = 0;
+        InProcessLevelRun run(settings);
+        played = run.Start();
+        for (int world = 0; played && world < kWorldCount; ++world)
+        {
+            problemWorld = world;
+            played = run.RunUntilFrame(kFirstLoadFrame + world * kFramesPerLevel) && run.LoadScene(kWorldThemes[world].level) &&
+                     run.RunUntilFrame(CapturedFrameOf(world) + 1);
+            if (!played)
+                break;
+            ZelkoScene* scene = GetSceneManager().GetActiveScene();
+            if (scene == nullptr || std::strcmp(scene->GetName().c_str(), kWorldThemes[world].level) != 0)
+            {
+                problem = "the active scene is not the level loaded";
+                break;
+            }
+            // The first level lays out its own arena; the others place the arena's prefab.
+            Transform* floor = FindGameObjectByPath("Arena/Floor");
+            if (floor == nullptr)
+                floor = FindGameObjectByPath("/Floor");
+            const Camera* camera = floor != nullptr ? ScreenCameraDrawing(floor->GetGameObject().GetLayer()) : nullptr;
+            if (camera == nullptr)
+            {
+                problem = floor == nullptr ? "no floor" : "no camera drawing the floor";
+                break;
+            }
+            bool projected = false;
+            const Vector3f screen = camera->WorldToScreen(floor->GetPosition() + Vector3f(0.0f, 0.5f, 0.0f), Camera::kMonoEye, &projected);
+            if (projected && screen.z > 0.0f)
+            {
+                frames[world].floorX = int(std::floor(screen.x));
+                frames[world].floorY = int(std::floor(float(settings.screenHeight) - screen.y));
+            }
+        }
+        run.Finish();
+        if (problem != nullptr)
+            played = false;
+        for (int world = 0; played && world < kWorldCount; ++world)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "frame-%05lld.png", CapturedFrameOf(world));
+            problemWorld = world;
+            if (!ReadPNG(captures.PathOf(name), &frames[world].image))
+            {
+                problem = "no captured frame";
+                played = false;
+            }
+        }
+        if (!played)
+            failure = std::string(kWorldThemes[problemWorld].level) + ": " + (problem != nullptr ? problem : "") + "\n" + run.GetFailure() + "\n" +
+                      run.GetConsoleText();
+    }
+};
+
+// The per-channel mean of the square around a point.
+std::array<float, 3> MeanAround(const RGBAImage& image, int x, int y, int size)
+{
+    std::array<float, 3> sum = {0.0f, 0.0f, 0.0f};
+    int count = 0;
+    for (int row = std::max(0, y - size / 2); row < std::min(image.height, y + size / 2); ++row)
+        for (int column = std::max(0, x - size / 2); column < std::min(image.width, x + size / 2); ++column, ++count)
+            for (size_t c = 0; c < 3; ++c)
+                sum[c] += float(image.At(column, row)[c]);
+    for (float& channel : sum)
+        channel /= float(std::max(count, 1));
+    return sum;
+}
+
+// Where a colour lies among the colours of its brightness: red and green over their sum.
+std::array<float, 2> Chromaticity(float r, float g, float b)
+{
+    const float sum = std::max(r + g + b, 1e-6f);
+    return {r / sum, g / sum};
+}
+}
+
+// Level 1 of each of the seven worlds, loaded in turn in one run and drawn on Mesa: each frame
+// matches its reference, and without one it shows its world's theme: the band of sky between the
+// HUD's panels is the level camera's clear colour; the floor's mean colour around where the camera
+// draws the floor's centre has the chromaticity of its world's floor texture nearer than that of
+// any other world's, and a brightness within reach of the texture's under the material's grey; no
+// two worlds' floors look alike.
+TEST(WorldThemeFrames, EachWorldsFirstLevelShowsItsOwnSkyAndFloor)
+{
+    const WorldThemeRun run;
+    ASSERT_TRUE(run.played) << run.failure;
+    std::array<float, 3> floors[kWorldCount];
+    for (int world = 0; world < kWorldCount; ++world)
+    {
+        const WorldTheme& theme = kWorldThemes[world];
+        const ThemeFrame& frame = run.frames[world];
+        SCOPED_TRACE(theme.level);
+        EXPECT_TRUE(MatchesReference(frame.image, std::string(ZELKO_GAME_REFERENCES_FOLDER "/") + theme.level + "-theme.png"));
+        ASSERT_EQ(frame.image.width, 1334);
+        ASSERT_EQ(frame.image.height, 750);
+
+        int sky = 0, band = 0;
+        for (int row = 0; row < kSkyRows; ++row)
+            for (int x = kSkyX0; x <= kSkyX1; ++x, ++band)
+            {
+                const uint8_t* pixel = frame.image.At(x, row);
+                sky += std::abs(pixel[0] - theme.clear[0]) <= 1 && std::abs(pixel[1] - theme.clear[1]) <= 1 && std::abs(pixel[2] - theme.clear[2]) <= 1;
+            }
+        EXPECT_GE(sky * 2, band) << sky << " of the sky band's " << band << " pixels are the clear colour";
+
+        ASSERT_TRUE(frame.floorX >= kFloorPatch && frame.floorX < frame.image.width - kFloorPatch && frame.floorY >= kFloorPatch &&
+                    frame.floorY < frame.image.height - kFloorPatch)
+            << "the floor's centre is drawn at " << frame.floorX << ", " << frame.floorY;
+        floors[world] = MeanAround(frame.image, frame.floorX, frame.floorY, kFloorPatch);
+        const std::array<float, 3>& seen = floors[world];
+        const std::array<float, 2> seenChromaticity = Chromaticity(seen[0], seen[1], seen[2]);
+        int nearest = -1;
+        float nearestDistance = 0.0f;
+        for (int other = 0; other < kWorldCount; ++other)
+        {
+            const float* floor = kWorldThemes[other].floor;
+            const std::array<float, 2> c = Chromaticity(floor[0], floor[1], floor[2]);
+            const float distance = std::hypot(c[0] - seenChromaticity[0], c[1] - seenChromaticity[1]);
+            if (nearest < 0 || distance < nearestDistance)
+                nearest = other, nearestDistance = distance;
+        }
+        EXPECT_EQ(nearest, world) << "the floor (" << seen[0] << ", " << seen[1] << ", " << seen[2] << ") looks like " << kWorldThemes[nearest].level << "'s";
+        // The material's grey (0.55) under the sun and the ambient light.
+        const float textureBrightness = 255.0f * 0.55f * (theme.floor[0] + theme.floor[1] + theme.floor[2]);
+        const float ratio = (seen[0] + seen[1] + seen[2]) / textureBrightness;
+        EXPECT_TRUE(ratio > 0.8f && ratio < 1.8f) << "the floor is " << ratio << " times as bright as its texture under the material";
+    }
+    for (int a = 0; a < kWorldCount; ++a)
+        for (int b = a + 1; b < kWorldCount; ++b)
+        {
+            float largest = 0.0f;
+            for (size_t c = 0; c < 3; ++c)
+                largest = std::max(largest, std::fabs(floors[a][c] - floors[b][c]));
+            EXPECT_GT(largest, 12.0f) << kWorldThemes[a].level << " and " << kWorldThemes[b].level << " have one floor colour";
+        }
 }
