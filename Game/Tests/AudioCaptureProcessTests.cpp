@@ -430,7 +430,7 @@ TEST(AudioCaptureProcess, TheFirstGoalIsHeardAsItsReferenceFromTheGoalsFrame)
 }
 
 // A whole level: the level's audio fades with the tween of its end, 4 s from the frame the level
-// is won, heard before, fading through and silent from the end of the tween on.
+// is won, heard before, fading through and silent from the block after the tween's end on.
 TEST(AudioCaptureProcess, TheLevelsAudioFadesToSilenceOverTheFourSecondsOfItsTween)
 {
     TemporaryFolder folder("audiofade");
@@ -451,8 +451,13 @@ TEST(AudioCaptureProcess, TheLevelsAudioFadesToSilenceOverTheFourSecondsOfItsTwe
     const float late = Peak(capture, start + 3 * kOutputRate, start + 3 * kOutputRate + kOutputRate / 4);
     EXPECT_GT(late, 0.0f) << "still fading 3 s in";
     EXPECT_LT(late, early * 0.75f) << "quieter 3 s into the fade than 1 s in";
-    for (size_t i = 2 * end; i < capture.samples.size(); ++i)
-        ASSERT_EQ(capture.samples[i], 0.0f) << "silent after the fade, frame " << i / 2 - end << " after its end";
+    // The kit takes a volume change across the block after it: the tween's zero is reached over
+    // the block mixed after its end, which fades from the block before, and silence follows it.
+    const size_t silent = end + kBlockFrames;
+    EXPECT_LE(Peak(capture, end, silent), Peak(capture, end - kBlockFrames, end)) << "the last block fades on";
+    EXPECT_EQ(capture.samples[2 * silent - 1], 0.0f) << "the last block ends on zero";
+    for (size_t i = 2 * silent; i < capture.samples.size(); ++i)
+        ASSERT_EQ(capture.samples[i], 0.0f) << "silent after the fade, frame " << i / 2 - silent << " after its last block";
 }
 
 // The title menu has its music: from the scene's first block on, no tenth of a second is silent,
@@ -760,7 +765,7 @@ TEST_P(RecordedPlayCapture, StaysUnderFullScaleInBandStartsEverySoundWithoutASte
 
 INSTANTIATE_TEST_SUITE_P(Plays, RecordedPlayCapture,
                          ::testing::Values(RecordedPlay{"DefaultPlay", nullptr}, RecordedPlay{"World1", "Level-1-7", true},
-                                           RecordedPlay{"World2", "Level-2-7"}, RecordedPlay{"World3", "Level-3-7"},
+                                           RecordedPlay{"World2", "Level-2-7"}, RecordedPlay{"World3", "Level-3-8"},
                                            RecordedPlay{"World4", "Level-4-5"}, RecordedPlay{"World5", "Level-5-4", true},
                                            RecordedPlay{"World6", "Level-6-7"}, RecordedPlay{"World7", "Level-7-7"}),
                          [](const ::testing::TestParamInfo<RecordedPlay>& info) { return std::string(info.param.name); });

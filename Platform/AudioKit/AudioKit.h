@@ -19,6 +19,10 @@
 //   at pan p goes left x cos((p + 1) pi/4), right x sin((p + 1) pi/4); a stereo one keeps its
 //   channels, left x min(1, 1 - p), right x min(1, 1 + p). Sums add the inputs in connection order
 //   onto zero: input x mix.
+// - A channel's volume (x its 3D gain) and pan gains are held over a block, except where they
+//   differ from those its last heard block ended on: across that block, at its frame k of n, each
+//   gain is from + (to - from) x float(k + 1) / n. A fresh play and a voice that was virtual start
+//   on their own gains.
 // - The silent output (type 2) mixes, inside update, every whole block due by the installed clock
 //   since init, on the mixer thread "ZelkoAudioMixer", and waits for it; taps receive every final
 //   block in order with its DSP-clock start. The device output (type 3) mixes on the device's

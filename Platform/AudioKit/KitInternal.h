@@ -247,6 +247,11 @@ struct ChannelImpl : Channel
     ChannelParameters mix;
     double position = 0;
     bool mixEnded = false, mixPausedByDelay = false;
+    // The volume and pan gains the last heard block ended on. A change from them is ramped across
+    // the next block: a gain held per block would step the wave where a listener or a source
+    // moves fast, a click. A channel's first heard block starts on its own gains.
+    float mixedVolume = 0, mixedLeft = 1, mixedRight = 1;
+    bool mixedBefore = false;
 };
 
 // A playing channel in the voice ranking: priority and audibility in one number that orders as

@@ -566,6 +566,8 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     const float monoShare = 1.0f / float(sourceChannels);
 
     const float volume = p.mute ? 0.0f : p.volume * p.gain3D;
+    const bool ramp = channel->mixedBefore && (channel->mixedVolume != volume || channel->mixedLeft != gainLeft || channel->mixedRight != gainRight);
+    const float fromVolume = channel->mixedVolume, fromLeft = channel->mixedLeft, fromRight = channel->mixedRight;
     const double step = double(p.frequency) * double(p.pitch) / double(sampleRate);
     const bool loop = p.loop;
     const uint32_t loopEnd = std::min(p.loopEnd, data.frames - 1);
@@ -579,7 +581,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     // without the boundary checks: the same operations in the same order as the general frame.
     const double end = double(origin) + double(data.frames); // positions stay the play's own: the same roundings
     const double plainLimit = loop ? double(loopEnd) : end - 1.0;
-    const bool tight = step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
+    const bool tight = !ramp && step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
     // A looping position wraps into its region; false once a one-shot has run past its end.
     const auto KeepInRange = [&]() {
         if (!loop)
@@ -640,34 +642,42 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         const float* s0 = samples + at * uint64_t(sourceChannels);
         const float* s1 = samples + j * uint64_t(sourceChannels);
         float* o = into + size_t(k) * size_t(outChannels);
+        float frameVolume = volume, frameLeft = gainLeft, frameRight = gainRight;
+        if (ramp)
+        {
+            const float t = float(k + 1) / float(frames);
+            frameVolume = fromVolume + (volume - fromVolume) * t;
+            frameLeft = fromLeft + (gainLeft - fromLeft) * t;
+            frameRight = fromRight + (gainRight - fromRight) * t;
+        }
         switch (layout)
         {
             case Layout::MonoToFront:
             {
-                const float v = (s0[0] + (s1[0] - s0[0]) * f) * volume;
-                o[0] += (v * gainLeft) * mix;
-                o[1] += (v * gainRight) * mix;
+                const float v = (s0[0] + (s1[0] - s0[0]) * f) * frameVolume;
+                o[0] += (v * frameLeft) * mix;
+                o[1] += (v * frameRight) * mix;
                 break;
             }
             case Layout::StereoToFront:
             {
-                const float l = (s0[0] + (s1[0] - s0[0]) * f) * volume;
-                const float r = (s0[1] + (s1[1] - s0[1]) * f) * volume;
-                o[0] += (l * gainLeft) * mix;
-                o[1] += (r * gainRight) * mix;
+                const float l = (s0[0] + (s1[0] - s0[0]) * f) * frameVolume;
+                const float r = (s0[1] + (s1[1] - s0[1]) * f) * frameVolume;
+                o[0] += (l * frameLeft) * mix;
+                o[1] += (r * frameRight) * mix;
                 break;
             }
             case Layout::Matched:
                 for (int c = 0; c < sourceChannels; ++c)
-                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * volume) * mix;
+                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * frameVolume) * mix;
                 break;
             case Layout::ToMono:
                 for (int c = 0; c < sourceChannels; ++c)
-                    o[0] += (((s0[c] + (s1[c] - s0[c]) * f) * volume) * monoShare) * mix;
+                    o[0] += (((s0[c] + (s1[c] - s0[c]) * f) * frameVolume) * monoShare) * mix;
                 break;
             case Layout::Truncated:
                 for (int c = 0; c < sourceChannels && c < outChannels; ++c)
-                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * volume) * mix;
+                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * frameVolume) * mix;
                 break;
         }
         position += step;
@@ -678,6 +688,10 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     if (channel->generator != nullptr)
         ranOut = false; // a unit plays until it is stopped
     channel->position = position;
+    channel->mixedBefore = !p.isVirtual && k > first;
+    channel->mixedVolume = volume;
+    channel->mixedLeft = gainLeft;
+    channel->mixedRight = gainRight;
     if (ranOut || endsHere)
         channel->mixEnded = true;
     if (pausesHere)

@@ -1197,6 +1197,7 @@ FMOD_RESULT SystemImpl::StartChannel(SoundImpl* played, DSPImpl* generator, bool
     slot->positionRequested = true;
     slot->requestedPosition = 0;
     slot->reportedPosition = 0;
+    slot->mixedBefore = false; // a fresh play starts on its own gains, unramped
     slot->head->active = slot->source->active = true;
     slot->head->bypass = slot->source->bypass = false;
     for (DSPConnectionImpl* connection : slot->head->inputs)

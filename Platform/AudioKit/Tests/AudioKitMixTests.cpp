@@ -404,6 +404,44 @@ TEST_F(SilentOutputTest, AStoppedChannelFadesOutOverItsNextQuarterThousandFrames
         ASSERT_EQ(v, 0.0f) << "a paused or never mixed channel stops in silence";
 }
 
+// A gain held for a block steps the wave where it changes (a listener flying past a loud source,
+// a mute): a change of volume or pan is taken frame by frame across the next block, from the gains
+// the last block ended on, g = from + (to - from) x (k + 1) / 1024 at its frame k. A fresh play
+// starts on its own gains, and a block with no change is the plain one.
+TEST_F(SilentOutputTest, AVolumeOrPanChangeIsRampedAcrossTheNextBlock)
+{
+    const std::vector<int16_t> tone = SineSamples(50, 48000, 48000, 0.8);
+    Channel* channel = Play(Bank(tone, 48000), nullptr, true);
+    ASSERT_EQ(channel->setVolume(0.25f), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    AdvanceBlocks(1);
+    ASSERT_EQ(channel->setVolume(1.0f), FMOD_OK);
+    ASSERT_EQ(channel->setPan(0.5f), FMOD_OK);
+    AdvanceBlocks(2);
+    const std::vector<float> left = Left(), right = Right();
+    ASSERT_EQ(left.size(), 3 * kBlock);
+    const float toLeft = std::cos(1.5f * kQuarterPi), toRight = std::sin(1.5f * kQuarterPi);
+    for (size_t k = 0; k < left.size(); ++k)
+    {
+        float volume = k < kBlock ? 0.25f : 1.0f, gainLeft = k < kBlock ? Centre() : toLeft, gainRight = k < kBlock ? CentreRight() : toRight;
+        if (k >= kBlock && k < 2 * kBlock)
+        {
+            const float t = float(k - kBlock + 1) / float(kBlock);
+            volume = 0.25f + (1.0f - 0.25f) * t;
+            gainLeft = Centre() + (toLeft - Centre()) * t;
+            gainRight = CentreRight() + (toRight - CentreRight()) * t;
+        }
+        const float v = Decoded(tone, k) * volume;
+        ASSERT_EQ(left[k], v * gainLeft) << k;
+        ASSERT_EQ(right[k], v * gainRight) << k;
+    }
+    // Without the ramp the change would step the right channel by about 0.25 at the block's start.
+    float largestStep = 0;
+    for (size_t k = 1; k < right.size(); ++k)
+        largestStep = std::max(largestStep, std::fabs(right[k] - right[k - 1]));
+    EXPECT_LT(largestStep, 0.01f) << "no click";
+}
+
 TEST_F(SilentOutputTest, ThreeDSoundsArePlacedAgainstTheListener)
 {
     struct Case
