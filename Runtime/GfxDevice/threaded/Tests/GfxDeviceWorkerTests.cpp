@@ -1589,9 +1589,12 @@ TEST(GfxDeviceWorker, ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnership
     runAndWait(kGfxCmd_WorkerShutdown);
 }
 
-// The worker's frame time leaves out the time its thread was blocked waiting for commands: over
-// an interval in which it only waits, the time it counts as worked is below the time it waited.
-// The wait is made by holding the next command back; it is held longer until the wait shows.
+// The worker's frame time leaves out the time its thread was blocked waiting for commands: the time
+// it counts as worked and the time it waited together fit in the interval the main thread saw from
+// the interval's start to its end's completion (counted with the wait, they would exceed it by the
+// wait; on a loaded machine the worker's own time may be long, so the check never compares the
+// two against each other). The wait is made by holding the next command back; it is held longer
+// until the wait shows.
 TEST(GfxDeviceWorker, TheFrameTimeLeavesOutTheTimeBlockedWaitingForCommands)
 {
     GraphicsCapsScope caps;
@@ -1599,25 +1602,27 @@ TEST(GfxDeviceWorker, TheFrameTimeLeavesOutTheTimeBlockedWaitingForCommands)
     GfxCommandWriter& writer = fixture.writer;
     RecordingGfxDevice* device = fixture.device;
     auto runAndWait = [&](GfxCommand id) { fixture.RunAndWait(id); };
-    double waited = 0.0;
+    double waited = 0.0, seen = 0.0;
     float worked = 0.0f;
     for (int holdMs = 40; holdMs <= 640 && waited < 0.02; holdMs *= 2)
     {
         runAndWait(kGfxCmd_AcquireThreadOwnership);
         device->ResetFrameStats();
         runAndWait(kGfxCmd_ReleaseThreadOwnership);
+        const auto start = std::chrono::steady_clock::now();
         writer.WriteCommand(kGfxCmd_BeginFrameStats);
         writer.Publish();
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
         writer.WriteCommand(kGfxCmd_EndFrameStats);
         runAndWait(kGfxCmd_FinishRendering);
+        seen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         waited = double(TicksToNanoseconds(GfxDeviceWorker::GetWaitTicks())) * 1e-9;
         runAndWait(kGfxCmd_AcquireThreadOwnership);
         worked = device->GetFrameStats().gpuSeconds;
         runAndWait(kGfxCmd_ReleaseThreadOwnership);
     }
     ASSERT_GT(waited, 0.02);
-    EXPECT_LT(double(worked), waited);
+    EXPECT_LE(double(worked) + waited, seen + 0.002) << "worked " << worked << " s, waited " << waited << " s";
     EXPECT_GT(double(worked), -0.001);
     runAndWait(kGfxCmd_WorkerShutdown);
 }
