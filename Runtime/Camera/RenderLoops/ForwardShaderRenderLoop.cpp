@@ -331,6 +331,29 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
     return lightScissorSet;
 }
 
+// How many draws ahead the draw loop fetches an object, and its light block (whose address is in
+// the object, so fewer draws ahead, once the object's line has come).
+constexpr uint32_t kDrawObjectLookahead = 8;
+constexpr uint32_t kLightsBlockLookahead = 4;
+
+// The lines of a light block the draw reads: its harmonics, main light, counts and first lights.
+void PrefetchLightsBlock(const ForwardLightsBlock* block)
+{
+    if (block == nullptr)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(block);
+    for (size_t line = 0; line < sizeof(ForwardLightsBlock) + 64; line += 64)
+        __builtin_prefetch(bytes + line);
+}
+
+// The node's lines a draw reads: the world matrix, the draw's words and the inverse world matrix.
+void PrefetchDrawnNodeLines(const RenderNode* node)
+{
+    const char* bytes = reinterpret_cast<const char*>(node);
+    for (size_t line = 0; line < offsetof(RenderNode, worldInverse) + sizeof(Matrix4x4f); line += 64)
+        __builtin_prefetch(bytes + line);
+}
+
 void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDeviceAsyncCommand::Arg* argBase)
 {
     ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(scratchBase);
@@ -413,6 +436,18 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     const uint32_t endDraw = std::min(scratch.endDraw, uint32_t(loop.draws.size()));
     for (uint32_t d = scratch.firstDraw; d < endDraw; ++d)
     {
+        // The packing jobs wrote the objects and their light blocks on other cores, and the sort
+        // order visits them out of place: each draw waited for its object's line and then for its
+        // block's. Fetched ahead, the object a few draws before its block, whose address it holds.
+        if (d + kDrawObjectLookahead < endDraw)
+            __builtin_prefetch(&drawObjects[draws[d + kDrawObjectLookahead].position]);
+        if (d + kLightsBlockLookahead < endDraw)
+        {
+            const ForwardDrawObject& ahead = drawObjects[draws[d + kLightsBlockLookahead].position];
+            PrefetchLightsBlock(ahead.lights);
+            if (nodes != nullptr)
+                PrefetchDrawnNodeLines(nodes + ahead.nodeIndex);
+        }
         const ForwardDrawEntry& draw = draws[d];
         const ForwardDrawObject& object = drawObjects[draw.position];
         const int32_t objectQueue = object.renderQueue;
