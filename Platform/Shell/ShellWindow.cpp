@@ -72,6 +72,7 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         return false;
     }
     m_Window = window;
+    m_CreatingThread = SDL_ThreadID();
     // The window's display is the main screen's: connecting it again adds no screen.
     ShellScreens::Main().systemDisplay = SDL_GetWindowDisplayIndex(window);
     // Text events only while the engine's text input has focus.
@@ -140,8 +141,16 @@ bool ShellWindow::MakeCurrent()
 
 void ShellWindow::ReleaseCurrent()
 {
-    if (m_Context != nullptr && SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), nullptr) != 0)
+    if (m_Context == nullptr)
+        return;
+    if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), nullptr) != 0)
         ErrorString(Format("The window's context cannot be released: %s", SDL_GetError()).c_str());
+    // SDL keeps per-thread storage for what it made current there and frees it only for its own
+    // threads: a thread of the engine's (the render worker) that gives the context back frees
+    // it now, or each such thread would leave its block behind when it ends. A later make-current
+    // on the same thread makes the storage again.
+    else if (SDL_ThreadID() != m_CreatingThread)
+        SDL_TLSCleanup();
 }
 
 void ShellWindow::Present()

@@ -101,6 +101,9 @@ private:
 
     void* m_Window = nullptr;
     void* m_Context = nullptr;
+    // The thread that made the window (SDL's id of it): another thread that releases the context
+    // also gives back what SDL keeps for it.
+    unsigned long m_CreatingThread = 0;
     int m_DepthBits = 0;
     int m_StencilBits = 0;
     TouchBatchHandler m_TouchHandler = nullptr;
