@@ -15,7 +15,7 @@
 //   dimmed screens) and over the frame's first draw when it spans the screen's width or height (a
 //   backdrop, or a picture fitted to the screen);
 // - one screen's own pictures nest or lie apart: none lies partly over another, except a button's
-//   drop shadow under it;
+//   drop shadow under it (told by the two as drawn, before the screen's edge cuts either);
 // - a whole-screen rectangle drawn over other screens is a dimming box: its screen draws over it;
 // - no two buttons of one screen carry the same label;
 // - the screens that are a whole menu of their own (the code entry, the profile setup) show one at
@@ -60,7 +60,7 @@ struct DeviceScreen
     int width;
     int height;
 };
-constexpr DeviceScreen kDeviceScreens[] = {{1, 1136, 640}, {2, 1334, 750}, {3, 2048, 1536}};
+constexpr DeviceScreen kDeviceScreens[] = {{0, 480, 320}, {1, 1136, 640}, {2, 1334, 750}, {3, 2048, 1536}};
 constexpr float kScreenScale = 2.0f;
 // The random seed the levels' recorded inputs were found with (Tools/find-level-inputs.py).
 constexpr uint32_t kRecordedSeed = 7;
@@ -104,6 +104,8 @@ struct Seen
     std::string screen;
     int32_t drawer = 0;
     Rectf rect;
+    // As drawn, before its clip area and the screen cut it.
+    Rectf drawn;
     bool text = false;
     std::string content;
     size_t order = 0;
@@ -380,10 +382,10 @@ void ScreensAsPlayed::Check(const std::string& where)
         {
             wholeScreenAt.emplace(record.drawerInstanceID, i);
             if (!backdrop)
-                covers.push_back(Seen{name, record.drawerInstanceID, rect, false, "", i});
+                covers.push_back(Seen{name, record.drawerInstanceID, rect, record.pixelRect, false, "", i});
             continue;
         }
-        seen.push_back(Seen{name, record.drawerInstanceID, rect, record.isText, record.text, i});
+        seen.push_back(Seen{name, record.drawerInstanceID, rect, record.pixelRect, record.isText, record.text, i});
 
         if (!record.isText || !record.hasStyleTextRect || record.text.empty())
             continue;
@@ -453,7 +455,7 @@ void ScreensAsPlayed::Check(const std::string& where)
                 // One screen's pictures nest (an icon on its button, a button in its panel) or lie
                 // apart: one that lies partly over another hides an edge of it or sticks out of it.
                 if (first.text || second.text || Inside(first.rect, second.rect) || Inside(second.rect, first.rect) ||
-                    DropShadow(first.rect, second.rect))
+                    DropShadow(first.drawn, second.drawn))
                     continue;
                 Found("partly over its own: " + first.screen + " (" + ObjectOf(first.drawer) + ") " + Describe(first.rect) + " and " +
                           Describe(second.rect),
