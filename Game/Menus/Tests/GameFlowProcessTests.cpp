@@ -472,14 +472,14 @@ TEST_P(MenuButtons, TheButtonOpensItsScene)
 }
 
 // The ending's first entry: 200 x 110 at the top of the 220 x 640 panel, 20 in from the left and
-// centred in height; the board's back button: 200 x 56, 4 up from the bottom of the 560 x 296
-// board under the achievement viewer, itself 8 up from the bottom centre; the links screen's back
+// centred in height; the board's back button: 200 x 56 at the bottom of the 480 x 276 board under
+// the achievement viewer, itself at the bottom centre; the links screen's back
 // button: 80 square, 16 in from the bottom left.
 INSTANTIATE_TEST_SUITE_P(
     Scenes, MenuButtons,
     ::testing::Values(MenuButton{"EndingMenuAfterItsSlide", GameNames::SceneNames::Entry12, 120, 130, 64 + 10 + 55, GameNames::SceneNames::Entry5},
                       MenuButton{"EndingMenuBeforeItsSlide", GameNames::SceneNames::Entry12, 30, 130, 64 + 10 + 55, nullptr},
-                      MenuButton{"AchievementsBoardBack", GameNames::SceneNames::Entry8, 30, 512, 768 - 8 - 4 - 28, GameNames::SceneNames::Entry0},
+                      MenuButton{"AchievementsBoardBack", GameNames::SceneNames::Entry8, 30, 512, 768 - 28, GameNames::SceneNames::Entry0},
                       MenuButton{"LinksBackBesideTheLinkOpener", "Links", 30, 16 + 40, 768 - 16 - 40, GameNames::SceneNames::Entry0}),
     [](const ::testing::TestParamInfo<MenuButton>& info) { return std::string(info.param.name); });
 }

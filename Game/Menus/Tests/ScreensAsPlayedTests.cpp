@@ -30,12 +30,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Classes/FrameCapture.h"
 #include "Classes/ZelkoAppController.h"
 #include "Game/Tests/InProcessLevelRun.h"
 #include "Modules/IMGUI/Tests/GUIDrawRecords.h"
@@ -567,4 +569,77 @@ TEST_P(ScreensAsPlayed, EveryScreenKeepsItsTextsInsideTheirRectsAndOffOtherScree
 
 INSTANTIATE_TEST_SUITE_P(DeviceClasses, ScreensAsPlayed, ::testing::ValuesIn(kDeviceScreens),
                          [](const ::testing::TestParamInfo<DeviceScreen>& info) { return "Class" + std::to_string(info.param.deviceClass); });
+}
+
+namespace
+{
+// Plays the level's recorded tilts (none for an empty name) for that many frames from the next.
+bool PlayTilts(InProcessLevelRun& run, const std::string& events, long long frames)
+{
+    ShellEventFile recorded;
+    if (!events.empty() && !recorded.Load((ZELKO_ASSETS_FOLDER "/Content/Inputs/" + events).c_str()))
+        return false;
+    for (long long frame = 1; frame <= frames; ++frame)
+    {
+        for (const ShellEvent& event : recorded.TakeDue(frame))
+            if (event.verb == ShellEvent::kTilt)
+                ShellMotionSource::Get().SetTilt(event.values[0], event.values[1], event.values[2]);
+        if (!run.RunFrame())
+            return false;
+    }
+    return true;
+}
+
+// Every menu scene and the in-level states of the walk above, drawn on Mesa at a screen of the
+// caller's and written as PNGs for a person to look at: the layout check reads rectangles, not
+// pixels. Run by hand: ZELKO_SCREENS_CAPTURE=folder (ZELKO_SCREENS_WIDTH and _HEIGHT, 480 x 320
+// by default) with --gtest_also_run_disabled_tests; the frames' scenes are listed in
+// "scenes.txt" of the folder.
+TEST(ScreensCaptured, DISABLED_EveryScreenDrawnAtTheScreenOfTheEnvironment)
+{
+    const char* folder = getenv("ZELKO_SCREENS_CAPTURE");
+    if (folder == nullptr || *folder == '\0')
+        GTEST_SKIP() << "ZELKO_SCREENS_CAPTURE names no folder";
+    const char* width = getenv("ZELKO_SCREENS_WIDTH");
+    const char* height = getenv("ZELKO_SCREENS_HEIGHT");
+    InProcessLevelRun::Settings settings;
+    settings.bundle = ZELKO_PLAYER_BUNDLE;
+    settings.device = InProcessLevelRun::kOpenGLESDevice;
+    settings.screenWidth = width != nullptr ? std::atoi(width) : 480;
+    settings.screenHeight = height != nullptr ? std::atoi(height) : 320;
+    settings.screenScale = kScreenScale;
+    settings.randomSeed = kRecordedSeed;
+    settings.captureFolder = folder;
+    // Every 15th frame: the screens settle for longer than that.
+    constexpr long long kEvery = 15;
+    for (long long frame = kEvery; frame <= kEvery * FrameCapture::kMaxListedFrames; frame += kEvery)
+        settings.captureFrames.push_back(frame);
+    settings.drawCapturedOnly = true;
+    const TemporaryFolder events("screenscaptured");
+    settings.inputEvents = events.Write("none.events", "# no input: the scenes are loaded by the test\n");
+    std::ostringstream scenes;
+    {
+        InProcessLevelRun run(settings);
+        ASSERT_TRUE(run.Start()) << run.GetFailure();
+        scenes << "0 Intro\n";
+        ASSERT_TRUE(run.RunUntilFrame(150));
+        for (const MenuScene& scene : kMenuScenes)
+        {
+            scenes << run.GetNextFrame() << " " << scene.name << "\n";
+            ASSERT_TRUE(run.LoadScene(scene.name));
+            ASSERT_TRUE(run.RunUntilFrame(run.GetNextFrame() + scene.settleFrames + 2 * kEvery));
+        }
+        GetScriptingRand().SetSeed(kRecordedSeed);
+        scenes << run.GetNextFrame() << " Level-1-2 (played back until lost)\n";
+        ASSERT_TRUE(run.LoadScene("Level-1-2"));
+        ASSERT_TRUE(PlayTilts(run, "Level-1-2.loss.events", kPlayFrameLimit / 2));
+        GetScriptingRand().SetSeed(kRecordedSeed);
+        scenes << run.GetNextFrame() << " Level-1-10 (won: the world end, the results)\n";
+        ASSERT_TRUE(run.LoadScene("Level-1-10"));
+        ASSERT_TRUE(PlayTilts(run, "Level-1-10.win.events", kPlayFrameLimit));
+        scenes << run.GetNextFrame() << " (end)\n";
+        run.Finish();
+    }
+    std::ofstream(std::string(folder) + "/scenes.txt") << scenes.str();
+}
 }
