@@ -34,7 +34,8 @@
 // The shader is opaque: the base and vertex-lit passes leave the target's alpha 1 whatever the
 // albedo's alpha (a texture's clear parts must not make the frame see-through where it draws), and
 // the additive pass adds no alpha.
-// Both stages: the vertices evaluate the harmonics with FLAT_FACES, the pixels otherwise.
+// Both stages' (the vertices evaluate the harmonics with FLAT_FACES, the pixels otherwise); on
+// OpenGL ES a stage that does not use them drops them.
 precision highp float;
 #if defined(FORWARD_BASE) || defined(DEFERRED)
 uniform mediump vec4 zelko_SHAr;
