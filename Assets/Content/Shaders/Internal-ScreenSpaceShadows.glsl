@@ -11,16 +11,33 @@
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_MatrixVP;
+uniform highp sampler2D _CameraDepthTexture;
 in highp vec4 in_POSITION0;
 in highp vec3 in_TEXCOORD0;
 in highp vec3 in_TEXCOORD1;
 out highp vec2 vs_TEXCOORD0;
 out highp vec3 vs_TEXCOORD1;
+#ifndef INVERSE_PROJECTION
+uniform highp mat4 zelko_CameraToWorld;
+uniform highp mat4 zelko_WorldToShadow0;
+out highp vec3 vs_TEXCOORD2;
+out highp vec3 vs_TEXCOORD3;
+flat out highp vec3 vs_TEXCOORD4;
+#endif
 void main()
 {
     gl_Position = zelko_MatrixVP * (zelko_ObjectToWorld * in_POSITION0);
-    vs_TEXCOORD0 = in_TEXCOORD0.xy;
+    // In texels of the depth texture, so that the pixel reads its own texel with no filtering.
+    vs_TEXCOORD0 = in_TEXCOORD0.xy * vec2(textureSize(_CameraDepthTexture, 0));
     vs_TEXCOORD1 = in_TEXCOORD1;
+#ifndef INVERSE_PROJECTION
+    // The surface is the camera's position plus the ray times the linear depth, and the world and
+    // the (orthographic) first cascade's map are affine in it: both follow from the ray alone,
+    // interpolated across the quad, rather than from two matrices applied per pixel.
+    vs_TEXCOORD2 = (zelko_CameraToWorld * vec4(in_TEXCOORD1, 0.0)).xyz;
+    vs_TEXCOORD3 = (zelko_WorldToShadow0 * vec4(vs_TEXCOORD2, 0.0)).xyz;
+    vs_TEXCOORD4 = (zelko_WorldToShadow0 * zelko_CameraToWorld[3]).xyz;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -47,21 +64,30 @@ uniform highp vec4 _LightShadowData;
 uniform highp vec4 zelko_ShadowFadeCenterAndType;
 in highp vec2 vs_TEXCOORD0;
 in highp vec3 vs_TEXCOORD1;
+#ifndef INVERSE_PROJECTION
+in highp vec3 vs_TEXCOORD2;
+in highp vec3 vs_TEXCOORD3;
+flat in highp vec3 vs_TEXCOORD4;
+#endif
 layout(location = 0) out lowp vec4 SV_Target0;
 
-// The surface in view space along +z.
-vec3 ViewPosition()
+// The camera depth texture's value at the pixel: its own texel, read without filtering.
+float PixelDepth()
 {
-    float depth = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
+    return texelFetch(_CameraDepthTexture, ivec2(vs_TEXCOORD0), 0).r;
+}
+
 #ifdef INVERSE_PROJECTION
-    vec4 clip = vec4(vs_TEXCOORD0 * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+// The surface in view space along +z.
+vec3 ViewPosition(float depth)
+{
+    vec2 uv = vs_TEXCOORD0 / vec2(textureSize(_CameraDepthTexture, 0));
+    vec4 clip = vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
     vec4 view = zelko_CameraInvProjection * clip;
     view.xyz /= view.w;
     return vec3(view.xy, -view.z);
-#else
-    return vs_TEXCOORD1 * (1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y));
-#endif
 }
+#endif
 
 // One weight per cascade, the one that covers the point 1 and the others 0; all 0 beyond the last.
 vec4 CascadeWeights(vec3 world, float viewDepth)
@@ -99,14 +125,23 @@ float SampleShadow(vec3 coord)
 
 void main()
 {
-    vec3 view = ViewPosition();
+    float depth = PixelDepth();
+#ifdef INVERSE_PROJECTION
+    vec3 view = ViewPosition(depth);
     vec3 world = (zelko_CameraToWorld * vec4(view, 1.0)).xyz;
-    vec4 weights = CascadeWeights(world, view.z);
-    vec4 point = vec4(world, 1.0);
-#ifdef SHADOWS_SINGLE_CASCADE
-    // One cascade: the other three matrices weigh nothing, so they are not applied per pixel.
-    vec3 coord = (zelko_WorldToShadow0 * point).xyz * weights.x;
 #else
+    float linearDepth = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
+    vec3 view = vs_TEXCOORD1 * linearDepth;
+    vec3 world = zelko_CameraToWorld[3].xyz + vs_TEXCOORD2 * linearDepth;
+#endif
+    vec4 weights = CascadeWeights(world, view.z);
+#if defined(SHADOWS_SINGLE_CASCADE) && !defined(INVERSE_PROJECTION)
+    // One cascade: its map coordinate from the interpolated ray, the other three weigh nothing.
+    vec3 coord = (vs_TEXCOORD4 + vs_TEXCOORD3 * linearDepth) * weights.x;
+#elif defined(SHADOWS_SINGLE_CASCADE)
+    vec3 coord = (zelko_WorldToShadow0 * vec4(world, 1.0)).xyz * weights.x;
+#else
+    vec4 point = vec4(world, 1.0);
     vec3 coord = (zelko_WorldToShadow0 * point).xyz * weights.x + (zelko_WorldToShadow1 * point).xyz * weights.y +
                  (zelko_WorldToShadow2 * point).xyz * weights.z + (zelko_WorldToShadow3 * point).xyz * weights.w;
 #endif

@@ -21,12 +21,39 @@
 // place on screen), SHADOWS_DEPTH compares the spot's depth map through zelko_WorldToShadow0 and
 // SHADOWS_CUBE the point light's depth cube map; the last two weaken the shadow by the light's
 // strength and fade it out toward the shadow distance (_LightShadowData) themselves.
+// A material on flat faces (a box's floor or wall, one normal a face) turns on FLAT_FACES: its
+// normal is the same across a face, so it is passed flat (no interpolation, no normalizing per
+// pixel), and the spherical harmonics, which depend on the normal alone, are exact evaluated once a
+// vertex.
+// What a draw makes constant (the highlight's exponent, the main light's direction) is worked out
+// once a vertex and passed flat, and the screen-space shadow term is the collector's own texel,
+// fetched unfiltered: a software rasterizer would otherwise redo each for every pixel.
 // Colours and light terms are mediump, which a phone's GPU runs at half the cost; positions,
 // directions toward the camera and the probes' box projection stay highp, since a world position
 // of a few tens of metres loses centimetres at medium precision.
 // The shader is opaque: the base and vertex-lit passes leave the target's alpha 1 whatever the
 // albedo's alpha (a texture's clear parts must not make the frame see-through where it draws), and
 // the additive pass adds no alpha.
+// Both stages' (the vertices evaluate the harmonics with FLAT_FACES, the pixels otherwise); on
+// OpenGL ES a stage that does not use them drops them.
+precision highp float;
+#if defined(FORWARD_BASE) || defined(DEFERRED)
+uniform mediump vec4 zelko_SHAr;
+uniform mediump vec4 zelko_SHAg;
+uniform mediump vec4 zelko_SHAb;
+uniform mediump vec4 zelko_SHBr;
+uniform mediump vec4 zelko_SHBg;
+uniform mediump vec4 zelko_SHBb;
+uniform mediump vec4 zelko_SHC;
+// The second-order spherical harmonics of the object at the normal (w 1).
+mediump vec3 ShadeSH9(mediump vec4 normal)
+{
+    mediump vec3 first = vec3(dot(zelko_SHAr, normal), dot(zelko_SHAg, normal), dot(zelko_SHAb, normal));
+    mediump vec4 products = normal.xyzz * normal.yzzx;
+    mediump vec3 second = vec3(dot(zelko_SHBr, products), dot(zelko_SHBg, products), dot(zelko_SHBb, products));
+    return max(first + second + zelko_SHC.rgb * (normal.x * normal.x - normal.y * normal.y), vec3(0.0));
+}
+#endif
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_WorldToObject;
@@ -36,11 +63,24 @@ in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 in highp vec2 in_TEXCOORD0;
 out highp vec2 vs_TEXCOORD0;
+#ifdef FLAT_FACES
+flat out highp vec3 vs_TEXCOORD1;
+#else
 out highp vec3 vs_TEXCOORD1;
+#endif
 out highp vec3 vs_TEXCOORD2;
 out mediump vec3 vs_COLOR0;
 #ifdef SHADOWS_SCREEN
-out highp vec4 vs_TEXCOORD3;
+uniform highp sampler2D _ShadowMapTexture;
+out highp vec3 vs_TEXCOORD3;
+#endif
+#if defined(FORWARD_BASE) || defined(FORWARD_ADD)
+uniform mediump float _Glossiness;
+flat out mediump float vs_TEXCOORD5;
+#endif
+#ifdef FORWARD_BASE
+uniform highp vec4 _WorldSpaceLightPos0;
+flat out highp vec3 vs_TEXCOORD6;
 #endif
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
 uniform highp mat4 zelko_MatrixV;
@@ -110,13 +150,23 @@ void main()
     vs_TEXCOORD2 = world.xyz;
     vs_COLOR0 = vec3(0.0);
 #ifdef SHADOWS_SCREEN
-    vs_TEXCOORD3 = gl_Position;
+    // The collector's texel under the pixel, times w: the pixel divides by its interpolated w.
+    vs_TEXCOORD3 = vec3((gl_Position.xy + gl_Position.w) * 0.5 * vec2(textureSize(_ShadowMapTexture, 0)), gl_Position.w);
+#endif
+#if defined(FORWARD_BASE) || defined(FORWARD_ADD)
+    vs_TEXCOORD5 = exp2(10.0 * _Glossiness + 1.0);
+#endif
+#ifdef FORWARD_BASE
+    vs_TEXCOORD6 = normalize(_WorldSpaceLightPos0.xyz);
 #endif
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
     vs_TEXCOORD4 = -(zelko_MatrixV * world).z;
 #endif
 #if defined(FORWARD_BASE) && defined(VERTEXLIGHT_ON)
     vs_COLOR0 = ShadeFourPointLights(world.xyz, vs_TEXCOORD1);
+#endif
+#if defined(FORWARD_BASE) && defined(FLAT_FACES)
+    vs_COLOR0 += ShadeSH9(vec4(vs_TEXCOORD1, 1.0));
 #endif
 #ifdef VERTEX_LIT
     vs_COLOR0 = ShadeVertexLights((zelko_MatrixV * world).xyz, normalize((zelko_MatrixV * vec4(vs_TEXCOORD1, 0.0)).xyz));
@@ -132,31 +182,24 @@ uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 _LightColor0;
 uniform highp vec3 _WorldSpaceCameraPos;
 in highp vec2 vs_TEXCOORD0;
+#ifdef FLAT_FACES
+flat in highp vec3 vs_TEXCOORD1;
+#else
 in highp vec3 vs_TEXCOORD1;
+#endif
 in highp vec3 vs_TEXCOORD2;
 in mediump vec3 vs_COLOR0;
+#if defined(FORWARD_BASE) || defined(FORWARD_ADD)
+flat in mediump float vs_TEXCOORD5;
+#endif
+#ifdef FORWARD_BASE
+flat in highp vec3 vs_TEXCOORD6;
+#endif
 layout(location = 0) out lowp vec4 SV_Target0;
 #ifdef DEFERRED
 layout(location = 1) out lowp vec4 SV_Target1;
 layout(location = 2) out highp vec4 SV_Target2;
 layout(location = 3) out highp vec4 SV_Target3;
-#endif
-#if defined(FORWARD_BASE) || defined(DEFERRED)
-uniform mediump vec4 zelko_SHAr;
-uniform mediump vec4 zelko_SHAg;
-uniform mediump vec4 zelko_SHAb;
-uniform mediump vec4 zelko_SHBr;
-uniform mediump vec4 zelko_SHBg;
-uniform mediump vec4 zelko_SHBb;
-uniform mediump vec4 zelko_SHC;
-// The second-order spherical harmonics of the object at the normal (w 1).
-mediump vec3 ShadeSH9(mediump vec4 normal)
-{
-    mediump vec3 first = vec3(dot(zelko_SHAr, normal), dot(zelko_SHAg, normal), dot(zelko_SHAb, normal));
-    mediump vec4 products = normal.xyzz * normal.yzzx;
-    mediump vec3 second = vec3(dot(zelko_SHBr, products), dot(zelko_SHBg, products), dot(zelko_SHBb, products));
-    return max(first + second + zelko_SHC.rgb * (normal.x * normal.x - normal.y * normal.y), vec3(0.0));
-}
 #endif
 #ifdef FORWARD_ADD
 uniform highp mat4 zelko_WorldToLight;
@@ -164,7 +207,7 @@ uniform lowp sampler2D _LightTexture0;
 #endif
 #if defined(SHADOWS_SCREEN)
 uniform highp sampler2D _ShadowMapTexture;
-in highp vec4 vs_TEXCOORD3;
+in highp vec3 vs_TEXCOORD3;
 #elif defined(SHADOWS_DEPTH)
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 zelko_WorldToShadow0;
@@ -182,7 +225,7 @@ in highp float vs_TEXCOORD4;
 mediump float LightShadow()
 {
 #if defined(SHADOWS_SCREEN)
-    return texture(_ShadowMapTexture, vs_TEXCOORD3.xy / vs_TEXCOORD3.w * 0.5 + 0.5).r;
+    return texelFetch(_ShadowMapTexture, ivec2(vs_TEXCOORD3.xy / vs_TEXCOORD3.z), 0).r;
 #elif defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
 #ifdef SHADOWS_DEPTH
     float lit = textureProj(_ShadowMapTexture, zelko_WorldToShadow0 * vec4(vs_TEXCOORD2, 1.0));
@@ -249,20 +292,31 @@ mediump vec3 ProbeReflection(vec3 n)
     return reflected * (_Glossiness * _Glossiness);
 }
 #endif
+#if defined(FORWARD_BASE) || defined(FORWARD_ADD)
 // Lambert and the highlight of one light of direction l and colour c.
 mediump vec3 ShadeLight(mediump vec3 albedo, vec3 n, vec3 l, mediump vec3 c)
 {
     vec3 v = normalize(_WorldSpaceCameraPos - vs_TEXCOORD2);
     mediump float diffuse = max(dot(n, l), 0.0);
-    mediump float specular = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), exp2(10.0 * _Glossiness + 1.0)) * _Glossiness : 0.0;
+    mediump float specular = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), vs_TEXCOORD5) * _Glossiness : 0.0;
     return albedo * c * diffuse + c * specular;
 }
+#endif
 void main()
 {
     mediump vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
+#ifdef FLAT_FACES
+    vec3 n = vs_TEXCOORD1;
+#else
     vec3 n = normalize(vs_TEXCOORD1);
+#endif
 #ifdef FORWARD_BASE
-    mediump vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow();
+#ifdef FLAT_FACES
+    mediump vec3 ambient = vs_COLOR0;
+#else
+    mediump vec3 ambient = ShadeSH9(vec4(n, 1.0)) + vs_COLOR0;
+#endif
+    mediump vec3 lit = albedo.rgb * ambient + ShadeLight(albedo.rgb, n, vs_TEXCOORD6, _LightColor0.rgb) * LightShadow();
 #ifndef NO_PROBE_REFLECTION
     lit += ProbeReflection(n);
 #endif

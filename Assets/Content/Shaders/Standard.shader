@@ -57,6 +57,10 @@
                         ],
                         [
                             "none",
+                            "FLAT_FACES"
+                        ],
+                        [
+                            "none",
                             "SHADOWS_SCREEN",
                             "SHADOWS_DEPTH",
                             "SHADOWS_CUBE"

@@ -185,7 +185,9 @@ protected:
         Tessik::Pass& base = Pass(m_Standard, 0);
         SetMesaOpaqueState(base.GetState());
         SetMesaStagePrograms(base, {{ShaderKeywordSet(), WithDefines(standard, {"FORWARD_BASE"})},
-                                    {Keywords({kShaderKeywordShadowsScreen}), WithDefines(standard, {"FORWARD_BASE", "SHADOWS_SCREEN"})}});
+                                    {Keywords({kShaderKeywordShadowsScreen}), WithDefines(standard, {"FORWARD_BASE", "SHADOWS_SCREEN"})},
+                                    {Keywords({kShaderKeywordShadowsScreen, GetShaderKeywordIndex("FLAT_FACES")}),
+                                     WithDefines(standard, {"FORWARD_BASE", "SHADOWS_SCREEN", "FLAT_FACES"})}});
         Tessik::Pass& add = Pass(m_Standard, 1);
         SetMesaOpaqueState(add.GetState());
         // Added over the base pass, as the data's pass blends.
@@ -461,12 +463,6 @@ TEST_F(ShadowReceiversOnMesa, TheCollectedShadowDarkensThePlateWhereTheMapsSquar
     ExpectPixel(mask, kInShadow, shadowed, "the collected shadow");
     ExpectPixel(mask, kOutOfShadow, lit, "the collected light");
 
-    BeginFrame();
-    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_ShadowMapTexture"))), collected);
-    DrawPlateBase(*PlateMaterial(), 1.0f);
-    const RGBAImage frame = EndFrame();
-    GetRenderBufferManager().ReleaseTempBuffer(collected);
-
     float inShadow[3], outside[3];
     for (int c = 0; c < 3; ++c)
     {
@@ -474,9 +470,22 @@ TEST_F(ShadowReceiversOnMesa, TheCollectedShadowDarkensThePlateWhereTheMapsSquar
         inShadow[c] = albedo * (LitTestScene::kAmbient[c] + (1.0f - kStrength) * sunTerm);
         outside[c] = LitTestScene::SunLit(c);
     }
-    ExpectPixel(frame, kInShadow, inShadow, "the plate in the shadow");
-    ExpectPixel(frame, kOutOfShadow, outside, "the plate in the sun");
-    EXPECT_TRUE(MatchesReference(frame, ZELKO_CAMERA_REFERENCES_FOLDER "/ShadowCollectedOnPlate.png"));
+    // A flat plate lights the same with the keyword that takes its normal flat and its ambient
+    // from the vertices.
+    for (const char* keywords : {"", "FLAT_FACES"})
+    {
+        SCOPED_TRACE(std::string("material keywords \"") + keywords + "\"");
+        Material* material = PlateMaterial();
+        material->SetShaderKeywords(keywords);
+        BeginFrame();
+        GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_ShadowMapTexture"))), collected);
+        DrawPlateBase(*material, 1.0f);
+        const RGBAImage frame = EndFrame();
+        ExpectPixel(frame, kInShadow, inShadow, "the plate in the shadow");
+        ExpectPixel(frame, kOutOfShadow, outside, "the plate in the sun");
+        EXPECT_TRUE(MatchesReference(frame, ZELKO_CAMERA_REFERENCES_FOLDER "/ShadowCollectedOnPlate.png"));
+    }
+    GetRenderBufferManager().ReleaseTempBuffer(collected);
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
 
