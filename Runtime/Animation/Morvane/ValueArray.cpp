@@ -313,6 +313,53 @@ void FillVector(int kind, uint32_t i, const ValueArray* defaults, const ValueArr
         FillLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], fallback);
 }
 
+// The whole-array walks of the vector kinds, the arrays resolved once per kind: a flag written
+// through a byte may alias the offsets, which the compiler would otherwise read again for every
+// value, and the kind is known for the whole walk.
+void AccumulateVectorArray(int kind, const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
+                           ValueArrayWeight& weights, float w)
+{
+    const uint32_t count = VectorCount(output, kind);
+    if (count == 0)
+        return;
+    const uint8_t* from = Vectors(sourceMask, kind);
+    const float4* in = Vectors(source, kind);
+    float4* out = Vectors(output, kind);
+    float* sums = Vectors(weights, kind);
+    uint8_t* flags = Vectors(written, kind);
+    if (kind == 1)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (from[i])
+                AccumulateRotation(out[i], sums[i], flags[i], in[i], w);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (from[i])
+            AccumulateLinear(out[i], sums[i], flags[i], in[i], w);
+}
+
+void FillVectorArray(int kind, const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
+{
+    const uint32_t count = VectorCount(output, kind);
+    if (count == 0)
+        return;
+    const uint8_t* masked = Vectors(mask, kind);
+    const float* sums = Vectors(weights, kind);
+    const float4* fallback = defaults != nullptr ? Vectors(*defaults, kind) : nullptr;
+    float4* out = Vectors(output, kind);
+    if (kind == 1)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (masked[i])
+                FillRotation(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (masked[i])
+            FillLinear(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
+}
+
 void LayerVector(int kind, uint32_t i, const ValueArray& base, const ValueArray& layer, bool additive, ValueArray& output, ValueArrayMask& written, float w)
 {
     uint8_t& flag = Vectors(written, kind)[i];
@@ -383,7 +430,14 @@ void CopyPrefix(const OffsetPtr<T>& from, uint32_t fromCount, OffsetPtr<T>& to, 
 template<class T>
 void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags)
 {
-    EachMasked(count, flags.Get(), [&](uint32_t i) { to.Get()[i] = from.Get()[i]; });
+    // Resolved once: every store through to may alias the offsets, which would otherwise be read
+    // again for every value.
+    const T* in = from.Get();
+    T* out = to.Get();
+    const uint8_t* masked = flags.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        if (masked[i])
+            out[i] = in[i];
 }
 
 // Every flag array of a mask, in order, with its count.
@@ -405,8 +459,9 @@ void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Op 
     int k = 0;
     EachFlagArray(destination, [&](OffsetPtr<uint8_t>& flags, uint32_t count) {
         const uint8_t* s = from[k++]->Get();
+        uint8_t* d = flags.Get();
         for (uint32_t i = 0; i < count; ++i)
-            flags.Get()[i] = op(flags.Get()[i], s[i]);
+            d[i] = op(d[i], s[i]);
     });
 }
 } // namespace
@@ -541,8 +596,9 @@ void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination
 void ValueArrayMaskInvert(ValueArrayMask& mask)
 {
     EachFlagArray(mask, [&](OffsetPtr<uint8_t>& flags, uint32_t count) {
+        uint8_t* d = flags.Get();
         for (uint32_t i = 0; i < count; ++i)
-            flags.Get()[i] = uint8_t(!flags.Get()[i]);
+            d[i] = uint8_t(!d[i]);
     });
 }
 
@@ -622,7 +678,7 @@ void ValueArrayAccumulate(const ValueArray& source, const ValueArrayMask& source
                           ValueArrayWeight& weights, float w)
 {
     for (int kind = 0; kind < 3; ++kind)
-        EachMasked(VectorCount(output, kind), Vectors(sourceMask, kind), [&](uint32_t i) { AccumulateVector(kind, i, source, output, writtenMask, weights, w); });
+        AccumulateVectorArray(kind, source, sourceMask, output, writtenMask, weights, w);
     AccumulateFloatArray(source, sourceMask, output, writtenMask, weights, w);
     EachMasked(output.m_IntCount, sourceMask.m_IntValues.Get(), [&](uint32_t i) {
         AccumulateInt(output.m_IntValues.Get()[i], weights.m_IntValues.Get()[i], writtenMask.m_IntValues.Get()[i], source.m_IntValues.Get()[i], w);
@@ -647,7 +703,7 @@ void ValueArrayAccumulateTransform(int32_t position, int32_t quaternion, int32_t
 void ValueArrayFillDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
 {
     for (int kind = 0; kind < 3; ++kind)
-        EachMasked(VectorCount(output, kind), Vectors(mask, kind), [&](uint32_t i) { FillVector(kind, i, defaults, weights, output); });
+        FillVectorArray(kind, defaults, mask, weights, output);
     FillDefaultFloatArray(defaults, mask, weights, output);
 }
 
