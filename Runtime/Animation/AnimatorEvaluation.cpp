@@ -312,16 +312,10 @@ struct AnimatorEvaluation
                 reportedFlags[0] |= pass.flags[0];
                 reportedFlags[1] |= pass.flags[1];
             }
-            // The values the pass left unwritten take the defaults.
+            // The values the pass left unwritten take the defaults (the copy through the inverted
+            // written mask, in one walk).
             if ((!firstPass || record.hasRootCurves != 0) && record.defaultValues != nullptr)
-            {
-                if (anim::ValueArrayMask* unwritten = animator.m_GenericBindings.passMasks[Animator::kPassScratch])
-                {
-                    anim::ValueArrayMaskCopy(*destination.m_ValueMask, *unwritten);
-                    anim::ValueArrayMaskInvert(*unwritten);
-                    anim::ValueArrayCopyMasked(*record.defaultValues, *destination.m_Values, *unwritten);
-                }
-            }
+                anim::ValueArrayCopyUnmasked(*record.defaultValues, *destination.m_Values, *destination.m_ValueMask);
             if (!direct)
             {
                 if (firstPass)

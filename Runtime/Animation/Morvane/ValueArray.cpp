@@ -427,16 +427,16 @@ void CopyPrefix(const OffsetPtr<T>& from, uint32_t fromCount, OffsetPtr<T>& to, 
         memcpy(static_cast<void*>(to.Get()), from.Get(), sizeof(T) * n);
 }
 
+// The values whose flag equals set; resolved once: every store through to may alias the
+// offsets, which would otherwise be read again for every value.
 template<class T>
-void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags)
+void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true)
 {
-    // Resolved once: every store through to may alias the offsets, which would otherwise be read
-    // again for every value.
     const T* in = from.Get();
     T* out = to.Get();
     const uint8_t* masked = flags.Get();
     for (uint32_t i = 0; i < count; ++i)
-        if (masked[i])
+        if ((masked[i] != 0) == set)
             out[i] = in[i];
 }
 
@@ -451,18 +451,38 @@ void EachFlagArray(ValueArrayMask& mask, Step step)
     step(mask.m_IntValues, mask.m_IntCount);
 }
 
-template<class Op>
-void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Op op)
+// Mask flags eight at a time: each byte of the word becomes 1 where its flag is set, else 0.
+inline uint64_t FlagsSet(uint64_t bytes)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return ((((bytes & kLow7) + kLow7) | bytes) >> 7) & 0x0101010101010101ull;
+}
+
+// d[i] = op(d[i], s[i]) as flags (0 or 1), the word form wordOp(FlagsSet(d), FlagsSet(s)) over
+// eight flags at a time: the masks are a few dozen flags, walked several times per Animator.
+template<class Op, class WordOp>
+void CombineFlags(uint8_t* d, const uint8_t* s, uint32_t count, Op op, WordOp wordOp)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t a, b;
+        memcpy(&a, d + i, 8);
+        memcpy(&b, s + i, 8);
+        const uint64_t r = wordOp(FlagsSet(a), FlagsSet(b));
+        memcpy(d + i, &r, 8);
+    }
+    for (; i < count; ++i)
+        d[i] = op(d[i], s[i]);
+}
+
+template<class Op, class WordOp>
+void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Op op, WordOp wordOp)
 {
     const OffsetPtr<uint8_t>* from[5] = {&source.m_PositionValues, &source.m_QuaternionValues, &source.m_ScaleValues, &source.m_FloatValues,
                                          &source.m_IntValues};
     int k = 0;
-    EachFlagArray(destination, [&](OffsetPtr<uint8_t>& flags, uint32_t count) {
-        const uint8_t* s = from[k++]->Get();
-        uint8_t* d = flags.Get();
-        for (uint32_t i = 0; i < count; ++i)
-            d[i] = op(d[i], s[i]);
-    });
+    EachFlagArray(destination, [&](OffsetPtr<uint8_t>& flags, uint32_t count) { CombineFlags(flags.Get(), from[k++]->Get(), count, op, wordOp); });
 }
 } // namespace
 
@@ -569,7 +589,11 @@ void ValueArrayMaskClearFloats(ValueArrayMask& mask)
 
 void ValueArrayMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t, uint8_t s) { return s; });
+    CopyPrefix(source.m_PositionValues, destination.m_PositionCount, destination.m_PositionValues, destination.m_PositionCount);
+    CopyPrefix(source.m_QuaternionValues, destination.m_QuaternionCount, destination.m_QuaternionValues, destination.m_QuaternionCount);
+    CopyPrefix(source.m_ScaleValues, destination.m_ScaleCount, destination.m_ScaleValues, destination.m_ScaleCount);
+    CopyPrefix(source.m_FloatValues, destination.m_FloatCount, destination.m_FloatValues, destination.m_FloatCount);
+    CopyPrefix(source.m_IntValues, destination.m_IntCount, destination.m_IntValues, destination.m_IntCount);
 }
 
 void ValueArrayMaskCopyFloats(const ValueArrayMask& source, ValueArrayMask& destination)
@@ -579,7 +603,7 @@ void ValueArrayMaskCopyFloats(const ValueArrayMask& source, ValueArrayMask& dest
 
 void ValueArrayMaskOr(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d || s); });
+    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d || s); }, [](uint64_t d, uint64_t s) { return d | s; });
 }
 
 void ValueArrayMaskOrFloats(const ValueArrayMask& source, ValueArrayMask& destination)
@@ -590,15 +614,14 @@ void ValueArrayMaskOrFloats(const ValueArrayMask& source, ValueArrayMask& destin
 
 void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d && s); });
+    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d && s); }, [](uint64_t d, uint64_t s) { return d & s; });
 }
 
 void ValueArrayMaskInvert(ValueArrayMask& mask)
 {
     EachFlagArray(mask, [&](OffsetPtr<uint8_t>& flags, uint32_t count) {
         uint8_t* d = flags.Get();
-        for (uint32_t i = 0; i < count; ++i)
-            d[i] = uint8_t(!d[i]);
+        CombineFlags(d, d, count, [](uint8_t x, uint8_t) { return uint8_t(!x); }, [](uint64_t x, uint64_t) { return x ^ 0x0101010101010101ull; });
     });
 }
 
@@ -635,6 +658,15 @@ void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, con
     CopyMaskedArray(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues);
     CopyMaskedArray(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues);
     CopyMaskedArray(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues);
+}
+
+void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    CopyMaskedArray(source.m_PositionValues, destination.m_PositionValues, destination.m_PositionCount, mask.m_PositionValues, false);
+    CopyMaskedArray(source.m_QuaternionValues, destination.m_QuaternionValues, destination.m_QuaternionCount, mask.m_QuaternionValues, false);
+    CopyMaskedArray(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues, false);
+    CopyMaskedArray(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues, false);
+    CopyMaskedArray(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues, false);
 }
 
 void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
