@@ -12,7 +12,6 @@
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
-#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/CRC32.h"
 
 namespace
@@ -531,24 +530,14 @@ void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& alloca
 
 namespace
 {
-// A write-back over many transforms starts each target's loads some bindings ahead of its write:
-// the transform's own record (its tree and node, past the object's first line) first, then, once
-// that is in, the node's stored values. Neither changes anything.
+// A write-back over many transforms starts the load of each target's own record (its tree and
+// node, past the object's first line) some bindings ahead of its write; it changes nothing.
 inline void PrefetchWriteTarget(const Object* target)
 {
     if (target == nullptr)
         return;
     __builtin_prefetch(target);
     __builtin_prefetch(reinterpret_cast<const char*>(target) + 64);
-}
-
-inline void PrefetchWriteNode(const Object* target)
-{
-    if (target == nullptr)
-        return;
-    const TransformAccess access = static_cast<const Transform*>(target)->GetTransformAccessNoSync();
-    if (access.hierarchy != nullptr && access.hierarchy->nodeTRS != nullptr)
-        __builtin_prefetch(&access.hierarchy->nodeTRS[access.index], 1);
 }
 } // namespace
 
@@ -557,7 +546,6 @@ void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray
     AnimatedTransformWriter writer(extraSystems);
     KindCounters counters;
     constexpr uint32_t kTransformAhead = 8;
-    constexpr uint32_t kNodeAhead = 4;
     const BoundCurve* records = set.transformBindings;
     const uint32_t count = set.transformBindingCount;
     for (uint32_t i = 0; i < kTransformAhead && i < count; ++i)
@@ -566,8 +554,6 @@ void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray
     {
         if (i + kTransformAhead < count)
             PrefetchWriteTarget(records[i + kTransformAhead].targetObject);
-        if (i + kNodeAhead < count)
-            PrefetchWriteNode(records[i + kNodeAhead].targetObject);
         const BoundCurve& record = records[i];
         const int32_t index = counters.Next(record.targetType);
         Transform* transform = static_cast<Transform*>(record.targetObject);
