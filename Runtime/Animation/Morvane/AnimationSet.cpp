@@ -117,15 +117,34 @@ void Vector3sFromCurves(uint32_t count, const int16_t* table, const float4* fall
 {
     const float* sampled = curves.values;
     const uint32_t sampledCount = curves.count;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (read != nullptr && read[i] == 0)
-            continue;
-        const int32_t k = table == nullptr ? -1 : table[i];
+    const uint8_t unboundFlag = defaultFlag ? 1 : 0;
+    // The tests that hold for the whole walk are made once: with no curve table every value is a
+    // default, with no read mask every value is read.
+    const auto one = [&](uint32_t i) {
+        const int32_t k = table[i];
         const bool bound = k >= 0 && uint32_t(k) + 3 <= sampledCount;
         out[i] = bound ? Read3(sampled, k) : fallback[i];
-        flags[i] = bound || defaultFlag ? 1 : 0;
+        flags[i] = bound ? 1 : unboundFlag;
+    };
+    if (table == nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (read == nullptr || read[i] != 0)
+            {
+                out[i] = fallback[i];
+                flags[i] = unboundFlag;
+            }
+        return;
     }
+    if (read == nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            one(i);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (read[i] != 0)
+            one(i);
 }
 
 void FloatsFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, ValueArray& destination,
