@@ -220,7 +220,9 @@ TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
         va::ValueArrayMaskInvert(*a);
         EXPECT_EQ(read(*a), notExpected);
         if (count > 0)
+        {
             EXPECT_EQ(std::vector<uint8_t>(a->m_FloatValues.Get(), a->m_FloatValues.Get() + count), notExpected);
+        }
 
         va::ValueArray* source = va::CreateValueArray(*constant, m_Allocator);
         va::ValueArray* once = va::CreateValueArray(*constant, m_Allocator);
