@@ -56,6 +56,11 @@ struct AnimatorEvaluationEntry
     Animator* animator = nullptr;
     dynamic_array<AnimatorWeightedPlayable> playables{kMemTempJobAlloc};
     dynamic_array<AnimationClipEventRecord> events{kMemTempJobAlloc};
+    // Room for the one playable nearly every Animator has, so that gathering allocates nothing for
+    // it; a second playable moves the list to storage of its own. The entry must then stay where
+    // it is: the stage's list is reserved for every output before it is filled.
+    AnimatorWeightedPlayable firstPlayable[1];
+    void UseInlinePlayables() { playables.AssignExternal(firstPlayable, 0, 1); }
 };
 
 namespace
@@ -173,6 +178,8 @@ struct AnimatorEvaluation
 
     static void Gather(const dynamic_array<PlayableOutput*>& outputs, bool prepare, bool forced, EntryList& entries, EntryList* humans)
     {
+        // An entry holds its first playable inside itself, so the list never moves while it fills.
+        entries.reserve(entries.size() + outputs.size());
         for (PlayableOutput* base : outputs)
         {
             AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(base);
@@ -212,6 +219,7 @@ struct AnimatorEvaluation
             }
             animator->m_StreamBindings.RefreshTransformAccess();
             AnimatorEvaluationEntry& entry = entries.emplace_back();
+            entry.UseInlinePlayables();
             const TransformAccess access = animator->GetGameObject().GetTransformPtr()->GetTransformAccess();
             entry.hierarchy = access.hierarchy;
             entry.node = access.index;
@@ -312,16 +320,10 @@ struct AnimatorEvaluation
                 reportedFlags[0] |= pass.flags[0];
                 reportedFlags[1] |= pass.flags[1];
             }
-            // The values the pass left unwritten take the defaults.
+            // The values the pass left unwritten take the defaults (the copy through the inverted
+            // written mask, in one walk).
             if ((!firstPass || record.hasRootCurves != 0) && record.defaultValues != nullptr)
-            {
-                if (anim::ValueArrayMask* unwritten = animator.m_GenericBindings.passMasks[Animator::kPassScratch])
-                {
-                    anim::ValueArrayMaskCopy(*destination.m_ValueMask, *unwritten);
-                    anim::ValueArrayMaskInvert(*unwritten);
-                    anim::ValueArrayCopyMasked(*record.defaultValues, *destination.m_Values, *unwritten);
-                }
-            }
+                anim::ValueArrayCopyUnmasked(*record.defaultValues, *destination.m_Values, *destination.m_ValueMask);
             if (!direct)
             {
                 if (firstPass)

@@ -528,26 +528,51 @@ void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& alloca
     allocator.Deallocate(set);
 }
 
+namespace
+{
+// A write-back over many transforms starts the load of each target's own record (its tree and
+// node, past the object's first line) some bindings ahead of its write; it changes nothing.
+inline void PrefetchWriteTarget(const Object* target)
+{
+    if (target == nullptr)
+        return;
+    __builtin_prefetch(target);
+    __builtin_prefetch(reinterpret_cast<const char*>(target) + 64);
+}
+} // namespace
+
 void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray& values, const Transform* skip, uint64_t extraSystems)
 {
     AnimatedTransformWriter writer(extraSystems);
     KindCounters counters;
-    for (uint32_t i = 0; i < set.transformBindingCount; ++i)
+    constexpr uint32_t kTransformAhead = 8;
+    const BoundCurve* records = set.transformBindings;
+    const uint32_t count = set.transformBindingCount;
+    const Morvane::math::float4* positions = values.m_PositionValues.Get();
+    const uint32_t positionCount = positions != nullptr ? values.m_PositionCount : 0;
+    for (uint32_t i = 0; i < kTransformAhead && i < count; ++i)
+        PrefetchWriteTarget(records[i].targetObject);
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const BoundCurve& record = set.transformBindings[i];
-        const int32_t index = counters.Next(record.targetType);
+        if (i + kTransformAhead < count)
+            PrefetchWriteTarget(records[i + kTransformAhead].targetObject);
+        const BoundCurve& record = records[i];
         Transform* transform = static_cast<Transform*>(record.targetObject);
-        if (transform == nullptr || transform == skip)
-            continue;
+        // Positions, the common kind, read their slot straight from the array resolved above.
         if (record.targetType == kBindTransformPosition)
         {
-            if (const Morvane::math::float4* v = ValueAt(values.m_PositionValues, values.m_PositionCount, index))
+            const uint32_t index = uint32_t(counters.positions++);
+            if (transform != nullptr && transform != skip && index < positionCount)
             {
-                const Vector3f position = AnimatedVector(*v);
+                const Vector3f position = AnimatedVector(positions[index]);
                 writer.Write(*transform, &position, nullptr, nullptr);
             }
+            continue;
         }
-        else if (record.targetType == kBindTransformScale)
+        const int32_t index = counters.Next(record.targetType);
+        if (transform == nullptr || transform == skip)
+            continue;
+        if (record.targetType == kBindTransformScale)
         {
             if (const Morvane::math::float4* v = ValueAt(values.m_ScaleValues, values.m_ScaleCount, index))
             {

@@ -162,13 +162,15 @@ void AnimationLayerMixerPlayable::Bind(const AnimatorBindingRecord& b)
         m_LayerOutputs.resize_initialized(size_t(n), nullptr);
         m_LayerValueMasks = m_Allocator.AllocateArray<anim::ValueArrayMask*>(size_t(n), alignof(void*));
         m_LayerIncludesRoot = m_Allocator.AllocateArray<uint8_t>(size_t(n), 1);
-        if (n > 0 && (m_LayerValueMasks == nullptr || m_LayerIncludesRoot == nullptr))
+        m_LayerMaskPassesAll = m_Allocator.AllocateArray<uint8_t>(size_t(n), 1);
+        if (n > 0 && (m_LayerValueMasks == nullptr || m_LayerIncludesRoot == nullptr || m_LayerMaskPassesAll == nullptr))
             n = 0;
         m_LayerCount = n;
         for (int i = 0; i < n; ++i)
         {
             m_LayerValueMasks[i] = nullptr;
             m_LayerIncludesRoot[i] = 1;
+            m_LayerMaskPassesAll[i] = 0;
             anim::AnimationNodeOutput* output =
                 anim::CreateAnimationNodeOutput(*b.valueConstant, b.hasGenericRootMotion, b.isHuman != 0, b.avatarInputFlag, m_Allocator);
             m_LayerOutputs[i] = output;
@@ -181,7 +183,10 @@ void AnimationLayerMixerPlayable::Bind(const AnimatorBindingRecord& b)
             anim::ValueArrayMaskFill(*mask, true);
             const sk::SkeletonMask* skeletonMask = m_Layers[i].skeletonMask;
             if (IsEmptyMask(skeletonMask))
+            {
+                m_LayerMaskPassesAll[i] = 1;
                 continue;
+            }
             for (uint32_t v = 0; v < b.valueConstant->m_Count; ++v)
             {
                 const anim::ValueConstant& binding = b.valueConstant->m_ValueArray.Get()[v];
@@ -213,8 +218,11 @@ void AnimationLayerMixerPlayable::Unbind()
             m_Allocator.Deallocate(m_LayerValueMasks);
         if (m_LayerIncludesRoot != nullptr)
             m_Allocator.Deallocate(m_LayerIncludesRoot);
+        if (m_LayerMaskPassesAll != nullptr)
+            m_Allocator.Deallocate(m_LayerMaskPassesAll);
         m_LayerValueMasks = nullptr;
         m_LayerIncludesRoot = nullptr;
+        m_LayerMaskPassesAll = nullptr;
         anim::DestroyValueArray(m_LayerScratch, m_Allocator);
         m_LayerScratch = nullptr;
         m_LayerScratchConstant = nullptr;
@@ -295,7 +303,8 @@ void AnimationLayerMixerPlayable::EvaluateFirstPass(const AnimatorBindingRecord&
                        {
                            layerInput.EvaluateFirstPass(b, layered, output);
                            anim::CopyAnimationNodeMotion(output, layerOutput, b.hasGenericRootMotion != 0, b.isHuman != 0, layered.bodyMask);
-                           anim::ValueArrayMaskAnd(layerMask, *output.m_ValueMask);
+                           if (m_LayerMaskPassesAll[j] == 0)
+                               anim::ValueArrayMaskAnd(layerMask, *output.m_ValueMask);
                            anim::ValueArrayCopyTransform(b.rootPositionIndex, b.rootRotationIndex, b.rootScaleIndex, *output.m_Values, *layerOutput.m_Values);
                            anim::ValueArrayMaskCopyTransform(b.rootPositionIndex, b.rootRotationIndex, b.rootScaleIndex, *output.m_ValueMask,
                                                              *layerOutput.m_ValueMask);
@@ -304,7 +313,7 @@ void AnimationLayerMixerPlayable::EvaluateFirstPass(const AnimatorBindingRecord&
                            return;
                        }
                        layerInput.EvaluateFirstPass(b, layered, layerOutput);
-                       if (b.hasRootCurves != 0 || layered.evaluateGenerics != 0)
+                       if ((b.hasRootCurves != 0 || layered.evaluateGenerics != 0) && m_LayerMaskPassesAll[j] == 0)
                            anim::ValueArrayMaskAnd(layerMask, *layerOutput.m_ValueMask);
                        BlendNodeOutputFirstPass(b, layered, layerOutput, output, weight, m_LayerIncludesRoot[j] != 0, layerOutput.m_MotionFlags != 0);
                        output.m_MotionFlags |= layerOutput.m_MotionFlags;
@@ -327,7 +336,8 @@ void AnimationLayerMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord
                        if (straight)
                        {
                            layerInput.EvaluateSecondPass(b, layered, pass);
-                           anim::ValueArrayMaskAnd(layerMask, *output.m_ValueMask);
+                           if (m_LayerMaskPassesAll[j] == 0)
+                               anim::ValueArrayMaskAnd(layerMask, *output.m_ValueMask);
                            anim::ValueArrayCopyMasked(*output.m_Values, *layerOutput.m_Values, *output.m_ValueMask);
                            anim::ValueArrayMaskOr(*output.m_ValueMask, *layerOutput.m_ValueMask);
                            if (b.isHuman != 0 && output.m_HumanPose != nullptr)
@@ -340,7 +350,8 @@ void AnimationLayerMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord
                        AnimationPassOutput layerPass;
                        layerPass.nodeOutput = &layerOutput;
                        layerInput.EvaluateSecondPass(b, layered, layerPass);
-                       anim::ValueArrayMaskAnd(layerMask, *layerOutput.m_ValueMask);
+                       if (m_LayerMaskPassesAll[j] == 0)
+                           anim::ValueArrayMaskAnd(layerMask, *layerOutput.m_ValueMask);
                        BlendNodeOutputSecondPass(b, layered, layerOutput, output, weight);
                        output.m_HumanWritten |= layerOutput.m_HumanWritten;
                        pass.flags[0] |= layerPass.flags[0];

@@ -78,6 +78,9 @@ private:
     Morvane::animation::ValueArrayMask** m_LayerValueMasks = nullptr;
     int32_t m_LayerCount = 0;
     uint8_t* m_LayerIncludesRoot = nullptr;
+    // Per layer: its value mask lets every value through (no skeleton mask), so a pass's mask
+    // needs no combining with it.
+    uint8_t* m_LayerMaskPassesAll = nullptr;
     // The values the layers of a pass lay themselves over, made with the bindings for several
     // layers and reused every pass.
     Morvane::animation::ValueArray* m_LayerScratch = nullptr;

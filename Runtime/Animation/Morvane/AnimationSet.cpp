@@ -110,6 +110,43 @@ void IntFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& 
     SetFlag(written, &ValueArrayMask::m_IntValues, i, fromCurve ? true : defaultFlag);
 }
 
+// Positions or scales (three floats from their curves, else the defaults) over the whole array,
+// the arrays resolved once: the flags are bytes, whose writes may alias the offsets.
+void Vector3sFromCurves(uint32_t count, const int16_t* table, const float4* fallback, const SampledCurves& curves, float4* out, uint8_t* flags,
+                        const uint8_t* read, bool defaultFlag)
+{
+    const float* sampled = curves.values;
+    const uint32_t sampledCount = curves.count;
+    const uint8_t unboundFlag = defaultFlag ? 1 : 0;
+    // The tests that hold for the whole walk are made once: with no curve table every value is a
+    // default, with no read mask every value is read.
+    const auto one = [&](uint32_t i) {
+        const int32_t k = table[i];
+        const bool bound = k >= 0 && uint32_t(k) + 3 <= sampledCount;
+        out[i] = bound ? Read3(sampled, k) : fallback[i];
+        flags[i] = bound ? 1 : unboundFlag;
+    };
+    if (table == nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (read == nullptr || read[i] != 0)
+            {
+                out[i] = fallback[i];
+                flags[i] = unboundFlag;
+            }
+        return;
+    }
+    if (read == nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            one(i);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (read[i] != 0)
+            one(i);
+}
+
 void FloatsFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, ValueArray& destination,
                       ValueArrayMask& written, bool defaultFlag, const ValueArrayMask* readMask)
 {
@@ -261,15 +298,15 @@ float4 QuaternionFromEulerDegrees(float x, float y, float z, int32_t order)
 void ValueArrayFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
                           ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask)
 {
-    for (uint32_t i = 0; i < destination.m_PositionCount; ++i)
-        if (Masked(readMask, &ValueArrayMask::m_PositionValues, i))
-            PositionFromCurves(i, defaults, curves, bindings, destination, writtenMask, defaultFlag);
+    if (destination.m_PositionCount != 0)
+        Vector3sFromCurves(destination.m_PositionCount, bindings.positionCurve, defaults.m_PositionValues.Get(), curves, destination.m_PositionValues.Get(),
+                           writtenMask.m_PositionValues.Get(), readMask != nullptr ? readMask->m_PositionValues.Get() : nullptr, defaultFlag);
     for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
         if (Masked(readMask, &ValueArrayMask::m_QuaternionValues, i))
             QuaternionFromCurves(i, defaults, curves, bindings, destination, writtenMask, defaultFlag);
-    for (uint32_t i = 0; i < destination.m_ScaleCount; ++i)
-        if (Masked(readMask, &ValueArrayMask::m_ScaleValues, i))
-            ScaleFromCurves(i, defaults, curves, bindings, destination, writtenMask, defaultFlag);
+    if (destination.m_ScaleCount != 0)
+        Vector3sFromCurves(destination.m_ScaleCount, bindings.scaleCurve, defaults.m_ScaleValues.Get(), curves, destination.m_ScaleValues.Get(),
+                           writtenMask.m_ScaleValues.Get(), readMask != nullptr ? readMask->m_ScaleValues.Get() : nullptr, defaultFlag);
     // Integers do not look at the read mask.
     for (uint32_t i = 0; i < destination.m_IntCount; ++i)
         IntFromCurves(i, defaults, curves, bindings, referenceStride, destination, writtenMask, defaultFlag);

@@ -313,6 +313,53 @@ void FillVector(int kind, uint32_t i, const ValueArray* defaults, const ValueArr
         FillLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], fallback);
 }
 
+// The whole-array walks of the vector kinds, the arrays resolved once per kind: a flag written
+// through a byte may alias the offsets, which the compiler would otherwise read again for every
+// value, and the kind is known for the whole walk.
+void AccumulateVectorArray(int kind, const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
+                           ValueArrayWeight& weights, float w)
+{
+    const uint32_t count = VectorCount(output, kind);
+    if (count == 0)
+        return;
+    const uint8_t* from = Vectors(sourceMask, kind);
+    const float4* in = Vectors(source, kind);
+    float4* out = Vectors(output, kind);
+    float* sums = Vectors(weights, kind);
+    uint8_t* flags = Vectors(written, kind);
+    if (kind == 1)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (from[i])
+                AccumulateRotation(out[i], sums[i], flags[i], in[i], w);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (from[i])
+            AccumulateLinear(out[i], sums[i], flags[i], in[i], w);
+}
+
+void FillVectorArray(int kind, const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
+{
+    const uint32_t count = VectorCount(output, kind);
+    if (count == 0)
+        return;
+    const uint8_t* masked = Vectors(mask, kind);
+    const float* sums = Vectors(weights, kind);
+    const float4* fallback = defaults != nullptr ? Vectors(*defaults, kind) : nullptr;
+    float4* out = Vectors(output, kind);
+    if (kind == 1)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (masked[i])
+                FillRotation(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (masked[i])
+            FillLinear(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
+}
+
 void LayerVector(int kind, uint32_t i, const ValueArray& base, const ValueArray& layer, bool additive, ValueArray& output, ValueArrayMask& written, float w)
 {
     uint8_t& flag = Vectors(written, kind)[i];
@@ -380,10 +427,17 @@ void CopyPrefix(const OffsetPtr<T>& from, uint32_t fromCount, OffsetPtr<T>& to, 
         memcpy(static_cast<void*>(to.Get()), from.Get(), sizeof(T) * n);
 }
 
+// The values whose flag equals set; resolved once: every store through to may alias the
+// offsets, which would otherwise be read again for every value.
 template<class T>
-void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags)
+void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true)
 {
-    EachMasked(count, flags.Get(), [&](uint32_t i) { to.Get()[i] = from.Get()[i]; });
+    const T* in = from.Get();
+    T* out = to.Get();
+    const uint8_t* masked = flags.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        if ((masked[i] != 0) == set)
+            out[i] = in[i];
 }
 
 // Every flag array of a mask, in order, with its count.
@@ -397,17 +451,38 @@ void EachFlagArray(ValueArrayMask& mask, Step step)
     step(mask.m_IntValues, mask.m_IntCount);
 }
 
-template<class Op>
-void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Op op)
+// Mask flags eight at a time: each byte of the word becomes 1 where its flag is set, else 0.
+inline uint64_t FlagsSet(uint64_t bytes)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return ((((bytes & kLow7) + kLow7) | bytes) >> 7) & 0x0101010101010101ull;
+}
+
+// d[i] = op(d[i], s[i]) as flags (0 or 1), the word form wordOp(FlagsSet(d), FlagsSet(s)) over
+// eight flags at a time: the masks are a few dozen flags, walked several times per Animator.
+template<class Op, class WordOp>
+void CombineFlags(uint8_t* d, const uint8_t* s, uint32_t count, Op op, WordOp wordOp)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t a, b;
+        memcpy(&a, d + i, 8);
+        memcpy(&b, s + i, 8);
+        const uint64_t r = wordOp(FlagsSet(a), FlagsSet(b));
+        memcpy(d + i, &r, 8);
+    }
+    for (; i < count; ++i)
+        d[i] = op(d[i], s[i]);
+}
+
+template<class Op, class WordOp>
+void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Op op, WordOp wordOp)
 {
     const OffsetPtr<uint8_t>* from[5] = {&source.m_PositionValues, &source.m_QuaternionValues, &source.m_ScaleValues, &source.m_FloatValues,
                                          &source.m_IntValues};
     int k = 0;
-    EachFlagArray(destination, [&](OffsetPtr<uint8_t>& flags, uint32_t count) {
-        const uint8_t* s = from[k++]->Get();
-        for (uint32_t i = 0; i < count; ++i)
-            flags.Get()[i] = op(flags.Get()[i], s[i]);
-    });
+    EachFlagArray(destination, [&](OffsetPtr<uint8_t>& flags, uint32_t count) { CombineFlags(flags.Get(), from[k++]->Get(), count, op, wordOp); });
 }
 } // namespace
 
@@ -514,7 +589,11 @@ void ValueArrayMaskClearFloats(ValueArrayMask& mask)
 
 void ValueArrayMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t, uint8_t s) { return s; });
+    CopyPrefix(source.m_PositionValues, destination.m_PositionCount, destination.m_PositionValues, destination.m_PositionCount);
+    CopyPrefix(source.m_QuaternionValues, destination.m_QuaternionCount, destination.m_QuaternionValues, destination.m_QuaternionCount);
+    CopyPrefix(source.m_ScaleValues, destination.m_ScaleCount, destination.m_ScaleValues, destination.m_ScaleCount);
+    CopyPrefix(source.m_FloatValues, destination.m_FloatCount, destination.m_FloatValues, destination.m_FloatCount);
+    CopyPrefix(source.m_IntValues, destination.m_IntCount, destination.m_IntValues, destination.m_IntCount);
 }
 
 void ValueArrayMaskCopyFloats(const ValueArrayMask& source, ValueArrayMask& destination)
@@ -524,7 +603,7 @@ void ValueArrayMaskCopyFloats(const ValueArrayMask& source, ValueArrayMask& dest
 
 void ValueArrayMaskOr(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d || s); });
+    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d || s); }, [](uint64_t d, uint64_t s) { return d | s; });
 }
 
 void ValueArrayMaskOrFloats(const ValueArrayMask& source, ValueArrayMask& destination)
@@ -535,14 +614,14 @@ void ValueArrayMaskOrFloats(const ValueArrayMask& source, ValueArrayMask& destin
 
 void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d && s); });
+    CombineMasks(source, destination, [](uint8_t d, uint8_t s) { return uint8_t(d && s); }, [](uint64_t d, uint64_t s) { return d & s; });
 }
 
 void ValueArrayMaskInvert(ValueArrayMask& mask)
 {
     EachFlagArray(mask, [&](OffsetPtr<uint8_t>& flags, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
-            flags.Get()[i] = uint8_t(!flags.Get()[i]);
+        uint8_t* d = flags.Get();
+        CombineFlags(d, d, count, [](uint8_t x, uint8_t) { return uint8_t(!x); }, [](uint64_t x, uint64_t) { return x ^ 0x0101010101010101ull; });
     });
 }
 
@@ -579,6 +658,15 @@ void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, con
     CopyMaskedArray(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues);
     CopyMaskedArray(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues);
     CopyMaskedArray(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues);
+}
+
+void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    CopyMaskedArray(source.m_PositionValues, destination.m_PositionValues, destination.m_PositionCount, mask.m_PositionValues, false);
+    CopyMaskedArray(source.m_QuaternionValues, destination.m_QuaternionValues, destination.m_QuaternionCount, mask.m_QuaternionValues, false);
+    CopyMaskedArray(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues, false);
+    CopyMaskedArray(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues, false);
+    CopyMaskedArray(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues, false);
 }
 
 void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
@@ -622,7 +710,7 @@ void ValueArrayAccumulate(const ValueArray& source, const ValueArrayMask& source
                           ValueArrayWeight& weights, float w)
 {
     for (int kind = 0; kind < 3; ++kind)
-        EachMasked(VectorCount(output, kind), Vectors(sourceMask, kind), [&](uint32_t i) { AccumulateVector(kind, i, source, output, writtenMask, weights, w); });
+        AccumulateVectorArray(kind, source, sourceMask, output, writtenMask, weights, w);
     AccumulateFloatArray(source, sourceMask, output, writtenMask, weights, w);
     EachMasked(output.m_IntCount, sourceMask.m_IntValues.Get(), [&](uint32_t i) {
         AccumulateInt(output.m_IntValues.Get()[i], weights.m_IntValues.Get()[i], writtenMask.m_IntValues.Get()[i], source.m_IntValues.Get()[i], w);
@@ -647,7 +735,7 @@ void ValueArrayAccumulateTransform(int32_t position, int32_t quaternion, int32_t
 void ValueArrayFillDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
 {
     for (int kind = 0; kind < 3; ++kind)
-        EachMasked(VectorCount(output, kind), Vectors(mask, kind), [&](uint32_t i) { FillVector(kind, i, defaults, weights, output); });
+        FillVectorArray(kind, defaults, mask, weights, output);
     FillDefaultFloatArray(defaults, mask, weights, output);
 }
 

@@ -157,6 +157,8 @@ void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyFloats(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// The copy through the inverted mask in one walk: every value whose flag is clear.
+void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& source, ValueArray& destination);
 // The first entry with the ID, -1 for none (or a null constant).
 int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/ClipMuscleConstant.h"
@@ -170,6 +171,78 @@ TEST_F(ValueArray, MasksCopiesAndMaps)
     EXPECT_EQ(back->m_FloatValues.Get()[4], 10.0f);
     EXPECT_EQ(back->m_BoolValues.Get()[0], 1);
     EXPECT_EQ(back->m_PositionValues.Get()[0].z, 9.0f);
+}
+
+// The flag operations take whole words of flags at a time: for every count around the word size,
+// and for flag bytes other than 0 and 1 (any non-zero byte is set), each flag follows the per-flag
+// rule; the copy of unwritten values equals the masked copy through the inverted mask.
+TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
+{
+    const uint8_t pattern[] = {0, 1, 2, 0x80, 0xFF, 0, 0x7F, 1, 0, 0, 0x40, 3, 1, 0, 0x81, 0, 1, 1, 0, 0x10, 0};
+    for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 16u, 21u})
+    {
+        SCOPED_TRACE(count);
+        std::vector<uint32_t> types(count, 1);
+        types.insert(types.end(), count, 6);
+        va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant(types, m_Allocator);
+        va::ValueArrayMask* a = va::CreateValueArrayMask(*constant, m_Allocator);
+        va::ValueArrayMask* b = va::CreateValueArrayMask(*constant, m_Allocator);
+        std::vector<uint8_t> fa(count), fb(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            fa[i] = pattern[i % std::size(pattern)];
+            fb[i] = pattern[(i * 7 + 3) % std::size(pattern)];
+        }
+        const auto load = [&](va::ValueArrayMask& mask, const std::vector<uint8_t>& flags) {
+            if (count == 0)
+                return;
+            memcpy(mask.m_FloatValues.Get(), flags.data(), count);
+            memcpy(mask.m_PositionValues.Get(), flags.data(), count);
+        };
+        const auto read = [&](const va::ValueArrayMask& mask) {
+            return count == 0 ? std::vector<uint8_t>() : std::vector<uint8_t>(mask.m_PositionValues.Get(), mask.m_PositionValues.Get() + count);
+        };
+        std::vector<uint8_t> andExpected(count), orExpected(count), notExpected(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            andExpected[i] = uint8_t(fa[i] && fb[i]);
+            orExpected[i] = uint8_t(fa[i] || fb[i]);
+            notExpected[i] = uint8_t(!fa[i]);
+        }
+        load(*a, fa);
+        load(*b, fb);
+        va::ValueArrayMaskAnd(*b, *a);
+        EXPECT_EQ(read(*a), andExpected);
+        load(*a, fa);
+        va::ValueArrayMaskOr(*b, *a);
+        EXPECT_EQ(read(*a), orExpected);
+        load(*a, fa);
+        va::ValueArrayMaskInvert(*a);
+        EXPECT_EQ(read(*a), notExpected);
+        if (count > 0)
+        {
+            EXPECT_EQ(std::vector<uint8_t>(a->m_FloatValues.Get(), a->m_FloatValues.Get() + count), notExpected);
+        }
+
+        va::ValueArray* source = va::CreateValueArray(*constant, m_Allocator);
+        va::ValueArray* once = va::CreateValueArray(*constant, m_Allocator);
+        va::ValueArray* inverted = va::CreateValueArray(*constant, m_Allocator);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            source->m_FloatValues.Get()[i] = float(i + 1);
+            source->m_PositionValues.Get()[i] = {float(i), 1, 2, 3};
+        }
+        load(*a, fa);
+        va::ValueArrayCopyUnmasked(*source, *once, *a);
+        va::ValueArrayMaskInvert(*a);
+        va::ValueArrayCopyMasked(*source, *inverted, *a);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(once->m_FloatValues.Get()[i], fa[i] ? 0.0f : float(i + 1));
+            EXPECT_EQ(once->m_FloatValues.Get()[i], inverted->m_FloatValues.Get()[i]);
+            EXPECT_EQ(Lanes(once->m_PositionValues.Get()[i]), Lanes(inverted->m_PositionValues.Get()[i]));
+        }
+    }
 }
 
 TEST_F(ValueArray, BlobForm)

@@ -22,7 +22,7 @@ int32_t ChildPlayState(int32_t parentState, const Playable* child)
     return parentState;
 }
 
-void RunNotifications(VisitContext& context)
+void SendNotifications(VisitContext& context)
 {
     FrameData& frame = *context.frameData;
     Playable* playable = context.playable;
@@ -40,6 +40,16 @@ void RunNotifications(VisitContext& context)
     }
     if (frame.evaluationType == kEvaluateGraphStopped)
         playable->NotifyGraphStop();
+}
+
+// An ordinary frame of a playable whose state was told already has nothing to send: every
+// playable of every frame comes here, so that is settled inline.
+inline void RunNotifications(VisitContext& context)
+{
+    const FrameData& frame = *context.frameData;
+    if (frame.evaluationType == kEvaluateFrameUpdate && frame.effectivePlayState == context.playable->GetLastNotifiedState())
+        return;
+    SendNotifications(context);
 }
 
 // One node's visit: false when the node was seen in this frame already.
