@@ -513,9 +513,16 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             proxyVolume.Set(object.proxyVolumeIndex, block != nullptr ? block->probeMode : 1);
         if (frameScene != nullptr)
         {
-            ReflectionProbeSlots probeSlots;
-            GetRenderNodeProbeSlots(*frameScene, nodes[object.nodeIndex], object.nodeIndex, probeSlots);
-            reflectionProbes.Set(probeSlots);
+            // Most nodes take the snapshot's defaults: set from the record itself, uncopied.
+            const RenderNode& node = nodes[object.nodeIndex];
+            if (const ReflectionProbeSlots* defaults = FindRenderNodeDefaultProbeSlots(*frameScene, node, int32_t(object.nodeIndex)))
+                reflectionProbes.SetShared(*defaults);
+            else
+            {
+                ReflectionProbeSlots probeSlots;
+                GetRenderNodeProbeSlots(*frameScene, node, object.nodeIndex, probeSlots);
+                reflectionProbes.Set(probeSlots);
+            }
         }
 
         if (passType == kForwardPassForwardAdd)
