@@ -233,7 +233,8 @@ void GetRenderNodeProbeSlots(const SharedRendererScene& scene, const RenderNode&
 
 const ReflectionProbeSlots* FindRenderNodeDefaultProbeSlots(const SharedRendererScene& scene, const RenderNode& node, int32_t nodeIndex)
 {
-    if (!NodeUsesReflectionProbes(node) || scene.visibleReflectionProbes.empty())
+    // Without visible probes the node's own words, in a line a draw reads nowhere else, stay unread.
+    if (scene.visibleReflectionProbes.empty() || !NodeUsesReflectionProbes(node))
         return &scene.reflectionProbeData.defaults;
     const int32_t* range = nullptr;
     const int32_t count = NodeProbeCandidates(scene.perObjectReflectionProbes.data(), scene.perObjectReflectionProbes.size(),
