@@ -1249,7 +1249,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         pack->slices[0].lightBlocks = &loop->lightBlockBuffers[0];
         PackSlice(*pack, pack->slices[0]);
         JoinSlices(*pack);
-        if (!pack->hasGrab)
+        // A list of one draw or none has nothing to sort (SortDraws leaves it as it is): no job,
+        // whose hand-over to a worker woken for it would cost more than the whole list.
+        if (!pack->hasGrab && loop->draws.size() > 1)
             ScheduleJob(sortFence, &SortJob, pack);
     }
 
