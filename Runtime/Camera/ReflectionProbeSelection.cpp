@@ -187,27 +187,40 @@ void ComputeReflectionProbeSlots(const ReflectionProbesData& data, const Visible
         }
 }
 
+namespace
+{
+bool NodeUsesReflectionProbes(const RenderNode& node)
+{
+    return ((node.rendererFlags >> BaseRenderer::kReflectionProbeUsageShift) & 3u) != 0;
+}
+
+// The node's range of the per-node candidate lists (none when the lists have no valid range for it).
+int32_t NodeProbeCandidates(const int32_t* lists, size_t listSize, const int32_t* offsets, size_t offsetCount, int32_t nodeIndex,
+                            const int32_t*& range)
+{
+    range = nullptr;
+    if (nodeIndex < 0 || size_t(nodeIndex) + 1 >= offsetCount || lists == nullptr)
+        return 0;
+    const int32_t first = offsets[nodeIndex];
+    const int32_t end = offsets[nodeIndex + 1];
+    if (first < 0 || end <= first || size_t(end) > listSize)
+        return 0;
+    range = lists + first;
+    return end - first;
+}
+}
+
 void GetRenderNodeProbeSlots(const ReflectionProbesData& data, const VisibleReflectionProbe* visible, int32_t visibleCount, const int32_t* lists,
                              size_t listSize, const int32_t* offsets, size_t offsetCount, const RenderNode& node, int32_t nodeIndex,
                              ReflectionProbeSlots& output)
 {
-    if (((node.rendererFlags >> BaseRenderer::kReflectionProbeUsageShift) & 3u) == 0)
+    if (!NodeUsesReflectionProbes(node))
     {
         output = data.defaults;
         return;
     }
     const int32_t* range = nullptr;
-    int32_t count = 0;
-    if (nodeIndex >= 0 && size_t(nodeIndex) + 1 < offsetCount && lists != nullptr)
-    {
-        const int32_t first = offsets[nodeIndex];
-        const int32_t end = offsets[nodeIndex + 1];
-        if (first >= 0 && end > first && size_t(end) <= listSize)
-        {
-            range = lists + first;
-            count = end - first;
-        }
-    }
+    const int32_t count = NodeProbeCandidates(lists, listSize, offsets, offsetCount, nodeIndex, range);
     ComputeReflectionProbeSlots(data, visible, visibleCount, node, range, count, output);
 }
 
@@ -216,6 +229,17 @@ void GetRenderNodeProbeSlots(const SharedRendererScene& scene, const RenderNode&
     GetRenderNodeProbeSlots(scene.reflectionProbeData, scene.visibleReflectionProbes.data(), int32_t(scene.visibleReflectionProbes.size()),
                             scene.perObjectReflectionProbes.data(), scene.perObjectReflectionProbes.size(), scene.perObjectReflectionProbeOffsets.data(),
                             scene.perObjectReflectionProbeOffsets.size(), node, nodeIndex, output);
+}
+
+const ReflectionProbeSlots* FindRenderNodeDefaultProbeSlots(const SharedRendererScene& scene, const RenderNode& node, int32_t nodeIndex)
+{
+    // Without visible probes the node's own words, in a line a draw reads nowhere else, stay unread.
+    if (scene.visibleReflectionProbes.empty() || !NodeUsesReflectionProbes(node))
+        return &scene.reflectionProbeData.defaults;
+    const int32_t* range = nullptr;
+    const int32_t count = NodeProbeCandidates(scene.perObjectReflectionProbes.data(), scene.perObjectReflectionProbes.size(),
+                                              scene.perObjectReflectionProbeOffsets.data(), scene.perObjectReflectionProbeOffsets.size(), nodeIndex, range);
+    return count <= 0 ? &scene.reflectionProbeData.defaults : nullptr;
 }
 
 int GetRenderNodeProbeSHMode(uint32_t lightingContextBits, const RenderNode& node, bool snapshotFlag)

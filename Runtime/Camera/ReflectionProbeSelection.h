@@ -27,6 +27,10 @@ void GetRenderNodeProbeSlots(const ReflectionProbesData& data, const VisibleRefl
 // The same over a camera snapshot's probe data, visible probes and per-node lists (the defaults
 // for a node the snapshot has no list for).
 void GetRenderNodeProbeSlots(const SharedRendererScene& scene, const RenderNode& node, int32_t nodeIndex, ReflectionProbeSlots& output);
+// The snapshot's defaults record itself when the node takes the defaults without a selection (its
+// usage off, no candidates, no visible probe), so that a draw loop need not copy it; null when
+// GetRenderNodeProbeSlots has to choose.
+const ReflectionProbeSlots* FindRenderNodeDefaultProbeSlots(const SharedRendererScene& scene, const RenderNode& node, int32_t nodeIndex);
 
 // The light-probe bits of the lighting context.
 enum ProbeLightingContextBits : uint32_t

@@ -513,9 +513,16 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             proxyVolume.Set(object.proxyVolumeIndex, block != nullptr ? block->probeMode : 1);
         if (frameScene != nullptr)
         {
-            ReflectionProbeSlots probeSlots;
-            GetRenderNodeProbeSlots(*frameScene, nodes[object.nodeIndex], object.nodeIndex, probeSlots);
-            reflectionProbes.Set(probeSlots);
+            // Most nodes take the snapshot's defaults: set from the record itself, uncopied.
+            const RenderNode& node = nodes[object.nodeIndex];
+            if (const ReflectionProbeSlots* defaults = FindRenderNodeDefaultProbeSlots(*frameScene, node, int32_t(object.nodeIndex)))
+                reflectionProbes.SetShared(*defaults);
+            else
+            {
+                ReflectionProbeSlots probeSlots;
+                GetRenderNodeProbeSlots(*frameScene, node, object.nodeIndex, probeSlots);
+                reflectionProbes.Set(probeSlots);
+            }
         }
 
         if (passType == kForwardPassForwardAdd)
@@ -1242,7 +1249,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         pack->slices[0].lightBlocks = &loop->lightBlockBuffers[0];
         PackSlice(*pack, pack->slices[0]);
         JoinSlices(*pack);
-        if (!pack->hasGrab)
+        // A list of one draw or none has nothing to sort (SortDraws leaves it as it is): no job,
+        // whose hand-over to a worker woken for it would cost more than the whole list.
+        if (!pack->hasGrab && loop->draws.size() > 1)
             ScheduleJob(sortFence, &SortJob, pack);
     }
 

@@ -295,6 +295,7 @@ void SetReflectionProbes(const PerDrawStateTarget& target, const ReflectionProbe
 void ReflectionProbeCache::Init(const PerDrawStateTarget& target)
 {
     m_Target = target;
+    m_Shared = nullptr;
     std::memset(static_cast<void*>(&m_Record), 0, sizeof(m_Record));
     // The start values go to the built-in block alone: no draw is pending yet.
     WriteProbeSlots(PerDrawStateTarget{target.builtins, nullptr, nullptr, nullptr}, m_Record);
@@ -302,6 +303,7 @@ void ReflectionProbeCache::Init(const PerDrawStateTarget& target)
 
 void ReflectionProbeCache::Write(const ReflectionProbeSlots& record)
 {
+    m_Shared = nullptr;
     m_Record = record;
     SetReflectionProbes(m_Target, m_Record);
 }

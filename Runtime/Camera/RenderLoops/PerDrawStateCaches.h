@@ -165,6 +165,15 @@ public:
         if (std::memcmp(&record, &m_Record, sizeof(ReflectionProbeSlots)) != 0)
             Write(record);
     }
+    // A record that stays as it is while the cache lives (a snapshot's defaults): set again from
+    // the same record, the cache holds its bytes still and compares nothing.
+    void SetShared(const ReflectionProbeSlots& record)
+    {
+        if (&record == m_Shared)
+            return;
+        Set(record);
+        m_Shared = &record;
+    }
     const ReflectionProbeSlots& GetRecord() const { return m_Record; }
 
 private:
@@ -172,6 +181,8 @@ private:
 
     PerDrawStateTarget m_Target;
     ReflectionProbeSlots m_Record;
+    // The record SetShared was given last, whose bytes m_Record holds (null: none known to).
+    const ReflectionProbeSlots* m_Shared = nullptr;
 };
 
 // Flushes the pending draws and writes both probes' eight vectors (each into the built-in block

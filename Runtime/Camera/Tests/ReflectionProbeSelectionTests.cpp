@@ -1,16 +1,20 @@
 // A renderer's choice of two reflection probes among its camera's visible probes: weights of
 // touching and overlapping boxes, the order by importance, weight and nearness, the blend factor
 // by usage, the anchor probe (mapped by data index), box projection; the probe lighting mode; and
-// the draw cache that writes a record's shader values.
+// the draw cache that writes a record's shader values; the snapshot's defaults record the draw
+// loops take in place of a selection.
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ReflectionProbeSelection.h"
 #include "Runtime/Camera/ReflectionProbesData.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -189,6 +193,47 @@ TEST_F(ProbeSelectionTest, TheNodesListRangeFeedsTheSelectionAndUsageOffGivesThe
     EXPECT_EQ(slots.slots[0].textureID, 7) << "a node past the offsets";
 }
 
+// The draw loops take the snapshot's defaults record itself exactly where the selection would give
+// the defaults without choosing, and hand the rest to the selection.
+TEST_F(ProbeSelectionTest, TheSnapshotsDefaultsRecordStandsForTheNodesThatTakeItWithoutChoosing)
+{
+    SharedRendererScene scene(kMemTempAlloc);
+    scene.reflectionProbeData.defaults = m_Data.defaults;
+    const RenderNode node = Node(Vector3f(0, 0, 0), Vector3f(2, 2, 2), 1);
+    EXPECT_EQ(FindRenderNodeDefaultProbeSlots(scene, node, 0), &scene.reflectionProbeData.defaults) << "no visible probe";
+
+    AddProbe(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    AddProbe(Vector3f(5, 5, 5), Vector3f(6, 6, 6));
+    scene.visibleReflectionProbes.assign(m_Visible.begin(), m_Visible.end());
+    // Node 0 lists probe 0, node 1 nothing, node 2 only a probe its box does not reach.
+    const int32_t lists[] = {0, 1};
+    const int32_t offsets[] = {0, 1, 1, 2};
+    scene.perObjectReflectionProbes.assign(std::begin(lists), std::end(lists));
+    scene.perObjectReflectionProbeOffsets.assign(std::begin(offsets), std::end(offsets));
+    const struct
+    {
+        uint32_t usage;
+        int32_t nodeIndex;
+        bool defaults;
+    } cases[] = {{1, 0, false}, {1, 1, true}, {0, 0, true}, {1, 2, false}, {1, 3, true}, {1, -1, true}};
+    for (const auto& c : cases)
+    {
+        const RenderNode probed = Node(Vector3f(0, 0, 0), Vector3f(2, 2, 2), c.usage);
+        const ReflectionProbeSlots* found = FindRenderNodeDefaultProbeSlots(scene, probed, c.nodeIndex);
+        EXPECT_EQ(found != nullptr, c.defaults) << c.usage << " " << c.nodeIndex;
+        ReflectionProbeSlots chosen;
+        GetRenderNodeProbeSlots(scene, probed, c.nodeIndex, chosen);
+        if (found != nullptr)
+        {
+            EXPECT_EQ(found, &scene.reflectionProbeData.defaults);
+            EXPECT_EQ(std::memcmp(&chosen, found, sizeof(chosen)), 0) << c.usage << " " << c.nodeIndex;
+        }
+    }
+    ReflectionProbeSlots chosen;
+    GetRenderNodeProbeSlots(scene, node, 0, chosen);
+    EXPECT_EQ(chosen.slots[0].textureID, 100) << "a listed probe is chosen";
+}
+
 TEST(ReflectionProbeSelection, TheProbeLightingModeFollowsLightmapsUsageAndTheContext)
 {
     const struct
@@ -287,4 +332,22 @@ TEST(ReflectionProbeSelection, TheDrawCacheWritesTheEightVectorsAndTwoCubesWhenT
     cache.Set(record);
     EXPECT_EQ(counts.flushes, 2);
     EXPECT_EQ(values.vectors[vectors[1]].w, 0.5f);
+
+    // A record set shared is written when its bytes differ, then taken again by its address; a
+    // record written in between makes the shared one be written again.
+    ReflectionProbeSlots defaults;
+    defaults.slots[0].textureID = 31;
+    cache.SetShared(defaults);
+    EXPECT_EQ(counts.flushes, 3);
+    EXPECT_EQ(values.textures[cubes[0]].textureID, 31u);
+    cache.SetShared(defaults);
+    EXPECT_EQ(counts.flushes, 3);
+    cache.Set(record);
+    EXPECT_EQ(counts.flushes, 4);
+    cache.SetShared(defaults);
+    EXPECT_EQ(counts.flushes, 5) << "the shared record is written again after another";
+    EXPECT_EQ(values.textures[cubes[0]].textureID, 31u);
+    ReflectionProbeSlots same = defaults;
+    cache.SetShared(same);
+    EXPECT_EQ(counts.flushes, 5) << "another record of the same bytes writes nothing";
 }
