@@ -600,6 +600,13 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (!m_Window.Create(64, 64, 3) || !m_Window.HasGLESContext())
             return;
+        // SDL's video and its GL library stay loaded for the rest of the program once a window was
+        // made here: destroying the last GL window unloads the library (and quitting the video
+        // terminates its EGL display), which unloads Mesa's driver with its blocks still counted,
+        // and the leak check at the program's exit then reports them from a module it can no
+        // longer name.
+        static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+        EXPECT_TRUE(videoKept) << SDL_GetError();
         ShellWindowGLESContext context;
         context.makeCurrent = [](void* window) { return static_cast<ShellWindow*>(window)->MakeCurrent(); };
         context.releaseCurrent = [](void* window) { static_cast<ShellWindow*>(window)->ReleaseCurrent(); };
