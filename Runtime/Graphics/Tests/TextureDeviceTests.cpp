@@ -28,13 +28,15 @@
 
 namespace
 {
-// A device, capabilities the test may change and the anisotropy state put back afterwards.
+// A device, capabilities the test may change and the anisotropy state set at the start (a test of
+// another suite may leave the quality level's mode behind) and put back afterwards.
 class TextureDevice : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ClearLogOnceMessages();
+        SetGlobalAnisotropicFiltering(1, true);
         m_Caps.Caps().npotSupport = 2;
         m_Caps.Caps().maxTextureSize = 16384;
         m_Caps.Caps().hasMirrorOnceWrap = true;

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -65,6 +66,9 @@ protected:
             AsyncUploadManager::Instance().CompleteUnread(texture->GetAsyncUploadHandle());
             DeleteObject(texture);
         }
+        // A scene's applied quality level sets the global anisotropy mode from its own: the
+        // program's other tests start from the default one.
+        SetGlobalAnisotropicFiltering(1, true);
     }
     Texture2D* Plain(int side, bool mips)
     {
