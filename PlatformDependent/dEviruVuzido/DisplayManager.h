@@ -89,6 +89,8 @@ struct ZelkoDisplaySurfaceGLES : ZelkoDisplaySurfaceBase
     ShellGLContext* context = nullptr;
     // The window's framebuffer is the system framebuffer.
     bool windowSurface = false;
+    // The window's framebuffer keeps an alpha channel (known once the system framebuffer is built).
+    bool windowHasAlpha = false;
     // The main display's pair is the engine's back buffer.
     bool mainDisplay = false;
     uint32_t systemFB = 0;

@@ -99,6 +99,34 @@ void DestroySurface(RenderSurfaceBase*& surface)
     ZelkoDestroyRenderSurface(surface);
     surface = nullptr;
 }
+
+// Whether the frame's target is only the window's own stand-in for the screen (the window's size,
+// no texture cache) and the copy changes nothing of it: no colour conversion (a gamma colour
+// space) and no alpha for the window to show (the present blitter would write it opaque).
+bool IsPlainWindowCopy(const ZelkoDisplaySurfaceGLES& surface)
+{
+    return surface.windowSurface && !surface.windowHasAlpha && surface.targetFB != 0 && surface.targetW == surface.systemW &&
+           surface.targetH == surface.systemH && surface.cvTextureCacheTexture == nullptr && ZelkoIsLinearColorSpace() == 0;
+}
+
+// Copies the window's target onto the window pixel for pixel with one framebuffer blit. The
+// present blitter would clear the window and draw a textured triangle over it, which on the
+// software rasteriser costs about twice the blit for a 1334 x 750 frame; the result is the same.
+void CopyTargetOntoWindow(GLESApiLayer& api, const ZelkoDisplaySurfaceGLES& surface)
+{
+    ZelkoBindFramebufferGLES(1, surface.targetFB);
+    ZelkoBindFramebufferGLES(0, surface.systemFB);
+    // A blit is scissored: the whole frame goes whatever the last draw left on. GL's own state is
+    // asked, since another display window's context has a state of its own.
+    const bool scissored = api.gl.glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (scissored)
+        api.gl.glDisable(GL_SCISSOR_TEST);
+    const GLint w = GLint(surface.targetW);
+    const GLint h = GLint(surface.targetH);
+    api.gl.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissored)
+        api.gl.glEnable(GL_SCISSOR_TEST);
+}
 }
 
 void InitRenderingGLES(int api)
@@ -139,7 +167,13 @@ void BuildSystemFramebufferGLES(ZelkoDisplaySurfaceGLES& surface)
     surface.systemBuilt = true;
     // The window's framebuffer is the screen's own: nothing of ours stands behind it.
     if (surface.windowSurface)
+    {
+        ZelkoBindFramebufferGLES(0, 0);
+        GLint alpha = 0;
+        api->gl.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+        surface.windowHasAlpha = alpha > 0;
         return;
+    }
     GLuint renderbuffer = 0;
     api->gl.glGenRenderbuffers(1, &renderbuffer);
     surface.systemColorRB = renderbuffer;
@@ -365,7 +399,12 @@ void PreparePresentGLES(ZelkoDisplaySurfaceGLES& surface)
         resolved();
     if (!built)
         return;
-    if (surface.targetColorTexture != 0)
+    if (surface.targetColorTexture != 0 && IsPlainWindowCopy(surface))
+    {
+        CopyTargetOntoWindow(*api, surface);
+        ++surface.work.copies;
+    }
+    else if (surface.targetColorTexture != 0)
     {
         if (surface.systemColorBuffer == nullptr || surface.systemDepthBuffer == nullptr)
             AssertString("surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");

@@ -750,3 +750,58 @@ TEST(DisplayManager, AWindowedDisplayPresentsItsColourInABorderlessWindowOfItsOw
     api.gl.glDeleteTextures(1, &masterTexture);
     EXPECT_TRUE(mesa.log.Entries().empty()) << mesa.log.Text();
 }
+
+// A window's frame target of the window's own size is copied onto the window whole by one blit
+// (the present blitter draws nothing): pixel for pixel, although the device's last clear left a
+// scissor on. A smaller rendering resolution is still scaled onto the window by the blitter.
+TEST(DisplaySurfaces, AWindowsOwnSizeTargetIsBlitOntoTheWindowWholeAndASmallerOneDrawnByTheBlitter)
+{
+    WindowedMaster windowed;
+    ASSERT_TRUE(windowed.IsUp());
+    MesaDisplay m(64, 64, kAPI3, true);
+    ASSERT_NE(m.mesa.device, nullptr);
+    m.display.RecreateSurface(Params(0, 0, 0));
+    ZelkoDisplaySurfaceGLES& s = m.Surface();
+    ASSERT_NE(s.targetFB, 0u);
+    EXPECT_EQ(s.systemFB, 0u) << "the window's own framebuffer";
+    EXPECT_FALSE(s.windowHasAlpha) << "the offscreen driver's window keeps no alpha";
+
+    // Blue over the target, red over its left half under a scissor the device keeps on.
+    const auto drawFrame = [&m](int width, int height) {
+        m.mesa->SetBackBufferActive();
+        m.mesa->SetViewport(GfxDisplayRect{0, 0, width, height});
+        m.mesa->DisableScissor();
+        m.mesa->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f), 1.0f, 0);
+        m.mesa->SetScissorRect(GfxDisplayRect{0, 0, width / 2, height});
+        m.mesa->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    };
+    const uint8_t blue[4] = {51, 102, 204, 255};
+    const uint8_t red[4] = {255, 0, 0, 255};
+    drawFrame(64, 64);
+    int blits = ZelkoGetPresentBlitCountGLES();
+    m.display.Present();
+    EXPECT_EQ(s.work.copies, 1);
+    EXPECT_EQ(ZelkoGetPresentBlitCountGLES(), blits) << "no blitter draw";
+    RGBAImage frame = m.Read();
+    ASSERT_EQ(frame.width, 64);
+    ASSERT_EQ(frame.height, 64);
+    size_t wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            wrong += Same(frame.At(x, y), x < 32 ? red : blue) ? 0 : 1;
+    EXPECT_EQ(wrong, 0u) << "pixels of the window unlike the target's; at (48, 32): " << int(frame.At(48, 32)[0]) << " "
+                         << int(frame.At(48, 32)[1]) << " " << int(frame.At(48, 32)[2]) << " " << int(frame.At(48, 32)[3]);
+
+    m.display.RecreateSurface(Params(0, 32, 32));
+    ASSERT_EQ(s.targetW, 32u);
+    drawFrame(32, 32);
+    m.mesa->DisableScissor();
+    blits = ZelkoGetPresentBlitCountGLES();
+    m.display.Present();
+    EXPECT_EQ(s.work.copies, 2);
+    EXPECT_EQ(ZelkoGetPresentBlitCountGLES(), blits + 1) << "scaled by the blitter";
+    frame = m.Read();
+    EXPECT_TRUE(Same(frame.At(16, 32), red)) << "the left half, twice as wide";
+    EXPECT_TRUE(Same(frame.At(48, 32), blue));
+    EXPECT_TRUE(m.mesa.log.Entries().empty()) << m.mesa.log.Text();
+}
