@@ -56,18 +56,6 @@ void Playable::SetOutputCount(int count)
     m_Connections->outputs.resize_initialized(static_cast<size_t>(count), nullptr);
 }
 
-void Playable::SetInputWeight(int index, float weight)
-{
-    if (weight < 0.0f || index < 0 || index >= GetInputCount())
-        return;
-    m_Connections->inputs[index].weight = weight;
-}
-
-float Playable::GetInputWeight(int index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].weight : -1.0f;
-}
-
 void Playable::SetLeadTime(float leadTime)
 {
     if (leadTime < 0.0f)

@@ -180,6 +180,20 @@ inline int Playable::GetInputSourcePort(int index) const
     return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].sourceOutputPort : -1;
 }
 
+// Inline too, so that a call the compiler can bind (a final class, a qualified call) costs no call;
+// a virtual call still reaches an override.
+inline void Playable::SetInputWeight(int index, float weight)
+{
+    if (weight < 0.0f || index < 0 || index >= GetInputCount())
+        return;
+    m_Connections->inputs[index].weight = weight;
+}
+
+inline float Playable::GetInputWeight(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].weight : -1.0f;
+}
+
 inline Playable* Playable::GetOutput(int port) const
 {
     return port >= 0 && port < GetOutputCount() ? m_Connections->outputs[port] : nullptr;
