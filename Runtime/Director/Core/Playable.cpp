@@ -144,11 +144,9 @@ void Playable::SetScriptObject(ScriptingObjectPtr object)
     m_ScriptMethodsIndex = GetDirectorManager().GetPlayableScriptMethods(GetScriptingObjectClass(object));
 }
 
-void Playable::InvokeScriptMethod(int method, const VisitContext* context)
+void Playable::InvokeScriptMethodOfClass(int method, const VisitContext* context)
 {
-    // Playables without a script class never reach the manager, so job workers skip this at once.
-    if (m_ScriptMethodsIndex <= 0)
-        return;
+    // Only playables with a script class reach here, so job workers never touch the manager.
     ScriptingMethodPtr scriptMethod = GetDirectorManager().GetScriptMethods(m_ScriptMethodsIndex).methods[method];
     if (scriptMethod == nullptr)
         return;
