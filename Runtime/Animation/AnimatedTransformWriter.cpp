@@ -18,7 +18,7 @@ AnimatedTransformWriter::DeferredQueueScope::~DeferredQueueScope()
     t_DeferQueueing = m_Previous;
 }
 
-void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
+TransformAccess AnimatedTransformWriter::SyncedAccess(Transform& transform)
 {
     TransformAccess access = transform.GetTransformAccessNoSync();
     if (access.hierarchy == nullptr || access.hierarchy != m_Synced)
@@ -26,6 +26,22 @@ void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* positi
         access = transform.GetTransformAccess();
         m_Synced = access.hierarchy;
     }
+    return access;
+}
+
+void AnimatedTransformWriter::MarkAndQueue(const TransformAccess& access, uint64_t nodeMask, uint64_t descendantMask)
+{
+    TransformHierarchy::MarkChanged(*access.hierarchy, access.index, nodeMask, descendantMask);
+    // The dispatch hands marks out only from the trees queued with it (a tree is queued once).
+    if (t_DeferQueueing)
+        return;
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
+        dispatch->QueueHierarchyAccess(access);
+}
+
+void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
+{
+    const TransformAccess access = SyncedAccess(transform);
     TransformHierarchy& block = *access.hierarchy;
     TransformTRS& trs = block.nodeTRS[access.index];
     uint64_t nodeMask = 0;
@@ -51,12 +67,18 @@ void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* positi
     }
     if (nodeMask == 0)
         return;
-    TransformHierarchy::MarkChanged(block, access.index, nodeMask, descendantMask);
-    // The dispatch hands marks out only from the trees queued with it (a tree is queued once).
-    if (t_DeferQueueing)
+    MarkAndQueue(access, nodeMask, descendantMask);
+}
+
+void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f& position)
+{
+    const TransformAccess access = SyncedAccess(transform);
+    TransformHierarchy& block = *access.hierarchy;
+    TransformTRS& trs = block.nodeTRS[access.index];
+    if (trs.position == position)
         return;
-    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
-        dispatch->QueueHierarchyAccess(access);
+    trs.position = position;
+    MarkAndQueue(access, block.selfChangeSystems | block.translationSystems | m_ExtraSystems, block.translationSystems | m_ExtraSystems);
 }
 
 Quaternionf NormalizeAnimatedRotation(const Morvane::math::float4& q)

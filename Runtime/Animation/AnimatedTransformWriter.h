@@ -13,6 +13,7 @@
 
 class Transform;
 struct TransformHierarchy;
+struct TransformAccess;
 
 class AnimatedTransformWriter
 {
@@ -21,6 +22,8 @@ public:
 
     // Any value may be null (left alone). A scale refreshes the node's scale kind.
     void Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale);
+    // Write with a position only: the animated bones' common case, without the other kinds' tests.
+    void WritePosition(Transform& transform, const Vector3f& position);
 
     // While one lives on a thread, that thread's writers mark changes but leave the queueing with the
     // change dispatch (shared by every tree) to the main thread.
@@ -37,6 +40,9 @@ public:
     };
 
 private:
+    TransformAccess SyncedAccess(Transform& transform);
+    void MarkAndQueue(const TransformAccess& access, uint64_t nodeMask, uint64_t descendantMask);
+
     uint64_t m_ExtraSystems;
     TransformHierarchy* m_Synced = nullptr;
 };

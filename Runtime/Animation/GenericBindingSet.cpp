@@ -564,8 +564,7 @@ void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray
             const uint32_t index = uint32_t(counters.positions++);
             if (transform != nullptr && transform != skip && index < positionCount)
             {
-                const Vector3f position = AnimatedVector(positions[index]);
-                writer.Write(*transform, &position, nullptr, nullptr);
+                writer.WritePosition(*transform, AnimatedVector(positions[index]));
             }
             continue;
         }

@@ -683,8 +683,11 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
 {
     if (constant == nullptr)
         return -1;
-    for (uint32_t i = 0; i < constant->m_Count; ++i)
-        if (constant->m_ValueArray.Get()[i].m_ID == id)
+    // Resolved once: the state machines look parameters up several times an Animator a frame.
+    const ValueConstant* values = constant->m_ValueArray.Get();
+    const uint32_t count = constant->m_Count;
+    for (uint32_t i = 0; i < count; ++i)
+        if (values[i].m_ID == id)
             return int32_t(i);
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Runtime/Animation/AnimatedTransformWriter.h"
 #include "Runtime/Animation/AvatarBinding.h"
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
@@ -227,6 +228,32 @@ TEST_F(AvatarBinding, WritesMarkOnlyWhatChangedAndSkipTheRootAndDestroyedTransfo
     WriteSkeletonPoseToTransforms(*binding, pose, 1, 0);
     EXPECT_EQ(Node(1).GetLocalPosition(), Vector3f(0.0f, 3.0f, 0.0f));
     DestroyAvatarBinding(binding, m_Allocator);
+}
+
+// The position-only write must mark exactly what the general write with a position marks.
+TEST_F(AvatarBinding, APositionOnlyWriteMarksAsTheGeneralWriteOfAPosition)
+{
+    ChangeWatch watch;
+    watch.Interest(RootTransform());
+    watch.Collect();
+    Transform& node = Node(HumanoidRig::Rig::NodeOfBone(Morvane::human::kHead));
+    ASSERT_GT(node.GetChildrenCount(), 0) << "the marks must reach descendants";
+    const Vector3f same = node.GetLocalPosition();
+    const Vector3f moved(1.0f, 2.0f, 3.0f);
+
+    AnimatedTransformWriter general(watch.ExtraBit());
+    general.Write(node, &moved, nullptr, nullptr);
+    const std::map<Transform*, uint64_t> expected = watch.Collect();
+    ASSERT_EQ(expected.size(), size_t(node.CountSubtree()));
+    node.SetLocalPosition(same);
+    watch.Collect();
+
+    AnimatedTransformWriter positions(watch.ExtraBit());
+    positions.WritePosition(node, same);
+    EXPECT_TRUE(watch.Collect().empty()) << "an unchanged position marks nothing";
+    positions.WritePosition(node, moved);
+    EXPECT_EQ(node.GetLocalPosition(), moved);
+    EXPECT_EQ(watch.Collect(), expected);
 }
 
 TEST_F(AvatarBinding, TwoBindingsOfOneTransformBothForgetItWhenItGoes)

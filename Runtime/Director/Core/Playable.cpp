@@ -56,18 +56,6 @@ void Playable::SetOutputCount(int count)
     m_Connections->outputs.resize_initialized(static_cast<size_t>(count), nullptr);
 }
 
-void Playable::SetInputWeight(int index, float weight)
-{
-    if (weight < 0.0f || index < 0 || index >= GetInputCount())
-        return;
-    m_Connections->inputs[index].weight = weight;
-}
-
-float Playable::GetInputWeight(int index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].weight : -1.0f;
-}
-
 void Playable::SetLeadTime(float leadTime)
 {
     if (leadTime < 0.0f)
@@ -156,11 +144,9 @@ void Playable::SetScriptObject(ScriptingObjectPtr object)
     m_ScriptMethodsIndex = GetDirectorManager().GetPlayableScriptMethods(GetScriptingObjectClass(object));
 }
 
-void Playable::InvokeScriptMethod(int method, const VisitContext* context)
+void Playable::InvokeScriptMethodOfClass(int method, const VisitContext* context)
 {
-    // Playables without a script class never reach the manager, so job workers skip this at once.
-    if (m_ScriptMethodsIndex <= 0)
-        return;
+    // Only playables with a script class reach here, so job workers never touch the manager.
     ScriptingMethodPtr scriptMethod = GetDirectorManager().GetScriptMethods(m_ScriptMethodsIndex).methods[method];
     if (scriptMethod == nullptr)
         return;

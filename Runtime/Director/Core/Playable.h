@@ -98,7 +98,12 @@ public:
     int GetScriptMethodsIndex() const { return m_ScriptMethodsIndex; }
     // Calls the script method (a ScriptMethodIndex) when the class has it: with the handle, and the
     // frame value of the context unless it is null; an exception is logged by the invocation.
-    void InvokeScriptMethod(int method, const VisitContext* context);
+    // Inline: most playables have no script class, and every visit of a frame asks.
+    void InvokeScriptMethod(int method, const VisitContext* context)
+    {
+        if (m_ScriptMethodsIndex > 0)
+            InvokeScriptMethodOfClass(method, context);
+    }
     // "OnGraphStart" once per start; "OnGraphStop" only after a start.
     void NotifyGraphStart();
     void NotifyGraphStop();
@@ -130,6 +135,7 @@ public:
     void SetLastFrameId(int64_t frameId) { m_LastFrameId = frameId; }
 
 private:
+    void InvokeScriptMethodOfClass(int method, const VisitContext* context);
     void ReleaseHandleNode();
 
     // The fields every walk of a frame reads (ports, flags, play state, the visit's frame id) share
@@ -178,6 +184,20 @@ inline Playable* Playable::GetInput(int index) const
 inline int Playable::GetInputSourcePort(int index) const
 {
     return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].sourceOutputPort : -1;
+}
+
+// Inline too, so that a call the compiler can bind (a final class, a qualified call) costs no call;
+// a virtual call still reaches an override.
+inline void Playable::SetInputWeight(int index, float weight)
+{
+    if (weight < 0.0f || index < 0 || index >= GetInputCount())
+        return;
+    m_Connections->inputs[index].weight = weight;
+}
+
+inline float Playable::GetInputWeight(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].weight : -1.0f;
 }
 
 inline Playable* Playable::GetOutput(int port) const
