@@ -24,7 +24,8 @@
 // A material on flat faces (a box's floor or wall, one normal a face) turns on FLAT_FACES: its
 // normal is the same across a face, so it is passed flat (no interpolation, no normalizing per
 // pixel), and the spherical harmonics, which depend on the normal alone, are exact evaluated once a
-// vertex.
+// vertex, as are the normal's dot products with the sun's direction and with the vector to the
+// camera (the camera's height over the face's plane is the same at every point of it).
 // What a draw makes constant (the highlight's exponent, the main light's direction) is worked out
 // once a vertex and passed flat, and the screen-space shadow term is the collector's own texel,
 // fetched unfiltered: a software rasterizer would otherwise redo each for every pixel.
@@ -81,6 +82,10 @@ flat out mediump float vs_TEXCOORD5;
 #ifdef FORWARD_BASE
 uniform highp vec4 _WorldSpaceLightPos0;
 flat out highp vec3 vs_TEXCOORD6;
+#endif
+#if defined(FORWARD_BASE) && defined(FLAT_FACES)
+uniform highp vec3 _WorldSpaceCameraPos;
+flat out highp vec2 vs_TEXCOORD7;
 #endif
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
 uniform highp mat4 zelko_MatrixV;
@@ -154,7 +159,10 @@ void main()
     vs_TEXCOORD3 = vec3((gl_Position.xy + gl_Position.w) * 0.5 * vec2(textureSize(_ShadowMapTexture, 0)), gl_Position.w);
 #endif
 #if defined(FORWARD_BASE) || defined(FORWARD_ADD)
-    vs_TEXCOORD5 = exp2(10.0 * _Glossiness + 1.0);
+    // The highlight's x^e (e = 2^(10 gloss + 1)) is taken as exp2(k (x - 1)), one transcendental a
+    // pixel for pow's two: k is e + 0.7 in base 2, which halves the plain exponent's largest error
+    // (under 0.035 of the highlight from e = 4 up, less the sharper it is).
+    vs_TEXCOORD5 = (exp2(10.0 * _Glossiness + 1.0) + 0.7) * 1.442695;
 #endif
 #ifdef FORWARD_BASE
     vs_TEXCOORD6 = normalize(_WorldSpaceLightPos0.xyz);
@@ -167,6 +175,8 @@ void main()
 #endif
 #if defined(FORWARD_BASE) && defined(FLAT_FACES)
     vs_COLOR0 += ShadeSH9(vec4(vs_TEXCOORD1, 1.0));
+    // On a flat face both the light's and the camera's distance along the normal are the face's own.
+    vs_TEXCOORD7 = vec2(dot(vs_TEXCOORD1, vs_TEXCOORD6), dot(vs_TEXCOORD1, _WorldSpaceCameraPos - world.xyz));
 #endif
 #ifdef VERTEX_LIT
     vs_COLOR0 = ShadeVertexLights((zelko_MatrixV * world).xyz, normalize((zelko_MatrixV * vec4(vs_TEXCOORD1, 0.0)).xyz));
@@ -194,6 +204,9 @@ flat in mediump float vs_TEXCOORD5;
 #endif
 #ifdef FORWARD_BASE
 flat in highp vec3 vs_TEXCOORD6;
+#endif
+#if defined(FORWARD_BASE) && defined(FLAT_FACES)
+flat in highp vec2 vs_TEXCOORD7;
 #endif
 layout(location = 0) out lowp vec4 SV_Target0;
 #ifdef DEFERRED
@@ -293,13 +306,22 @@ mediump vec3 ProbeReflection(vec3 n)
 }
 #endif
 #if defined(FORWARD_BASE) || defined(FORWARD_ADD)
-// Lambert and the highlight of one light of direction l and colour c.
+// Lambert and the highlight of one light of direction l and colour c, given the normal's dot
+// products with l and with the vector to the camera. The half vector's n.h is worked from dot
+// products alone: with v the unit vector to the camera, |l + v|^2 = 2 + 2 l.v, so neither v nor the
+// half vector is normalized as a vector.
+mediump vec3 ShadeLight(mediump vec3 albedo, float ndotl, float ndotToCamera, vec3 l, mediump vec3 c)
+{
+    vec3 toCamera = _WorldSpaceCameraPos - vs_TEXCOORD2;
+    float toCameraInverse = inversesqrt(dot(toCamera, toCamera));
+    float ndoth = (ndotl + ndotToCamera * toCameraInverse) * inversesqrt(2.0 + 2.0 * dot(l, toCamera) * toCameraInverse);
+    mediump float diffuse = max(ndotl, 0.0);
+    mediump float specular = diffuse > 0.0 ? exp2(vs_TEXCOORD5 * (max(ndoth, 0.0) - 1.0)) * _Glossiness : 0.0;
+    return albedo * c * diffuse + c * specular;
+}
 mediump vec3 ShadeLight(mediump vec3 albedo, vec3 n, vec3 l, mediump vec3 c)
 {
-    vec3 v = normalize(_WorldSpaceCameraPos - vs_TEXCOORD2);
-    mediump float diffuse = max(dot(n, l), 0.0);
-    mediump float specular = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), vs_TEXCOORD5) * _Glossiness : 0.0;
-    return albedo * c * diffuse + c * specular;
+    return ShadeLight(albedo, dot(n, l), dot(n, _WorldSpaceCameraPos - vs_TEXCOORD2), l, c);
 }
 #endif
 void main()
@@ -316,7 +338,11 @@ void main()
 #else
     mediump vec3 ambient = ShadeSH9(vec4(n, 1.0)) + vs_COLOR0;
 #endif
+#ifdef FLAT_FACES
+    mediump vec3 lit = albedo.rgb * ambient + ShadeLight(albedo.rgb, vs_TEXCOORD7.x, vs_TEXCOORD7.y, vs_TEXCOORD6, _LightColor0.rgb) * LightShadow();
+#else
     mediump vec3 lit = albedo.rgb * ambient + ShadeLight(albedo.rgb, n, vs_TEXCOORD6, _LightColor0.rgb) * LightShadow();
+#endif
 #ifndef NO_PROBE_REFLECTION
     lit += ProbeReflection(n);
 #endif
