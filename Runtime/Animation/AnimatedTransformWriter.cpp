@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimatedTransformWriter.h"
 #include <cmath>
+#include "Runtime/Interfaces/AnimationBinding.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -70,7 +71,7 @@ void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* positi
     MarkAndQueue(access, nodeMask, descendantMask);
 }
 
-void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f& position)
+inline void AnimatedTransformWriter::StorePosition(Transform& transform, const Vector3f& position)
 {
     const TransformAccess access = SyncedAccess(transform);
     TransformHierarchy& block = *access.hierarchy;
@@ -79,6 +80,24 @@ void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f
         return;
     trs.position = position;
     MarkAndQueue(access, block.selfChangeSystems | block.translationSystems | m_ExtraSystems, block.translationSystems | m_ExtraSystems);
+}
+
+void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f& position)
+{
+    StorePosition(transform, position);
+}
+
+void AnimatedTransformWriter::WritePositionRun(const BoundCurve* bindings, uint32_t count, uint32_t lookAhead, const Morvane::math::float4* positions,
+                                               const Transform* skip)
+{
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        if (k + kFetchAhead < lookAhead)
+            FetchTarget(bindings[k + kFetchAhead].targetObject);
+        Transform* transform = static_cast<Transform*>(bindings[k].targetObject);
+        if (transform != nullptr && transform != skip)
+            StorePosition(*transform, AnimatedVector(positions[k]));
+    }
 }
 
 Quaternionf NormalizeAnimatedRotation(const Morvane::math::float4& q)

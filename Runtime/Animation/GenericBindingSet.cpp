@@ -532,43 +532,42 @@ namespace
 {
 // A write-back over many transforms starts the load of each target's own record (its tree and
 // node, past the object's first line) some bindings ahead of its write; it changes nothing.
-inline void PrefetchWriteTarget(const Object* target)
-{
-    if (target == nullptr)
-        return;
-    __builtin_prefetch(target);
-    __builtin_prefetch(reinterpret_cast<const char*>(target) + 64);
-}
 } // namespace
 
 void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray& values, const Transform* skip, uint64_t extraSystems)
 {
     AnimatedTransformWriter writer(extraSystems);
     KindCounters counters;
-    constexpr uint32_t kTransformAhead = 8;
+    constexpr uint32_t kAhead = AnimatedTransformWriter::kFetchAhead;
     const BoundCurve* records = set.transformBindings;
     const uint32_t count = set.transformBindingCount;
     const Morvane::math::float4* positions = values.m_PositionValues.Get();
     const uint32_t positionCount = positions != nullptr ? values.m_PositionCount : 0;
-    for (uint32_t i = 0; i < kTransformAhead && i < count; ++i)
-        PrefetchWriteTarget(records[i].targetObject);
+    for (uint32_t i = 0; i < kAhead && i < count; ++i)
+        AnimatedTransformWriter::FetchTarget(records[i].targetObject);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (i + kTransformAhead < count)
-            PrefetchWriteTarget(records[i + kTransformAhead].targetObject);
         const BoundCurve& record = records[i];
-        Transform* transform = static_cast<Transform*>(record.targetObject);
-        // Positions, the common kind, read their slot straight from the array resolved above.
+        // Positions, the common kind, go a run at a time, their slots read straight from the array
+        // resolved above; the bindings past the values' count are left alone.
         if (record.targetType == kBindTransformPosition)
         {
-            const uint32_t index = uint32_t(counters.positions++);
-            if (transform != nullptr && transform != skip && index < positionCount)
-            {
-                writer.WritePosition(*transform, AnimatedVector(positions[index]));
-            }
+            uint32_t end = i + 1;
+            while (end < count && records[end].targetType == kBindTransformPosition)
+                ++end;
+            const uint32_t first = uint32_t(counters.positions);
+            const uint32_t run = end - i;
+            const uint32_t written = first < positionCount ? std::min(run, positionCount - first) : 0;
+            if (written > 0)
+                writer.WritePositionRun(records + i, written, count - i, positions + first, skip);
+            counters.positions += int32_t(run);
+            i = end - 1;
             continue;
         }
+        if (i + kAhead < count)
+            AnimatedTransformWriter::FetchTarget(records[i + kAhead].targetObject);
         const int32_t index = counters.Next(record.targetType);
+        Transform* transform = static_cast<Transform*>(record.targetObject);
         if (transform == nullptr || transform == skip)
             continue;
         if (record.targetType == kBindTransformScale)

@@ -236,6 +236,44 @@ TEST_F(GenericBindingSet, WritesReachTheSceneAndSkipDestroyedTargets)
     DestroyGenericBindings(set, m_Allocator);
 }
 
+TEST_F(GenericBindingSet, PositionRunsBetweenOtherKindsEachTakeTheirOwnSlots)
+{
+    // Two runs of positions around a rotation, one of them through the skipped root, a scale last.
+    SetUnderTest source({{"A", kBindTransformPosition, {}},
+                         {"", kBindTransformPosition, {}},
+                         {"B", kBindTransformEuler, {}},
+                         {"B", kBindTransformPosition, {}},
+                         {"B/C", kBindTransformPosition, {}},
+                         {"B/C", kBindTransformScale, {}}},
+                        {}, m_Allocator);
+    ::GenericBindingSet* set = CreateGenericBindings(source.Get(), RootTransform(), nullptr, false, m_Allocator);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->transformBindingCount, 6u);
+    anim::ValueArray& values = *set->values->defaults;
+    ASSERT_EQ(values.m_PositionCount, 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+        values.m_PositionValues.Get()[i] = {float(i + 1), 10.0f * float(i + 1), 0.0f, 0.0f};
+    values.m_QuaternionValues.Get()[0] = {0.0f, 0.0f, 1.0f, 0.0f};
+    values.m_ScaleValues.Get()[0] = {5.0f, 5.0f, 5.0f, 0.0f};
+    Transform& c = *m_C->GetTransformPtr();
+
+    // With one position fewer in the values than bindings, C's position binding is left alone.
+    values.m_PositionCount = 3;
+    WriteTransformBindings(*set, values, &RootTransform(), 0);
+    values.m_PositionCount = 4;
+    EXPECT_EQ(m_A->GetTransformPtr()->GetLocalPosition(), Vector3f(1.0f, 10.0f, 0.0f));
+    EXPECT_EQ(RootTransform().GetLocalPosition(), Vector3f(0, 0, 0)) << "the skipped transform";
+    EXPECT_EQ(m_B->GetTransformPtr()->GetLocalPosition(), Vector3f(3.0f, 30.0f, 0.0f)) << "the second run starts at its own slot";
+    EXPECT_EQ(m_B->GetTransformPtr()->GetLocalRotation(), Quaternionf(0, 0, 1, 0));
+    EXPECT_EQ(c.GetLocalPosition(), Vector3f(0, 0, 0)) << "past the values' count";
+    EXPECT_EQ(c.GetLocalScale(), Vector3f(5.0f, 5.0f, 5.0f));
+
+    WriteTransformBindings(*set, values, nullptr, 0);
+    EXPECT_EQ(RootTransform().GetLocalPosition(), Vector3f(2.0f, 20.0f, 0.0f));
+    EXPECT_EQ(c.GetLocalPosition(), Vector3f(4.0f, 40.0f, 0.0f));
+    DestroyGenericBindings(set, m_Allocator);
+}
+
 TEST_F(GenericBindingSet, TheOptimisedVariantTakesItsDefaultsAndTrimmingFromTheAvatarPose)
 {
     // Root "" with nodes "A" and "B", and "B/C" under B, posed at known values.
