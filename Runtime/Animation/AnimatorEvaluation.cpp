@@ -30,7 +30,6 @@
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/JobSystem/JobRanges.h"
-#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -129,9 +128,8 @@ math::xform GlobalXformOf(const TransformHierarchy& block, uint32_t node)
     Vector3f p;
     Quaternionf q;
     CalculateGlobalPositionAndRotation(block, int32_t(node), p, q);
-    Matrix3x3f scale;
-    CalculateGlobalScaleMatrix(block, int32_t(node), scale);
-    return math::xform{{p.x, p.y, p.z, 0.0f}, {q.x, q.y, q.z, q.w}, {scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2), 0.0f}};
+    const Vector3f s = CalculateGlobalApproximateScale(block, int32_t(node));
+    return math::xform{{p.x, p.y, p.z, 0.0f}, {q.x, q.y, q.z, q.w}, {s.x, s.y, s.z, 0.0f}};
 }
 
 PlayableGraph* GraphOfOutput(const PlayableOutput* output)

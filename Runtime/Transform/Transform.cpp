@@ -521,9 +521,7 @@ void Transform::GetWorldScaleMatrix(Matrix3x3f& out)
 
 Vector3f Transform::GetApproximateWorldScale()
 {
-    Matrix3x3f m;
-    GetWorldScaleMatrix(m);
-    return Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+    return CalculateGlobalApproximateScale(SyncedHierarchy(), int32_t(m_NodeIndex));
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrix()

@@ -209,6 +209,32 @@ void CalculateGlobalScaleMatrix(const TransformHierarchy& block, int32_t node, M
     Multiply3(rt, w, out.m_Data);
 }
 
+Vector3f CalculateGlobalApproximateScale(const TransformHierarchy& block, int32_t node)
+{
+    // The same products as the full matrix, in the same order, with the world rotation composed
+    // in the same walk; a root's world rotation is its own, whose matrix is already at hand.
+    float r[9];
+    RotationMatrix(block.nodeTRS[node].rotation, r);
+    const Vector3f& s = block.nodeTRS[node].scale;
+    float w[9] = {r[0] * s.x, r[1] * s.x, r[2] * s.x, r[3] * s.y, r[4] * s.y, r[5] * s.y, r[6] * s.z, r[7] * s.z, r[8] * s.z};
+    int32_t a = block.parentIndex[node];
+    if (a != -1)
+    {
+        Quaternionf q = block.nodeTRS[node].rotation;
+        for (; a != -1; a = block.parentIndex[a])
+        {
+            const TransformTRS& trs = block.nodeTRS[a];
+            float m[9];
+            RotationScaleMatrix(trs, m);
+            Multiply3(m, w, w);
+            q = trs.rotation * FlipRotationByScale(q, trs.scale);
+        }
+        RotationMatrix(q, r);
+    }
+    // Entry (i, i) of R(q)ᵀ·W: column i of R(q) dotted with column i of W.
+    return Vector3f(r[0] * w[0] + r[1] * w[1] + r[2] * w[2], r[3] * w[3] + r[4] * w[4] + r[5] * w[5], r[6] * w[6] + r[7] * w[7] + r[8] * w[8]);
+}
+
 void CalculateLocalToWorldMatrix(const TransformHierarchy& block, int32_t node, Matrix4x4f& out)
 {
     float m[9];

@@ -15,6 +15,9 @@ Vector3f CalculateGlobalPosition(const TransformHierarchy& block, int32_t node);
 Quaternionf CalculateGlobalRotation(const TransformHierarchy& block, int32_t node);
 void CalculateGlobalPositionAndRotation(const TransformHierarchy& block, int32_t node, Vector3f& position, Quaternionf& rotation);
 void CalculateGlobalScaleMatrix(const TransformHierarchy& block, int32_t node, Matrix3x3f& out);
+// The world scale matrix's diagonal, the lossy world scale, bit for bit, from one walk that builds
+// only the diagonal's three products.
+Vector3f CalculateGlobalApproximateScale(const TransformHierarchy& block, int32_t node);
 void CalculateLocalToWorldMatrix(const TransformHierarchy& block, int32_t node, Matrix4x4f& out);
 void CalculateWorldToLocalMatrix(const TransformHierarchy& block, int32_t node, Matrix4x4f& out);
 // Local-to-world matrices of every node of the block in one pass down the tree list, each built

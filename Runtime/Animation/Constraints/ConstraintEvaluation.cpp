@@ -1,6 +1,5 @@
 #include "Runtime/Animation/Constraints/ConstraintEvaluation.h"
 #include <cmath>
-#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
 
 namespace
@@ -65,9 +64,7 @@ Vector3f ToParentScale(const TransformAccess& access, Vector3f scale)
 
 Vector3f WorldScale(const TransformAccess& access)
 {
-    Matrix3x3f m;
-    CalculateGlobalScaleMatrix(*access.hierarchy, int32_t(access.index), m);
-    return Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+    return CalculateGlobalApproximateScale(*access.hierarchy, int32_t(access.index));
 }
 
 // Each axis in the mask from target, the others from current.

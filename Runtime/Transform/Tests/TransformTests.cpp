@@ -376,6 +376,17 @@ TEST_F(TransformTest, WorldSpaceRoundTripsUnderNonUniformAndNegativeScale)
         ExpectSameRotation(T(grandchild).GetRotation(), rotation);
         Vector3f direction = Normalize(Vector3f(1, 2, 3));
         ExpectNear(T(grandchild).InverseTransformDirection(T(grandchild).TransformDirection(direction)), direction);
+
+        // The lossy scale is the scale matrix's diagonal bit for bit, at the root and below it.
+        for (GameObject* node : {&parent, &child, &grandchild})
+        {
+            Matrix3x3f m;
+            T(*node).GetWorldScaleMatrix(m);
+            const Vector3f lossy = T(*node).GetApproximateWorldScale();
+            EXPECT_EQ(lossy.x, m.Get(0, 0)) << node->GetName();
+            EXPECT_EQ(lossy.y, m.Get(1, 1)) << node->GetName();
+            EXPECT_EQ(lossy.z, m.Get(2, 2)) << node->GetName();
+        }
     }
 }
 
