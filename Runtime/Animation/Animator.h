@@ -250,9 +250,9 @@ private:
         const AnimationSetBindings* animationSet = nullptr;
         // Set when the Animator built the set itself.
         bool ownsAnimationSet = false;
-        // The masks the two passes evaluate under and write, and a scratch mask, made with the
-        // bindings so that the frame's jobs allocate none; one job uses them at a time.
-        Morvane::animation::ValueArrayMask* passMasks[5] = {};
+        // The masks the two passes evaluate under and write, made with the bindings so that the
+        // frame's jobs allocate none; one job uses them at a time.
+        Morvane::animation::ValueArrayMask* passMasks[4] = {};
     };
     enum PassMask
     {
@@ -260,7 +260,6 @@ private:
         kFirstPassWritten,
         kSecondPassRead,
         kSecondPassWritten,
-        kPassScratch,
         kPassMaskCount
     };
 
