@@ -4,10 +4,13 @@
 // and write the light's shadow term (1 lit, 1 - strength in shadow, faded toward 1 at the shadow
 // distance) into every channel. The quad's second texture coordinate is the pixel's ray to the
 // far plane in view space (looking along +z), so the surface lies at the ray times its linear
-// depth; INVERSE_PROJECTION instead inverts the camera's own projection per pixel, for
-// projections the ray cannot follow. SHADOWS_SPLIT_SPHERES picks cascades by their bounding
-// spheres (a stable fit) rather than by view depth, SHADOWS_SINGLE_CASCADE reads the first only;
-// PCF_SOFT averages a 3 x 3 block of comparisons instead of one.
+// depth; what is the same across the quad (the rays' depth, since all four end on the far plane,
+// and the camera's offset from the fade sphere's centre) is passed flat, since a software
+// rasterizer interpolates every other value for every pixel. INVERSE_PROJECTION instead inverts
+// the camera's own projection per pixel, for projections the ray cannot follow.
+// SHADOWS_SPLIT_SPHERES picks cascades by their bounding spheres (a stable fit) rather than by view
+// depth, SHADOWS_SINGLE_CASCADE reads the first only; PCF_SOFT averages a 3 x 3 block of
+// comparisons instead of one.
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_MatrixVP;
@@ -16,27 +19,35 @@ in highp vec4 in_POSITION0;
 in highp vec3 in_TEXCOORD0;
 in highp vec3 in_TEXCOORD1;
 out highp vec2 vs_TEXCOORD0;
+#ifdef INVERSE_PROJECTION
 out highp vec3 vs_TEXCOORD1;
-#ifndef INVERSE_PROJECTION
+#else
 uniform highp mat4 zelko_CameraToWorld;
 uniform highp mat4 zelko_WorldToShadow0;
+uniform highp vec4 zelko_ShadowFadeCenterAndType;
+flat out highp float vs_TEXCOORD1;
 out highp vec3 vs_TEXCOORD2;
 out highp vec3 vs_TEXCOORD3;
 flat out highp vec3 vs_TEXCOORD4;
+flat out highp vec3 vs_TEXCOORD5;
 #endif
 void main()
 {
     gl_Position = zelko_MatrixVP * (zelko_ObjectToWorld * in_POSITION0);
     // In texels of the depth texture, so that the pixel reads its own texel with no filtering.
     vs_TEXCOORD0 = in_TEXCOORD0.xy * vec2(textureSize(_CameraDepthTexture, 0));
+#ifdef INVERSE_PROJECTION
     vs_TEXCOORD1 = in_TEXCOORD1;
-#ifndef INVERSE_PROJECTION
+#else
+    // Every corner's ray ends on the far plane, so its depth along the view is the same at all four.
+    vs_TEXCOORD1 = in_TEXCOORD1.z;
     // The surface is the camera's position plus the ray times the linear depth, and the world and
     // the (orthographic) first cascade's map are affine in it: both follow from the ray alone,
     // interpolated across the quad, rather than from two matrices applied per pixel.
     vs_TEXCOORD2 = (zelko_CameraToWorld * vec4(in_TEXCOORD1, 0.0)).xyz;
     vs_TEXCOORD3 = (zelko_WorldToShadow0 * vec4(vs_TEXCOORD2, 0.0)).xyz;
     vs_TEXCOORD4 = (zelko_WorldToShadow0 * zelko_CameraToWorld[3]).xyz;
+    vs_TEXCOORD5 = zelko_CameraToWorld[3].xyz - zelko_ShadowFadeCenterAndType.xyz;
 #endif
 }
 #endif
@@ -63,11 +74,14 @@ uniform highp vec4 zelko_ShadowSplitSqRadii;
 uniform highp vec4 _LightShadowData;
 uniform highp vec4 zelko_ShadowFadeCenterAndType;
 in highp vec2 vs_TEXCOORD0;
+#ifdef INVERSE_PROJECTION
 in highp vec3 vs_TEXCOORD1;
-#ifndef INVERSE_PROJECTION
+#else
+flat in highp float vs_TEXCOORD1;
 in highp vec3 vs_TEXCOORD2;
 in highp vec3 vs_TEXCOORD3;
 flat in highp vec3 vs_TEXCOORD4;
+flat in highp vec3 vs_TEXCOORD5;
 #endif
 layout(location = 0) out lowp vec4 SV_Target0;
 
@@ -128,13 +142,16 @@ void main()
     float depth = PixelDepth();
 #ifdef INVERSE_PROJECTION
     vec3 view = ViewPosition(depth);
+    float viewDepth = view.z;
     vec3 world = (zelko_CameraToWorld * vec4(view, 1.0)).xyz;
+    vec3 fromFadeCenter = world - zelko_ShadowFadeCenterAndType.xyz;
 #else
     float linearDepth = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
-    vec3 view = vs_TEXCOORD1 * linearDepth;
+    float viewDepth = vs_TEXCOORD1 * linearDepth;
     vec3 world = zelko_CameraToWorld[3].xyz + vs_TEXCOORD2 * linearDepth;
+    vec3 fromFadeCenter = vs_TEXCOORD5 + vs_TEXCOORD2 * linearDepth;
 #endif
-    vec4 weights = CascadeWeights(world, view.z);
+    vec4 weights = CascadeWeights(world, viewDepth);
 #if defined(SHADOWS_SINGLE_CASCADE) && !defined(INVERSE_PROJECTION)
     // One cascade: its map coordinate from the interpolated ray, the other three weigh nothing.
     vec3 coord = (vs_TEXCOORD4 + vs_TEXCOORD3 * linearDepth) * weights.x;
@@ -147,7 +164,7 @@ void main()
 #endif
     float covered = dot(weights, vec4(1.0));
     float shadow = covered > 0.0 ? mix(_LightShadowData.x, 1.0, SampleShadow(coord)) : 1.0;
-    float fadeDistance = zelko_ShadowFadeCenterAndType.w > 0.0 ? length(world - zelko_ShadowFadeCenterAndType.xyz) : view.z;
+    float fadeDistance = zelko_ShadowFadeCenterAndType.w > 0.0 ? length(fromFadeCenter) : viewDepth;
     shadow = clamp(shadow + clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
     SV_Target0 = vec4(shadow);
 }
