@@ -1,6 +1,8 @@
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PlayObserver.h"
+#include "Classes/RasterizerThreadAffinity.h"
 #include "Classes/ShellCommandLine.h"
+#include "Classes/ZelkoShellStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -719,6 +721,9 @@ void ZelkoAppController::CallbackGfxInited()
     {
         const RealGfxDeviceOwnership owner;
         InitRenderingGLES(api);
+        // The context now exists, and with it the rasterizer's threads.
+        if (ZelkoShellChoseRasterizerThreads())
+            PinRasterizerThreads();
     }
     if (api == kZelkoApiMetal)
     {

@@ -31,6 +31,7 @@ const RunBeforeMain s_SystemVersionHookInstaller([] {
 });
 
 std::terminate_handler s_PreviousTerminateHandler = nullptr;
+bool s_RasterizerThreadsChosen = false;
 bool s_StatusFailureLogged = false;
 
 std::string Demangled(const char* name)
@@ -81,7 +82,12 @@ void ZelkoChooseRasterizerThreads()
     if (getenv("LP_NUM_THREADS") != nullptr)
         return;
     const std::string count = std::to_string(ChooseRasterizerThreadCount(GetAllowedProcessorCount()));
-    setenv("LP_NUM_THREADS", count.c_str(), 0);
+    s_RasterizerThreadsChosen = setenv("LP_NUM_THREADS", count.c_str(), 0) == 0;
+}
+
+bool ZelkoShellChoseRasterizerThreads()
+{
+    return s_RasterizerThreadsChosen;
 }
 
 void ZelkoRegisterManagedModules()

@@ -26,6 +26,9 @@ int ChooseRasterizerThreadCount(int allowedCores);
 // Before the graphics device exists and before any other thread (the environment is not
 // thread-safe).
 void ZelkoChooseRasterizerThreads();
+// Whether ZelkoChooseRasterizerThreads set the count (the user had not): then the rasterizer's
+// threads also get a core each once they exist (RasterizerThreadAffinity).
+bool ZelkoShellChoseRasterizerThreads();
 // Exception handler, the web request module's connection functions, OS-version flags and,
 // without a debugger, the engine log through the system console.
 void ZelkoInitShell();
