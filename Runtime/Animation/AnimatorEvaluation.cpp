@@ -280,7 +280,7 @@ struct AnimatorEvaluation
     {
         Animator& animator = *entry.animator;
         const AnimatorBindingRecord& record = animator.m_BindingRecord;
-        const bool direct = entry.playables.size() == 1 && entry.playables[0].weight == 1.0f;
+        const bool direct = WritesPassOutputDirectly(entry);
         anim::AnimationNodeOutput* temporary = nullptr;
         if (!direct)
         {
@@ -300,14 +300,11 @@ struct AnimatorEvaluation
             if (playable->NeedsBindingPropagation())
                 playable->PropagateBinding(record, nullptr);
             anim::ResetAnimationNodeMotion(destination);
-            if (record.hasRootCurves != 0 || firstPass)
-                anim::ValueArrayMaskClear(*destination.m_ValueMask);
-            if (!firstPass)
-            {
-                anim::ValueArrayMaskClear(*destination.m_ValueMask);
-                if (record.isHuman != 0)
-                    anim::ResetAnimationNodeHuman(destination);
-            }
+            // Each playable starts from nothing written: the pass's written mask is refilled
+            // only where a blend reads it.
+            anim::ValueArrayMaskClear(*destination.m_ValueMask);
+            if (!firstPass && record.isHuman != 0)
+                anim::ResetAnimationNodeHuman(destination);
             if (firstPass)
                 playable->EvaluateFirstPass(record, input, destination);
             else
@@ -345,27 +342,25 @@ struct AnimatorEvaluation
         return view;
     }
 
-    // The pass's mask, refilled: the root transform and "GravityWeight" alone (first pass) or
-    // everything else (second pass). Null when the bindings made none.
-    static anim::ValueArrayMask* PassMask(Animator& animator, int which, bool rootOnly)
+    // One playable at weight one evaluates straight into the pass's output; otherwise each is
+    // blended into it.
+    static bool WritesPassOutputDirectly(const AnimatorEvaluationEntry& entry)
     {
-        const AnimatorBindingRecord& record = animator.m_BindingRecord;
-        anim::ValueArrayMask* mask = animator.m_GenericBindings.passMasks[which];
-        if (mask == nullptr)
-            return nullptr;
-        anim::ValueArrayMaskFill(*mask, !rootOnly);
-        anim::ValueArrayMaskSetTransform(record.rootPositionIndex, record.rootRotationIndex, record.rootScaleIndex, *mask, rootOnly);
-        if (record.gravityWeightIndex >= 0 && uint32_t(record.gravityWeightIndex) < mask->m_FloatCount)
-            mask->m_FloatValues.Get()[record.gravityWeightIndex] = rootOnly ? 1 : 0;
-        return mask;
+        return entry.playables.size() == 1 && entry.playables[0].weight == 1.0f;
     }
 
-    // A pass over the avatar output: the read mask it evaluates under and the written mask of its
-    // output (the root transform and "GravityWeight" in the first pass, the rest in the second).
-    static bool PreparePass(Animator& animator, bool firstPass, anim::AnimationNodeOutput& pass, AnimationPassInput& input)
+    // A pass over the avatar output: the read mask it evaluates under (filled with the binding
+    // record) and the written mask of its output (the root transform and "GravityWeight" in the
+    // first pass, the rest in the second). A blended entry's written mask is refilled, as the
+    // blends start from it; a direct one is cleared before its playable runs, so refilling it
+    // would be lost work.
+    static bool PreparePass(AnimatorEvaluationEntry& entry, bool firstPass, anim::AnimationNodeOutput& pass, AnimationPassInput& input)
     {
-        anim::ValueArrayMask* mask = PassMask(animator, firstPass ? Animator::kFirstPassRead : Animator::kSecondPassRead, firstPass);
-        anim::ValueArrayMask* written = PassMask(animator, firstPass ? Animator::kFirstPassWritten : Animator::kSecondPassWritten, firstPass);
+        Animator& animator = *entry.animator;
+        const anim::ValueArrayMask* mask = animator.m_GenericBindings.passMasks[firstPass ? Animator::kFirstPassRead : Animator::kSecondPassRead];
+        const int writtenIndex = firstPass ? Animator::kFirstPassWritten : Animator::kSecondPassWritten;
+        anim::ValueArrayMask* written = WritesPassOutputDirectly(entry) ? animator.m_GenericBindings.passMasks[writtenIndex]
+                                                                        : animator.FillPassMask(writtenIndex, firstPass);
         if (mask == nullptr || written == nullptr)
             return false;
         pass = PassOutputView(animator, written);
@@ -394,7 +389,7 @@ struct AnimatorEvaluation
 
         anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
-        if (!PreparePass(animator, true, pass, passInput))
+        if (!PreparePass(entry, true, pass, passInput))
             return;
 
         bool any = false;
@@ -466,7 +461,7 @@ struct AnimatorEvaluation
         animator.m_AvatarBindings.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
         anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
-        if (!PreparePass(animator, false, pass, passInput))
+        if (!PreparePass(entry, false, pass, passInput))
             return;
         uint8_t flags[2] = {0, 0};
         EvaluatePlayables(entry, passInput, pass, false, flags);
