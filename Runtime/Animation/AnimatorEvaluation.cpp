@@ -370,8 +370,46 @@ struct AnimatorEvaluation
         return true;
     }
 
+    // An Animator's records were last read a stage earlier and the other Animators' work has
+    // since pushed them out of the cache, so each stage's step first misses on them
+    // (AnimatorFrame bench). A step fetches the Animator of the entry two ahead, then, through
+    // the Animator fetched one step earlier, the records the next entry's step starts with.
+    static void FetchAnimatorAhead(const Animator* animator)
+    {
+        __builtin_prefetch(&animator->m_AvatarBindings);
+        __builtin_prefetch(&animator->m_GenericBindings);
+        __builtin_prefetch(&animator->m_BindingRecord);
+    }
+
+    static void FetchPassEntriesAhead(const EntryList& entries, unsigned index)
+    {
+        if (index + 2 < entries.size())
+        {
+            FetchAnimatorAhead(entries[index + 2].animator);
+            if (!entries[index + 2].playables.empty())
+                __builtin_prefetch(entries[index + 2].playables[0].playable.node);
+        }
+        if (index + 1 < entries.size())
+        {
+            const AnimatorEvaluationEntry& next = entries[index + 1];
+            const Animator::AvatarBindings& b = next.animator->m_AvatarBindings;
+            __builtin_prefetch(b.output);
+            __builtin_prefetch(b.memory);
+            __builtin_prefetch(b.input);
+            __builtin_prefetch(next.animator->m_GenericBindings.passMasks[Animator::kFirstPassWritten]);
+            __builtin_prefetch(next.animator->m_GenericBindings.passMasks[Animator::kSecondPassWritten]);
+            // A handle's node lives as long as the director: only its target may be gone, and a
+            // fetch of a stale address is harmless.
+            if (!next.playables.empty() && next.playables[0].playable.node != nullptr)
+                __builtin_prefetch(next.playables[0].playable.node->target);
+            if (next.hierarchy != nullptr)
+                __builtin_prefetch(&next.hierarchy->nodeTRS[next.node]);
+        }
+    }
+
     static void PrepareJob(void* userData, unsigned index)
     {
+        FetchPassEntriesAhead(*static_cast<EntryList*>(userData), index);
         AnimatorEvaluationEntry& entry = (*static_cast<EntryList*>(userData))[index];
         Animator& animator = *entry.animator;
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
@@ -454,6 +492,7 @@ struct AnimatorEvaluation
 
     static void ProcessJob(void* userData, unsigned index)
     {
+        FetchPassEntriesAhead(*static_cast<EntryList*>(userData), index);
         AnimatorEvaluationEntry& entry = (*static_cast<EntryList*>(userData))[index];
         Animator& animator = *entry.animator;
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
@@ -585,12 +624,34 @@ struct AnimatorEvaluation
         b.memory->m_SkeletonPoseOutputReady = true;
     }
 
+    // The write-back fetches ahead in the hierarchy order, past its own group (a rig of its own
+    // is a group of one): the Animator of the entry two ahead, the records the write of the one
+    // ahead starts with (as the passes' steps do).
+    static void FetchWriteEntriesAhead(const WriteGroup& group, uint32_t i)
+    {
+        const EntryList& entries = *group.entries;
+        const size_t at = size_t(group.first) + i;
+        if (at + 2 < entries.size())
+            FetchAnimatorAhead(entries[group.order[at + 2]].animator);
+        if (at + 1 < entries.size())
+        {
+            const Animator& next = *entries[group.order[at + 1]].animator;
+            __builtin_prefetch(next.m_AvatarBindings.workspace);
+            __builtin_prefetch(next.m_AvatarBindings.output);
+            __builtin_prefetch(next.m_GenericBindings.set);
+            __builtin_prefetch(next.GetGameObjectPtr());
+        }
+    }
+
     static void WriteGroupJob(void* userData, unsigned index)
     {
         const WriteGroup& group = static_cast<const WriteGroup*>(userData)[index];
         AnimatedTransformWriter::DeferredQueueScope deferred;
         for (uint32_t i = 0; i < group.count; ++i)
+        {
+            FetchWriteEntriesAhead(group, i);
             WriteEntry((*group.entries)[group.order[group.first + i]]);
+        }
     }
 
     // One job per transform tree: the entries ordered by tree (list order within a tree) and cut
