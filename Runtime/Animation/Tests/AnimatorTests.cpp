@@ -467,16 +467,9 @@ bool SameArray(uint32_t countA, const T* a, uint32_t countB, const T* b)
     return countA == countB && (countA == 0 || std::memcmp(a, b, sizeof(T) * countA) == 0);
 }
 
-bool SameValues(const Morvane::animation::ValueArray& a, const Morvane::animation::ValueArray& b)
-{
-    return SameArray(a.m_PositionCount, a.m_PositionValues.Get(), b.m_PositionCount, b.m_PositionValues.Get()) &&
-           SameArray(a.m_QuaternionCount, a.m_QuaternionValues.Get(), b.m_QuaternionCount, b.m_QuaternionValues.Get()) &&
-           SameArray(a.m_ScaleCount, a.m_ScaleValues.Get(), b.m_ScaleCount, b.m_ScaleValues.Get()) &&
-           SameArray(a.m_FloatCount, a.m_FloatValues.Get(), b.m_FloatCount, b.m_FloatValues.Get()) &&
-           SameArray(a.m_IntCount, a.m_IntValues.Get(), b.m_IntCount, b.m_IntValues.Get());
-}
-
-bool SameFlags(const Morvane::animation::ValueArrayMask& a, const Morvane::animation::ValueArrayMask& b)
+// A value array and a mask have the same five arrays (values or flags): equal in every one.
+template<class Arrays>
+bool SameArrays(const Arrays& a, const Arrays& b)
 {
     return SameArray(a.m_PositionCount, a.m_PositionValues.Get(), b.m_PositionCount, b.m_PositionValues.Get()) &&
            SameArray(a.m_QuaternionCount, a.m_QuaternionValues.Get(), b.m_QuaternionCount, b.m_QuaternionValues.Get()) &&
@@ -537,13 +530,13 @@ TEST_F(AnimatorEvaluation, WhatThePassesWrittenMasksHeldBeforeAFrameChangesNoVal
             Frame(0.1f);
             const Morvane::animation::AvatarOutput* outputs[2] = {rigs[0]->GetAvatarOutput(), rigs[1]->GetAvatarOutput()};
             ASSERT_TRUE(outputs[0] != nullptr && outputs[0]->m_Values != nullptr && outputs[1]->m_Values != nullptr);
-            EXPECT_TRUE(SameValues(*outputs[0]->m_Values, *outputs[1]->m_Values)) << "frame " << frame;
+            EXPECT_TRUE(SameArrays(*outputs[0]->m_Values, *outputs[1]->m_Values)) << "frame " << frame;
             for (bool firstPass : {true, false})
             {
                 const Morvane::animation::ValueArrayMask* clean = rigs[0]->GetWrittenPassMaskForTests(firstPass);
                 const Morvane::animation::ValueArrayMask* poisoned = rigs[1]->GetWrittenPassMaskForTests(firstPass);
                 ASSERT_TRUE(clean != nullptr && poisoned != nullptr);
-                EXPECT_TRUE(SameFlags(*clean, *poisoned)) << "frame " << frame << (firstPass ? ", first pass" : ", second pass");
+                EXPECT_TRUE(SameArrays(*clean, *poisoned)) << "frame " << frame << (firstPass ? ", first pass" : ", second pass");
             }
             EXPECT_EQ(rigs[0]->GetGameObject().GetTransformPtr()->GetLocalPosition(), rigs[1]->GetGameObject().GetTransformPtr()->GetLocalPosition());
         }
