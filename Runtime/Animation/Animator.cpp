@@ -773,6 +773,8 @@ void Animator::BuildBindingRecord()
     r.rootRotationIndex = bindings->rootRotationIndex;
     r.rootScaleIndex = bindings->rootScaleIndex;
     r.hasRootCurves = r.rootPositionIndex >= 0 || r.rootRotationIndex >= 0 || r.rootScaleIndex >= 0;
+    FillPassMask(kFirstPassRead, true);
+    FillPassMask(kSecondPassRead, false);
     r.allConstantsMatch = bindings->allConstantsMatch;
     const bool human = avatar != nullptr && !avatar->m_Human.IsNull();
     r.isHuman = human ? 1 : 0;
@@ -794,6 +796,19 @@ void Animator::BuildBindingRecord()
     handles.objectBindings = animationSet.referenceBindings;
     handles.objectBindingCount = animationSet.referenceBindingCount;
     m_StreamBindings.Rebind(handles);
+}
+
+anim::ValueArrayMask* Animator::FillPassMask(int which, bool rootOnly)
+{
+    anim::ValueArrayMask* mask = m_GenericBindings.passMasks[which];
+    if (mask == nullptr)
+        return nullptr;
+    const AnimatorBindingRecord& r = m_BindingRecord;
+    anim::ValueArrayMaskFill(*mask, !rootOnly);
+    anim::ValueArrayMaskSetTransform(r.rootPositionIndex, r.rootRotationIndex, r.rootScaleIndex, *mask, rootOnly);
+    if (r.gravityWeightIndex >= 0 && uint32_t(r.gravityWeightIndex) < mask->m_FloatCount)
+        mask->m_FloatValues.Get()[r.gravityWeightIndex] = rootOnly ? 1 : 0;
+    return mask;
 }
 
 void Animator::BindPlayables()

@@ -200,6 +200,12 @@ public:
     Morvane::animation::AvatarMemory* GetAvatarMemory() const { return m_AvatarBindings.memory; }
     Morvane::animation::AvatarInput* GetAvatarInput() const { return m_AvatarBindings.input; }
     Morvane::animation::AvatarOutput* GetAvatarOutput() const { return m_AvatarBindings.output; }
+    // The written masks of the two passes (scratch of the stages), for tests that show no frame
+    // depends on what they held before it.
+    Morvane::animation::ValueArrayMask* GetWrittenPassMaskForTests(bool firstPass) const
+    {
+        return m_GenericBindings.passMasks[firstPass ? kFirstPassWritten : kSecondPassWritten];
+    }
     Morvane::animation::AvatarWorkspace* GetAvatarWorkspace() const { return m_AvatarBindings.workspace; }
     const GenericBindingSet* GetGenericBindingSet() const { return m_GenericBindings.set; }
     bool OwnsAvatarConstant() const { return m_AvatarBindings.ownsConstant; }
@@ -251,7 +257,9 @@ private:
         // Set when the Animator built the set itself.
         bool ownsAnimationSet = false;
         // The masks the two passes evaluate under and write, made with the bindings so that the
-        // frame's jobs allocate none; one job uses them at a time.
+        // frame's jobs allocate none; one job uses them at a time. The read masks depend on the
+        // binding record's root and "GravityWeight" entries alone: they are filled with the record
+        // and only read by the passes.
         Morvane::animation::ValueArrayMask* passMasks[4] = {};
     };
     enum PassMask
@@ -273,6 +281,9 @@ private:
     void CreateControllerPlayable();
     void DestroyControllerPlayable();
     void BuildBindingRecord();
+    // Fills a pass mask from the record: the root transform and "GravityWeight" alone (rootOnly)
+    // or everything else. Null when the bindings made none.
+    Morvane::animation::ValueArrayMask* FillPassMask(int which, bool rootOnly);
     void BindPlayables();
     void CollectControllerPlayables();
     void UnlinkClipUsers();

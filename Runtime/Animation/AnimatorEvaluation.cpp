@@ -280,7 +280,7 @@ struct AnimatorEvaluation
     {
         Animator& animator = *entry.animator;
         const AnimatorBindingRecord& record = animator.m_BindingRecord;
-        const bool direct = entry.playables.size() == 1 && entry.playables[0].weight == 1.0f;
+        const bool direct = WritesPassOutputDirectly(entry);
         anim::AnimationNodeOutput* temporary = nullptr;
         if (!direct)
         {
@@ -300,14 +300,11 @@ struct AnimatorEvaluation
             if (playable->NeedsBindingPropagation())
                 playable->PropagateBinding(record, nullptr);
             anim::ResetAnimationNodeMotion(destination);
-            if (record.hasRootCurves != 0 || firstPass)
-                anim::ValueArrayMaskClear(*destination.m_ValueMask);
-            if (!firstPass)
-            {
-                anim::ValueArrayMaskClear(*destination.m_ValueMask);
-                if (record.isHuman != 0)
-                    anim::ResetAnimationNodeHuman(destination);
-            }
+            // Each playable starts from nothing written: the pass's written mask is refilled
+            // only where a blend reads it.
+            anim::ValueArrayMaskClear(*destination.m_ValueMask);
+            if (!firstPass && record.isHuman != 0)
+                anim::ResetAnimationNodeHuman(destination);
             if (firstPass)
                 playable->EvaluateFirstPass(record, input, destination);
             else
@@ -345,27 +342,25 @@ struct AnimatorEvaluation
         return view;
     }
 
-    // The pass's mask, refilled: the root transform and "GravityWeight" alone (first pass) or
-    // everything else (second pass). Null when the bindings made none.
-    static anim::ValueArrayMask* PassMask(Animator& animator, int which, bool rootOnly)
+    // One playable at weight one evaluates straight into the pass's output; otherwise each is
+    // blended into it.
+    static bool WritesPassOutputDirectly(const AnimatorEvaluationEntry& entry)
     {
-        const AnimatorBindingRecord& record = animator.m_BindingRecord;
-        anim::ValueArrayMask* mask = animator.m_GenericBindings.passMasks[which];
-        if (mask == nullptr)
-            return nullptr;
-        anim::ValueArrayMaskFill(*mask, !rootOnly);
-        anim::ValueArrayMaskSetTransform(record.rootPositionIndex, record.rootRotationIndex, record.rootScaleIndex, *mask, rootOnly);
-        if (record.gravityWeightIndex >= 0 && uint32_t(record.gravityWeightIndex) < mask->m_FloatCount)
-            mask->m_FloatValues.Get()[record.gravityWeightIndex] = rootOnly ? 1 : 0;
-        return mask;
+        return entry.playables.size() == 1 && entry.playables[0].weight == 1.0f;
     }
 
-    // A pass over the avatar output: the read mask it evaluates under and the written mask of its
-    // output (the root transform and "GravityWeight" in the first pass, the rest in the second).
-    static bool PreparePass(Animator& animator, bool firstPass, anim::AnimationNodeOutput& pass, AnimationPassInput& input)
+    // A pass over the avatar output: the read mask it evaluates under (filled with the binding
+    // record) and the written mask of its output (the root transform and "GravityWeight" in the
+    // first pass, the rest in the second). A blended entry's written mask is refilled, as the
+    // blends start from it; a direct one is cleared before its playable runs, so refilling it
+    // would be lost work.
+    static bool PreparePass(AnimatorEvaluationEntry& entry, bool firstPass, anim::AnimationNodeOutput& pass, AnimationPassInput& input)
     {
-        anim::ValueArrayMask* mask = PassMask(animator, firstPass ? Animator::kFirstPassRead : Animator::kSecondPassRead, firstPass);
-        anim::ValueArrayMask* written = PassMask(animator, firstPass ? Animator::kFirstPassWritten : Animator::kSecondPassWritten, firstPass);
+        Animator& animator = *entry.animator;
+        const anim::ValueArrayMask* mask = animator.m_GenericBindings.passMasks[firstPass ? Animator::kFirstPassRead : Animator::kSecondPassRead];
+        const int writtenIndex = firstPass ? Animator::kFirstPassWritten : Animator::kSecondPassWritten;
+        anim::ValueArrayMask* written = WritesPassOutputDirectly(entry) ? animator.m_GenericBindings.passMasks[writtenIndex]
+                                                                        : animator.FillPassMask(writtenIndex, firstPass);
         if (mask == nullptr || written == nullptr)
             return false;
         pass = PassOutputView(animator, written);
@@ -375,8 +370,46 @@ struct AnimatorEvaluation
         return true;
     }
 
+    // An Animator's records were last read a stage earlier and the other Animators' work has
+    // since pushed them out of the cache, so each stage's step first misses on them
+    // (AnimatorFrame bench). A step fetches the Animator of the entry two ahead, then, through
+    // the Animator fetched one step earlier, the records the next entry's step starts with.
+    static void FetchAnimatorAhead(const Animator* animator)
+    {
+        __builtin_prefetch(&animator->m_AvatarBindings);
+        __builtin_prefetch(&animator->m_GenericBindings);
+        __builtin_prefetch(&animator->m_BindingRecord);
+    }
+
+    static void FetchPassEntriesAhead(const EntryList& entries, unsigned index)
+    {
+        if (index + 2 < entries.size())
+        {
+            FetchAnimatorAhead(entries[index + 2].animator);
+            if (!entries[index + 2].playables.empty())
+                __builtin_prefetch(entries[index + 2].playables[0].playable.node);
+        }
+        if (index + 1 < entries.size())
+        {
+            const AnimatorEvaluationEntry& next = entries[index + 1];
+            const Animator::AvatarBindings& b = next.animator->m_AvatarBindings;
+            __builtin_prefetch(b.output);
+            __builtin_prefetch(b.memory);
+            __builtin_prefetch(b.input);
+            __builtin_prefetch(next.animator->m_GenericBindings.passMasks[Animator::kFirstPassWritten]);
+            __builtin_prefetch(next.animator->m_GenericBindings.passMasks[Animator::kSecondPassWritten]);
+            // A handle's node lives as long as the director: only its target may be gone, and a
+            // fetch of a stale address is harmless.
+            if (!next.playables.empty() && next.playables[0].playable.node != nullptr)
+                __builtin_prefetch(next.playables[0].playable.node->target);
+            if (next.hierarchy != nullptr)
+                __builtin_prefetch(&next.hierarchy->nodeTRS[next.node]);
+        }
+    }
+
     static void PrepareJob(void* userData, unsigned index)
     {
+        FetchPassEntriesAhead(*static_cast<EntryList*>(userData), index);
         AnimatorEvaluationEntry& entry = (*static_cast<EntryList*>(userData))[index];
         Animator& animator = *entry.animator;
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
@@ -394,7 +427,7 @@ struct AnimatorEvaluation
 
         anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
-        if (!PreparePass(animator, true, pass, passInput))
+        if (!PreparePass(entry, true, pass, passInput))
             return;
 
         bool any = false;
@@ -459,6 +492,7 @@ struct AnimatorEvaluation
 
     static void ProcessJob(void* userData, unsigned index)
     {
+        FetchPassEntriesAhead(*static_cast<EntryList*>(userData), index);
         AnimatorEvaluationEntry& entry = (*static_cast<EntryList*>(userData))[index];
         Animator& animator = *entry.animator;
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
@@ -466,7 +500,7 @@ struct AnimatorEvaluation
         animator.m_AvatarBindings.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
         anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
-        if (!PreparePass(animator, false, pass, passInput))
+        if (!PreparePass(entry, false, pass, passInput))
             return;
         uint8_t flags[2] = {0, 0};
         EvaluatePlayables(entry, passInput, pass, false, flags);
@@ -590,12 +624,34 @@ struct AnimatorEvaluation
         b.memory->m_SkeletonPoseOutputReady = true;
     }
 
+    // The write-back fetches ahead in the hierarchy order, past its own group (a rig of its own
+    // is a group of one): the Animator of the entry two ahead, the records the write of the one
+    // ahead starts with (as the passes' steps do).
+    static void FetchWriteEntriesAhead(const WriteGroup& group, uint32_t i)
+    {
+        const EntryList& entries = *group.entries;
+        const size_t at = size_t(group.first) + i;
+        if (at + 2 < entries.size())
+            FetchAnimatorAhead(entries[group.order[at + 2]].animator);
+        if (at + 1 < entries.size())
+        {
+            const Animator& next = *entries[group.order[at + 1]].animator;
+            __builtin_prefetch(next.m_AvatarBindings.workspace);
+            __builtin_prefetch(next.m_AvatarBindings.output);
+            __builtin_prefetch(next.m_GenericBindings.set);
+            __builtin_prefetch(next.GetGameObjectPtr());
+        }
+    }
+
     static void WriteGroupJob(void* userData, unsigned index)
     {
         const WriteGroup& group = static_cast<const WriteGroup*>(userData)[index];
         AnimatedTransformWriter::DeferredQueueScope deferred;
         for (uint32_t i = 0; i < group.count; ++i)
+        {
+            FetchWriteEntriesAhead(group, i);
             WriteEntry((*group.entries)[group.order[group.first + i]]);
+        }
     }
 
     // One job per transform tree: the entries ordered by tree (list order within a tree) and cut

@@ -21,6 +21,7 @@
 #include "Runtime/Animation/Morvane/AvatarMemory.h"
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
 #include "Runtime/Animation/Morvane/Skeleton.h"
+#include "Runtime/Animation/Morvane/ValueArray.h"
 #include "Runtime/Animation/Tests/Support/AnimatorRig.h"
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -458,6 +459,88 @@ TEST_F(AnimatorEvaluation, ASingleOutputOfWeightOneSetsThePose)
     Frame(0.1f);
     ExpectVectorNear(APosition(), Vector3f(4, 0, 0), "one output at weight 1 sets the pose");
     ExpectVectorNear(m_B->GetTransformPtr()->GetLocalScale(), Vector3f(1, 1, 1), "what no clip animates keeps its value");
+}
+
+template<class T>
+bool SameArray(uint32_t countA, const T* a, uint32_t countB, const T* b)
+{
+    return countA == countB && (countA == 0 || std::memcmp(a, b, sizeof(T) * countA) == 0);
+}
+
+// A value array and a mask have the same five arrays (values or flags): equal in every one.
+template<class Arrays>
+bool SameArrays(const Arrays& a, const Arrays& b)
+{
+    return SameArray(a.m_PositionCount, a.m_PositionValues.Get(), b.m_PositionCount, b.m_PositionValues.Get()) &&
+           SameArray(a.m_QuaternionCount, a.m_QuaternionValues.Get(), b.m_QuaternionCount, b.m_QuaternionValues.Get()) &&
+           SameArray(a.m_ScaleCount, a.m_ScaleValues.Get(), b.m_ScaleCount, b.m_ScaleValues.Get()) &&
+           SameArray(a.m_FloatCount, a.m_FloatValues.Get(), b.m_FloatCount, b.m_FloatValues.Get()) &&
+           SameArray(a.m_IntCount, a.m_IntValues.Get(), b.m_IntCount, b.m_IntValues.Get());
+}
+
+// The passes' written masks are the stages' scratch: an output straight into the pass clears it
+// and a blended one refills it, so whatever a frame left in them changes no value or flag of the
+// next. Two rigs play the same; one has its masks set to all written before every frame.
+TEST_F(AnimatorEvaluation, WhatThePassesWrittenMasksHeldBeforeAFrameChangesNoValueOrFlag)
+{
+    struct Case
+    {
+        const char* name;
+        bool oneLayer;
+        bool additiveUpper;
+        float secondOutputWeight; // 0: the controller's output alone
+        bool rootCurves;
+    };
+    const Case cases[] = {
+        {"one layer", true, false, 0.0f, false},
+        {"two layers", false, false, 0.0f, false},
+        {"additive upper layer", false, true, 0.0f, false},
+        {"one layer blended with a second output", true, false, 0.5f, false},
+        {"blended with root curves", false, true, 0.5f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorController* controller = MakeController(c.oneLayer);
+        if (c.additiveUpper)
+        {
+            AnimatorController::Records records = TestControllerRecords::Make(ControllerClips());
+            records.behaviours.clear();
+            records.layers[1].m_BlendingMode = 1;
+            controller->SetRecords(std::move(records));
+        }
+        Animator* rigs[2] = {};
+        for (Animator*& animator : rigs)
+        {
+            GameObject& rig = MakeRig("Rig", animator);
+            for (const char* name : {"A", "B"})
+            {
+                GameObject* child = CreateGameObject(name, true, "Transform", nullptr);
+                child->GetTransformPtr()->SetParent(rig.GetTransformPtr(), false);
+            }
+            animator->SetController(controller);
+            if (c.secondOutputWeight > 0.0f)
+                AddClipOutput(*animator, MovingClip(Vector3f(1, 2, 3), Vector3f(4, 5, 6), c.rootCurves), c.secondOutputWeight);
+        }
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            for (bool firstPass : {true, false})
+                if (Morvane::animation::ValueArrayMask* mask = rigs[1]->GetWrittenPassMaskForTests(firstPass))
+                    Morvane::animation::ValueArrayMaskFill(*mask, true);
+            Frame(0.1f);
+            const Morvane::animation::AvatarOutput* outputs[2] = {rigs[0]->GetAvatarOutput(), rigs[1]->GetAvatarOutput()};
+            ASSERT_TRUE(outputs[0] != nullptr && outputs[0]->m_Values != nullptr && outputs[1]->m_Values != nullptr);
+            EXPECT_TRUE(SameArrays(*outputs[0]->m_Values, *outputs[1]->m_Values)) << "frame " << frame;
+            for (bool firstPass : {true, false})
+            {
+                const Morvane::animation::ValueArrayMask* clean = rigs[0]->GetWrittenPassMaskForTests(firstPass);
+                const Morvane::animation::ValueArrayMask* poisoned = rigs[1]->GetWrittenPassMaskForTests(firstPass);
+                ASSERT_TRUE(clean != nullptr && poisoned != nullptr);
+                EXPECT_TRUE(SameArrays(*clean, *poisoned)) << "frame " << frame << (firstPass ? ", first pass" : ", second pass");
+            }
+            EXPECT_EQ(rigs[0]->GetGameObject().GetTransformPtr()->GetLocalPosition(), rigs[1]->GetGameObject().GetTransformPtr()->GetLocalPosition());
+        }
+    }
 }
 
 TEST_F(AnimatorEvaluation, AnimatePhysicsPreparesAndWritesInTheFixedPhases)
