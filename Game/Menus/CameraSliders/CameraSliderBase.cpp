@@ -59,6 +59,9 @@ void CameraSliderBase::Draw(bool contents, bool clampFirst)
     ApplyLayout();
     if (!ScreenSlots::Filled(inUse))
         return; // a scene that gave the slider no layout for this class
+    // The signs show only once the slider opens, mid-level.
+    RequestStyleGlyphs(ScreenSlots::Style(SkinStyle::Message), GameNames::CameraSliderUpperText);
+    RequestStyleGlyphs(ScreenSlots::Style(SkinStyle::Message), GameNames::CameraSliderLowerText);
     const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
     GUI::PushGroup(screen);
     if (contents)
