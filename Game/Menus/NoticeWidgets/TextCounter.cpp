@@ -47,8 +47,7 @@
 #include "Game/Services/TextSlotsRecord.h"
 #include "Game/Services/UnlockFlagsRecord.h"
 #include "Game/Services/WorldRecord.h"
-#include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/GUIText.h"
+#include "Modules/TextRendering/Public/GUITextGlyphs.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/PendingItemRecord.h"
 #include "Game/Services/ProgressGate.h"
@@ -70,15 +69,9 @@ using ZelkoEngine::GUI;
 
 void TextCounter::Start()
 {
-    auto* text = static_cast<TextRenderingPrivate::GUIText*>(Needed(GetComponent<ZelkoEngine::GUIText>())->GetNativePointer());
-    if (text == nullptr)
-        return;
-    if (TextRendering::Font* font = text->GetFontAndMaterial().first)
-    {
-        static constexpr char16_t kDigits[] = u"0123456789";
-        font->RequestGlyphs(reinterpret_cast<const uint16_t*>(kDigits), int(std::size(kDigits)) - 1, text->m_FontSize, text->m_FontStyle, nullptr, 0,
-                            1.0f);
-    }
+    static constexpr char16_t kDigits[] = u"0123456789";
+    TextRendering::RequestGUITextGlyphs(Needed(GetComponent<ZelkoEngine::GUIText>())->GetNativePointer(),
+                                        reinterpret_cast<const uint16_t*>(kDigits), int(std::size(kDigits)) - 1);
 }
 
 void TextCounter::Update()
