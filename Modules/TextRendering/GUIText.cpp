@@ -1,4 +1,5 @@
 #include "Modules/TextRendering/Public/GUIText.h"
+#include "Modules/TextRendering/Public/GUITextGlyphs.h"
 #include <cmath>
 #include <vector>
 #include "Modules/TextRendering/Public/Font.h"
@@ -289,5 +290,18 @@ Material* GetGUITextMaterialWithFallback(GUIText& text)
     if (instance != nullptr && instance != material)
         text.m_Material = PPtr<Material>(instance->GetInstanceID());
     return instance;
+}
+}
+
+namespace TextRendering
+{
+bool RequestGUITextGlyphs(void* nativeGUIText, const uint16_t* codes, int count)
+{
+    auto* text = dynamic_cast<TextRenderingPrivate::GUIText*>(static_cast<Object*>(nativeGUIText));
+    if (text == nullptr)
+        return false;
+    // The layout asks at the text's own size and style and a scale of 1, and so does this.
+    Font* font = text->GetFontAndMaterial().first;
+    return font != nullptr && font->RequestGlyphs(codes, count, text->m_FontSize, text->m_FontStyle, nullptr, 0, 1.0f);
 }
 }

@@ -33,7 +33,15 @@ void CameraHeightSlider::Start()
 void CameraHeightSlider::OnGUI()
 {
     if (!shown)
+    {
+        // Hidden, it still asks its own skin for the signs it will show, and gives the skin back.
+        ZelkoEngine::GUISkin* const previous = GUI::get_skin();
+        ApplyLayout();
+        if (ScreenSlots::Filled(inUse))
+            RequestSignGlyphs();
+        GUI::set_skin(previous);
         return;
+    }
     // Outside a match (no controller in the scene) nothing pauses the slider.
     const bool paused = ZelkoEngine::Object::op_Implicit(match) && match->runState != 0;
     Draw(!paused, true);

@@ -54,11 +54,18 @@ void CameraSliderBase::CopyLayoutToClasses()
     ScreenSlots::CopyInline(this);
 }
 
+void CameraSliderBase::RequestSignGlyphs()
+{
+    RequestStyleGlyphs(ScreenSlots::Style(SkinStyle::Message), GameNames::CameraSliderUpperText);
+    RequestStyleGlyphs(ScreenSlots::Style(SkinStyle::Message), GameNames::CameraSliderLowerText);
+}
+
 void CameraSliderBase::Draw(bool contents, bool clampFirst)
 {
     ApplyLayout();
     if (!ScreenSlots::Filled(inUse))
         return; // a scene that gave the slider no layout for this class
+    RequestSignGlyphs();
     const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
     GUI::PushGroup(screen);
     if (contents)

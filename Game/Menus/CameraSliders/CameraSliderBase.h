@@ -29,5 +29,8 @@ struct CameraSliderBase : ZelkoEngine::MonoBehaviour, SkinnedScreen
     // The screen group with the box, both labels and the slider (the value clamped first when
     // asked), or the group alone when the contents are hidden.
     void Draw(bool contents, bool clampFirst);
+    // Asks the skin in use for the signs' glyphs: the slider opens mid-level, and a glyph the font
+    // first rasterizes then stalls that frame on the device.
+    void RequestSignGlyphs();
     ZELKO_MANAGED_CLASS();
 };

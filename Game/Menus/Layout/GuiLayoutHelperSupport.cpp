@@ -5,6 +5,7 @@
 #include "Game/Menus/Layout/GuiMargins.h"
 #include "Game/Menus/Layout/GuiRectSpec.h"
 #include "Game/Names/GameAssembly.h"
+#include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -12,6 +13,11 @@
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 using namespace LayoutHelpers;
+
+void RequestStyleGlyphs(ZelkoEngine::GUIStyle* style, const char* characters)
+{
+    Required(style)->CalcSize(ZelkoEngine::GUIContent::Temp(ScriptSupport::NameText(characters)));
+}
 
 ZelkoEngine::GUIStyle* CustomStyleOf(int32_t index)
 {

@@ -57,11 +57,18 @@ void LevelHud::CopyLayoutToClasses()
         }
 }
 
+namespace
+{
+constexpr const char* kHudMessageGlyphs = "x -0123456789";
+}
+
 void LevelHud::OnGUI()
 {
     using ZelkoEngine::GUI;
     using Rect = ZelkoEngine::Rect;
     ApplyLayout();
+    // The counter's caption and any count, before the count first changes.
+    RequestStyleGlyphs(CustomStyleOf(SkinStyle::Message), kHudMessageGlyphs);
     const Rect group = GuiLayoutHelper::ScreenRect(LayoutSlotOf(inUse, kGroup));
     GUI::PushGroup(group);
     if (ScriptSupport::Needed(match)->runState == 0)

@@ -82,6 +82,7 @@ void ScoreboardScreen::CopyLayoutToClasses()
 void ScoreboardScreen::OnGUI()
 {
     ApplyLayout();
+    RequestStyleGlyphs(CustomStyleOf(SkinStyle::Score), kNumberGlyphs);
     const Rect screen = GuiLayoutHelper::ScreenRect(LayoutSlotOf(inUse, kScreen));
     GUI::PushGroup(screen);
     const int32_t runState = Needed(match)->runState;

@@ -88,6 +88,12 @@ void CollectCounterScreen::Start()
     match = OptionalMatch(registry);
 }
 
+namespace
+{
+// Any two counts with the separator (" / ") between them.
+constexpr const char* kCollectCounterGlyphs = "-0123456789 /";
+}
+
 void CollectCounterScreen::ApplyLayout()
 {
     ApplyInlineSet({skin0, skin1, skin2, skin3}, {layout0, layout1, layout2, layout3}, inUse);
@@ -101,6 +107,7 @@ void CollectCounterScreen::CopyLayoutToClasses()
 void CollectCounterScreen::OnGUI()
 {
     ApplyLayout();
+    RequestStyleGlyphs(CustomStyleOf(SkinStyle::Value), kCollectCounterGlyphs);
     const Rect screen = GuiLayoutHelper::ScreenRect(SlotOf(inUse, kScreen));
     GUI::PushGroup(screen);
     if (match == nullptr || match->runState == 0)

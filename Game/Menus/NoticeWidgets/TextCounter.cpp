@@ -1,6 +1,7 @@
 #include "Game/Menus/NoticeWidgets/TextCounter.h"
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include "Game/Gameplay/LevelProps/BonusPrize.h"
 #include "Game/Gameplay/Explosives/ExplosiveBall.h"
 #include "Game/Gameplay/Tables/GameTables.h"
@@ -46,6 +47,7 @@
 #include "Game/Services/TextSlotsRecord.h"
 #include "Game/Services/UnlockFlagsRecord.h"
 #include "Game/Services/WorldRecord.h"
+#include "Modules/TextRendering/Public/GUITextGlyphs.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/PendingItemRecord.h"
 #include "Game/Services/ProgressGate.h"
@@ -64,6 +66,13 @@ using namespace ScriptSupport;
 using namespace InLevelScreens;
 using System::StringOperations;
 using ZelkoEngine::GUI;
+
+void TextCounter::Start()
+{
+    static constexpr char16_t kDigits[] = u"0123456789";
+    TextRendering::RequestGUITextGlyphs(Needed(GetComponent<ZelkoEngine::GUIText>())->GetNativePointer(),
+                                        reinterpret_cast<const uint16_t*>(kDigits), int(std::size(kDigits)) - 1);
+}
 
 void TextCounter::Update()
 {

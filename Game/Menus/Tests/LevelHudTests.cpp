@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "Game/Menus/LevelHud/LevelHud.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 
 using namespace ScreenTestSupport;
 
@@ -63,5 +65,21 @@ TEST_F(LevelHudTest, TheCounterTexturesAndShownIconDrawOnlyWhileTheMatchRuns)
     m_Match->runState = 0;
     m_Hud->SubtractFromBallCount(3);
     EXPECT_EQ(TextsOfStyle(Repaint(), CustomStyle(m_Skin, 3)), (std::vector<std::string>{"x -1"}));
+}
+
+// A glyph a dynamic font first rasterizes mid-level stalls that frame on the device, so the first
+// draw leaves every character a count can show in the font, at the counter's size and style.
+TEST_F(LevelHudTest, TheFirstDrawLeavesEveryCharacterOfAnyCountInTheFont)
+{
+    Texture2D* atlas = nullptr;
+    TextRendering::Font* font = TextRenderingTests::MakeDynamicFont(atlas);
+    m_Skin->set_font(reinterpret_cast<ZelkoEngine::Font*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(font))));
+    Custom(m_Skin, 3)->set_fontSize(33);
+    m_Hud->SetBallCount(2);
+    EXPECT_EQ(TextsOfStyle(Repaint(), CustomStyle(m_Skin, 3)), (std::vector<std::string>{"x 2"}));
+    for (const char c : std::string("x -0123456789"))
+        EXPECT_NE(font->GetCore().FindGlyph(uint32_t(c), 33, 0, 1.0f), nullptr) << c;
+    TextRendering::RefreshTextAfterFontRebuild();
+    TextRenderingTests::DestroyFont(font);
 }
 }

@@ -14,6 +14,10 @@
 #include "Game/Menus/NoticeWidgets/TipNoticeScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/HintBuilder.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/GUIText.h"
+#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
@@ -428,5 +432,23 @@ TEST_F(NoticeWidgetsTest, TheTextCounterShowsTheScreenTheDeviceClassAndTheRateAn
     ZelkoEngine::Time::set_timeScale(0.0f);
     Wait(2, 1.0 / 60.0);
     EXPECT_EQ(Utf8(text->get_text()), expected + "0") << "the frame time is 0 while paused";
+}
+
+// The rate changes mid-level, and a digit a dynamic font first rasterizes then stalls that frame on
+// the device: the counter's font holds every digit at the text's size once the counter started.
+TEST_F(NoticeWidgetsTest, TheTextCounterLeavesEveryDigitInItsFontAsItStarts)
+{
+    Texture2D* atlas = nullptr;
+    TextRendering::Font* font = TextRenderingTests::MakeDynamicFont(atlas, 20);
+    font->m_DefaultMaterial = PPtr<Material>(static_cast<::Object*>(NewMaterial()->GetNativePointer())->GetInstanceID());
+    ZelkoEngine::GameObject* object = Make("TextCounter");
+    ZelkoEngine::GUIText* text = object->AddComponent<ZelkoEngine::GUIText>();
+    static_cast<TextRenderingPrivate::GUIText*>(text->GetNativePointer())->m_Font = PPtr<TextRendering::Font>(font->GetInstanceID());
+    object->AddComponent<TextCounter>();
+    Frame(1);
+    for (const char c : std::string("0123456789"))
+        EXPECT_NE(font->GetCore().FindGlyph(uint32_t(c), 20, 0, 1.0f), nullptr) << c;
+    TextRendering::RefreshTextAfterFontRebuild();
+    TextRenderingTests::DestroyFont(font);
 }
 }

@@ -26,6 +26,9 @@
 #include "Game/Services/TextSlotsRecord.h"
 #include "Game/Services/UnlockFlagsRecord.h"
 #include "Game/Services/WorldRecord.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include <functional>
@@ -202,6 +205,25 @@ TEST_F(CameraSliderTest, TheSavedHeightIsCutToTheClassScaleOnTheFirstDrawnPassAn
     Frame(1);
     EXPECT_FLOAT_EQ(small->bottomValue, 16.0f) << "class 0 runs from -8 to 16";
     EXPECT_FLOAT_EQ(small->topValue, -8.0f);
+}
+
+// The slider opens mid-level, and a glyph a dynamic font first rasterizes then stalls that frame on
+// the device: hidden, the slider draws nothing but leaves its signs in its skin's font.
+TEST_F(CameraSliderTest, WhileHiddenTheSliderLeavesItsSignsInItsSkinsFont)
+{
+    CameraHeightSlider* slider = MakeSlider<CameraHeightSlider>();
+    Texture2D* atlas = nullptr;
+    TextRendering::Font* font = TextRenderingTests::MakeDynamicFont(atlas);
+    m_Skin->set_font(reinterpret_cast<ZelkoEngine::Font*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(font))));
+    Custom(m_Skin, 3)->set_fontSize(33);
+    Frame(2);
+    EXPECT_TRUE(Repaint().empty());
+    for (const char* sign : {GameNames::CameraSliderUpperText, GameNames::CameraSliderLowerText})
+        EXPECT_NE(font->GetCore().FindGlyph(uint32_t(sign[0]), 33, 0, 1.0f), nullptr) << sign;
+    slider->SetShown(true);
+    EXPECT_EQ(TextsOfStyle(Repaint(), CustomStyle(m_Skin, 3)), (std::vector<std::string>{"+", "-"}));
+    TextRendering::RefreshTextAfterFontRebuild();
+    TextRenderingTests::DestroyFont(font);
 }
 
 TEST_F(CameraSliderTest, WhileTheMatchIsPausedTheGroupIsEmptyAndTheValueStays)
