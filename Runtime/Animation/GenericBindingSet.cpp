@@ -528,12 +528,6 @@ void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& alloca
     allocator.Deallocate(set);
 }
 
-namespace
-{
-// A write-back over many transforms starts the load of each target's own record (its tree and
-// node, past the object's first line) some bindings ahead of its write; it changes nothing.
-} // namespace
-
 void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray& values, const Transform* skip, uint64_t extraSystems)
 {
     AnimatedTransformWriter writer(extraSystems);
