@@ -173,19 +173,40 @@ TEST_F(MediaLayerPlayer, TheItemTimeMovesAtThePlayersRateAndTheOutputHandsOutEac
 TEST_F(MediaLayerPlayer, SeeksCompleteOnTheNotificationQueueAndAnInterruptedSeekReportsFalse)
 {
     Open(LoadedAsset());
-    std::promise<bool> first;
-    std::promise<std::pair<bool, std::thread::id>> second;
-    m_Player->seekToTime(CMTimeMake(2, 10), kCMTimeZero, kCMTimeZero, [&first](bool finished) { first.set_value(finished); });
-    m_Player->seekToTime(CMTimeMake(7, 10), kCMTimeZero, kCMTimeZero,
-                         [&second](bool finished) { second.set_value({ finished, std::this_thread::get_id() }); });
-    std::future<bool> firstDone = first.get_future();
-    std::future<std::pair<bool, std::thread::id>> secondDone = second.get_future();
-    ASSERT_EQ(secondDone.wait_for(kPatience), std::future_status::ready);
-    ASSERT_EQ(firstDone.wait_for(kPatience), std::future_status::ready);
-    EXPECT_FALSE(firstDone.get());
-    const std::pair<bool, std::thread::id> answer = secondDone.get();
-    EXPECT_TRUE(answer.first);
-    EXPECT_NE(answer.second, std::this_thread::get_id());
+    // The decoder may land the first seek before the second is asked for (a preempted test
+    // thread); that seek then rightly reports true. Each round checks both answers, and the rounds
+    // go on until one second seek arrived while the first was still in flight, which all but the
+    // most contrived schedules give at once.
+    constexpr int kMostRounds = 50;
+    bool interrupted = false;
+    for (int round = 0; round < kMostRounds && !interrupted; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::promise<bool> first;
+        std::promise<std::pair<bool, std::thread::id>> second;
+        std::atomic<bool> firstBeforeSecond{ false };
+        std::atomic<bool> secondAnswered{ false };
+        m_Player->seekToTime(CMTimeMake(2, 10), kCMTimeZero, kCMTimeZero, [&](bool finished) {
+            firstBeforeSecond = !secondAnswered.load();
+            first.set_value(finished);
+        });
+        m_Player->seekToTime(CMTimeMake(7, 10), kCMTimeZero, kCMTimeZero, [&](bool finished) {
+            secondAnswered = true;
+            second.set_value({ finished, std::this_thread::get_id() });
+        });
+        std::future<bool> firstDone = first.get_future();
+        std::future<std::pair<bool, std::thread::id>> secondDone = second.get_future();
+        ASSERT_EQ(secondDone.wait_for(kPatience), std::future_status::ready);
+        ASSERT_EQ(firstDone.wait_for(kPatience), std::future_status::ready);
+        const bool firstFinished = firstDone.get();
+        // Answers come in the order the seeks ended: a first seek that landed answers first.
+        EXPECT_TRUE(!firstFinished || firstBeforeSecond.load());
+        interrupted = !firstFinished;
+        const std::pair<bool, std::thread::id> answer = secondDone.get();
+        EXPECT_TRUE(answer.first);
+        EXPECT_NE(answer.second, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(interrupted) << "no first seek was interrupted in " << kMostRounds << " rounds";
     EXPECT_EQ(CMTimeCompare(m_Item->currentTime(), CMTimeMake(7, 10)), 0) << "exactly the target";
     EXPECT_EQ(ShownAt(0.7), 7);
     m_Item->stepByCount(1);
