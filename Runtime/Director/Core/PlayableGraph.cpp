@@ -222,11 +222,21 @@ void PlayableGraph::AddPlayable(Playable* playable)
     playable->SetGraph(this);
 }
 
+// The graph's nodes make the heap on the main thread; a node added from the general heap may first
+// ask for it from a pass on a job worker, beside another worker evaluating the same graph, so the
+// heap is published once and a second one made meanwhile goes again.
 PlayableGraphHeap* PlayableGraph::GetHeap()
 {
-    if (m_Heap == nullptr)
-        m_Heap = PlayableGraphHeap::Create();
-    return m_Heap;
+    PlayableGraphHeap* heap = __atomic_load_n(&m_Heap, __ATOMIC_ACQUIRE);
+    if (heap != nullptr)
+        return heap;
+    PlayableGraphHeap* made = PlayableGraphHeap::Create();
+    if (made == nullptr)
+        return nullptr;
+    if (__atomic_compare_exchange_n(&m_Heap, &heap, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return made;
+    made->Release();
+    return heap;
 }
 
 // A node too large for the heap's pieces, or one made when the heap has no memory, takes the
