@@ -636,8 +636,9 @@ void Animator::CreateControllerPlayable()
     PlayableGraph* graph = m_Graph.Resolve();
     if (controller == nullptr || m_ControllerPlayable != nullptr || graph == nullptr)
         return;
-    AnimatorControllerPlayable* playable = ZELKO_NEW(AnimatorControllerPlayable, kMemDirector)();
-    graph->AddPlayable(playable);
+    AnimatorControllerPlayable* playable = graph->CreatePlayable<AnimatorControllerPlayable>();
+    if (playable == nullptr)
+        return;
     if (!playable->CanEvaluateInJob())
         graph->DisableJobEvaluation();
     playable->SetAnimator(this);

@@ -53,9 +53,10 @@ AnimationClipPlayable::AnimationClipPlayable()
 
 AnimationClipPlayable* AnimationClipPlayable::Create(PlayableGraph* graph)
 {
-    AnimationClipPlayable* playable = ZELKO_NEW(AnimationClipPlayable, kMemDirector)();
+    AnimationClipPlayable* playable = graph->CreatePlayable<AnimationClipPlayable>();
+    if (playable == nullptr)
+        return nullptr;
     playable->SetCreationTag(kCreationTag);
-    graph->AddPlayable(playable);
     if (!playable->CanEvaluateInJob())
         graph->DisableJobEvaluation();
     return playable;

@@ -20,7 +20,7 @@ AnimationPlayable* AsAnimationPlayable(Playable* playable)
 
 AnimationPlayable::AnimationPlayable(int kind)
     : Playable(kind)
-    , m_Allocator(kMemAnimation)
+    , m_Allocator(*this)
 {
 }
 

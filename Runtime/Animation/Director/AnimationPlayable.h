@@ -3,11 +3,13 @@
 // playable of kind 0; to the Animator it is a tree of nodes bound once to the Animator's binding
 // record and then evaluated in two passes per frame into node outputs. Playables of another kind
 // between two animation playables are looked through along their ports. The node's runtime records
-// come from the heap allocator it embeds. Binding, connections and flags change on the main thread;
-// the two passes may run on a job worker while the main thread leaves the graph alone.
+// come from the allocator it embeds, out of its graph's heap. Binding, connections and flags
+// change on the main thread; the two passes may run on a job worker while the main thread leaves
+// the graph alone.
 #include <cstdint>
 #include <type_traits>
 #include <typeinfo>
+#include "Runtime/Animation/Director/AnimationRecordAllocator.h"
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -83,13 +85,15 @@ public:
     float GetLiveInputWeight(int index, AnimationPlayable*& input) const;
 
 protected:
-    // The flags each pass checks come before the allocator that only binding uses.
+    // The flags each pass checks come before the allocator that only binding uses; the allocator
+    // carves the records from the graph's heap (AnimatorFrame bench: a graph's walk then reads
+    // its nodes and records together).
     bool m_ConnectionsChanged = false;
     bool m_NeedsBindingPropagation = false;
     bool m_NeedsRebind = false;
     bool m_SubtreeChanged = false;
     bool m_Bound = false;
-    Morvane::memory::HeapAllocator m_Allocator;
+    AnimationRecordAllocator m_Allocator;
     // Nothing in this system sets it yet: the engine's asset-reference storage is not built.
     uint32_t m_AssetReference = 0;
 };

@@ -59,9 +59,9 @@ anim::StateMachineMemory* MachineMemoryOf(const anim::ControllerMemory& memory, 
 template<class T>
 T* NewSubGraphPlayable(PlayableGraph* graph)
 {
-    T* playable = ZELKO_NEW(T, kMemDirector)();
-    playable->SetCreationTag(AnimatorControllerPlayable::kSubGraphCreationTag);
-    graph->AddPlayable(playable);
+    T* playable = graph->CreatePlayable<T>();
+    if (playable != nullptr)
+        playable->SetCreationTag(AnimatorControllerPlayable::kSubGraphCreationTag);
     return playable;
 }
 

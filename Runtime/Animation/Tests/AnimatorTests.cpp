@@ -28,6 +28,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/PlayableGraphHeap.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
@@ -541,6 +542,46 @@ TEST_F(AnimatorEvaluation, WhatThePassesWrittenMasksHeldBeforeAFrameChangesNoVal
             EXPECT_EQ(rigs[0]->GetGameObject().GetTransformPtr()->GetLocalPosition(), rigs[1]->GetGameObject().GetTransformPtr()->GetLocalPosition());
         }
     }
+}
+
+// An Animator's graph carves its nodes and the records their binding made from its one heap, and
+// nothing of them is left in it once the Animator and its graph are gone.
+TEST_F(AnimatorEvaluation, TheGraphsNodesAndTheirBindingRecordsShareItsHeapAndLeaveNothingInIt)
+{
+    Animator* animator = nullptr;
+    GameObject& rig = MakeRig("Heap", animator);
+    for (const char* name : {"A", "B"})
+    {
+        GameObject* child = CreateGameObject(name, true, "Transform", nullptr);
+        child->GetTransformPtr()->SetParent(rig.GetTransformPtr(), false);
+    }
+    animator->SetController(MakeController(false));
+    Frame(0.1f);
+    PlayableGraph* graph = animator->GetGraph().Resolve();
+    ASSERT_NE(graph, nullptr);
+    PlayableGraphHeap* heap = graph->GetHeap();
+    ASSERT_NE(heap, nullptr);
+    int boundClips = 0;
+    for (ListElement* e = graph->GetPlayables().First(); e != graph->GetPlayables().GetHead(); e = e->GetNext())
+    {
+        Playable* playable = static_cast<Playable*>(e);
+        EXPECT_TRUE(heap->Contains(playable));
+        const AnimationClipPlayable* clip = ExactPlayableCast<AnimationClipPlayable>(playable);
+        if (clip == nullptr || clip->GetMemory().clipMemory == nullptr)
+            continue;
+        ++boundClips;
+        EXPECT_TRUE(heap->Contains(clip->GetMemory().clipMemory));
+        EXPECT_TRUE(heap->Contains(clip->GetMemory().clipOutput));
+    }
+    EXPECT_GT(boundClips, 0);
+    EXPECT_GT(heap->GetLivePieceCount(), graph->GetPlayableCount()) << "the binding's records lie beside the nodes";
+
+    heap->Retain();
+    m_Made.erase(std::find(m_Made.begin(), m_Made.end(), &rig));
+    DestroyObjectImmediately(&rig);
+    GetDirectorManager().ProcessGraphOperations();
+    EXPECT_EQ(heap->GetLivePieceCount(), 0);
+    heap->Release();
 }
 
 TEST_F(AnimatorEvaluation, AnimatePhysicsPreparesAndWritesInTheFixedPhases)

@@ -3,9 +3,11 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/PlayableGraphHeap.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -25,6 +27,31 @@ Playable::~Playable()
     GetPlayableConnectionsPool().Release(m_Connections);
     m_Connections = nullptr;
     ReleaseHandleNode();
+}
+
+void Playable::Delete(Playable* playable)
+{
+    if (playable == nullptr)
+        return;
+    PlayableGraphHeap* heap = playable->m_StorageHeap;
+    if (heap == nullptr)
+    {
+        ZELKO_DELETE(playable, kMemDirector);
+        return;
+    }
+    playable->~Playable();
+    if (!heap->Deallocate(playable))
+        FreeWithLabel(playable, kMemDirector);
+    heap->Release();
+}
+
+void Playable::SetStorageHeap(PlayableGraphHeap* heap)
+{
+    if (heap != nullptr)
+        heap->Retain();
+    if (m_StorageHeap != nullptr)
+        m_StorageHeap->Release();
+    m_StorageHeap = heap;
 }
 
 void Playable::ReleaseHandleNode()

@@ -10,6 +10,7 @@ struct FrameData;
 struct VisitContext;
 class IAnimatedPropertyEvaluator;
 class PlayableGraph;
+class PlayableGraphHeap;
 
 // Flag bits of Playable::m_Flags.
 enum PlayableFlags : uint32_t
@@ -49,6 +50,12 @@ public:
     Playable& operator=(const Playable&) = delete;
 
     HPlayable GetHandle();
+    // Destroys a playable its graph made or was given: storage from a graph's heap goes back to
+    // that heap, anything else to the general heap (label Director).
+    static void Delete(Playable* playable);
+    // The heap the playable's own storage was carved from (PlayableGraph::CreatePlayable), which
+    // the playable keeps a reference to; null for storage of the general heap.
+    void SetStorageHeap(PlayableGraphHeap* heap);
 
     // Connects source's output port to target's input port (-1: the first output port, a new input
     // port); a failure leaves both sides as they were.
@@ -163,6 +170,7 @@ private:
     HandleNode* m_HandleNode = nullptr;
     ScriptingGCHandle m_ScriptObject;
     [[maybe_unused]] const void* m_SourceObject = nullptr;
+    PlayableGraphHeap* m_StorageHeap = nullptr;
 };
 
 // The port getters run for every playable of every graph walk of a frame: inline.

@@ -2,6 +2,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
+#include "Runtime/Director/Core/PlayableGraphHeap.h"
 #include "Runtime/Director/Core/PlayableOutput.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -189,6 +190,8 @@ PlayableGraph::PlayableGraph(const char* name)
 
 PlayableGraph::~PlayableGraph()
 {
+    if (m_Heap != nullptr)
+        m_Heap->Release();
     m_ScriptObject.Release();
     if (m_HandleNode != nullptr)
         GetDirectorManager().ReleaseHandleNode(kHandleNodeGraph, m_HandleNode);
@@ -217,6 +220,38 @@ void PlayableGraph::AddPlayable(Playable* playable)
     m_Playables.PushFront(*playable);
     ++m_PlayableCount;
     playable->SetGraph(this);
+}
+
+// The graph's nodes make the heap on the main thread; a node added from the general heap may first
+// ask for it from a pass on a job worker, beside another worker evaluating the same graph, so the
+// heap is published once and a second one made meanwhile goes again.
+PlayableGraphHeap* PlayableGraph::GetHeap()
+{
+    PlayableGraphHeap* heap = __atomic_load_n(&m_Heap, __ATOMIC_ACQUIRE);
+    if (heap != nullptr)
+        return heap;
+    PlayableGraphHeap* made = PlayableGraphHeap::Create();
+    if (made == nullptr)
+        return nullptr;
+    if (__atomic_compare_exchange_n(&m_Heap, &heap, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return made;
+    made->Release();
+    return heap;
+}
+
+// A node too large for the heap's pieces, or one made when the heap has no memory, takes the
+// general heap; Playable::Delete tells the two apart.
+void* PlayableGraph::AllocatePlayableStorage(size_t size, size_t alignment)
+{
+    PlayableGraphHeap* heap = GetHeap();
+    void* storage = heap != nullptr ? heap->Allocate(size, alignment) : nullptr;
+    return storage != nullptr ? storage : MallocWithLabel(size, alignment, kMemDirector, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+}
+
+void PlayableGraph::AdoptPlayableStorage(Playable* playable)
+{
+    if (m_Heap != nullptr)
+        playable->SetStorageHeap(m_Heap);
 }
 
 void PlayableGraph::AddOutput(PlayableOutput* output)
@@ -415,7 +450,7 @@ void PlayableGraph::DestroyPendingPlayables()
         playable->OnDestroy();
         playable->RemoveFromList();
         --m_PlayableCount;
-        ZELKO_DELETE(playable, kMemDirector);
+        Playable::Delete(playable);
     }
 }
 

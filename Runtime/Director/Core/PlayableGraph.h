@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <new>
 #include "Runtime/Director/Core/PlayableHandle.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 
 class Playable;
+class PlayableGraphHeap;
 class PlayableOutput;
 
 // Why a graph is evaluated; the director passes 0 every frame, its operation queue 1, 2 and 4.
@@ -109,6 +111,13 @@ public:
     HPlayableGraph GetHandle();
     // Takes the playable from whatever list holds it; the graph owns it from then on.
     void AddPlayable(Playable* playable);
+    // A new T (a playable) carved from the graph's heap and added to the graph; null when there
+    // is no memory for it.
+    template<class T>
+    T* CreatePlayable();
+    // The heap the graph's animation nodes and their records come from, made on first use (null
+    // without memory); the graph holds a reference until it is destroyed.
+    PlayableGraphHeap* GetHeap();
     // The graph owns the output from then on.
     void AddOutput(PlayableOutput* output);
 
@@ -152,6 +161,10 @@ public:
 private:
     void EvaluateOutput(FrameData& frameData, PlayableOutput* output, int position);
     void DestroyTree(Playable* playable);
+    // Storage for a playable of the given size from the graph's heap (null without memory), and
+    // the step that hands it to the playable built in it.
+    void* AllocatePlayableStorage(size_t size, size_t alignment);
+    void AdoptPlayableStorage(Playable* playable);
 
     HandleNode* m_HandleNode = nullptr;
     int32_t m_TimeUpdateMode = 0;
@@ -166,4 +179,17 @@ private:
     ScriptingGCHandle m_ScriptObject;
     uint8_t m_Evaluating = 0;
     core::string m_Name;
+    PlayableGraphHeap* m_Heap = nullptr;
 };
+
+template<class T>
+T* PlayableGraph::CreatePlayable()
+{
+    void* storage = AllocatePlayableStorage(sizeof(T), alignof(T));
+    if (storage == nullptr)
+        return nullptr;
+    T* playable = new (storage) T();
+    AdoptPlayableStorage(playable);
+    AddPlayable(playable);
+    return playable;
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/PlayableGraphHeap.h"
 #include "Runtime/Director/Core/PlayableOutput.h"
 #include "Runtime/Director/Core/Tests/DirectorTestSupport.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -375,6 +376,71 @@ TEST_F(PlayableGraphEvaluation, DestroyingPlayablesSubgraphsAndOutputs)
     graph->DestroyOutputs();
     EXPECT_FALSE(outputHandle.IsValid());
     EXPECT_TRUE(graph->GetOutputs().IsEmpty());
+}
+
+// A graph carves the playables it makes from its heap in the order it makes them; one destroyed
+// alone gives its piece back for the next, a playable from the general heap leaves the heap
+// alone, and a holder's reference keeps the heap after the graph is gone.
+TEST_F(PlayableGraphEvaluation, PlayablesTheGraphMakesComeFromItsHeapInOrderAndGoBackOneByOne)
+{
+    PlayableGraph* graph = NewGraph();
+    CountingPlayable* made[3] = {graph->CreatePlayable<CountingPlayable>(), graph->CreatePlayable<CountingPlayable>(),
+                                 graph->CreatePlayable<CountingPlayable>()};
+    CountingPlayable* general = Add(graph);
+    PlayableGraphHeap* heap = graph->GetHeap();
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(heap->GetLivePieceCount(), 3);
+    EXPECT_FALSE(heap->Contains(general));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(heap->Contains(made[i]));
+        if (i > 0)
+        {
+            EXPECT_GT(made[i], made[i - 1]) << "in the order made";
+            EXPECT_LT(reinterpret_cast<uintptr_t>(made[i]) - reinterpret_cast<uintptr_t>(made[i - 1]), 2 * sizeof(CountingPlayable));
+        }
+    }
+    ASSERT_TRUE(Playable::Connect(made[1], made[0], -1, -1));
+    const HPlayable middle = made[1]->GetHandle();
+    graph->DestroyPlayable(middle);
+    graph->DestroyPlayable(general->GetHandle());
+    graph->DestroyPendingPlayables();
+    EXPECT_FALSE(middle.IsValid());
+    EXPECT_EQ(heap->GetLivePieceCount(), 2);
+    EXPECT_EQ(graph->CreatePlayable<CountingPlayable>(), made[1]) << "the freed piece serves the next playable";
+
+    heap->Retain();
+    void* kept = heap->Allocate(64, 16);
+    ASSERT_NE(kept, nullptr);
+    GetDirectorManager().DestroyGraph(graph->GetHandle());
+    GetDirectorManager().ProcessGraphOperations();
+    EXPECT_EQ(heap->GetLivePieceCount(), 1) << "every playable's piece went with the graph";
+    EXPECT_TRUE(heap->Deallocate(kept));
+    heap->Release();
+}
+
+TEST(PlayableGraphHeap, ServesSmallPiecesFromChunksAndLeavesLargeOnesAndForeignPointersAlone)
+{
+    PlayableGraphHeap* heap = PlayableGraphHeap::Create();
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(heap->Allocate(PlayableGraphHeap::kLargestPiece + 1, 16), nullptr);
+    EXPECT_EQ(heap->GetChunkCount(), 0) << "a refused request makes no chunk";
+    std::vector<void*> pieces;
+    while (heap->GetChunkCount() < 2)
+    {
+        void* piece = heap->Allocate(PlayableGraphHeap::kLargestPiece, 64);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(piece) % 64, 0u);
+        pieces.push_back(piece);
+    }
+    EXPECT_EQ(heap->GetLivePieceCount(), int(pieces.size()));
+    int local = 0;
+    EXPECT_FALSE(heap->Deallocate(&local));
+    EXPECT_FALSE(heap->Deallocate(nullptr));
+    for (void* piece : pieces)
+        EXPECT_TRUE(heap->Deallocate(piece));
+    EXPECT_EQ(heap->GetLivePieceCount(), 0);
+    heap->Release();
 }
 
 TEST_F(PlayableGraphEvaluation, AManualEvaluationBatchesTheOutputCallbacksPerPhase)
