@@ -22,17 +22,15 @@
 //   one and when program, material or lights change (the light values, for an additive point light
 //   the scissor to its rectangle, put back after the run of additive draws), the world matrix and
 //   its affine inverse made for the draw;
-// - when our frame's base pass reads the sun's screen-space shadows, per camera before its target:
-//   the camera's depth texture (the shadow-caster passes of the opaque objects in view), the sun's
-//   map (those of the shadow casters in the sun's view-projection), both into depth textures of the
-//   anchor's own made like the engine's (format, size, filtering, comparison), cleared first, and
-//   their collection on the screen (the collector's program over a copy of our frame's full-screen
-//   quad) into a target like the engine's; the base pass takes the shadowed programs and reads it;
+// - when our frame's base pass reads the sun's shadow map, per camera before its target: the sun's
+//   map (the shadow-caster passes of the shadow casters in the sun's view-projection) into a depth
+//   texture of the anchor's own made like the engine's (format, size, filtering, comparison),
+//   cleared first; the base pass takes the shadowed programs, which compare it themselves (the
+//   game's tiers collect no cascades: no camera depth texture, no screen-space collection);
 // - the geometry our frame generates (the level's particles), drawn from a copy of its buffers
 //   after the scene's draws, in the state our frame drew it with.
-// The frame's values of the shadow, collector and base passes (the sun's fit, the bias, the
-// collector's matrices, the reflection probe's cube and box, which every object of the level
-// shares) are taken from our frame's first draw of each pass, as the programs are, and each program
+// The frame's values of the shadow and base passes (the sun's fit, the bias, the map's matrix and
+// fade, the reflection probe's cube and box, which every object of the level shares) are taken from our frame's first draw of each pass, as the programs are, and each program
 // keeps them between frames; the anchor checks that the base pass's are the same for every object.
 // Every value goes to GL only when the program does not hold it already, and each state only when
 // it changes, as the engine's device does; the anchor keeps what it set between its frames. Traced
@@ -135,7 +133,7 @@ std::set<GLuint> s_AlbedoTextures;
 // The programs the draws ran.
 std::set<GLuint> s_DrawnPrograms;
 
-// ---- What the anchor takes of our frame's shadow, collector and base passes ----
+// ---- What the anchor takes of our frame's shadow and base passes ----
 
 // The pass type of the shaders' shadow-caster passes.
 constexpr int kCasterPassType = 8;
@@ -219,14 +217,12 @@ struct PassSnapshot
     int draws = 0;
 };
 
-// The passes one recorded frame of ours made: the camera's depth texture and the sun's shadow map
-// (the caster programs), the screen-space collection, the lit base pass; the state the unlit
-// programs drew with.
+// The passes one recorded frame of ours made: the sun's shadow map (the caster programs), the lit
+// base pass; the state the unlit programs drew with.
 struct OurFramePasses
 {
     bool recording = false;
-    PassSnapshot depth, shadowMap, collector, base;
-    QuadSnapshot quad;
+    PassSnapshot shadowMap, base;
     std::set<GLuint> basePrograms;
     std::map<GLuint, PassStateSnapshot> unlitStates;
     // Unlit programs' draws.
@@ -389,13 +385,14 @@ void RecordPassDraw(GLint program)
     PassSnapshot* pass = nullptr;
     if (HasUniform(program, "zelko_LightShadowBias"))
     {
-        if (s_Passes.depth.draws == 0 || s_Passes.depth.framebuffer == s_LastDrawFramebuffer)
-            pass = &s_Passes.depth;
-        else
-            pass = &s_Passes.shadowMap;
+        // The caster programs draw the sun's map alone: a second target would be a camera depth
+        // texture, which the anchor does not draw.
+        if (s_Passes.shadowMap.draws != 0 && s_Passes.shadowMap.framebuffer != s_LastDrawFramebuffer)
+            s_Passes.problem = "our frame draws shadow casters into a second target (a camera depth texture)";
+        pass = &s_Passes.shadowMap;
     }
     else if (HasUniform(program, "_CameraDepthTexture") && HasUniform(program, "_ShadowMapTexture"))
-        pass = &s_Passes.collector;
+        s_Passes.problem = "our frame collects the sun's shadows on the screen, which the anchor does not";
     else if (HasUniform(program, "_ShadowMapTexture"))
     {
         pass = &s_Passes.base;
@@ -431,12 +428,6 @@ void RecordPassDraw(GLint program)
     pass->framebuffer = s_LastDrawFramebuffer;
     pass->program = SnapshotProgram(GLuint(program));
     pass->state = SnapshotPassState();
-    if (pass == &s_Passes.collector)
-    {
-        const std::string reason = SnapshotQuad(s_Passes.quad);
-        if (!reason.empty())
-            s_Passes.problem = "the screen-space shadows' quad: " + reason;
-    }
 }
 
 void NoteDraw()
@@ -695,7 +686,7 @@ struct AnchorMaterial
     // The engine's programs of the forward base pass (without and with vertex lights) and the
     // additive pass; -1 for a pass the shader does not have or the engine never compiled.
     int baseProgram = -1, baseVertexLitProgram = -1, addProgram = -1;
-    // Its shadow-caster pass, which draws the camera's depth texture and the sun's shadow map.
+    // Its shadow-caster pass, which draws the sun's shadow map.
     int casterProgram = -1;
     float tintColor[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     // A shader without forward passes: its unlit pass (the data's one such shader blends by alpha,
@@ -1174,9 +1165,7 @@ private:
         GLuint vertexArray = 0, buffers[2] = {};
     };
     std::vector<GeneratedDraw> m_GeneratedDraws;
-    AnchorTarget m_DepthTexture, m_ShadowMap, m_ScreenShadows;
-    GLuint m_QuadArray = 0, m_QuadBuffers[2] = {};
-    int m_CollectorProgram = -1;
+    AnchorTarget m_ShadowMap;
     float m_ShadowPlanes[6][4] = {};
     // The engine's textures the passes read, by the anchor's own that stand for them.
     std::map<GLuint, GLuint> m_OwnTexture;
@@ -1227,8 +1216,7 @@ private:
         return complete;
     }
 
-    // The passes our frame made for the sun's shadows, made again with the anchor's own targets
-    // and the collector's quad in buffers of its own.
+    // The pass our frame made for the sun's shadows, made again with the anchor's own target.
     void CaptureShadowPasses()
     {
         const OurFramePasses& passes = m_Passes;
@@ -1237,16 +1225,13 @@ private:
             problem = passes.problem;
             return;
         }
-        if (passes.depth.draws == 0 || passes.shadowMap.draws == 0 || passes.collector.draws == 0)
+        if (passes.shadowMap.draws == 0)
         {
             problem = "our frame's base pass reads shadows that it did not draw as the anchor does";
             return;
         }
-        const GLuint depthTexture = AttachedTexture(passes.depth.framebuffer, GL_DEPTH_ATTACHMENT);
         const GLuint shadowMap = AttachedTexture(passes.shadowMap.framebuffer, GL_DEPTH_ATTACHMENT);
-        const GLuint screenShadows = AttachedTexture(passes.collector.framebuffer, GL_COLOR_ATTACHMENT0);
-        if (!MakeTargetLike(depthTexture, true, m_DepthTexture) || !MakeTargetLike(shadowMap, true, m_ShadowMap) ||
-            !MakeTargetLike(screenShadows, false, m_ScreenShadows))
+        if (!MakeTargetLike(shadowMap, true, m_ShadowMap))
         {
             problem = "the anchor's shadow targets could not be made like the engine's";
             return;
@@ -1259,7 +1244,6 @@ private:
         for (GLuint program : passes.basePrograms)
             if (chosen.count(program) == 0)
                 problem = "our frame's shadowed base pass uses a program the anchor does not choose";
-        m_CollectorProgram = AddProgram(passes.collector.program.program);
         // The sun's view-projection, as the map's casters were drawn with it.
         for (const UniformSnapshot& value : passes.shadowMap.program.uniforms)
             if (value.name == "zelko_MatrixVP")
@@ -1268,7 +1252,6 @@ private:
                 std::memcpy(vp.m, value.values.data(), sizeof(vp.m));
                 ExtractPlanes(vp, m_ShadowPlanes);
             }
-        m_QuadArray = MakeGeometryCopy(passes.quad, m_QuadBuffers);
         m_Shadows = true;
     }
 
@@ -1455,26 +1438,12 @@ private:
         return draws;
     }
 
-    // The camera's depth texture, the sun's map and their collection on the screen.
-    int RenderShadowPasses(const GLESEntryPoints& gl, const AnchorCamera& camera)
+    // The sun's map.
+    int RenderShadowPasses(const GLESEntryPoints& gl)
     {
-        int draws = DrawCasters(gl, m_DepthTexture, m_Passes.depth, camera.planes, camera.cullingMask, false);
-        draws += DrawCasters(gl, m_ShadowMap, m_Passes.shadowMap, m_ShadowPlanes, ~0u, true);
-        BindTarget(gl, m_ScreenShadows);
-        ApplyPassState(gl, m_Passes.collector.state);
-        AnchorProgram& collector = programs[size_t(m_CollectorProgram)];
-        if (m_GL.program != GLint(collector.name))
-            gl.glUseProgram(collector.name);
-        m_GL.program = GLint(collector.name);
-        // A full-screen quad: every value is the frame's.
-        RestoreFrameValues(gl, collector, m_Passes.collector.program, true);
-        if (m_GL.vertexArray != GLint(m_QuadArray))
-            gl.glBindVertexArray(m_QuadArray);
-        m_GL.vertexArray = GLint(m_QuadArray);
-        const QuadSnapshot& quad = m_Passes.quad;
-        gl.glDrawElementsBaseVertex(quad.mode, quad.count, quad.indexType, reinterpret_cast<const void*>(quad.indexOffset), quad.baseVertex);
+        const int draws = DrawCasters(gl, m_ShadowMap, m_Passes.shadowMap, m_ShadowPlanes, ~0u, true);
         AnchorGLState::Toggle(gl, GL_POLYGON_OFFSET_FILL, m_GL.polygonOffset, false);
-        return draws + 1;
+        return draws;
     }
 
     // The harmonics of the passes other than the base: zero, but for the main light's fade (1).
@@ -1706,11 +1675,11 @@ private:
         out.glossiness = material->GetFloat(FastPropertyName(FastPropertyName::Make("_Glossiness")));
         if (shader != nullptr)
         {
-            // With the sun's shadows collected on the screen the base pass takes their variant.
+            // With the sun's shadows the base pass takes the variant that compares its map.
             if (m_Passes.base.draws > 0)
             {
-                out.baseProgram = ProgramFor(shader, *material, 4, {"SHADOWS_SCREEN"});
-                out.baseVertexLitProgram = ProgramFor(shader, *material, 4, {"SHADOWS_SCREEN", "VERTEXLIGHT_ON"});
+                out.baseProgram = ProgramFor(shader, *material, 4, {"SHADOWS_DEPTH"});
+                out.baseVertexLitProgram = ProgramFor(shader, *material, 4, {"SHADOWS_DEPTH", "VERTEXLIGHT_ON"});
             }
             else
             {
@@ -2162,12 +2131,11 @@ private:
 
     int RenderCamera(const GLESEntryPoints& gl, const AnchorCamera& camera)
     {
-        // The sun's shadows first, as the camera's render makes them: the depth texture, the map,
-        // their collection on the screen; then the camera's target.
+        // The sun's map first, as the camera's render makes it; then the camera's target.
         int shadowDraws = 0;
         if (m_Shadows)
         {
-            shadowDraws = RenderShadowPasses(gl, camera);
+            shadowDraws = RenderShadowPasses(gl);
             if (m_GL.drawFramebuffer != GLint(framebuffer))
                 gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
             m_GL.drawFramebuffer = GLint(framebuffer);
@@ -2282,7 +2250,7 @@ private:
                         m_GL.BindTexture(gl, program.mainTexUnit, material.texture);
                         m_GL.BindTexture(gl, program.lightTextureUnit, attenuationTexture);
                         // The shadowed base pass: the frame's shadow and reflection values, the
-                        // collected shadows and the probes' cubes.
+                        // sun's map and the probes' cubes.
                         if (m_Shadows && draw.additive == 0 && m_Passes.basePrograms.count(program.name) != 0)
                             RestoreFrameValues(gl, program, m_Passes.base.program);
                     }

@@ -19,6 +19,7 @@
 #include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Interfaces/ImageFilterHooks.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -354,8 +355,13 @@ void UpdateCameraMotionVectors()
 
 bool AreShadowsRenderedWithDistance()
 {
+    // A build without shadows draws none: the forward loop's maps were otherwise drawn and
+    // compared whenever the tier collects no cascades, since only the collector's depth texture
+    // asked for the build setting.
+    const BuildSettings* build = FindBuildSettings();
     const QualitySettings* quality = GetQualitySettingsPtr();
-    return CheckPlatformSupportsShadows() && quality != nullptr && quality->GetCurrent().shadows != 0 && quality->GetCurrentShadowDistance() > 0.0f;
+    return build != nullptr && build->hasShadows && CheckPlatformSupportsShadows() && quality != nullptr && quality->GetCurrent().shadows != 0 &&
+           quality->GetCurrentShadowDistance() > 0.0f;
 }
 
 namespace

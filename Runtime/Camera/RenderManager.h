@@ -96,5 +96,6 @@ void ClearAllIntermediateRenderersCallback();
 // The player-loop step of the cameras' motion vectors: when a camera wants them, a new renderer
 // frame and every camera's previous view-projection.
 void UpdateCameraMotionVectors();
-// Shadows are on and the current quality level draws them to a distance above 0.
+// Shadows are built (the build setting), the device draws them and the current quality level
+// draws them to a distance above 0.
 bool AreShadowsRenderedWithDistance();

@@ -22,6 +22,10 @@ struct CachedShadowMap
     uint32_t valueA = 0;
     Vector4f splitData[kMaxCascades];
     uint32_t valueB = 0;
+    // The map is the screen-space texture collected from a directional light's cascades, read at
+    // the pixel's place on screen, rather than the light's depth map compared at its own
+    // coordinate: the receivers pick their shadow keyword by it.
+    bool screenSpace = false;
 };
 
 class ShadowMapCache

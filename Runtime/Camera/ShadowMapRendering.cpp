@@ -845,8 +845,12 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
-    if (header.format == kRTFormatShadowMap && (header.cascadesEnabled != 0 || fit.shadowType > 1))
-        texture->SetFilterMode(kTexFilterBilinear);
+    // Compared through the filter only where the flag asks for it, else texel by texel: a new
+    // texture's default filter is bilinear and a pooled one keeps its last use's, so the mode is
+    // set either way (a hard sun without collected cascades must not get a filter by history).
+    const bool filtered = header.format == kRTFormatShadowMap &&
+                          (GraphicsCaps::Instance().alwaysFilteredShadowMaps || header.cascadesEnabled != 0 || fit.shadowType > 1);
+    texture->SetFilterMode(filtered ? kTexFilterBilinear : kTexFilterNearest);
     if (!texture->IsCreated() && !texture->Create())
     {
         GetRenderBufferManager().ReleaseTempBuffer(texture);

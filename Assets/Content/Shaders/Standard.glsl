@@ -18,9 +18,14 @@
 //   lights multiply into it.
 // The per-pixel light of the base and additive passes is shadowed by its light's shadow term:
 // SHADOWS_SCREEN reads it from the screen-space texture the shadow collector made (at the pixel's
-// place on screen), SHADOWS_DEPTH compares the spot's depth map through zelko_WorldToShadow0 and
+// place on screen), SHADOWS_DEPTH compares the light's own depth map (a spot's, or the sun's where
+// the tier collects no cascades) at the point's coordinate through zelko_WorldToShadow0 and
 // SHADOWS_CUBE the point light's depth cube map; the last two weaken the shadow by the light's
-// strength and fade it out toward the shadow distance (_LightShadowData) themselves.
+// strength and fade it out toward the shadow distance (_LightShadowData) themselves. The depth
+// map's coordinate is an affine (the sun's) or projective (a spot's) function of the world point,
+// so its homogeneous form is made per vertex and the interpolated value divided per pixel
+// (textureProj) is the per-pixel product exactly; the fade's distance from the sphere's centre is
+// not affine and stays per pixel.
 // A material on flat faces (a box's floor or wall, one normal a face) turns on FLAT_FACES: its
 // normal is the same across a face, so it is passed flat (no interpolation, no normalizing per
 // pixel), and the spherical harmonics, which depend on the normal alone, are exact evaluated once a
@@ -90,6 +95,10 @@ flat out highp vec2 vs_TEXCOORD7;
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
 uniform highp mat4 zelko_MatrixV;
 out highp float vs_TEXCOORD4;
+#endif
+#ifdef SHADOWS_DEPTH
+uniform highp mat4 zelko_WorldToShadow0;
+out highp vec4 vs_TEXCOORD3;
 #endif
 #ifdef FORWARD_BASE
 uniform highp vec4 zelko_4LightPosX0;
@@ -170,6 +179,9 @@ void main()
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
     vs_TEXCOORD4 = -(zelko_MatrixV * world).z;
 #endif
+#ifdef SHADOWS_DEPTH
+    vs_TEXCOORD3 = zelko_WorldToShadow0 * world;
+#endif
 #if defined(FORWARD_BASE) && defined(VERTEXLIGHT_ON)
     vs_COLOR0 = ShadeFourPointLights(world.xyz, vs_TEXCOORD1);
 #endif
@@ -223,7 +235,7 @@ uniform highp sampler2D _ShadowMapTexture;
 in highp vec3 vs_TEXCOORD3;
 #elif defined(SHADOWS_DEPTH)
 uniform highp sampler2DShadow _ShadowMapTexture;
-uniform highp mat4 zelko_WorldToShadow0;
+in highp vec4 vs_TEXCOORD3;
 #elif defined(SHADOWS_CUBE)
 uniform highp samplerCubeShadow _ShadowMapTexture;
 uniform highp vec4 _LightPositionRange;
@@ -241,7 +253,7 @@ mediump float LightShadow()
     return texelFetch(_ShadowMapTexture, ivec2(vs_TEXCOORD3.xy / vs_TEXCOORD3.z), 0).r;
 #elif defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
 #ifdef SHADOWS_DEPTH
-    float lit = textureProj(_ShadowMapTexture, zelko_WorldToShadow0 * vec4(vs_TEXCOORD2, 1.0));
+    float lit = textureProj(_ShadowMapTexture, vs_TEXCOORD3);
 #else
     // The cube face's depth of the point: its distance along the face's axis through the face
     // projection (_LightProjectionParams.xy).

@@ -203,6 +203,10 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
     Vector4f shadowData;
     ComputeShadowFadeValues(camera.GetFar(), shadowData, light.m_Shadows.m_Strength, inputs.shadowFade[0], inputs.shadowFade[1]);
     RenderTexture* map = record.cachedShadowMap;
+    // Whether the bound map is a directional light's collected screen-space texture: always so for
+    // a map made here, and for a cached one as its record says (another loop may have stored the
+    // light's depth map).
+    bool screenSpace = directional;
     if (map == nullptr)
     {
         ShaderContext shadowContext;
@@ -232,6 +236,7 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
                 stored.splitData[i] = fit.splitSpheres[i];
             }
             stored.shadowMap = map;
+            stored.screenSpace = directional;
             // A record the cache refuses (the light has one) leaves the map with us.
             state.releaseAfterDraw = !keep || !cache->Store(stored, light.lightInstanceID);
         }
@@ -240,12 +245,15 @@ LightShadowState SetupDeferredLightShadows(DeferredLight& record, const SharedLi
     {
         SetDeferredLightVector("_LightShadowData", shadowData);
         if (const CachedShadowMap* cached = camera.GetShadowMapCache() != nullptr ? camera.GetShadowMapCache()->Find(light.lightInstanceID) : nullptr)
+        {
             SetDeferredLightMatrix("zelko_WorldToShadow0", cached->worldToShadow[0]);
+            screenSpace = directional && cached->screenSpace;
+        }
     }
     LoadCameraMatricesToDevice(camera, true);
     if (map == nullptr)
         return state;
-    SetShadowKeywords(keywords, light.m_Type, shadowType, shadowProjection, directional, false);
+    SetShadowKeywords(keywords, light.m_Type, shadowType, shadowProjection, screenSpace, false);
     SetDeferredLightTexture("_ShadowMapTexture", map);
     if (light.m_Type == kDeferredPointLight)
     {

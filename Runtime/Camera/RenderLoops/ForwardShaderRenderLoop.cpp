@@ -641,6 +641,7 @@ void RenderForwardShadowMap(ForwardShadowedLight& record, CullResults& results, 
         builtins.dirty = 1;
         device.SetViewMatrix(camera.GetWorldToCameraMatrix());
         map = RenderScreenSpaceShadows(camera, &light.commandBuffers, map, light.m_Shadows.m_Type, shadowProjection, context, 0);
+        stored.screenSpace = true;
     }
     header->Release();
     if (map == nullptr)

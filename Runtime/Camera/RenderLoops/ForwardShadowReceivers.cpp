@@ -190,6 +190,7 @@ void TakeCachedForwardShadowMap(ForwardShadowedLight& record)
 {
     const CachedShadowMap* cached = record.cachedMap;
     record.hasMap = cached != nullptr && cached->shadowMap != nullptr;
+    record.mapIsScreenSpace = record.hasMap && cached->screenSpace;
     if (!record.hasMap)
         return;
     RenderTexture& map = *cached->shadowMap;
@@ -235,5 +236,9 @@ void BindForwardShadows(const ForwardShadowedLight* record, const ForwardShadowB
     SetVector(builtins, s_Slots.offsets[1], Vector4f(w, -h, 0.0f, 0.0f));
     SetVector(builtins, s_Slots.offsets[2], Vector4f(-w, h, 0.0f, 0.0f));
     SetVector(builtins, s_Slots.offsets[3], Vector4f(w, h, 0.0f, 0.0f));
-    SetShadowKeywords(keywords, light.type, data.m_Shadows.m_Type, values.shadowProjection, light.type == kDirectionalLight, values.softShadows);
+    // The keyword follows the texture bound, not the light's kind alone: a directional light's map
+    // that was not collected (the tier's cascades off) is a depth map, and reading it as the
+    // collector's texture at the pixel's place on screen would draw a wrong shadow.
+    SetShadowKeywords(keywords, light.type, data.m_Shadows.m_Type, values.shadowProjection,
+                      light.type == kDirectionalLight && record->mapIsScreenSpace, values.softShadows);
 }

@@ -44,8 +44,10 @@ struct ForwardShadowedLight
 
     // The map the list's draws sample once the loop has one for the light, copied so that the
     // draw jobs read no cache: its texture (a cube map for a point light; for a directional light
-    // the screen-space texture collected from its cascades), size and world-to-shadow matrices.
+    // the screen-space texture collected from its cascades where the tier collects them, else its
+    // depth map), whether it is that collected texture, its size and world-to-shadow matrices.
     bool hasMap = false;
+    bool mapIsScreenSpace = false;
     uint32_t mapTextureID = 0;
     int32_t mapDimension = 2;
     int32_t mapWidth = 0;
@@ -109,7 +111,8 @@ struct ForwardShadowBindValues
 
 // Binds the record's shadows for the light's lit pass: the world-to-shadow matrices and, for a
 // point light, its position, range and face projection in the built-ins; "_ShadowMapTexture" in
-// the sheet; the fade values, the filter offsets of the map's texels and the shadow keywords. A
-// record without a map clears the keywords instead. The built-ins are marked dirty.
+// the sheet; the fade values, the filter offsets of the map's texels and the shadow keywords (the
+// screen-space one only for a collected texture: a directional light's depth map is compared as
+// a depth map). A record without a map clears the keywords instead. The built-ins are marked dirty.
 void BindForwardShadows(const ForwardShadowedLight* record, const ForwardShadowBindValues& values, BuiltinShaderParamValues& builtins,
                         ShaderKeywordSet& keywords, ShaderPropertySheet& properties);

@@ -892,6 +892,18 @@ TEST_F(ForwardLoopShadowTest, ReceiversDrawUnderTheirLightsCachedMapsAndNothingB
     ASSERT_GE(receiverBase, 0);
     ASSERT_GE(otherBase, 0);
     EXPECT_NE(receiverBase, otherBase) << "the receiving bit parts the two base passes";
+
+    // A build without shadows draws none, though the maps are at hand: no draw finds a map's
+    // matrix where the last run left none.
+    GetBuildSettings().hasShadows = false;
+    int worldToShadow = -1;
+    ASSERT_TRUE(FindBuiltinMatrix("zelko_WorldToShadow0", worldToShadow));
+    m_Device.GetBuiltinParamValues().matrices[worldToShadow] = Matrix4x4f::identity;
+    m_Draws.clear();
+    RunWithShadows();
+    ASSERT_FALSE(m_Draws.empty());
+    for (const LoggedDraw& draw : m_Draws)
+        EXPECT_EQ(draw.worldToShadow.Get(0, 3), 0.0f) << "node " << draw.node << " pass " << draw.pass << ": shadows are not built";
 }
 
 TEST_F(ForwardLoopTest, EachPathChoosesItsSubshaderAndDrawsThePassesItsFilterKeeps)

@@ -9,6 +9,8 @@
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
@@ -250,14 +252,18 @@ TEST(ForwardShadowReceiversTest, BindingALightsShadowsSetsItsMapValuesAndTheKeyw
         const char* what;
         int32_t lightType;
         bool hasMap;
+        bool collected;
         int32_t dimension;
         int keyword;
     };
     const Case cases[] = {
-        {"directional: the collected texture", 1, true, 2, kShaderKeywordShadowsScreen},
-        {"spot: its depth map", 0, true, 2, kShaderKeywordShadowsDepth},
-        {"point: its cube map", 2, true, 4, kShaderKeywordShadowsCube},
-        {"a record without a map", 0, false, 2, -1},
+        {"directional: the collected texture", 1, true, true, 2, kShaderKeywordShadowsScreen},
+        // Where the tier's cascades are off nothing was collected: the bound map is the light's
+        // depth map, which a receiver must compare at its own coordinate, not read on screen.
+        {"directional: its depth map, not collected", 1, true, false, 2, kShaderKeywordShadowsDepth},
+        {"spot: its depth map", 0, true, false, 2, kShaderKeywordShadowsDepth},
+        {"point: its cube map", 2, true, false, 4, kShaderKeywordShadowsCube},
+        {"a record without a map", 0, false, false, 2, -1},
     };
     const FastPropertyName shadowMapName(FastPropertyName::Make("_ShadowMapTexture"));
     auto builtin = [](BuiltinShaderParamValues& values, const char* name) -> Vector4f& {
@@ -275,6 +281,7 @@ TEST(ForwardShadowReceiversTest, BindingALightsShadowsSetsItsMapValuesAndTheKeyw
         ForwardShadowedLight record;
         record.light = &light.active;
         record.hasMap = c.hasMap;
+        record.mapIsScreenSpace = c.collected;
         record.mapTextureID = 42;
         record.mapDimension = c.dimension;
         record.mapWidth = 256;
@@ -329,4 +336,41 @@ TEST(ForwardShadowReceiversTest, BindingALightsShadowsSetsItsMapValuesAndTheKeyw
             EXPECT_FLOAT_EQ(projection.w, 0.97f);
         }
     }
+}
+
+// The cached record says whether its map was collected, and the record the draws read takes that
+// with the map: a collected sun binds the screen-space keyword, the sun's own depth map the
+// depth-map keyword, each with its own texture.
+TEST(ForwardShadowReceiversTest, ACachedSunMapBindsTheScreenKeywordOnlyWhenItWasCollected)
+{
+    const bool hadRegistry = IsRenderTextureRegistryCreated();
+    CreateRenderTextureRegistry();
+    for (const bool collected : {true, false})
+    {
+        SCOPED_TRACE(collected ? "collected" : "the depth map");
+        RenderTexture* texture = CreateObject<RenderTexture>();
+        CachedShadowMap stored;
+        stored.shadowMap = texture;
+        stored.screenSpace = collected;
+        ShadowTestLight sun(1, Vector3f(0, 10, 0), 10.0f, 1, true, 11);
+        ForwardShadowedLight record;
+        record.light = &sun.active;
+        record.cachedMap = &stored;
+        TakeCachedForwardShadowMap(record);
+        EXPECT_TRUE(record.hasMap);
+        EXPECT_EQ(record.mapIsScreenSpace, collected);
+
+        RecordingGfxDevice device;
+        ShaderKeywordSet keywords;
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        BindForwardShadows(&record, ForwardShadowBindValues(), device.GetBuiltinParamValues(), keywords, sheet);
+        EXPECT_EQ(keywords.IsEnabled(kShaderKeywordShadowsScreen), collected);
+        EXPECT_EQ(keywords.IsEnabled(kShaderKeywordShadowsDepth), !collected);
+        const int offset = sheet.FindTextureValueOffset(FastPropertyName(FastPropertyName::Make("_ShadowMapTexture")));
+        ASSERT_GE(offset, 0);
+        EXPECT_EQ(sheet.GetTextureBindingAt(offset).textureID, uint32_t(texture->GetTextureID()));
+        DestroyObjectImmediately(texture);
+    }
+    if (!hadRegistry)
+        DestroyRenderTextureRegistry();
 }

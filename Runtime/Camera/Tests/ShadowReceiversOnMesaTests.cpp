@@ -187,7 +187,8 @@ protected:
         SetMesaStagePrograms(base, {{ShaderKeywordSet(), WithDefines(standard, {"FORWARD_BASE"})},
                                     {Keywords({kShaderKeywordShadowsScreen}), WithDefines(standard, {"FORWARD_BASE", "SHADOWS_SCREEN"})},
                                     {Keywords({kShaderKeywordShadowsScreen, GetShaderKeywordIndex("FLAT_FACES")}),
-                                     WithDefines(standard, {"FORWARD_BASE", "SHADOWS_SCREEN", "FLAT_FACES"})}});
+                                     WithDefines(standard, {"FORWARD_BASE", "SHADOWS_SCREEN", "FLAT_FACES"})},
+                                    {Keywords({kShaderKeywordShadowsDepth}), WithDefines(standard, {"FORWARD_BASE", "SHADOWS_DEPTH"})}});
         Tessik::Pass& add = Pass(m_Standard, 1);
         SetMesaOpaqueState(add.GetState());
         // Added over the base pass, as the data's pass blends.
@@ -486,6 +487,45 @@ TEST_F(ShadowReceiversOnMesa, TheCollectedShadowDarkensThePlateWhereTheMapsSquar
         EXPECT_TRUE(MatchesReference(frame, ZELKO_CAMERA_REFERENCES_FOLDER "/ShadowCollectedOnPlate.png"));
     }
     GetRenderBufferManager().ReleaseTempBuffer(collected);
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// Where the tier collects no cascades the base pass compares the sun's own map at the point's
+// coordinate: the plate shows the same shadow as the collected one (the same reference); with the
+// fade at its end (distance x z + w at least 1 everywhere) the shadow is gone and the plate is
+// lit as in the sun.
+TEST_F(ShadowReceiversOnMesa, TheSunsOwnDepthMapDarkensThePlatesBasePassAndFadesOut)
+{
+    Device().BeginFrame();
+    RenderTexture* map = MakeShadowMap();
+    ASSERT_NE(map, nullptr);
+    Device().EndFrame();
+    float inShadow[3], outside[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        const float albedo = LitTestScene::kAlbedo[c], sunTerm = LitTestScene::SunNDotL() * LitTestScene::kSun[c];
+        inShadow[c] = albedo * (LitTestScene::kAmbient[c] + (1.0f - kStrength) * sunTerm);
+        outside[c] = LitTestScene::SunLit(c);
+    }
+    ShaderContext& context = GetGlobalShaderContext();
+    context.m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_ShadowMapTexture"))), map);
+    context.m_Keywords.Enable(kShaderKeywordShadowsDepth);
+    Material* material = PlateMaterial();
+    for (const bool faded : {false, true})
+    {
+        SCOPED_TRACE(faded ? "faded out" : "not faded");
+        BeginFrame();
+        SetUpCameraAndShadowValues();
+        if (faded)
+            SetVector(Device(), "_LightShadowData", Vector4f(1.0f - kStrength, 0.0f, 0.0f, 1.0f));
+        DrawPlateBase(*material, 1.0f);
+        const RGBAImage frame = EndFrame();
+        ExpectPixel(frame, kInShadow, faded ? outside : inShadow, "the plate in the shadow");
+        ExpectPixel(frame, kOutOfShadow, outside, "the plate in the sun");
+        if (!faded)
+            EXPECT_TRUE(MatchesReference(frame, ZELKO_CAMERA_REFERENCES_FOLDER "/ShadowCollectedOnPlate.png"));
+    }
+    GetRenderBufferManager().ReleaseTempBuffer(map);
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
 

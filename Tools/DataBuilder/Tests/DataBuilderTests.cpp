@@ -1549,7 +1549,8 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
     {
         EXPECT_EQ(settings->GetTierSettings(tier).renderingPath, 1) << tier;
         EXPECT_FALSE(settings->GetTierSettings(tier).useHDR) << tier;
-        EXPECT_TRUE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
+        // The sun's map is compared by the lit shader itself: no camera depth pass, no collector.
+        EXPECT_FALSE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
     }
     // The deferred shading, deferred reflections, legacy deferred, screen-space shadows,
     // depth-normals and motion-vector slots alone are taken: each names its shader.
