@@ -683,8 +683,8 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
 // ambient and what the shadow leaves of the sun; a pixel of the plate away from the shadow shows
 // it under the ambient and the whole sun, as with "hasShadows" off. The same frame comes after a
 // camera of depth -1 that draws another shadowed plate far away: a camera render does not depend
-// on the one before it (that render's fade centre once reached the next one's collector and faded
-// its shadows out).
+// on the one before it (that render's fade centre once reached the next render's shadow fade and
+// faded its shadows out; the lit shader now fades by it itself).
 TEST(PlayerFrameProcess, TheGamesSunShadowsABallOnAPlateByItsStrengthWhateverCameraDrewBefore)
 {
     const float top = 0.1f, ballHeight = 1.0f;
