@@ -4,6 +4,7 @@
 // to culled, the one-millisecond cache, stale and removed camera states, groups added after a
 // state was made, and transform changes applied before a computation. Times come from a test clock.
 #include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/LODGroup.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -46,8 +47,10 @@ protected:
         m_Manager->SetLODBias(1.0f);
         m_Manager->SetMaximumLODLevel(0);
         m_Manager->SetClock(&TestClock);
-        s_Now = 100.0;
-        // Other tests' cameras left states timed by the real clock: stale by the test clock.
+        // Other tests' cameras left states timed by the real clock: the test clock starts well
+        // past it (a fixed start fell behind the real clock in a long, loaded run), so they are
+        // stale by it.
+        s_Now = GetTimeSinceStartup() + 1000.0;
         m_Manager->DiscardStaleCameraData();
     }
     void TearDown() override
