@@ -4,6 +4,7 @@
 // shared renderer scene built from the results.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
@@ -616,7 +617,8 @@ TEST_F(CameraCullingTest, RenderersOfTheLevelsTheCameraDoesNotSelectAreNotVisibl
     manager.SetLODBias(1.0f);
     manager.SetMaximumLODLevel(0);
     manager.SetClock(&LODTestClock);
-    s_LODNow = 1000.0;
+    // Past the real clock, so that other tests' camera states timed by it are stale.
+    s_LODNow = GetTimeSinceStartup() + 1000.0;
     manager.DiscardStaleCameraData();
     GameObject* owner = CreateGameObject("LOD group", true, "Transform", nullptr);
     m_Objects.push_back(owner);
