@@ -210,6 +210,16 @@ struct AnimatorEvaluation
         animator.m_KeptVersion = transform != nullptr ? TransformStorageVersion::Get() : 0;
     }
 
+    static void FindEntryTransformsAgain(EntryList& entries)
+    {
+        for (AnimatorEvaluationEntry& entry : entries)
+        {
+            const TransformAccess access = OwnTransformAccess(*entry.animator);
+            entry.hierarchy = access.hierarchy;
+            entry.node = access.index;
+        }
+    }
+
     static bool IsHuman(const Animator& animator)
     {
         const anim::AvatarConstant* constant = animator.m_AvatarBindings.constant;
@@ -1011,6 +1021,7 @@ struct AnimatorEvaluation
         EntryList entries(kMemTempJobAlloc);
         EntryList humans(kMemTempJobAlloc);
         Gather(outputs, false, forced, entries, &humans);
+        uint64_t gathered = TransformStorageVersion::Get();
         int32_t passes = 0;
         if (!entries.empty())
         {
@@ -1048,6 +1059,14 @@ struct AnimatorEvaluation
                         workspace.m_Flags[kWorkspaceIK] = wanted ? 1 : 0;
                         workspace.m_Flags[kWorkspaceWrite] = wanted ? 1 : 0;
                     }
+                }
+                // The callbacks may have moved transforms to other storage (a tree of their own
+                // gone): the jobs and writes after them read every entry's place found again.
+                if (TransformStorageVersion::Get() != gathered)
+                {
+                    FindEntryTransformsAgain(humans);
+                    FindEntryTransformsAgain(entries);
+                    gathered = TransformStorageVersion::Get();
                 }
                 RunJobForEachInRanges(&IKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
                 WriteGroups(humans);

@@ -80,6 +80,19 @@ struct RootMoveStep : ZelkoEngine::MonoBehaviour
 };
 std::function<void()> RootMoveStep::s_Step;
 
+// Runs the test's step on each inverse-kinematics pass: main-thread code inside the process stage.
+struct IKStep : ZelkoEngine::MonoBehaviour
+{
+    void OnAnimatorIK(int32_t)
+    {
+        if (s_Step)
+            s_Step();
+    }
+    static std::function<void()> s_Step;
+    ZELKO_MANAGED_CLASS();
+};
+std::function<void()> IKStep::s_Step;
+
 // Records the state messages it receives with the state's full path hash.
 struct StateRecorder : ZelkoEngine::StateMachineBehaviour
 {
@@ -112,6 +125,10 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(RootMoveStep, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "RootMoveStep", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(OnAnimatorMove, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(IKStep, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "IKStep", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnAnimatorIK, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(IKListener, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "IKListener", ZelkoEngine::MonoBehaviour)
@@ -911,15 +928,13 @@ Animator& MakeHumanoid(std::vector<Object*>& made)
     return animator;
 }
 
-TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOncePerFrameWithTwo)
+// The test controller with a third layer, synchronized with the base and the only one with the
+// IK pass.
+AnimatorController* MakeIKPassController(std::vector<Object*>& made, const std::vector<AnimationClip*>& clips)
 {
-    Animator& animator = MakeHumanoid(m_Made);
-    ASSERT_NE(animator.GetAvatarConstant(), nullptr);
-    ASSERT_FALSE(animator.GetAvatarConstant()->m_Human.IsNull());
-    // Three layers, the third synchronized with the base and the only one with the IK pass.
     AnimatorController* controller = CreateObject<AnimatorController>();
-    m_Made.insert(m_Made.begin(), controller);
-    AnimatorController::Records records = TestControllerRecords::Make(ControllerClips());
+    made.insert(made.begin(), controller);
+    AnimatorController::Records records = TestControllerRecords::Make(clips);
     records.behaviours.clear();
     AnimatorLayerRecord third = records.layers[1];
     third.m_Name = "IK";
@@ -928,7 +943,15 @@ TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOnceP
     for (AnimatorStateRecord& state : records.machines[0].m_States)
         state.m_Motions.push_back(state.m_Motions[0]);
     controller->SetRecords(std::move(records));
-    animator.SetController(controller);
+    return controller;
+}
+
+TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOncePerFrameWithTwo)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    ASSERT_NE(animator.GetAvatarConstant(), nullptr);
+    ASSERT_FALSE(animator.GetAvatarConstant()->m_Human.IsNull());
+    animator.SetController(MakeIKPassController(m_Made, ControllerClips()));
     ASSERT_NE(animator.GetControllerPlayable(), nullptr);
     ASSERT_TRUE(animator.GetControllerPlayable()->IsValid());
     EXPECT_EQ(animator.GetLargestLayerCount(), 3);
@@ -957,6 +980,32 @@ TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOnceP
             stack.push_back(&transform->GetChild(i));
     }
     EXPECT_EQ(bones, HumanoidRig::Rig::kNodeCount);
+}
+
+// An OnAnimatorIK script that moves the humanoid into another tree (its own tree's storage goes)
+// inside the process stage: the IK pass after it and the write read the humanoid where it now is.
+TEST_F(AnimatorEvaluation, AnIKCallbackThatMovesTheHumanoidIntoAnotherTreeIsFollowed)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    animator.SetController(MakeIKPassController(m_Made, ControllerClips()));
+    ASSERT_EQ(animator.GetLargestLayerCount(), 3);
+    Transform& root = *animator.GetGameObject().GetTransformPtr();
+    GameObject* holder = CreateGameObject("Holder", true, "Transform", nullptr);
+    m_Made.insert(m_Made.begin(), holder);
+    holder->GetTransformPtr()->SetLocalPosition(Vector3f(10, 0, 0));
+    AddScriptBehaviour(animator.GetGameObject(), &AnimatorTestScripts::IKStep::s_ManagedClass);
+    Frame(0.1f);
+    const Vector3f local = root.GetLocalPosition();
+    const TransformAccess was = root.GetTransformAccess();
+    AnimatorTestScripts::IKStep::s_Step = [&] { root.SetParent(holder->GetTransformPtr(), false); };
+    Frame(0.1f);
+    AnimatorTestScripts::IKStep::s_Step = nullptr;
+    ASSERT_NE(root.GetTransformAccess().hierarchy, was.hierarchy) << "the step moved the humanoid's storage";
+    const Vector3f world = root.GetPosition();
+    ExpectVectorNear(world, local + Vector3f(10, 0, 0), "the humanoid in the holder");
+    const anim::AvatarMemory& memory = *animator.GetAvatarMemory();
+    ExpectVectorNear(Vector3f(memory.m_AvatarX.t.x, memory.m_AvatarX.t.y, memory.m_AvatarX.t.z), world, "the IK pass read it where it now is");
+    root.SetParent(nullptr, false);
 }
 
 TEST_F(AnimatorSkinning, TheSkinningPoseWithoutAHierarchyAndANodeOutsideIt)
