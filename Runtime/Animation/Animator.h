@@ -307,6 +307,12 @@ private:
     HPlayableGraph m_Graph;
     HPlayableOutput m_OwnOutput;
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    // The game object's transform and its storage place as the stages last found them, and the
+    // transforms' storage version then: used while the version reads the same, else found again.
+    Transform* m_KeptTransform = nullptr;
+    TransformHierarchy* m_KeptHierarchy = nullptr;
+    uint32_t m_KeptNode = 0;
+    uint64_t m_KeptVersion = 0;
     AvatarBindings m_AvatarBindings;
     GenericBindings m_GenericBindings;
     AnimatorBindingRecord m_BindingRecord;

@@ -34,6 +34,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformStorageVersion.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
 
 namespace anim = Morvane::animation;
@@ -168,6 +169,57 @@ struct AnimatorEvaluation
         return graphDelta;
     }
 
+    // The Animator's transform and its storage place. Main-thread code between and within the
+    // stages (root-motion, event, behaviour and inverse-kinematics callbacks) may reparent, replace
+    // or destroy transforms, and every such change moves the storage version: what was found is
+    // used while the version reads as it did then, else found again (and kept) as before. This
+    // spares each stage the first touches of the game object, its component list and the
+    // transform. Main thread.
+    static Transform* OwnTransform(Animator& animator)
+    {
+        if (animator.m_KeptVersion != TransformStorageVersion::Get())
+            KeepOwnTransform(animator);
+        return animator.m_KeptTransform;
+    }
+
+    // The same, its storage synced as the transform's own access syncs it.
+    static TransformAccess OwnTransformAccess(Animator& animator)
+    {
+        if (animator.m_KeptVersion != TransformStorageVersion::Get())
+            KeepOwnTransform(animator);
+        if (animator.m_KeptHierarchy != nullptr)
+            TransformHierarchy::Sync(*animator.m_KeptHierarchy);
+        return TransformAccess{animator.m_KeptHierarchy, animator.m_KeptNode};
+    }
+
+    // A job's look: the kept transform while current, else found again without keeping (storage
+    // does not change while a stage's jobs run).
+    static Transform* OwnTransformInJob(const Animator& animator)
+    {
+        return animator.m_KeptVersion == TransformStorageVersion::Get() ? animator.m_KeptTransform : animator.GetGameObject().GetTransformPtr();
+    }
+
+    static void KeepOwnTransform(Animator& animator)
+    {
+        Transform* transform = animator.GetGameObject().GetTransformPtr();
+        // Taking the access may build the storage, which moves the version: it is read after.
+        const TransformAccess access = transform != nullptr ? transform->GetTransformAccess() : TransformAccess{nullptr, 0};
+        animator.m_KeptTransform = transform;
+        animator.m_KeptHierarchy = access.hierarchy;
+        animator.m_KeptNode = access.index;
+        animator.m_KeptVersion = transform != nullptr ? TransformStorageVersion::Get() : 0;
+    }
+
+    static void FindEntryTransformsAgain(EntryList& entries)
+    {
+        for (AnimatorEvaluationEntry& entry : entries)
+        {
+            const TransformAccess access = OwnTransformAccess(*entry.animator);
+            entry.hierarchy = access.hierarchy;
+            entry.node = access.index;
+        }
+    }
+
     static bool IsHuman(const Animator& animator)
     {
         const anim::AvatarConstant* constant = animator.m_AvatarBindings.constant;
@@ -218,7 +270,7 @@ struct AnimatorEvaluation
             animator->m_StreamBindings.RefreshTransformAccess();
             AnimatorEvaluationEntry& entry = entries.emplace_back();
             entry.UseInlinePlayables();
-            const TransformAccess access = animator->GetGameObject().GetTransformPtr()->GetTransformAccess();
+            const TransformAccess access = OwnTransformAccess(*animator);
             entry.hierarchy = access.hierarchy;
             entry.node = access.index;
             entry.animator = animator;
@@ -571,7 +623,7 @@ struct AnimatorEvaluation
         anim::AvatarOutput& output = *b.output;
         if (output.m_Values == nullptr)
             return;
-        Transform* own = animator.GetGameObject().GetTransformPtr();
+        Transform* own = OwnTransformInJob(animator);
         if (animator.m_HasTransformHierarchy)
         {
             if (IsHuman(animator) && output.m_SkeletonPose != nullptr && b.skeleton != nullptr)
@@ -809,7 +861,7 @@ struct AnimatorEvaluation
         const AnimatorBindingRecord& record = animator.m_BindingRecord;
         const bool rootCurves = animator.m_GenericBindings.animationSet != nullptr && animator.m_GenericBindings.animationSet->set != nullptr &&
                                 (animator.m_GenericBindings.animationSet->set->flags & 1) != 0;
-        Transform& transform = *object.GetTransformPtr();
+        Transform& transform = *OwnTransform(animator);
         if (b.input->m_Flags[kInputDirectRoot] != 0 && ((output.m_MotionOutput != nullptr && rootCurves) || IsHuman(animator)))
         {
             if (output.m_MotionOutput != nullptr && output.m_Values != nullptr)
@@ -898,7 +950,11 @@ struct AnimatorEvaluation
             WriteIntBindings(*animator.m_GenericBindings.set, *output->m_Values);
             WriteObjectBindings(*animator.m_GenericBindings.set, *output->m_Values);
             animator.m_StreamBindings.WriteSceneValues();
-            animator.GetGameObject().GetTransformPtr()->QueueHierarchyForDispatch();
+            // The transform's own queueing, from the kept storage place.
+            const TransformAccess own = OwnTransformAccess(animator);
+            TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+            if (own.hierarchy != nullptr && dispatch != nullptr)
+                dispatch->QueueHierarchy(*own.hierarchy);
             anim::ClearFirstEvaluation(*animator.m_AvatarBindings.memory, graphDelta);
         }
         animator.m_Flags &= ~Animator::kRunningPostWrite;
@@ -965,6 +1021,7 @@ struct AnimatorEvaluation
         EntryList entries(kMemTempJobAlloc);
         EntryList humans(kMemTempJobAlloc);
         Gather(outputs, false, forced, entries, &humans);
+        uint64_t gathered = TransformStorageVersion::Get();
         int32_t passes = 0;
         if (!entries.empty())
         {
@@ -1002,6 +1059,14 @@ struct AnimatorEvaluation
                         workspace.m_Flags[kWorkspaceIK] = wanted ? 1 : 0;
                         workspace.m_Flags[kWorkspaceWrite] = wanted ? 1 : 0;
                     }
+                }
+                // The callbacks may have moved transforms to other storage (a tree of their own
+                // gone): the jobs and writes after them read every entry's place found again.
+                if (TransformStorageVersion::Get() != gathered)
+                {
+                    FindEntryTransformsAgain(humans);
+                    FindEntryTransformsAgain(entries);
+                    gathered = TransformStorageVersion::Get();
                 }
                 RunJobForEachInRanges(&IKJob, &humans, int64_t(humans.size()), kMinimumHumansPerJob);
                 WriteGroups(humans);

@@ -16,6 +16,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyCheck.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformStorageVersion.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
 
 RTTI Transform::s_TypeRecord;
@@ -105,6 +106,8 @@ void VisitPreOrder(Transform& root, Visit visit)
 
 // ---- Construction and lifecycle ----
 
+std::atomic<uint64_t> TransformStorageVersion::g_Count{1};
+
 Transform::Transform(MemLabelId label, ObjectCreationMode mode)
     : Zelko::Component(label, mode),
       m_Hierarchy(nullptr),
@@ -121,6 +124,7 @@ Transform::Transform(MemLabelId label, ObjectCreationMode mode)
 
 Transform::~Transform()
 {
+    TransformStorageVersion::Bump();
     // A transform deleted without its clean-up step still leaves its scene.
     m_SceneRootNode.RemoveFromList();
 }
@@ -167,6 +171,7 @@ void Transform::CleanupBeforeDestroy()
     else if (m_Hierarchy != nullptr && m_NodeIndex == 0)
         TransformHierarchy::Destroy(m_Hierarchy);
     m_Hierarchy = nullptr;
+    TransformStorageVersion::Bump();
 }
 
 void Transform::OnAfterLoad(AwakeFromLoadMode mode)
@@ -281,6 +286,7 @@ void Transform::BuildHierarchy()
         uint32_t oldSlot = transform.m_NodeIndex;
         transform.m_Hierarchy = block;
         transform.m_NodeIndex = slot;
+        TransformStorageVersion::Bump();
         block->parentIndex[slot] = transform.m_Father != nullptr && slot != 0 ? int32_t(transform.m_Father->m_NodeIndex) : -1;
         block->transforms[slot] = &transform;
         block->subtreeSize[slot] = 1;
@@ -371,6 +377,7 @@ void Transform::ReleaseHierarchy()
         transform.CopyTRSFromHierarchy();
         transform.m_Hierarchy = nullptr;
         transform.m_NodeIndex = 0;
+        TransformStorageVersion::Bump();
     });
     TransformHierarchy::Destroy(block);
 }

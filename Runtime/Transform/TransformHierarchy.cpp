@@ -5,6 +5,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformStorageVersion.h"
 
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity, MemLabelId label)
 {
@@ -232,6 +233,7 @@ void TransformHierarchy::RelinkTransforms(TransformHierarchy& block, int32_t fir
     {
         Transform* transform = block.transforms[slot];
         transform->SetHierarchyInternal(&block, uint32_t(slot));
+        TransformStorageVersion::Bump();
         Transform* father = transform->GetParent();
         block.parentIndex[slot] = slot != 0 && father != nullptr ? int32_t(father->GetNodeIndexNoSync()) : -1;
     }
@@ -244,6 +246,7 @@ void TransformHierarchy::RelinkClonedTransforms(TransformHierarchy& block, Trans
     {
         Transform* clone = block.transforms[slot];
         clone->SetHierarchyInternal(&block, uint32_t(slot));
+        TransformStorageVersion::Bump();
         int32_t parent = block.parentIndex[slot];
         clone->SetParentLinkInternal(parent != -1 ? block.transforms[parent] : nullptr);
         const Transform* source = sourcePerCloneSlot[slot];

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
@@ -66,6 +67,32 @@ struct IKListener : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
+// Runs the test's step when the Animator hands it the root: main-thread code between the stages.
+struct RootMoveStep : ZelkoEngine::MonoBehaviour
+{
+    void OnAnimatorMove()
+    {
+        if (s_Step)
+            s_Step();
+    }
+    static std::function<void()> s_Step;
+    ZELKO_MANAGED_CLASS();
+};
+std::function<void()> RootMoveStep::s_Step;
+
+// Runs the test's step on each inverse-kinematics pass: main-thread code inside the process stage.
+struct IKStep : ZelkoEngine::MonoBehaviour
+{
+    void OnAnimatorIK(int32_t)
+    {
+        if (s_Step)
+            s_Step();
+    }
+    static std::function<void()> s_Step;
+    ZELKO_MANAGED_CLASS();
+};
+std::function<void()> IKStep::s_Step;
+
 // Records the state messages it receives with the state's full path hash.
 struct StateRecorder : ZelkoEngine::StateMachineBehaviour
 {
@@ -94,6 +121,14 @@ using namespace AnimatorTestScripts;
 
 ZELKO_BEGIN_MANAGED_CLASS(RootTaker, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "RootTaker", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(OnAnimatorMove, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(RootMoveStep, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "RootMoveStep", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnAnimatorMove, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(IKStep, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "IKStep", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnAnimatorIK, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(IKListener, ANIMATOR_TEST_ASSEMBLY, "AnimatorTestScripts", "IKListener", ZelkoEngine::MonoBehaviour)
@@ -617,6 +652,73 @@ TEST_F(AnimatorEvaluation, RootCurvesMoveTheRootUnlessAScriptTakesTheRoot)
     ExpectVectorNear(APosition(), Vector3f(0.6f * 2.0f, 0, 0), "the rest is still written", 1e-3f);
 }
 
+// The stages keep the Animator's transform and its storage place from one look to the next. A
+// script between the prepare and process stages that moves the rig into another tree (its own
+// tree's storage goes), out of one, or grows its tree past its storage's room (the storage is
+// made again) must be followed: the process stage reads the rig's world pose where it now is, and
+// the pose is written.
+TEST_F(AnimatorEvaluation, TheStagesFollowTheTransformAScriptBetweenThemMoves)
+{
+    enum Step
+    {
+        kIntoHolder,
+        kOutOfHolder,
+        kGrowTree
+    };
+    struct Case
+    {
+        const char* name;
+        Step step;
+        Vector3f world;
+    };
+    const Case cases[] = {{"moved into another tree", kIntoHolder, Vector3f(11, 2, 3)},
+                          {"moved out of a tree", kOutOfHolder, Vector3f(1, 2, 3)},
+                          {"its tree grown past its storage", kGrowTree, Vector3f(1, 2, 3)}};
+    AddClipOutput(*m_Animator, StillClip(Vector3f(4, 5, 6)), 1.0f);
+    AddScriptBehaviour(*m_Rig, &AnimatorTestScripts::RootMoveStep::s_ManagedClass);
+    Transform& rig = *m_Rig->GetTransformPtr();
+    rig.SetLocalPosition(Vector3f(1, 2, 3));
+    // The holder goes after the rig in the tear-down (it would take the rig with it); a node
+    // before the rig's place in it.
+    GameObject* holder = CreateGameObject("Holder", true, "Transform", nullptr);
+    m_Made.insert(m_Made.begin(), holder);
+    holder->GetTransformPtr()->SetLocalPosition(Vector3f(10, 0, 0));
+    GameObject* before = CreateGameObject("Before", true, "Transform", nullptr);
+    before->GetTransformPtr()->SetParent(holder->GetTransformPtr(), false);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rig.SetParent(c.step == kOutOfHolder ? holder->GetTransformPtr() : nullptr, false);
+        Frame(0.1f);
+        ExpectVectorNear(APosition(), Vector3f(4, 5, 6), "the pose before the change");
+        const TransformAccess was = rig.GetTransformAccess();
+        AnimatorTestScripts::RootMoveStep::s_Step = [&] {
+            if (c.step == kGrowTree)
+            {
+                for (int i = 0; i < 40; ++i)
+                {
+                    GameObject* leaf = CreateGameObject("Leaf", true, "Transform", nullptr);
+                    leaf->GetTransformPtr()->SetParent(m_B->GetTransformPtr(), false);
+                    m_Made.push_back(leaf);
+                }
+            }
+            else
+                rig.SetParent(c.step == kIntoHolder ? holder->GetTransformPtr() : nullptr, false);
+        };
+        m_A->GetTransformPtr()->SetLocalPosition(Vector3f(0, 0, 0));
+        Frame(0.1f);
+        AnimatorTestScripts::RootMoveStep::s_Step = nullptr;
+        const TransformAccess now = rig.GetTransformAccess();
+        ASSERT_TRUE(now.hierarchy != was.hierarchy || now.index != was.index) << "the step moved the rig's storage";
+        const anim::AvatarMemory* memory = m_Animator->GetAvatarMemory();
+        ASSERT_NE(memory, nullptr);
+        ExpectVectorNear(Vector3f(memory->m_AvatarX.t.x, memory->m_AvatarX.t.y, memory->m_AvatarX.t.z), c.world,
+                         "the process stage read the rig where it now is");
+        ExpectVectorNear(rig.GetPosition(), c.world, "the rig's world position");
+        ExpectVectorNear(APosition(), Vector3f(4, 5, 6), "the pose written after the change");
+    }
+}
+
 TEST_F(AnimatorEvaluation, RootMotionWithZeroVelocitiesLeavesTheTransformAlone)
 {
     m_Animator->SetApplyRootMotion(true);
@@ -826,15 +928,13 @@ Animator& MakeHumanoid(std::vector<Object*>& made)
     return animator;
 }
 
-TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOncePerFrameWithTwo)
+// The test controller with a third layer, synchronized with the base and the only one with the
+// IK pass.
+AnimatorController* MakeIKPassController(std::vector<Object*>& made, const std::vector<AnimationClip*>& clips)
 {
-    Animator& animator = MakeHumanoid(m_Made);
-    ASSERT_NE(animator.GetAvatarConstant(), nullptr);
-    ASSERT_FALSE(animator.GetAvatarConstant()->m_Human.IsNull());
-    // Three layers, the third synchronized with the base and the only one with the IK pass.
     AnimatorController* controller = CreateObject<AnimatorController>();
-    m_Made.insert(m_Made.begin(), controller);
-    AnimatorController::Records records = TestControllerRecords::Make(ControllerClips());
+    made.insert(made.begin(), controller);
+    AnimatorController::Records records = TestControllerRecords::Make(clips);
     records.behaviours.clear();
     AnimatorLayerRecord third = records.layers[1];
     third.m_Name = "IK";
@@ -843,7 +943,15 @@ TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOnceP
     for (AnimatorStateRecord& state : records.machines[0].m_States)
         state.m_Motions.push_back(state.m_Motions[0]);
     controller->SetRecords(std::move(records));
-    animator.SetController(controller);
+    return controller;
+}
+
+TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOncePerFrameWithTwo)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    ASSERT_NE(animator.GetAvatarConstant(), nullptr);
+    ASSERT_FALSE(animator.GetAvatarConstant()->m_Human.IsNull());
+    animator.SetController(MakeIKPassController(m_Made, ControllerClips()));
     ASSERT_NE(animator.GetControllerPlayable(), nullptr);
     ASSERT_TRUE(animator.GetControllerPlayable()->IsValid());
     EXPECT_EQ(animator.GetLargestLayerCount(), 3);
@@ -872,6 +980,32 @@ TEST_F(AnimatorEvaluation, AHumanoidWithAnIKPassOnLayerTwoHearsOnAnimatorIKOnceP
             stack.push_back(&transform->GetChild(i));
     }
     EXPECT_EQ(bones, HumanoidRig::Rig::kNodeCount);
+}
+
+// An OnAnimatorIK script that moves the humanoid into another tree (its own tree's storage goes)
+// inside the process stage: the IK pass after it and the write read the humanoid where it now is.
+TEST_F(AnimatorEvaluation, AnIKCallbackThatMovesTheHumanoidIntoAnotherTreeIsFollowed)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    animator.SetController(MakeIKPassController(m_Made, ControllerClips()));
+    ASSERT_EQ(animator.GetLargestLayerCount(), 3);
+    Transform& root = *animator.GetGameObject().GetTransformPtr();
+    GameObject* holder = CreateGameObject("Holder", true, "Transform", nullptr);
+    m_Made.insert(m_Made.begin(), holder);
+    holder->GetTransformPtr()->SetLocalPosition(Vector3f(10, 0, 0));
+    AddScriptBehaviour(animator.GetGameObject(), &AnimatorTestScripts::IKStep::s_ManagedClass);
+    Frame(0.1f);
+    const Vector3f local = root.GetLocalPosition();
+    const TransformAccess was = root.GetTransformAccess();
+    AnimatorTestScripts::IKStep::s_Step = [&] { root.SetParent(holder->GetTransformPtr(), false); };
+    Frame(0.1f);
+    AnimatorTestScripts::IKStep::s_Step = nullptr;
+    ASSERT_NE(root.GetTransformAccess().hierarchy, was.hierarchy) << "the step moved the humanoid's storage";
+    const Vector3f world = root.GetPosition();
+    ExpectVectorNear(world, local + Vector3f(10, 0, 0), "the humanoid in the holder");
+    const anim::AvatarMemory& memory = *animator.GetAvatarMemory();
+    ExpectVectorNear(Vector3f(memory.m_AvatarX.t.x, memory.m_AvatarX.t.y, memory.m_AvatarX.t.z), world, "the IK pass read it where it now is");
+    root.SetParent(nullptr, false);
 }
 
 TEST_F(AnimatorSkinning, TheSkinningPoseWithoutAHierarchyAndANodeOutsideIt)
