@@ -98,6 +98,22 @@ protected:
     uint32_t m_AssetReference = 0;
 };
 
+// Every mixer asks it of every input in both passes of a frame: inline, and an animation playable
+// straight at the port (the common case) takes no walk along the ports.
+inline float AnimationPlayable::GetLiveInputWeight(int index, AnimationPlayable*& input) const
+{
+    input = nullptr;
+    const float weight = GetInputWeight(index);
+    if (!(weight > 0.0f))
+        return 0.0f;
+    Playable* direct = GetInput(index);
+    AnimationPlayable* animation = direct == nullptr || direct->GetKind() == 0 ? static_cast<AnimationPlayable*>(direct) : GetAnimationInput(index);
+    if (animation == nullptr || animation->GetDelay() > 0.0)
+        return 0.0f;
+    input = animation;
+    return weight;
+}
+
 // The playable as T when it is of class T; T is a class nothing derives from, so this answers as a
 // dynamic_cast does for the cost of one type comparison (the state machines and the controller
 // ask it of every tree and leaf each frame).
