@@ -49,6 +49,7 @@ void FreeMotionRecord(anim::MotionOutput*& record, RuntimeBaseAllocator& allocat
 AnimationClipPlayable::AnimationClipPlayable()
     : AnimationPlayable(0)
 {
+    SetExactClass(kExactClass);
 }
 
 AnimationClipPlayable* AnimationClipPlayable::Create(PlayableGraph* graph)

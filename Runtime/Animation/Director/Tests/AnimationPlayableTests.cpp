@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include "Runtime/Animation/AnimatorBindingRecord.h"
+#include "Runtime/Animation/Director/AnimationBlendTreePlayable.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Director/Core/Tests/DirectorTestSupport.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -91,6 +94,28 @@ TEST_F(AnimationPlayableBase, LiveInputWeightsComeFromThePortWhereverItsPlayable
     AnimationPlayable* input = direct;
     EXPECT_EQ(mixer->GetLiveInputWeight(0, input), 0.0f);
     EXPECT_EQ(input, nullptr) << "a port without weight is not live";
+}
+
+// The exact cast answers for the class itself only: not for its base, another animation class, a
+// playable of another kind or none.
+TEST_F(AnimationPlayableBase, ExactCastsAnswerOnlyForTheirOwnClass)
+{
+    AnimationClipPlayable* clip = AnimationClipPlayable::Create(m_Graph);
+    AnimationBlendTreePlayable* tree = m_Graph->CreatePlayable<AnimationBlendTreePlayable>();
+    AnimationMixerPlayable* mixer = m_Graph->CreatePlayable<AnimationMixerPlayable>();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(mixer, nullptr);
+    Playable* const others[] = {mixer, AddAnimation(), AddPassThrough(), nullptr};
+    EXPECT_EQ(ExactPlayableCast<AnimationClipPlayable>(clip), clip);
+    EXPECT_EQ(ExactPlayableCast<AnimationBlendTreePlayable>(tree), tree);
+    EXPECT_EQ(ExactPlayableCast<AnimationClipPlayable>(tree), nullptr);
+    EXPECT_EQ(ExactPlayableCast<AnimationBlendTreePlayable>(clip), nullptr);
+    for (Playable* other : others)
+    {
+        EXPECT_EQ(ExactPlayableCast<AnimationClipPlayable>(other), nullptr);
+        EXPECT_EQ(ExactPlayableCast<AnimationBlendTreePlayable>(other), nullptr);
+    }
 }
 
 TEST_F(AnimationPlayableBase, MarkNeedsRebindFlagsTheTopmostAnimationPlayable)
