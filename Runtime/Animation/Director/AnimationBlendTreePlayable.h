@@ -23,6 +23,9 @@ class AnimationBlendTreePlayable final : public AnimationMixerPlayable
 {
 public:
     static constexpr uint32_t kClipInputCreationTag = 7;
+    static constexpr uint16_t kExactClass = kAnimationExactClassBlendTree;
+
+    AnimationBlendTreePlayable() { SetExactClass(kExactClass); }
 
     // n clip playables of the graph at inputs 0 .. n-1, each of weight 0; the pose comes after.
     void CreateClipInputs(PlayableGraph* graph, int count);

@@ -49,6 +49,7 @@ void FreeMotionRecord(anim::MotionOutput*& record, RuntimeBaseAllocator& allocat
 AnimationClipPlayable::AnimationClipPlayable()
     : AnimationPlayable(0)
 {
+    SetExactClass(kExactClass);
 }
 
 AnimationClipPlayable* AnimationClipPlayable::Create(PlayableGraph* graph)
@@ -178,12 +179,12 @@ Object* AnimationClipPlayable::GetAnimationAsset() const
 
 // ---- The two passes ----
 
-// One sampling of the clip: the clip input and the clip times it maps to.
+// One sampling of the clip: the clip input and the clip time it maps to. The previous time's clip
+// time only matters to root motion, which maps it itself.
 struct AnimationClipPlayable::ClipSample
 {
     anim::ClipMuscleInput input;
     float clipTime;
-    float previousClipTime;
 };
 
 namespace
@@ -229,7 +230,6 @@ AnimationClipPlayable::ClipSample AnimationClipPlayable::MakeClipSample(const An
     sample.input.accumulateCycles = input.avatarInput != nullptr && input.avatarInput->m_Flags[kAvatarInputDirectRoot] != 0;
     sample.input.relativeToStart = false;
     sample.clipTime = MapClipTime(*m_Memory.clipConstant, sample.input, sample.input.time);
-    sample.previousClipTime = MapClipTime(*m_Memory.clipConstant, sample.input, sample.input.previousTime);
     return sample;
 }
 
@@ -290,7 +290,7 @@ void AnimationClipPlayable::EvaluateFirstPass(const AnimatorBindingRecord& b, co
     const bool motion = b.HasHumanOrRootMotion() && output.m_MotionOutput != nullptr && m_Memory.motionRecord != nullptr;
     anim::ClipOutput* previous = motion ? anim::CreateClipOutput(clip, m_Allocator) : nullptr;
     if (previous != nullptr)
-        SampleClipAt(clip, sample.previousClipTime, *m_Memory.clipMemory, *previous);
+        SampleClipAt(clip, MapClipTime(constant, sample.input, sample.input.previousTime), *m_Memory.clipMemory, *previous);
     SampleClipAt(clip, sample.clipTime, *m_Memory.clipMemory, *m_Memory.clipOutput);
     m_SampledTime = sample.clipTime;
 

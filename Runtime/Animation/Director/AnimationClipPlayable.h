@@ -39,6 +39,7 @@ public:
     };
 
     static constexpr uint32_t kCreationTag = 3;
+    static constexpr uint16_t kExactClass = kAnimationExactClassClip;
 
     AnimationClipPlayable();
     // A new clip playable of the graph; a playable that cannot run in a job takes the graph's job

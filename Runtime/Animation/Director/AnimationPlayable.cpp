@@ -74,19 +74,6 @@ AnimationPlayable* AnimationPlayable::GetAnimationInput(int index) const
     return nullptr;
 }
 
-float AnimationPlayable::GetLiveInputWeight(int index, AnimationPlayable*& input) const
-{
-    input = nullptr;
-    const float weight = GetInputWeight(index);
-    if (!(weight > 0.0f))
-        return 0.0f;
-    AnimationPlayable* animation = GetAnimationInput(index);
-    if (animation == nullptr || animation->GetDelay() > 0.0)
-        return 0.0f;
-    input = animation;
-    return weight;
-}
-
 Playable* FindRootAnimationPlayable(Playable* playable, int kind)
 {
     Playable* current = playable;

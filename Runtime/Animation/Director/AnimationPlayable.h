@@ -8,7 +8,6 @@
 // the graph alone.
 #include <cstdint>
 #include <type_traits>
-#include <typeinfo>
 #include "Runtime/Animation/Director/AnimationRecordAllocator.h"
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Director/Core/Playable.h"
@@ -98,14 +97,39 @@ protected:
     uint32_t m_AssetReference = 0;
 };
 
-// The playable as T when it is of class T; T is a class nothing derives from, so this answers as a
-// dynamic_cast does for the cost of one type comparison (the state machines and the controller
-// ask it of every tree and leaf each frame).
+// Every mixer asks it of every input in both passes of a frame: inline, and an animation playable
+// straight at the port (the common case) takes no walk along the ports.
+inline float AnimationPlayable::GetLiveInputWeight(int index, AnimationPlayable*& input) const
+{
+    input = nullptr;
+    const float weight = GetInputWeight(index);
+    if (!(weight > 0.0f))
+        return 0.0f;
+    Playable* direct = GetInput(index);
+    AnimationPlayable* animation = direct == nullptr || direct->GetKind() == 0 ? static_cast<AnimationPlayable*>(direct) : GetAnimationInput(index);
+    if (animation == nullptr || animation->GetDelay() > 0.0)
+        return 0.0f;
+    input = animation;
+    return weight;
+}
+
+// The exact-class numbers of the animation playables that ExactPlayableCast answers for.
+enum AnimationExactClass : uint16_t
+{
+    kAnimationExactClassClip = 1,
+    kAnimationExactClassBlendTree = 2,
+};
+
+// The playable as T when it is of class T; T is a class nothing derives from and its constructor
+// sets its number (T::kExactClass), so this answers as a dynamic_cast does for the cost of one
+// compare of a field the caller reads beside the ports (the state machines and the controller ask
+// it of every tree and leaf each frame).
 template<class T>
 T* ExactPlayableCast(Playable* playable)
 {
     static_assert(std::is_final_v<T>, "an exact cast is a dynamic cast only for a final class");
-    return playable != nullptr && typeid(*playable) == typeid(T) ? static_cast<T*>(playable) : nullptr;
+    static_assert(T::kExactClass != 0, "the class needs an exact-class number of its own");
+    return playable != nullptr && playable->GetExactClass() == T::kExactClass ? static_cast<T*>(playable) : nullptr;
 }
 
 // The topmost playable of the given kind above playable: a playable with several output ports

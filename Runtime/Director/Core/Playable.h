@@ -133,6 +133,9 @@ public:
     void SetExtrapolation(int mode) { m_Extrapolation = mode; }
     int GetPlayState() const { return m_PlayState; }
     int GetKind() const { return m_Kind; }
+    // The number a final class gives its playables (0 for every other class), so that a test for
+    // that exact class is one compare rather than a type comparison.
+    uint16_t GetExactClass() const { return m_ExactClass; }
     // Who made the playable (the animation playables' sub-graphs mark theirs).
     uint32_t GetCreationTag() const { return m_CreationTag; }
     void SetCreationTag(uint32_t tag) { m_CreationTag = tag; }
@@ -140,6 +143,10 @@ public:
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
     int64_t GetLastFrameId() const { return m_LastFrameId; }
     void SetLastFrameId(int64_t frameId) { m_LastFrameId = frameId; }
+
+protected:
+    // For the constructor of a final class only: no class derives from it to carry its number on.
+    void SetExactClass(uint16_t exactClass) { m_ExactClass = exactClass; }
 
 private:
     void InvokeScriptMethodOfClass(int method, const VisitContext* context);
@@ -154,6 +161,7 @@ private:
     int32_t m_PlayState = 1;
     int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
     int16_t m_ScriptMethodsIndex = 0;
+    uint16_t m_ExactClass = 0;
     float m_LeadTime = 0;
     int64_t m_LastFrameId = -1;
     double m_Delay = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include "Runtime/Animation/AnimatorBindingRecord.h"
+#include "Runtime/Animation/Director/AnimationBlendTreePlayable.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Director/Core/Tests/DirectorTestSupport.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -52,6 +55,67 @@ TEST_F(AnimationPlayableBase, LooksThroughOtherKindsAlongTheirPorts)
     EXPECT_EQ(mixer->GetAnimationInput(1), nullptr) << "the script's input 0 is empty";
     EXPECT_EQ(mixer->GetAnimationInput(2), nullptr);
     EXPECT_EQ(mixer->GetAnimationInput(-1), nullptr);
+}
+
+// The mixers' live inputs: a playable straight at the port and one found through a playable of
+// another kind take the port's weight alike; no weight, an empty walk or a delay give none.
+TEST_F(AnimationPlayableBase, LiveInputWeightsComeFromThePortWhereverItsPlayableStands)
+{
+    AnimationPlayable* mixer = AddAnimation();
+    AnimationPlayable* direct = AddAnimation();
+    AnimationPlayable* behind = AddAnimation();
+    AnimationPlayable* delayed = AddAnimation();
+    Playable* script = AddPassThrough();
+    Playable* emptyScript = AddPassThrough();
+    ASSERT_TRUE(Playable::Connect(direct, mixer, 0, -1));
+    ASSERT_TRUE(Playable::Connect(script, mixer, 0, -1));
+    ASSERT_TRUE(Playable::Connect(behind, script, 0, -1));
+    ASSERT_TRUE(Playable::Connect(emptyScript, mixer, 0, -1));
+    ASSERT_TRUE(Playable::Connect(delayed, mixer, 0, -1));
+    mixer->SetInputCount(6);
+    delayed->SetDelay(0.5);
+    const float weights[] = {0.25f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 6; ++i)
+        mixer->SetInputWeight(i, weights[i]);
+    struct Case
+    {
+        int port;
+        float weight;
+        AnimationPlayable* input;
+    };
+    const Case cases[] = {{0, 0.25f, direct}, {1, 0.5f, behind}, {2, 0.0f, nullptr}, {3, 0.0f, nullptr}, {4, 0.0f, nullptr}, {6, 0.0f, nullptr}, {-1, 0.0f, nullptr}};
+    for (const Case& c : cases)
+    {
+        AnimationPlayable* input = direct;
+        EXPECT_EQ(mixer->GetLiveInputWeight(c.port, input), c.weight) << "port " << c.port;
+        EXPECT_EQ(input, c.input) << "port " << c.port;
+    }
+    mixer->SetInputWeight(0, 0.0f);
+    AnimationPlayable* input = direct;
+    EXPECT_EQ(mixer->GetLiveInputWeight(0, input), 0.0f);
+    EXPECT_EQ(input, nullptr) << "a port without weight is not live";
+}
+
+// The exact cast answers for the class itself only: not for its base, another animation class, a
+// playable of another kind or none.
+TEST_F(AnimationPlayableBase, ExactCastsAnswerOnlyForTheirOwnClass)
+{
+    AnimationClipPlayable* clip = AnimationClipPlayable::Create(m_Graph);
+    AnimationBlendTreePlayable* tree = m_Graph->CreatePlayable<AnimationBlendTreePlayable>();
+    AnimationMixerPlayable* mixer = m_Graph->CreatePlayable<AnimationMixerPlayable>();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(mixer, nullptr);
+    Playable* const others[] = {mixer, AddAnimation(), AddPassThrough(), nullptr};
+    EXPECT_EQ(ExactPlayableCast<AnimationClipPlayable>(clip), clip);
+    EXPECT_EQ(ExactPlayableCast<AnimationBlendTreePlayable>(tree), tree);
+    EXPECT_EQ(ExactPlayableCast<AnimationClipPlayable>(tree), nullptr);
+    EXPECT_EQ(ExactPlayableCast<AnimationBlendTreePlayable>(clip), nullptr);
+    for (Playable* other : others)
+    {
+        EXPECT_EQ(ExactPlayableCast<AnimationClipPlayable>(other), nullptr);
+        EXPECT_EQ(ExactPlayableCast<AnimationBlendTreePlayable>(other), nullptr);
+    }
 }
 
 TEST_F(AnimationPlayableBase, MarkNeedsRebindFlagsTheTopmostAnimationPlayable)
