@@ -1002,6 +1002,9 @@ struct AnimatorEvaluation
                     SendStateMessages(*entry.animator, kPrepareMessageMask);
             }
         }
+        // "OnAnimatorMove" runs here too with immediate destruction forbidden: the loop still
+        // holds the later entries' Animators, which a script destroying one at once would free.
+        DisallowImmediateDestruction disallow;
         for (AnimatorEvaluationEntry& entry : entries)
         {
             Animator& animator = *entry.animator;
@@ -1044,20 +1047,25 @@ struct AnimatorEvaluation
             WriteGroups(humans);
             for (int32_t i = 0; i < passes; ++i)
             {
-                for (AnimatorEvaluationEntry& entry : humans)
                 {
-                    Animator& animator = *entry.animator;
-                    if (!animator.IsBindingValid())
-                        continue;
-                    const bool wanted = WantsIK(animator, i);
-                    if (wanted)
-                        CallIK(entry, i);
-                    if (animator.IsBindingValid())
+                    // "OnAnimatorIK" too runs with immediate destruction forbidden: the stage
+                    // still holds every entry's Animator, which a script could otherwise free.
+                    DisallowImmediateDestruction disallow;
+                    for (AnimatorEvaluationEntry& entry : humans)
                     {
-                        anim::AvatarWorkspace& workspace = *animator.m_AvatarBindings.workspace;
-                        workspace.m_Flags[kWorkspaceHint] = 0;
-                        workspace.m_Flags[kWorkspaceIK] = wanted ? 1 : 0;
-                        workspace.m_Flags[kWorkspaceWrite] = wanted ? 1 : 0;
+                        Animator& animator = *entry.animator;
+                        if (!animator.IsBindingValid())
+                            continue;
+                        const bool wanted = WantsIK(animator, i);
+                        if (wanted)
+                            CallIK(entry, i);
+                        if (animator.IsBindingValid())
+                        {
+                            anim::AvatarWorkspace& workspace = *animator.m_AvatarBindings.workspace;
+                            workspace.m_Flags[kWorkspaceHint] = 0;
+                            workspace.m_Flags[kWorkspaceIK] = wanted ? 1 : 0;
+                            workspace.m_Flags[kWorkspaceWrite] = wanted ? 1 : 0;
+                        }
                     }
                 }
                 // The callbacks may have moved transforms to other storage (a tree of their own

@@ -652,6 +652,35 @@ TEST_F(AnimatorEvaluation, RootCurvesMoveTheRootUnlessAScriptTakesTheRoot)
     ExpectVectorNear(APosition(), Vector3f(0.6f * 2.0f, 0, 0), "the rest is still written", 1e-3f);
 }
 
+// A script's "OnAnimatorMove" that destroys another Animator at once is refused, as every script
+// callback of the stages is: the stage still holds the Animators it gathered, and the later ones
+// would be read after they were freed. The other rig is still evaluated and written.
+TEST_F(AnimatorEvaluation, AnAnimatorDestroyedAtOnceFromOnAnimatorMoveIsRefused)
+{
+    Animator* other = nullptr;
+    GameObject& otherRig = MakeRig("Other", other);
+    GameObject* otherA = CreateGameObject("A", true, "Transform", nullptr);
+    otherA->GetTransformPtr()->SetParent(otherRig.GetTransformPtr(), false);
+    m_Made.push_back(otherA);
+    other->Rebind();
+    AddClipOutput(*m_Animator, StillClip(Vector3f(4, 5, 6)), 1.0f);
+    AddClipOutput(*other, StillClip(Vector3f(1, 2, 3)), 1.0f);
+    AddScriptBehaviour(*m_Rig, &AnimatorTestScripts::RootMoveStep::s_ManagedClass);
+    int calls = 0;
+    AnimatorTestScripts::RootMoveStep::s_Step = [&] {
+        if (calls++ == 0)
+            DestroyObjectImmediately(other);
+    };
+    LogCapture log;
+    Frame(0.1f);
+    AnimatorTestScripts::RootMoveStep::s_Step = nullptr;
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(otherRig.QueryComponent<Animator>(), other) << "the destruction was refused";
+    EXPECT_EQ(log.Entries().size(), 1u) << "the refusal is logged";
+    ExpectVectorNear(APosition(), Vector3f(4, 5, 6), "the script's own rig");
+    ExpectVectorNear(otherA->GetTransformPtr()->GetLocalPosition(), Vector3f(1, 2, 3), "the other rig");
+}
+
 // The stages keep the Animator's transform and its storage place from one look to the next. A
 // script between the prepare and process stages that moves the rig into another tree (its own
 // tree's storage goes), out of one, or grows its tree past its storage's room (the storage is
@@ -1006,6 +1035,27 @@ TEST_F(AnimatorEvaluation, AnIKCallbackThatMovesTheHumanoidIntoAnotherTreeIsFoll
     const anim::AvatarMemory& memory = *animator.GetAvatarMemory();
     ExpectVectorNear(Vector3f(memory.m_AvatarX.t.x, memory.m_AvatarX.t.y, memory.m_AvatarX.t.z), world, "the IK pass read it where it now is");
     root.SetParent(nullptr, false);
+}
+
+// An "OnAnimatorIK" script that destroys its own Animator at once is refused, as in the prepare
+// stage: the IK passes still read that Animator after the callback.
+TEST_F(AnimatorEvaluation, AnAnimatorDestroyedAtOnceFromOnAnimatorIKIsRefused)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    animator.SetController(MakeIKPassController(m_Made, ControllerClips()));
+    AddScriptBehaviour(animator.GetGameObject(), &AnimatorTestScripts::IKStep::s_ManagedClass);
+    int calls = 0;
+    AnimatorTestScripts::IKStep::s_Step = [&] {
+        if (calls++ == 0)
+            DestroyObjectImmediately(&animator);
+    };
+    LogCapture log;
+    Frame(0.1f);
+    AnimatorTestScripts::IKStep::s_Step = nullptr;
+    EXPECT_GE(calls, 1);
+    ASSERT_EQ(animator.GetGameObject().QueryComponent<Animator>(), &animator) << "the destruction was refused";
+    EXPECT_EQ(log.Entries().size(), 1u) << "the refusal is logged";
+    EXPECT_TRUE(animator.IsBindingValid());
 }
 
 TEST_F(AnimatorSkinning, TheSkinningPoseWithoutAHierarchyAndANodeOutsideIt)
