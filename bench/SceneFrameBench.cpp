@@ -30,8 +30,9 @@
 // - the geometry our frame generates (the level's particles), drawn from a copy of its buffers
 //   after the scene's draws, in the state our frame drew it with.
 // The frame's values of the shadow and base passes (the sun's fit, the bias, the map's matrix and
-// fade, the reflection probe's cube and box, which every object of the level shares) are taken from our frame's first draw of each pass, as the programs are, and each program
-// keeps them between frames; the anchor checks that the base pass's are the same for every object.
+// fade, the reflection probe's cube and box, which every object of the level shares) are taken
+// from our frame's first draw of each pass, as the programs are, and each program keeps them
+// between frames; the anchor checks that the base pass's are the same for every object.
 // Every value goes to GL only when the program does not hold it already, and each state only when
 // it changes, as the engine's device does; the anchor keeps what it set between its frames. Traced
 // call by call, a frame of each side makes the same calls with the same values per draw but for

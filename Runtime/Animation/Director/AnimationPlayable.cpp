@@ -51,12 +51,8 @@ bool AnimationPlayable::IsScriptClass(ScriptingClassPtr klass) const
     return Playable::IsScriptClass(klass);
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int index) const
+AnimationPlayable* AnimationPlayable::FindAnimationInputBehind(int index) const
 {
-    // The common case, an animation playable at the port, needs no walk and no walk limit.
-    Playable* direct = GetInput(index);
-    if (direct == nullptr || direct->GetKind() == 0)
-        return static_cast<AnimationPlayable*>(direct);
     const Playable* current = this;
     int port = index;
     for (int steps = PlayableWalkLimit(this); steps > 0; --steps)

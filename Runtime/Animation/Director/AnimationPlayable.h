@@ -95,18 +95,28 @@ protected:
     AnimationRecordAllocator m_Allocator;
     // Nothing in this system sets it yet: the engine's asset-reference storage is not built.
     uint32_t m_AssetReference = 0;
+
+private:
+    // GetAnimationInput's walk along the ports of playables of another kind.
+    AnimationPlayable* FindAnimationInputBehind(int index) const;
 };
 
-// Every mixer asks it of every input in both passes of a frame: inline, and an animation playable
-// straight at the port (the common case) takes no walk along the ports.
+// The common case, an animation playable at the port (or none), needs no walk and no walk limit;
+// inline, as every mixer asks it of every input in both passes of a frame.
+inline AnimationPlayable* AnimationPlayable::GetAnimationInput(int index) const
+{
+    Playable* direct = GetInput(index);
+    return direct == nullptr || direct->GetKind() == 0 ? static_cast<AnimationPlayable*>(direct) : FindAnimationInputBehind(index);
+}
+
+// Every mixer asks it of every input in both passes of a frame (AnimatorFrame bench): inline.
 inline float AnimationPlayable::GetLiveInputWeight(int index, AnimationPlayable*& input) const
 {
     input = nullptr;
     const float weight = GetInputWeight(index);
     if (!(weight > 0.0f))
         return 0.0f;
-    Playable* direct = GetInput(index);
-    AnimationPlayable* animation = direct == nullptr || direct->GetKind() == 0 ? static_cast<AnimationPlayable*>(direct) : GetAnimationInput(index);
+    AnimationPlayable* animation = GetAnimationInput(index);
     if (animation == nullptr || animation->GetDelay() > 0.0)
         return 0.0f;
     input = animation;
