@@ -107,33 +107,24 @@ void Playable::SetTime(double time)
 
 void Playable::AdvanceTime(double delta)
 {
-    const bool timeWasSet = HasFlag(kPlayableTimeSet);
-    m_Flags &= ~(kPlayableLooped | kPlayableReachedEnd);
-    if (!timeWasSet)
-    {
-        m_PreviousTime = m_Time;
-        if (m_Extrapolation == kPlayableHoldAndMarkDone)
-        {
-            m_Time = std::min(m_Time + delta, m_Duration);
-            if (std::fabs(m_Time - m_Duration) <= 1e-30)
-                SetFlag(kPlayableDone, true);
-        }
-        else
-        {
-            double t = m_Time + delta;
-            if (m_Extrapolation == kPlayableLoop && t >= m_Duration)
-                t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
-            else if (m_Extrapolation == kPlayableHold)
-                t = std::min(t, m_Duration);
-            if (m_Extrapolation == kPlayableLoop && t <= m_Time)
-                SetFlag(kPlayableLooped, true);
-            if (m_Extrapolation == kPlayableHold && t == m_Duration)
-                SetFlag(kPlayableReachedEnd, true);
-            m_Time = t;
-        }
-    }
-    SetFlag(kPlayableTimeAdvanced, !timeWasSet);
-    SetFlag(kPlayableTimeSet, false);
+    AdvanceOwnTime(delta);
+}
+
+void Playable::AdvanceTimeExtrapolated(double delta)
+{
+    uint32_t flags = (m_Flags & ~kPlayableTimeSet) | kPlayableTimeAdvanced;
+    m_PreviousTime = m_Time;
+    double t = m_Time + delta;
+    if (m_Extrapolation == kPlayableLoop && t >= m_Duration)
+        t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
+    else if (m_Extrapolation == kPlayableHold)
+        t = std::min(t, m_Duration);
+    if (m_Extrapolation == kPlayableLoop && t <= m_Time)
+        flags |= kPlayableLooped;
+    if (m_Extrapolation == kPlayableHold && t == m_Duration)
+        flags |= kPlayableReachedEnd;
+    m_Time = t;
+    m_Flags = flags;
 }
 
 ScriptingClassPtr Playable::GetScriptClass() const

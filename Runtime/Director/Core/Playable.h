@@ -1,6 +1,7 @@
 #pragma once
 #include <cfloat>
 #include <cstdint>
+#include <type_traits>
 #include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Director/Core/PlayableHandle.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
@@ -26,6 +27,17 @@ enum PlayableFlags : uint32_t
     kPlayableLooped = 1u << 8,
     kPlayableReachedEnd = 1u << 9,
     kPlayablePassThrough = 1u << 10,
+};
+
+// Which of the calls every graph walk makes of every playable its class leaves to Playable's own
+// code (the bits of Playable::GetBaseCalls): the walk then settles them inline instead of through
+// the class. None is the default, which always calls through the class.
+enum PlayableBaseCalls : uint8_t
+{
+    kPlayableBaseCanEvaluateInJob = 1u << 0,
+    kPlayableBaseAdvanceTime = 1u << 1,
+    kPlayableBasePrepareFrame = 1u << 2,
+    kPlayableBaseCallsAll = kPlayableBaseCanEvaluateInJob | kPlayableBaseAdvanceTime | kPlayableBasePrepareFrame,
 };
 
 // How AdvanceTime treats the duration; any other value lets time grow without bound.
@@ -64,7 +76,7 @@ public:
     static void DisconnectAllInputs(Playable* playable);
     static void DisconnectFromConsumers(Playable* playable);
 
-    virtual bool CanEvaluateInJob() const { return m_ScriptMethodsIndex == 0; }
+    virtual bool CanEvaluateInJob() const { return BaseCanEvaluateInJob(); }
     virtual void SetInputCount(int count);
     virtual void SetOutputCount(int count);
     virtual void SetInputWeight(int index, float weight);
@@ -118,6 +130,27 @@ public:
     void SetLastNotifiedState(int state) { m_LastNotifiedState = state; }
     void SetPlayState(int state) { m_PlayState = state; }
 
+    // The calls of a graph walk, settled inline when the class leaves them to Playable (and the
+    // same calls through the class otherwise).
+    uint8_t GetBaseCalls() const { return m_BaseCalls; }
+    // The base calls of class T: those that neither T nor a class between it and Playable declares.
+    template<class T>
+    static constexpr uint8_t BaseCallsOf();
+    bool WalkCanEvaluateInJob() const { return (m_BaseCalls & kPlayableBaseCanEvaluateInJob) != 0 ? BaseCanEvaluateInJob() : CanEvaluateInJob(); }
+    void WalkAdvanceTime(double delta)
+    {
+        if ((m_BaseCalls & kPlayableBaseAdvanceTime) != 0)
+            AdvanceOwnTime(delta);
+        else
+            AdvanceTime(delta);
+    }
+    // True when PrepareFrame would do nothing: Playable's own, without a property evaluator or a
+    // script class.
+    bool PrepareFrameIsEmpty() const
+    {
+        return (m_BaseCalls & kPlayableBasePrepareFrame) != 0 && m_PropertyEvaluator == nullptr && m_ScriptMethodsIndex <= 0;
+    }
+
     uint32_t GetFlags() const { return m_Flags; }
     bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
@@ -149,6 +182,14 @@ protected:
     void SetExactClass(uint16_t exactClass) { m_ExactClass = exactClass; }
 
 private:
+    friend class PlayableGraph;
+    bool BaseCanEvaluateInJob() const { return m_ScriptMethodsIndex == 0; }
+    // Playable's AdvanceTime: the default extrapolation inline, the others apart.
+    void AdvanceOwnTime(double delta);
+    void AdvanceTimeExtrapolated(double delta);
+    // For the graph that made the playable as its exact class (PlayableGraph::CreatePlayable) or
+    // took one of class Playable itself: only the class that was constructed is known to leave a call.
+    void SetBaseCalls(uint8_t calls) { m_BaseCalls = calls; }
     void InvokeScriptMethodOfClass(int method, const VisitContext* context);
     void ReleaseHandleNode();
 
@@ -162,7 +203,7 @@ private:
     int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
     int16_t m_ScriptMethodsIndex = 0;
     uint16_t m_ExactClass = 0;
-    float m_LeadTime = 0;
+    uint8_t m_BaseCalls = 0;
     int64_t m_LastFrameId = -1;
     double m_Delay = 0;
     double m_Time = 0;
@@ -172,6 +213,8 @@ private:
     PlayableGraph* m_Graph = nullptr;
     IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
     int32_t m_LastNotifiedState = -1;
+    // AnimatorFrame: read only while delayed, so the walk's first line has room for m_BaseCalls.
+    float m_LeadTime = 0;
     uint32_t m_CreationTag = 0;
     // The fields marked unused are node state that only the animation playables read, which are
     // not built yet.
@@ -180,6 +223,41 @@ private:
     [[maybe_unused]] const void* m_SourceObject = nullptr;
     PlayableGraphHeap* m_StorageHeap = nullptr;
 };
+
+template<class T>
+constexpr uint8_t Playable::BaseCallsOf()
+{
+    static_assert(std::is_base_of_v<Playable, T>, "a playable class");
+    // A member pointer names the class whose declaration the name finds: Playable's own unless T
+    // or a class between declares the function (an override or anything else of that name).
+    return (std::is_same_v<decltype(&T::CanEvaluateInJob), bool (Playable::*)() const> ? kPlayableBaseCanEvaluateInJob : 0) |
+           (std::is_same_v<decltype(&T::AdvanceTime), void (Playable::*)(double)> ? kPlayableBaseAdvanceTime : 0) |
+           (std::is_same_v<decltype(&T::PrepareFrame), void (Playable::*)(const FrameData&, const VisitContext&)> ? kPlayableBasePrepareFrame : 0);
+}
+
+// Every walk advances every playing playable of every frame, most in the default extrapolation
+// (AnimatorFrame bench): that one is inline. The time set since the last advance stays as it is;
+// the loop and end marks are cleared either way.
+inline void Playable::AdvanceOwnTime(double delta)
+{
+    const uint32_t cleared = m_Flags & ~(kPlayableLooped | kPlayableReachedEnd | kPlayableTimeSet | kPlayableTimeAdvanced);
+    if ((m_Flags & kPlayableTimeSet) != 0)
+    {
+        m_Flags = cleared;
+        return;
+    }
+    if (m_Extrapolation != kPlayableHoldAndMarkDone)
+    {
+        m_Flags = cleared;
+        AdvanceTimeExtrapolated(delta);
+        return;
+    }
+    m_PreviousTime = m_Time;
+    const double advanced = m_Time + delta;
+    m_Time = m_Duration < advanced ? m_Duration : advanced;
+    const double fromEnd = m_Time - m_Duration;
+    m_Flags = cleared | kPlayableTimeAdvanced | (fromEnd <= 1e-30 && fromEnd >= -1e-30 ? kPlayableDone : 0u);
+}
 
 // The port getters run for every playable of every graph walk of a frame: inline.
 inline int Playable::GetInputCount() const

@@ -1,4 +1,5 @@
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include <typeinfo>
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
@@ -43,8 +44,7 @@ void SendNotifications(VisitContext& context)
         playable->NotifyGraphStop();
 }
 
-// An ordinary frame of a playable whose state was told already has nothing to send: every
-// playable of every frame comes here, so that is settled inline.
+// An ordinary frame of a playable whose state was told already has nothing to send.
 inline void RunNotifications(VisitContext& context)
 {
     const FrameData& frame = *context.frameData;
@@ -53,18 +53,26 @@ inline void RunNotifications(VisitContext& context)
     SendNotifications(context);
 }
 
-// One node's visit: false when the node was seen in this frame already.
-bool VisitPlayable(VisitContext& context)
+// What one output's walk keeps besides the frame data. changed holds the OR of the connection
+// changes of every visit so far: that is what each visit's context starts from and what the
+// root's context ends with.
+struct Walk
+{
+    FrameData* frame;
+    bool allJobSafe;
+    bool changed;
+};
+
+// The rest of a visit (after its frame id step) that is not an ordinary one: another evaluation
+// type, a delay to consume, a delayed parent.
+void VisitSpecial(VisitContext& context)
 {
     FrameData& frame = *context.frameData;
     Playable* playable = context.playable;
-    if (static_cast<int64_t>(frame.frameId) == playable->GetLastFrameId())
-        return false;
-    playable->SetLastFrameId(static_cast<int64_t>(frame.frameId));
     if (frame.evaluationType != kEvaluateFrameUpdate && frame.evaluationType != kEvaluateManual)
     {
         RunNotifications(context);
-        return true;
+        return;
     }
     if (frame.parentPlayState == kPlayStatePlaying && playable->GetDelay() > 0)
     {
@@ -93,7 +101,7 @@ bool VisitPlayable(VisitContext& context)
         const bool playing = frame.effectivePlayState == kPlayStatePlaying;
         if (playing)
         {
-            playable->AdvanceTime(context.localDelta * frame.effectiveSpeed);
+            playable->WalkAdvanceTime(context.localDelta * frame.effectiveSpeed);
             if (context.parent == nullptr)
                 frame.rootTime = playable->GetTime();
         }
@@ -106,68 +114,191 @@ bool VisitPlayable(VisitContext& context)
         context.changed = true;
         playable->SetFlag(kPlayableConnectionsChanged, false);
     }
+}
+
+// How a visited playable was reached: by which parent and input, with what local delta.
+struct VisitLink
+{
+    Playable* playable;
+    Playable* parent;
+    int32_t inputPort;
+    float inputWeight;
+    double localDelta;
+};
+
+// One visit: false when the walk neither visits nor descends (a playable that cannot run in a job
+// on a worker, or one visited in this frame already that does not pass through). A visit of an
+// ordinary frame (frame update, parent not delayed, no delay of its own) is settled here, its
+// context made only for the calls that take it; link.localDelta becomes the children's.
+inline bool Visit(Walk& walk, VisitLink& link, bool& passThrough)
+{
+    FrameData& frame = *walk.frame;
+    Playable* playable = link.playable;
+    const bool jobSafe = playable->WalkCanEvaluateInJob();
+    walk.allJobSafe = walk.allJobSafe && jobSafe;
+    // A worker leaves a script playable alone; the graph moves to the main thread afterwards.
+    if (!jobSafe && frame.onJobWorker != 0)
+        return false;
+    passThrough = playable->HasFlag(kPlayablePassThrough);
+    if (static_cast<int64_t>(frame.frameId) == playable->GetLastFrameId())
+        return passThrough;
+    playable->SetLastFrameId(static_cast<int64_t>(frame.frameId));
+    if (frame.evaluationType != kEvaluateFrameUpdate || frame.parentPlayState == kPlayStateDelayed || playable->GetDelay() > 0)
+    {
+        VisitContext context{&frame, playable, link.parent, link.inputPort, link.localDelta, link.inputWeight, walk.changed};
+        VisitSpecial(context);
+        link.localDelta = context.localDelta;
+        walk.changed = context.changed;
+        return true;
+    }
+    const int32_t state = frame.effectivePlayState;
+    const bool playing = state == kPlayStatePlaying;
+    if (playing)
+    {
+        playable->WalkAdvanceTime(link.localDelta * frame.effectiveSpeed);
+        if (link.parent == nullptr)
+            frame.rootTime = playable->GetTime();
+    }
+    // RunNotifications of a frame update, before a context is made for it.
+    if (state != playable->GetLastNotifiedState())
+    {
+        VisitContext context{&frame, playable, link.parent, link.inputPort, link.localDelta, link.inputWeight, walk.changed};
+        SendNotifications(context);
+    }
+    if (playing && !playable->PrepareFrameIsEmpty())
+    {
+        const VisitContext context{&frame, playable, link.parent, link.inputPort, link.localDelta, link.inputWeight, walk.changed};
+        playable->PrepareFrame(frame, context);
+    }
+    if (playable->HasFlag(kPlayableConnectionsChanged))
+    {
+        walk.changed = true;
+        playable->SetFlag(kPlayableConnectionsChanged, false);
+    }
     return true;
 }
 
-void Traverse(VisitContext& context, bool& allJobSafe)
+// The inputs of a visited playable still to walk, and what its visit left for them.
+struct InputRange
 {
-    Playable* playable = context.playable;
-    if (playable == nullptr)
-        return;
-    FrameData& frame = *context.frameData;
-    if (context.parent == nullptr)
-    {
-        allJobSafe = true;
-        frame.rootTime = playable->GetTime();
-        frame.effectiveWeight = context.inputWeight;
-        frame.weight = context.inputWeight;
-        frame.effectiveParentDelay = 0;
-        frame.effectiveParentSpeed = 1.0f;
-        frame.effectivePlayState = ChildPlayState(frame.effectivePlayState, playable);
-        frame.effectiveSpeed = static_cast<float>(playable->GetSpeed());
-    }
-    const bool jobSafe = playable->CanEvaluateInJob();
-    allJobSafe = allJobSafe && jobSafe;
-    // A worker leaves a script playable alone; the graph moves to the main thread afterwards.
-    if (!jobSafe && frame.onJobWorker != 0)
-        return;
-    const bool passThrough = playable->HasFlag(kPlayablePassThrough);
-    if (!VisitPlayable(context) && !passThrough)
-        return;
+    Playable* playable;
+    const dynamic_array<PlayableInput>* inputs;
+    double childDelay;
+    double localDelta;
+    int32_t next;
+    int32_t last;
+    int32_t state;
+    float speed;
+    float weight;
+};
 
-    const int32_t state = frame.effectivePlayState;
-    const float speed = frame.effectiveSpeed;
-    const float weight = frame.effectiveWeight;
-    const double childDelay = frame.effectiveParentDelay + speed * playable->GetDelay();
+// The inputs the walk descends into after a visit: all in port order, or for a pass-through
+// playable the one of the port it was reached by (the first when that is none of its inputs).
+inline InputRange OpenInputs(const FrameData& frame, const VisitLink& link, bool passThrough)
+{
+    Playable* playable = link.playable;
     const dynamic_array<PlayableInput>& inputs = playable->GetConnections()->inputs;
     const int inputCount = static_cast<int>(inputs.size());
     int first = 0;
     int last = inputCount;
     if (passThrough)
     {
-        first = context.inputPort >= 0 && context.inputPort < inputCount ? context.inputPort : 0;
+        first = link.inputPort >= 0 && link.inputPort < inputCount ? link.inputPort : 0;
         last = inputCount > 0 ? first + 1 : 0;
     }
-    // DirectorFrame: the children's records are read next, so their loads start together.
-    for (int i = first; i < last; ++i)
+    // DirectorFrame: the later children's records are read soon, so their loads start together
+    // with the first child's, which is read at once.
+    for (int i = first + 1; i < last; ++i)
         __builtin_prefetch(inputs[i].source);
-    for (int i = first; i < last; ++i)
+    const float speed = frame.effectiveSpeed;
+    return InputRange{playable, &inputs, frame.effectiveParentDelay + speed * playable->GetDelay(), link.localDelta, first, last,
+                      frame.effectivePlayState, speed, frame.effectiveWeight};
+}
+
+// The next input of the range with a source, the frame data set to what that child starts from;
+// false when none is left.
+inline bool NextInput(FrameData& frame, InputRange& range, VisitLink& link)
+{
+    while (range.next < range.last)
     {
-        const PlayableInput& input = inputs[i];
+        const PlayableInput& input = (*range.inputs)[range.next++];
         Playable* source = input.source;
         if (source == nullptr)
             continue;
-        frame.effectiveWeight = weight * input.weight;
+        frame.effectiveWeight = range.weight * input.weight;
         frame.weight = input.weight;
-        frame.effectiveParentDelay = childDelay;
-        frame.parentPlayState = state;
-        frame.effectiveParentSpeed = speed;
-        frame.effectivePlayState = ChildPlayState(state, source);
-        frame.effectiveSpeed = speed * static_cast<float>(source->GetSpeed());
-        VisitContext child{&frame, source, playable, input.sourceOutputPort, context.localDelta, input.weight, context.changed};
-        Traverse(child, allJobSafe);
-        context.changed = context.changed || child.changed;
+        frame.effectiveParentDelay = range.childDelay;
+        frame.parentPlayState = range.state;
+        frame.effectiveParentSpeed = range.speed;
+        frame.effectivePlayState = ChildPlayState(range.state, source);
+        frame.effectiveSpeed = range.speed * static_cast<float>(source->GetSpeed());
+        link = VisitLink{source, range.playable, input.sourceOutputPort, input.weight, range.localDelta};
+        return true;
     }
+    return false;
+}
+
+// The playable's visit and then its inputs', depth first, as a loop. A visited playable's first
+// input is walked at once; only a range with inputs left after that goes on the stack, so a chain
+// of single inputs needs none. A tree deeper than the stack walks the rest of such a range by a
+// call of its own.
+void VisitTree(Walk& walk, VisitLink link)
+{
+    constexpr int kDepth = 24;
+    InputRange ranges[kDepth];
+    InputRange* top = ranges;
+    FrameData& frame = *walk.frame;
+    for (;;)
+    {
+        bool passThrough = false;
+        if (Visit(walk, link, passThrough))
+        {
+            InputRange range = OpenInputs(frame, link, passThrough);
+            if (NextInput(frame, range, link))
+            {
+                if (range.next >= range.last)
+                    continue;
+                if (top != ranges + kDepth)
+                {
+                    *top++ = range;
+                    continue;
+                }
+                do
+                    VisitTree(walk, link);
+                while (NextInput(frame, range, link));
+            }
+        }
+        for (;;)
+        {
+            if (top == ranges)
+                return;
+            if (NextInput(frame, top[-1], link))
+            {
+                if (top[-1].next >= top[-1].last)
+                    --top;
+                break;
+            }
+            --top;
+        }
+    }
+}
+
+// The walk from an output's source: the root step sets the frame data's effective values, then
+// the tree is visited. False when a playable that cannot run in a job was met.
+bool Traverse(FrameData& frame, Playable* root, int32_t position, bool& changed)
+{
+    const float rootWeight = 1.0f;
+    frame.rootTime = root->GetTime();
+    frame.effectiveWeight = rootWeight;
+    frame.weight = rootWeight;
+    frame.effectiveParentDelay = 0;
+    frame.effectiveParentSpeed = 1.0f;
+    frame.effectivePlayState = ChildPlayState(frame.effectivePlayState, root);
+    frame.effectiveSpeed = static_cast<float>(root->GetSpeed());
+    Walk walk{&frame, true, changed};
+    VisitTree(walk, VisitLink{root, nullptr, position, rootWeight, frame.deltaTime});
+    changed = walk.changed;
+    return walk.allJobSafe;
 }
 
 template<class T, class F>
@@ -216,6 +347,8 @@ void PlayableGraph::InvalidateHandle()
 
 void PlayableGraph::AddPlayable(Playable* playable)
 {
+    if (typeid(*playable) == typeid(Playable))
+        playable->SetBaseCalls(kPlayableBaseCallsAll);
     playable->RemoveFromList();
     m_Playables.PushFront(*playable);
     ++m_PlayableCount;
@@ -248,10 +381,12 @@ void* PlayableGraph::AllocatePlayableStorage(size_t size, size_t alignment)
     return storage != nullptr ? storage : MallocWithLabel(size, alignment, kMemDirector, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
 
-void PlayableGraph::AdoptPlayableStorage(Playable* playable)
+void PlayableGraph::AdoptPlayableStorage(Playable* playable, uint8_t baseCalls)
 {
     if (m_Heap != nullptr)
         playable->SetStorageHeap(m_Heap);
+    AddPlayable(playable);
+    playable->SetBaseCalls(baseCalls);
 }
 
 void PlayableGraph::AddOutput(PlayableOutput* output)
@@ -345,12 +480,11 @@ void PlayableGraph::EvaluateOutput(FrameData& frame, PlayableOutput* output, int
     output->OnPrepareFrame(frame, position);
     if (source == nullptr)
         return;
-    bool allJobSafe = true;
-    VisitContext root{&frame, source, nullptr, position, frame.deltaTime, 1.0f, false};
-    Traverse(root, allJobSafe);
+    bool changed = false;
+    const bool allJobSafe = Traverse(frame, source, position, changed);
     if (!allJobSafe && frame.onJobWorker != 0)
         DisableJobEvaluation();
-    if (root.changed)
+    if (changed)
         output->SetSourceChanged(true);
 }
 

@@ -109,10 +109,11 @@ public:
     PlayableGraph& operator=(const PlayableGraph&) = delete;
 
     HPlayableGraph GetHandle();
-    // Takes the playable from whatever list holds it; the graph owns it from then on.
+    // Takes the playable from whatever list holds it; the graph owns it from then on. A playable
+    // of class Playable itself has its walk's calls settled inline.
     void AddPlayable(Playable* playable);
-    // A new T (a playable) carved from the graph's heap and added to the graph; null when there
-    // is no memory for it.
+    // A new T (a playable) carved from the graph's heap and added to the graph, the walk's calls
+    // that T leaves to Playable settled inline; null when there is no memory for it.
     template<class T>
     T* CreatePlayable();
     // The heap the graph's animation nodes and their records come from, made on first use (null
@@ -162,9 +163,10 @@ private:
     void EvaluateOutput(FrameData& frameData, PlayableOutput* output, int position);
     void DestroyTree(Playable* playable);
     // Storage for a playable of the given size from the graph's heap (null without memory), and
-    // the step that hands it to the playable built in it.
+    // the step that hands it to the playable built in it and adds the playable, with the walk's
+    // calls its class leaves to Playable.
     void* AllocatePlayableStorage(size_t size, size_t alignment);
-    void AdoptPlayableStorage(Playable* playable);
+    void AdoptPlayableStorage(Playable* playable, uint8_t baseCalls);
 
     HandleNode* m_HandleNode = nullptr;
     int32_t m_TimeUpdateMode = 0;
@@ -189,7 +191,6 @@ T* PlayableGraph::CreatePlayable()
     if (storage == nullptr)
         return nullptr;
     T* playable = new (storage) T();
-    AdoptPlayableStorage(playable);
-    AddPlayable(playable);
+    AdoptPlayableStorage(playable, T::template BaseCallsOf<T>());
     return playable;
 }
