@@ -11,16 +11,17 @@
 namespace
 {
 // The play state a child starts from under a parent in state parentState.
+// AnimatorFrame: the playing parent, every child's case in an ordinary frame, comes first.
 int32_t ChildPlayState(int32_t parentState, const Playable* child)
 {
-    if (parentState == kPlayStatePaused)
-        return child->GetDelay() > 0 ? kPlayStateDelayed : kPlayStatePaused;
     if (parentState == kPlayStatePlaying)
     {
         if (child->GetDelay() > 0)
             return kPlayStateDelayed;
         return child->GetPlayState() != kPlayStatePaused ? kPlayStatePlaying : kPlayStatePaused;
     }
+    if (parentState == kPlayStatePaused)
+        return child->GetDelay() > 0 ? kPlayStateDelayed : kPlayStatePaused;
     return parentState;
 }
 
@@ -134,11 +135,13 @@ inline bool Visit(Walk& walk, VisitLink& link, bool& passThrough)
 {
     FrameData& frame = *walk.frame;
     Playable* playable = link.playable;
-    const bool jobSafe = playable->WalkCanEvaluateInJob();
-    walk.allJobSafe = walk.allJobSafe && jobSafe;
-    // A worker leaves a script playable alone; the graph moves to the main thread afterwards.
-    if (!jobSafe && frame.onJobWorker != 0)
-        return false;
+    if (!playable->WalkCanEvaluateInJob())
+    {
+        walk.allJobSafe = false;
+        // A worker leaves a script playable alone; the graph moves to the main thread afterwards.
+        if (frame.onJobWorker != 0)
+            return false;
+    }
     passThrough = playable->HasFlag(kPlayablePassThrough);
     if (static_cast<int64_t>(frame.frameId) == playable->GetLastFrameId())
         return passThrough;
@@ -194,25 +197,29 @@ struct InputRange
 
 // The inputs the walk descends into after a visit: all in port order, or for a pass-through
 // playable the one of the port it was reached by (the first when that is none of its inputs).
-inline InputRange OpenInputs(const FrameData& frame, const VisitLink& link, bool passThrough)
+// False for a playable without inputs, whose range is left as it was.
+inline bool OpenInputs(const FrameData& frame, const VisitLink& link, bool passThrough, InputRange& range)
 {
     Playable* playable = link.playable;
     const dynamic_array<PlayableInput>& inputs = playable->GetConnections()->inputs;
     const int inputCount = static_cast<int>(inputs.size());
+    if (inputCount == 0)
+        return false;
     int first = 0;
     int last = inputCount;
     if (passThrough)
     {
         first = link.inputPort >= 0 && link.inputPort < inputCount ? link.inputPort : 0;
-        last = inputCount > 0 ? first + 1 : 0;
+        last = first + 1;
     }
     // DirectorFrame: the later children's records are read soon, so their loads start together
     // with the first child's, which is read at once.
     for (int i = first + 1; i < last; ++i)
         __builtin_prefetch(inputs[i].source);
     const float speed = frame.effectiveSpeed;
-    return InputRange{playable, &inputs, frame.effectiveParentDelay + speed * playable->GetDelay(), link.localDelta, first, last,
-                      frame.effectivePlayState, speed, frame.effectiveWeight};
+    range = InputRange{playable, &inputs, frame.effectiveParentDelay + speed * playable->GetDelay(), link.localDelta, first, last,
+                       frame.effectivePlayState, speed, frame.effectiveWeight};
+    return true;
 }
 
 // The next input of the range with a source, the frame data set to what that child starts from;
@@ -251,9 +258,9 @@ void VisitTree(Walk& walk, VisitLink link)
     for (;;)
     {
         bool passThrough = false;
-        if (Visit(walk, link, passThrough))
+        InputRange range;
+        if (Visit(walk, link, passThrough) && OpenInputs(frame, link, passThrough, range))
         {
-            InputRange range = OpenInputs(frame, link, passThrough);
             if (NextInput(frame, range, link))
             {
                 if (range.next >= range.last)
