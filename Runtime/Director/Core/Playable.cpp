@@ -141,10 +141,12 @@ void Playable::OnDestroy()
     if (m_PropertyEvaluator != nullptr && GetIAnimation() != nullptr)
         GetIAnimation()->DestroyAnimatedPropertyEvaluator(m_PropertyEvaluator);
     m_PropertyEvaluator = nullptr;
+    RefreshWalkCalls();
     if (!m_ScriptObject.HasTarget())
         return;
     m_ScriptObject.Release();
     m_ScriptMethodsIndex = 0;
+    RefreshWalkCalls();
     if (m_HandleNode != nullptr)
     {
         m_HandleNode->version = NextHandleNodeVersion(m_HandleNode->version);
@@ -156,10 +158,12 @@ void Playable::SetScriptObject(ScriptingObjectPtr object)
 {
     m_ScriptObject.Release();
     m_ScriptMethodsIndex = 0;
-    if (object == nullptr)
-        return;
-    m_ScriptObject.AcquireStrong(object);
-    m_ScriptMethodsIndex = GetDirectorManager().GetPlayableScriptMethods(GetScriptingObjectClass(object));
+    if (object != nullptr)
+    {
+        m_ScriptObject.AcquireStrong(object);
+        m_ScriptMethodsIndex = GetDirectorManager().GetPlayableScriptMethods(GetScriptingObjectClass(object));
+    }
+    RefreshWalkCalls();
 }
 
 void Playable::InvokeScriptMethodOfClass(int method, const VisitContext* context)

@@ -132,24 +132,26 @@ public:
 
     // The calls of a graph walk, settled inline when the class leaves them to Playable (and the
     // same calls through the class otherwise).
-    uint8_t GetBaseCalls() const { return m_BaseCalls; }
+    uint8_t GetBaseCalls() const { return m_WalkCalls & kPlayableBaseCallsAll; }
     // The base calls of class T: those that neither T nor a class between it and Playable declares.
     template<class T>
     static constexpr uint8_t BaseCallsOf();
-    bool WalkCanEvaluateInJob() const { return (m_BaseCalls & kPlayableBaseCanEvaluateInJob) != 0 ? BaseCanEvaluateInJob() : CanEvaluateInJob(); }
+    bool WalkCanEvaluateInJob() const
+    {
+        if ((m_WalkCalls & kWalkJobSafe) != 0)
+            return true;
+        return (m_WalkCalls & kPlayableBaseCanEvaluateInJob) != 0 ? BaseCanEvaluateInJob() : CanEvaluateInJob();
+    }
     void WalkAdvanceTime(double delta)
     {
-        if ((m_BaseCalls & kPlayableBaseAdvanceTime) != 0)
+        if ((m_WalkCalls & kPlayableBaseAdvanceTime) != 0)
             AdvanceOwnTime(delta);
         else
             AdvanceTime(delta);
     }
     // True when PrepareFrame would do nothing: Playable's own, without a property evaluator or a
     // script class.
-    bool PrepareFrameIsEmpty() const
-    {
-        return (m_BaseCalls & kPlayableBasePrepareFrame) != 0 && m_PropertyEvaluator == nullptr && m_ScriptMethodsIndex <= 0;
-    }
+    bool PrepareFrameIsEmpty() const { return (m_WalkCalls & kWalkPrepareFrameEmpty) != 0; }
 
     uint32_t GetFlags() const { return m_Flags; }
     bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
@@ -183,13 +185,25 @@ protected:
 
 private:
     friend class PlayableGraph;
+    // What the walk's calls of this playable come to, beside the base calls of its class: kept
+    // with every change of the script class or the property evaluator (RefreshWalkCalls).
+    enum WalkCalls : uint8_t
+    {
+        kWalkJobSafe = 1u << 6,
+        kWalkPrepareFrameEmpty = 1u << 7,
+    };
     bool BaseCanEvaluateInJob() const { return m_ScriptMethodsIndex == 0; }
+    void RefreshWalkCalls();
     // Playable's AdvanceTime: the default extrapolation inline, the others apart.
     void AdvanceOwnTime(double delta);
     void AdvanceTimeExtrapolated(double delta);
     // For the graph that made the playable as its exact class (PlayableGraph::CreatePlayable) or
     // took one of class Playable itself: only the class that was constructed is known to leave a call.
-    void SetBaseCalls(uint8_t calls) { m_BaseCalls = calls; }
+    void SetBaseCalls(uint8_t calls)
+    {
+        m_WalkCalls = calls & kPlayableBaseCallsAll;
+        RefreshWalkCalls();
+    }
     void InvokeScriptMethodOfClass(int method, const VisitContext* context);
     void ReleaseHandleNode();
 
@@ -203,7 +217,7 @@ private:
     int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
     int16_t m_ScriptMethodsIndex = 0;
     uint16_t m_ExactClass = 0;
-    uint8_t m_BaseCalls = 0;
+    uint8_t m_WalkCalls = 0;
     int64_t m_LastFrameId = -1;
     double m_Delay = 0;
     double m_Time = 0;
@@ -213,7 +227,7 @@ private:
     PlayableGraph* m_Graph = nullptr;
     IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
     int32_t m_LastNotifiedState = -1;
-    // AnimatorFrame: read only while delayed, so the walk's first line has room for m_BaseCalls.
+    // AnimatorFrame: read only while delayed, so the walk's first line has room for m_WalkCalls.
     float m_LeadTime = 0;
     uint32_t m_CreationTag = 0;
     // The fields marked unused are node state that only the animation playables read, which are
@@ -233,6 +247,16 @@ constexpr uint8_t Playable::BaseCallsOf()
     return (std::is_same_v<decltype(&T::CanEvaluateInJob), bool (Playable::*)() const> ? kPlayableBaseCanEvaluateInJob : 0) |
            (std::is_same_v<decltype(&T::AdvanceTime), void (Playable::*)(double)> ? kPlayableBaseAdvanceTime : 0) |
            (std::is_same_v<decltype(&T::PrepareFrame), void (Playable::*)(const FrameData&, const VisitContext&)> ? kPlayableBasePrepareFrame : 0);
+}
+
+inline void Playable::RefreshWalkCalls()
+{
+    uint8_t calls = m_WalkCalls & kPlayableBaseCallsAll;
+    if ((calls & kPlayableBaseCanEvaluateInJob) != 0 && BaseCanEvaluateInJob())
+        calls |= kWalkJobSafe;
+    if ((calls & kPlayableBasePrepareFrame) != 0 && m_PropertyEvaluator == nullptr && m_ScriptMethodsIndex <= 0)
+        calls |= kWalkPrepareFrameEmpty;
+    m_WalkCalls = calls;
 }
 
 // Every walk advances every playing playable of every frame, most in the default extrapolation

@@ -89,6 +89,21 @@ TEST_F(PlayableGraphWalk, TheGraphSettlesInlineOnlyTheCallsAPlayablesClassLeaves
     Frame(graph, 0.25);
     EXPECT_DOUBLE_EQ(refusing->GetTime(), 0.25) << "the main thread visits it";
     EXPECT_DOUBLE_EQ(behindRefusing->GetTime(), 0.25);
+
+    // A plain playable refuses a worker while it has a script, and takes one again without.
+    Playable::DisconnectInput(counting, 1);
+    PlainPlayable* scripted = graph->CreatePlayable<PlainPlayable>();
+    ASSERT_TRUE(Playable::Connect(scripted, counting, -1, -1));
+    const double timesAfter[] = {0.25, 0.25, 0.5};
+    for (int step = 0; step < 3; ++step)
+    {
+        if (step == 1)
+            scripted->SetScriptObject(AllocateManagedObject(SilentBehaviourClass()));
+        if (step == 2)
+            scripted->SetScriptObject(nullptr);
+        Frame(graph, 0.25, 1);
+        EXPECT_DOUBLE_EQ(scripted->GetTime(), timesAfter[step]) << step;
+    }
 }
 
 TEST_F(PlayableGraphWalk, DelaysAndPausesHoldTheSubtreesOfPlainPlayables)
