@@ -279,8 +279,7 @@ inline void Playable::AdvanceOwnTime(double delta)
     m_PreviousTime = m_Time;
     const double advanced = m_Time + delta;
     m_Time = m_Duration < advanced ? m_Duration : advanced;
-    const double fromEnd = m_Time - m_Duration;
-    m_Flags = cleared | kPlayableTimeAdvanced | (fromEnd <= 1e-30 && fromEnd >= -1e-30 ? kPlayableDone : 0u);
+    m_Flags = cleared | kPlayableTimeAdvanced | (__builtin_fabs(m_Time - m_Duration) <= 1e-30 ? kPlayableDone : 0u);
 }
 
 // The port getters run for every playable of every graph walk of a frame: inline.

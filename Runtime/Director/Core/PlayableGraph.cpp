@@ -130,7 +130,9 @@ struct VisitLink
 // One visit: false when the walk neither visits nor descends (a playable that cannot run in a job
 // on a worker, or one visited in this frame already that does not pass through). A visit of an
 // ordinary frame (frame update, parent not delayed, no delay of its own) is settled here, its
-// context made only for the calls that take it; link.localDelta becomes the children's.
+// context made only for the calls that take it; link.localDelta becomes the children's. A walk
+// of a frame update (frameUpdate) asks the evaluation type once instead of at every visit.
+template<bool frameUpdate>
 inline bool Visit(Walk& walk, VisitLink& link, bool& passThrough)
 {
     FrameData& frame = *walk.frame;
@@ -146,7 +148,7 @@ inline bool Visit(Walk& walk, VisitLink& link, bool& passThrough)
     if (static_cast<int64_t>(frame.frameId) == playable->GetLastFrameId())
         return passThrough;
     playable->SetLastFrameId(static_cast<int64_t>(frame.frameId));
-    if (frame.evaluationType != kEvaluateFrameUpdate || frame.parentPlayState == kPlayStateDelayed || playable->GetDelay() > 0)
+    if (!frameUpdate || frame.parentPlayState == kPlayStateDelayed || playable->GetDelay() > 0)
     {
         VisitContext context{&frame, playable, link.parent, link.inputPort, link.localDelta, link.inputWeight, walk.changed};
         VisitSpecial(context);
@@ -249,6 +251,7 @@ inline bool NextInput(FrameData& frame, InputRange& range, VisitLink& link)
 // input is walked at once; only a range with inputs left after that goes on the stack, so a chain
 // of single inputs needs none. A tree deeper than the stack walks the rest of such a range by a
 // call of its own.
+template<bool frameUpdate>
 void VisitTree(Walk& walk, VisitLink link)
 {
     constexpr int kDepth = 24;
@@ -259,7 +262,7 @@ void VisitTree(Walk& walk, VisitLink link)
     {
         bool passThrough = false;
         InputRange range;
-        if (Visit(walk, link, passThrough) && OpenInputs(frame, link, passThrough, range))
+        if (Visit<frameUpdate>(walk, link, passThrough) && OpenInputs(frame, link, passThrough, range))
         {
             if (NextInput(frame, range, link))
             {
@@ -271,7 +274,7 @@ void VisitTree(Walk& walk, VisitLink link)
                     continue;
                 }
                 do
-                    VisitTree(walk, link);
+                    VisitTree<frameUpdate>(walk, link);
                 while (NextInput(frame, range, link));
             }
         }
@@ -303,7 +306,11 @@ bool Traverse(FrameData& frame, Playable* root, int32_t position, bool& changed)
     frame.effectivePlayState = ChildPlayState(frame.effectivePlayState, root);
     frame.effectiveSpeed = static_cast<float>(root->GetSpeed());
     Walk walk{&frame, true, changed};
-    VisitTree(walk, VisitLink{root, nullptr, position, rootWeight, frame.deltaTime});
+    const VisitLink link{root, nullptr, position, rootWeight, frame.deltaTime};
+    if (frame.evaluationType == kEvaluateFrameUpdate)
+        VisitTree<true>(walk, link);
+    else
+        VisitTree<false>(walk, link);
     changed = walk.changed;
     return walk.allJobSafe;
 }
