@@ -446,6 +446,23 @@ void AnimationClipPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, c
     m_EvaluatedFirst = false;
 }
 
+bool AnimationClipPlayable::AccumulateSecondPass(const AnimatorBindingRecord& b, const AnimationPassInput& input, const anim::ValueArrayAccumulation& mix)
+{
+    const bool sampled = m_Memory.clipConstant != nullptr && m_Memory.clipOutput != nullptr && b.valueConstant != nullptr;
+    if (!m_EvaluatedFirst || !sampled || b.isHuman != 0 || b.hasGenericRootMotion != 0 || input.additive != 0 || m_Memory.clipConstant->m_LoopBlend)
+        return false;
+    const bool fromFallback = !m_KeepValues && input.fallbackValues != nullptr;
+    const anim::ValueArray* defaults = fromFallback ? input.fallbackValues : b.defaultValues;
+    if (defaults != nullptr)
+    {
+        const anim::Clip& clip = *m_Memory.clipConstant->m_Clip.Get();
+        anim::ValueArrayAccumulateFromCurves(*defaults, CurvesOf(clip, *m_Memory.clipOutput), *m_Memory.clipBinding, 0, fromFallback ? true : !m_KeepValues,
+                                             input.valueMask, mix);
+    }
+    m_EvaluatedFirst = false;
+    return true;
+}
+
 // ---- Events ----
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)

@@ -2,11 +2,13 @@
 #include <cstring>
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimatorBindingRecord.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationNodeMixing.h"
 #include "Runtime/Animation/Director/AnimationPassRecords.h"
 #include "Runtime/Animation/Morvane/AnimationNodeOutput.h"
 #include "Runtime/Animation/Morvane/MotionOutput.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
+#include "Runtime/Animation/Morvane/ValueArrayAccumulation.h"
 
 namespace anim = Morvane::animation;
 
@@ -193,6 +195,15 @@ void AnimationMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, 
     float sum = 0;
     for (const MixedInput& mixed : inputs)
     {
+        // A clip whose pass makes nothing but values adds its curves into the mix itself, with no
+        // share to fill and read back (AnimatorFrame bench: one walk an input instead of two).
+        AnimationClipPlayable* clip = ExactPlayableCast<AnimationClipPlayable>(mixed.playable);
+        if (clip != nullptr &&
+            clip->AccumulateSecondPass(b, input, anim::ValueArrayAccumulation(*output.m_Values, *output.m_ValueMask, *scratchWeights, mixed.weight)))
+        {
+            sum += mixed.weight;
+            continue;
+        }
         anim::ValueArrayMaskClear(*scratchOutput->m_ValueMask);
         // A share of a human starts from the default pose, as a new output does.
         if (human)

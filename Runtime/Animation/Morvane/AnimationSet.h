@@ -13,6 +13,7 @@ class AnimationClip;
 namespace Morvane::animation
 {
 struct ClipMuscleConstant;
+class ValueArrayAccumulation;
 
 // One clip's bindings: per value-array entry of each kind the index of its first float in the
 // clip's sampled output, -1 where the clip does not animate it.
@@ -64,6 +65,10 @@ void ValueArrayFromCurves(const ValueArray& defaults, const SampledCurves& curve
                           ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask);
 void FloatValuesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
                            ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask);
+// What ValueArrayFromCurves writes into a share whose written mask starts clear, accumulated
+// into the mix (ValueArrayAccumulate with the mix's weight), without the share.
+void ValueArrayAccumulateFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
+                                    bool defaultFlag, const ValueArrayMask* readMask, const ValueArrayAccumulation& into);
 // One position, quaternion and scale entry (-1 skips that kind); no read mask.
 void ValueArrayEntryFromCurves(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& defaults, const SampledCurves& curves,
                                const AnimationSetClip& bindings, ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag);

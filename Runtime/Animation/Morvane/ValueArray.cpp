@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Morvane/ValueArray.h"
+#include "Runtime/Animation/Morvane/ValueArrayAccumulation.h"
 #include <cstring>
 #include <initializer_list>
 
@@ -118,63 +119,10 @@ void DeletePerEntryRecord(Record* record, RuntimeBaseAllocator& allocator)
 
 // ---- Element rules ----
 
-// b with its sign flipped when a.b is negative (the sign bit of the dot product set).
-inline vec IntoHemisphereOf(vec a, vec b)
-{
-    return Ops::ChangeSign(b, Ops::Dot4(a, b));
-}
-
 // The rotation q scaled by w toward identity.
 inline vec ScaledRotation(vec q, float w)
 {
     return math::QuatNormalize(Ops::Mul(q, Ops::Set(w, w, w, 1.0f)));
-}
-
-inline void AccumulateLinear(float4& out, float& sum, uint8_t& written, const float4& source, float w)
-{
-    const vec previous = written ? Load(out) : Ops::Splat(0.0f);
-    sum = (written ? sum : 0.0f) + w;
-    written = 1;
-    Store(out, Ops::Add(previous, Ops::Mul(Ops::Splat(w), Load(source))));
-}
-
-inline void AccumulateRotation(float4& out, float& sum, uint8_t& written, const float4& source, float w)
-{
-    const vec weighted = Ops::Mul(Ops::Splat(w), Load(source));
-    if (!written)
-    {
-        // The first contribution is never flipped.
-        sum = w;
-        written = 1;
-        Store(out, Ops::Add(Ops::Splat(0.0f), weighted));
-        return;
-    }
-    const vec previous = Load(out);
-    sum += w;
-    Store(out, Ops::Add(previous, IntoHemisphereOf(previous, weighted)));
-}
-
-inline void AccumulateFloat(float& out, float& sum, uint8_t& written, float source, float w)
-{
-    const float previous = written ? out : 0.0f;
-    sum = (written ? sum : 0.0f) + w;
-    written = 1;
-    out = previous + w * source;
-}
-
-inline void AccumulateInt(int32_t& out, float& weight, uint8_t& written, int32_t source, float w)
-{
-    if (!written)
-    {
-        weight = -1.0f;
-        out = 0;
-        written = 1;
-    }
-    if (w > weight)
-    {
-        weight = w;
-        out = source;
-    }
 }
 
 inline void FillLinear(float4& out, float sum, const float4* fallback)
@@ -234,24 +182,6 @@ void EachMasked(uint32_t count, const uint8_t* flags, Step step)
             step(i);
 }
 
-void AccumulateFloatArray(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
-                          ValueArrayWeight& weights, float w)
-{
-    // The arrays are resolved once: a flag written through a byte may alias the offsets, which
-    // the compiler would otherwise read again for every value.
-    float* out = output.m_FloatValues.Get();
-    float* sums = weights.m_FloatValues.Get();
-    uint8_t* flags = written.m_FloatValues.Get();
-    const float* in = source.m_FloatValues.Get();
-    const uint8_t* from = sourceMask.m_FloatValues.Get();
-    const uint32_t count = output.m_FloatCount;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (from[i])
-            AccumulateFloat(out[i], sums[i], flags[i], in[i], w);
-    }
-}
-
 void FillDefaultFloatArray(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
 {
     float* out = output.m_FloatValues.Get();
@@ -296,12 +226,18 @@ uint32_t VectorCount(const Record& r, int kind)
     return kind == 0 ? r.m_PositionCount : kind == 1 ? r.m_QuaternionCount : r.m_ScaleCount;
 }
 
-void AccumulateVector(int kind, uint32_t i, const ValueArray& source, ValueArray& output, ValueArrayMask& written, ValueArrayWeight& weights, float w)
+// The whole-array walks of an accumulation, over the output's counts.
+template<int Kind>
+void AccumulateVectorArray(const ValueArrayAccumulation& into, const ValueArray& source, const ValueArrayMask& sourceMask)
 {
-    if (kind == 1)
-        AccumulateRotation(Vectors(output, 1)[i], Vectors(weights, 1)[i], Vectors(written, 1)[i], Vectors(source, 1)[i], w);
-    else
-        AccumulateLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], Vectors(written, kind)[i], Vectors(source, kind)[i], w);
+    const float4* in = Vectors(source, Kind);
+    EachMasked(into.VectorCount(Kind), Vectors(sourceMask, Kind), [&](uint32_t i) { into.template AddVector<Kind>(i, Load(in[i])); });
+}
+
+void AccumulateFloatArray(const ValueArrayAccumulation& into, const ValueArray& source, const ValueArrayMask& sourceMask)
+{
+    const float* in = source.m_FloatValues.Get();
+    EachMasked(into.FloatCount(), sourceMask.m_FloatValues.Get(), [&](uint32_t i) { into.AddFloat(i, in[i]); });
 }
 
 void FillVector(int kind, uint32_t i, const ValueArray* defaults, const ValueArrayWeight& weights, ValueArray& output)
@@ -311,32 +247,6 @@ void FillVector(int kind, uint32_t i, const ValueArray* defaults, const ValueArr
         FillRotation(Vectors(output, 1)[i], Vectors(weights, 1)[i], fallback);
     else
         FillLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], fallback);
-}
-
-// The whole-array walks of the vector kinds, the arrays resolved once per kind: a flag written
-// through a byte may alias the offsets, which the compiler would otherwise read again for every
-// value, and the kind is known for the whole walk.
-void AccumulateVectorArray(int kind, const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
-                           ValueArrayWeight& weights, float w)
-{
-    const uint32_t count = VectorCount(output, kind);
-    if (count == 0)
-        return;
-    const uint8_t* from = Vectors(sourceMask, kind);
-    const float4* in = Vectors(source, kind);
-    float4* out = Vectors(output, kind);
-    float* sums = Vectors(weights, kind);
-    uint8_t* flags = Vectors(written, kind);
-    if (kind == 1)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            if (from[i])
-                AccumulateRotation(out[i], sums[i], flags[i], in[i], w);
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        if (from[i])
-            AccumulateLinear(out[i], sums[i], flags[i], in[i], w);
 }
 
 void FillVectorArray(int kind, const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
@@ -712,26 +622,35 @@ void ValueArrayCopyBySourceMap(const ValueArrayConstant& sourceConstant, const V
 void ValueArrayAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& writtenMask,
                           ValueArrayWeight& weights, float w)
 {
-    for (int kind = 0; kind < 3; ++kind)
-        AccumulateVectorArray(kind, source, sourceMask, output, writtenMask, weights, w);
-    AccumulateFloatArray(source, sourceMask, output, writtenMask, weights, w);
-    EachMasked(output.m_IntCount, sourceMask.m_IntValues.Get(), [&](uint32_t i) {
-        AccumulateInt(output.m_IntValues.Get()[i], weights.m_IntValues.Get()[i], writtenMask.m_IntValues.Get()[i], source.m_IntValues.Get()[i], w);
-    });
+    const ValueArrayAccumulation into(output, writtenMask, weights, w);
+    AccumulateVectorArray<0>(into, source, sourceMask);
+    AccumulateVectorArray<1>(into, source, sourceMask);
+    AccumulateVectorArray<2>(into, source, sourceMask);
+    AccumulateFloatArray(into, source, sourceMask);
+    const int32_t* in = source.m_IntValues.Get();
+    EachMasked(into.IntCount(), sourceMask.m_IntValues.Get(), [&](uint32_t i) { into.AddInt(i, in[i]); });
 }
 
 void ValueArrayAccumulateFloats(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& writtenMask,
                                 ValueArrayWeight& weights, float w)
 {
-    AccumulateFloatArray(source, sourceMask, output, writtenMask, weights, w);
+    AccumulateFloatArray(ValueArrayAccumulation(output, writtenMask, weights, w), source, sourceMask);
 }
 
 void ValueArrayAccumulateTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& source, const ValueArrayMask& sourceMask,
                                    ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights, float w)
 {
+    const ValueArrayAccumulation into(output, writtenMask, weights, w);
     EachTransformPart(position, quaternion, scale, [&](int kind, uint32_t i) {
-        if (Vectors(sourceMask, kind)[i])
-            AccumulateVector(kind, i, source, output, writtenMask, weights, w);
+        if (!Vectors(sourceMask, kind)[i])
+            return;
+        const vec value = Load(Vectors(source, kind)[i]);
+        if (kind == 0)
+            into.AddVector<0>(i, value);
+        else if (kind == 1)
+            into.AddVector<1>(i, value);
+        else
+            into.AddVector<2>(i, value);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/Morvane/AnimationSet.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
+#include "Runtime/Animation/Morvane/ValueArrayAccumulation.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
 #include "Runtime/Serialization/BlobWriteTransfer.h"
 #include "Runtime/Serialization/OffsetPtr.h"
@@ -45,6 +46,26 @@ struct BlendRig
     va::ValueArrayMask* written;
     va::ValueArrayWeight* weights;
 };
+
+// A clip's curve tables, in the order of AnimationSetClip's fields, bound without a reference table.
+struct CurveTables
+{
+    int16_t *position, *quaternion, *euler, *order, *scale, *ints, *isReference, *floats;
+};
+
+va::AnimationSetClip CurveBindings(const CurveTables& t)
+{
+    va::AnimationSetClip bindings{};
+    bindings.positionCurve = t.position;
+    bindings.quaternionCurve = t.quaternion;
+    bindings.eulerCurve = t.euler;
+    bindings.eulerOrder = t.order;
+    bindings.scaleCurve = t.scale;
+    bindings.intCurve = t.ints;
+    bindings.intIsReference = t.isReference;
+    bindings.floatCurve = t.floats;
+    return bindings;
+}
 
 class ValueArrayTest : public ::testing::Test
 {
@@ -525,15 +546,7 @@ TEST_F(ValueArray, FillFromCurves)
     int16_t position[] = {0}, quaternion[] = {3, -1}, euler[] = {-1, 7}, order[] = {0, 0}, scale[] = {-1};
     int16_t ints[] = {10, 11, 12, 13, 14}, isReference[] = {0, 1, 0, 0, 1}, floats[] = {15};
     const uint32_t table[] = {40, 41, 42};
-    va::AnimationSetClip bindings{};
-    bindings.positionCurve = position;
-    bindings.quaternionCurve = quaternion;
-    bindings.eulerCurve = euler;
-    bindings.eulerOrder = order;
-    bindings.scaleCurve = scale;
-    bindings.intCurve = ints;
-    bindings.intIsReference = isReference;
-    bindings.floatCurve = floats;
+    va::AnimationSetClip bindings = CurveBindings({position, quaternion, euler, order, scale, ints, isReference, floats});
     bindings.referenceTable = table;
     bindings.referenceCount = 3;
     const va::SampledCurves sampled{curves, uint32_t(sizeof(curves) / sizeof(curves[0]))};
@@ -611,4 +624,101 @@ TEST_F(ValueArray, FillFromCurves)
     owned->values = RigBuilders::MakeValueArrayConstant({1}, heap);
     va::DestroyAnimationSet(owned, heap);
     va::DestroyAnimationSet(nullptr, heap);
+}
+
+// Accumulating a clip's curves straight into a mix must give, bit for bit, what filling a share
+// from the curves and accumulating the share gives: values, written flags and weight sums, for
+// curves read whole, at the end of the samples and unbound, under a read mask, with the default
+// flag either way, and over a mix an earlier input wrote in part (a rotation there in the other
+// hemisphere).
+TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
+{
+    // Positions 3, quaternions 3, scales 2, ints 2, floats 2.
+    va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant({6, 6, 6, 7, 7, 7, 8, 8, 3, 3, 1, 1}, m_Allocator);
+    va::ValueArray* defaults = va::CreateValueArray(*constant, m_Allocator);
+    defaults->m_PositionValues.Get()[2] = {-1, -2, -3, 0};
+    defaults->m_ScaleValues.Get()[1] = {2, 2, 2, 0};
+    defaults->m_IntValues.Get()[1] = 17;
+    defaults->m_FloatValues.Get()[1] = -0.5f;
+    // The last position's curve ends the samples: no fourth float after it.
+    const float curves[] = {1, 2, 3, /*quaternion*/ 0.1f, -0.7f, 0.1f, 0.7f, /*euler*/ 30, 60, 90, /*scale*/ 3, 4, 5, /*int*/ 6.5f, /*float*/ 0.25f,
+                            /*position*/ 7, 8, 9};
+    int16_t position[] = {0, 15, -1}, quaternion[] = {3, -1, -1}, euler[] = {-1, 7, -1}, order[] = {0, 2, 0}, scale[] = {10, -1};
+    int16_t ints[] = {13, -1}, isReference[] = {0, 0}, floats[] = {14, -1};
+    va::AnimationSetClip bindings = CurveBindings({position, quaternion, euler, order, scale, ints, isReference, floats});
+    const va::SampledCurves sampled{curves, uint32_t(std::size(curves))};
+
+    // An earlier input's values, written where its mask says: every second entry of each kind.
+    va::ValueArray* earlier = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArrayMask* earlierMask = va::CreateValueArrayMask(*constant, m_Allocator);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        earlier->m_PositionValues.Get()[i] = {float(i), 1, 1, 0};
+        earlier->m_QuaternionValues.Get()[i] = {-0.1f, 0.7f, -0.1f, -0.7f};
+        earlierMask->m_PositionValues.Get()[i] = earlierMask->m_QuaternionValues.Get()[i] = uint8_t(i % 2 == 0);
+    }
+    earlier->m_IntValues.Get()[0] = 3;
+    earlierMask->m_IntValues.Get()[0] = earlierMask->m_FloatValues.Get()[0] = earlierMask->m_ScaleValues.Get()[1] = 1;
+    earlier->m_FloatValues.Get()[0] = 10;
+    va::ValueArrayMask* someRead = va::CreateValueArrayMask(*constant, m_Allocator);
+    va::ValueArrayMaskFill(*someRead, true);
+    someRead->m_PositionValues.Get()[1] = someRead->m_QuaternionValues.Get()[1] = someRead->m_FloatValues.Get()[0] = 0;
+
+    struct Case
+    {
+        const char* what;
+        bool defaultFlag;
+        bool partialRead;
+        bool afterEarlier;
+        float weight;
+    };
+    const Case cases[] = {
+        {"first input, defaults unflagged", false, false, false, 0.25f},
+        {"first input, defaults flagged", true, false, false, 0.75f},
+        {"after an earlier input", true, false, true, 0.6f},
+        {"after an earlier input, defaults unflagged", false, false, true, 0.6f},
+        {"under a read mask", true, true, true, 0.4f},
+    };
+    // Two mixes from the same start: the share route and the straight one.
+    struct Mix
+    {
+        va::ValueArray* values;
+        va::ValueArrayMask* written;
+        va::ValueArrayWeight* weights;
+    };
+    const auto makeMix = [&] {
+        return Mix{va::CreateValueArray(*constant, m_Allocator), va::CreateValueArrayMask(*constant, m_Allocator),
+                   va::CreateValueArrayWeight(*constant, m_Allocator)};
+    };
+    const auto same = [](const void* a, const void* b, size_t bytes) { return bytes == 0 || memcmp(a, b, bytes) == 0; };
+    va::ValueArray* share = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArrayMask* shareMask = va::CreateValueArrayMask(*constant, m_Allocator);
+    for (const Case& c : cases)
+    {
+        Mix viaShare = makeMix(), straight = makeMix();
+        for (const Mix& mix : {viaShare, straight})
+            if (c.afterEarlier)
+                va::ValueArrayAccumulate(*earlier, *earlierMask, *mix.values, *mix.written, *mix.weights, 0.3f);
+        const va::ValueArrayMask* read = c.partialRead ? someRead : nullptr;
+        va::ValueArrayMaskClear(*shareMask);
+        va::ValueArrayFromCurves(*defaults, sampled, bindings, 4, *share, *shareMask, c.defaultFlag, read);
+        va::ValueArrayAccumulate(*share, *shareMask, *viaShare.values, *viaShare.written, *viaShare.weights, c.weight);
+        va::ValueArrayAccumulateFromCurves(*defaults, sampled, bindings, 4, c.defaultFlag, read,
+                                           va::ValueArrayAccumulation(*straight.values, *straight.written, *straight.weights, c.weight));
+        const va::ValueArray &a = *viaShare.values, &b = *straight.values;
+        EXPECT_TRUE(same(a.m_PositionValues.Get(), b.m_PositionValues.Get(), 16 * a.m_PositionCount)) << c.what;
+        EXPECT_TRUE(same(a.m_QuaternionValues.Get(), b.m_QuaternionValues.Get(), 16 * a.m_QuaternionCount)) << c.what;
+        EXPECT_TRUE(same(a.m_ScaleValues.Get(), b.m_ScaleValues.Get(), 16 * a.m_ScaleCount)) << c.what;
+        EXPECT_TRUE(same(a.m_IntValues.Get(), b.m_IntValues.Get(), 4 * a.m_IntCount)) << c.what;
+        EXPECT_TRUE(same(a.m_FloatValues.Get(), b.m_FloatValues.Get(), 4 * a.m_FloatCount)) << c.what;
+        // Each record's storage is one block: the flags of every kind, the sums of every kind.
+        EXPECT_TRUE(same(viaShare.written->m_PositionValues.Get(), straight.written->m_PositionValues.Get(), 12)) << c.what;
+        EXPECT_TRUE(same(viaShare.weights->m_PositionValues.Get(), straight.weights->m_PositionValues.Get(), 12 * sizeof(float))) << c.what;
+    }
+    // The position whose curve ends the samples is read (the fourth lane cleared), not defaulted.
+    Mix alone = makeMix();
+    va::ValueArrayAccumulateFromCurves(*defaults, sampled, bindings, 4, false, nullptr, va::ValueArrayAccumulation(*alone.values, *alone.written, *alone.weights, 1.0f));
+    EXPECT_EQ(Lanes(alone.values->m_PositionValues.Get()[1]), (std::vector<float>{7, 8, 9, 0}));
+    EXPECT_EQ(Lanes(alone.values->m_PositionValues.Get()[0]), (std::vector<float>{1, 2, 3, 0}));
+    EXPECT_EQ(alone.written->m_PositionValues.Get()[2], 0) << "an unbound default without its flag adds nothing";
 }
