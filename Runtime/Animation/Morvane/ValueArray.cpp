@@ -337,19 +337,6 @@ void CopyPrefix(const OffsetPtr<T>& from, uint32_t fromCount, OffsetPtr<T>& to, 
         memcpy(static_cast<void*>(to.Get()), from.Get(), sizeof(T) * n);
 }
 
-// The values whose flag equals set; resolved once: every store through to may alias the
-// offsets, which would otherwise be read again for every value.
-template<class T>
-void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true)
-{
-    const T* in = from.Get();
-    T* out = to.Get();
-    const uint8_t* masked = flags.Get();
-    for (uint32_t i = 0; i < count; ++i)
-        if ((masked[i] != 0) == set)
-            out[i] = in[i];
-}
-
 // Every flag array of a mask, in order, with its count.
 template<class Step>
 void EachFlagArray(ValueArrayMask& mask, Step step)
@@ -366,6 +353,42 @@ inline uint64_t FlagsSet(uint64_t bytes)
 {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     return ((((bytes & kLow7) + kLow7) | bytes) >> 7) & 0x0101010101010101ull;
+}
+
+// The values whose flag equals set; resolved once: every store through to may alias the
+// offsets, which would otherwise be read again for every value. Eight flags are tested at a time
+// (AnimatorFrame bench: the masks of a pass are mostly all set): eight to copy are copied in a
+// row, eight to keep are passed over.
+template<class T>
+void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true)
+{
+    constexpr uint64_t kAll = 0x0101010101010101ull;
+    if (count == 0)
+        return;
+    const T* in = from.Get();
+    T* out = to.Get();
+    const uint8_t* masked = flags.Get();
+    const uint64_t copyAll = set ? kAll : 0;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t word;
+        memcpy(&word, masked + i, 8);
+        const uint64_t copied = FlagsSet(word);
+        if (copied == (copyAll ^ kAll))
+            continue;
+        if (copied == copyAll)
+        {
+            memmove(static_cast<void*>(out + i), in + i, 8 * sizeof(T));
+            continue;
+        }
+        for (uint32_t j = i; j < i + 8; ++j)
+            if ((masked[j] != 0) == set)
+                out[j] = in[j];
+    }
+    for (; i < count; ++i)
+        if ((masked[i] != 0) == set)
+            out[i] = in[i];
 }
 
 // d[i] = op(d[i], s[i]) as flags (0 or 1), the word form wordOp(FlagsSet(d), FlagsSet(s)) over

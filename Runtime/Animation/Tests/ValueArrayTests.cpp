@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/ClipMuscleConstant.h"
@@ -195,14 +196,26 @@ TEST_F(ValueArray, MasksCopiesAndMaps)
 }
 
 // The flag operations take whole words of flags at a time: for every count around the word size,
-// and for flag bytes other than 0 and 1 (any non-zero byte is set), each flag follows the per-flag
-// rule; the copy of unwritten values equals the masked copy through the inverted mask.
+// for flag bytes other than 0 and 1 (any non-zero byte is set), and for words of flags all set,
+// all clear or mixed, each flag follows the per-flag rule; the copy of unwritten values equals the
+// masked copy through the inverted mask.
 TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
 {
-    const uint8_t pattern[] = {0, 1, 2, 0x80, 0xFF, 0, 0x7F, 1, 0, 0, 0x40, 3, 1, 0, 0x81, 0, 1, 1, 0, 0x10, 0};
-    for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 16u, 21u})
+    const std::vector<uint8_t> patterns[] = {
+        {0, 1, 2, 0x80, 0xFF, 0, 0x7F, 1, 0, 0, 0x40, 3, 1, 0, 0x81, 0, 1, 1, 0, 0x10, 0},
+        {1, 2, 0x80, 0xFF, 0x7F, 3, 0x40, 0x81},
+        {0},
+        {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    std::vector<std::pair<const std::vector<uint8_t>*, uint32_t>> cases;
+    for (const std::vector<uint8_t>& pattern : patterns)
+        for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 16u, 21u, 29u})
+            cases.emplace_back(&pattern, count);
+    for (const auto& [patternOfCase, count] : cases)
     {
+        const std::vector<uint8_t>& pattern = *patternOfCase;
         SCOPED_TRACE(count);
+        SCOPED_TRACE(pattern.size());
         std::vector<uint32_t> types(count, 1);
         types.insert(types.end(), count, 6);
         va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant(types, m_Allocator);
