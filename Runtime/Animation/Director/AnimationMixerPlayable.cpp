@@ -1,5 +1,4 @@
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
-#include <cstring>
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimatorBindingRecord.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
@@ -81,33 +80,23 @@ void AnimationMixerPlayable::ReleaseScratch()
     m_ScratchVersion = 0;
 }
 
+// The weights are not zeroed between mixes: a mix reads an entry's weight only where its
+// written flag is set, the begin step clears those flags, and the first contribution to an entry
+// sets its weight rather than adding to it.
 bool AnimationMixerPlayable::PrepareScratch(const AnimatorBindingRecord& b)
 {
-    if (m_ScratchOutput == nullptr || m_ScratchWeights == nullptr || m_ScratchConstant != b.valueConstant || m_ScratchVersion != b.version)
+    if (m_ScratchOutput != nullptr && m_ScratchWeights != nullptr && m_ScratchConstant == b.valueConstant && m_ScratchVersion == b.version)
+        return true;
+    ReleaseScratch();
+    m_ScratchWeights = anim::CreateValueArrayWeight(*b.valueConstant, m_Allocator);
+    m_ScratchOutput = anim::CreateAnimationNodeOutput(*b.valueConstant, b.hasGenericRootMotion, b.isHuman != 0, b.avatarInputFlag, m_Allocator);
+    if (m_ScratchWeights == nullptr || m_ScratchOutput == nullptr)
     {
         ReleaseScratch();
-        m_ScratchWeights = anim::CreateValueArrayWeight(*b.valueConstant, m_Allocator);
-        m_ScratchOutput = anim::CreateAnimationNodeOutput(*b.valueConstant, b.hasGenericRootMotion, b.isHuman != 0, b.avatarInputFlag, m_Allocator);
-        if (m_ScratchWeights == nullptr || m_ScratchOutput == nullptr)
-        {
-            ReleaseScratch();
-            return false;
-        }
-        m_ScratchConstant = b.valueConstant;
-        m_ScratchVersion = b.version;
-        return true;
+        return false;
     }
-    // A mix starts from no weight.
-    anim::ValueArrayWeight& w = *m_ScratchWeights;
-    const auto zero = [](float* values, uint32_t count) {
-        if (count != 0)
-            memset(values, 0, count * sizeof(float));
-    };
-    zero(w.m_PositionValues.Get(), w.m_PositionCount);
-    zero(w.m_QuaternionValues.Get(), w.m_QuaternionCount);
-    zero(w.m_ScaleValues.Get(), w.m_ScaleCount);
-    zero(w.m_IntValues.Get(), w.m_IntCount);
-    zero(w.m_FloatValues.Get(), w.m_FloatCount);
+    m_ScratchConstant = b.valueConstant;
+    m_ScratchVersion = b.version;
     return true;
 }
 

@@ -121,6 +121,19 @@ TEST_F(AnimationMixerPlayables, AnEntryOneClipLeavesUnboundTakesItsFallbackOrThe
     }
 }
 
+// A mixer keeps its weights from one mix to the next: a mix at a quarter and a quarter after one
+// at a half and a half is completed with the defaults as in a new mixer.
+TEST_F(AnimationMixerPlayables, AMixTakesNoWeightFromTheMixBefore)
+{
+    AnimationMixerPlayable* mixer = MixerOfTwo(0.5f, 0.5f);
+    ExpectVector(APosition(*EvaluateBoth(*mixer).Get()), Vector3f(0, 2, 4), "half and half");
+    mixer->SetInputWeight(0, 0.25f);
+    mixer->SetInputWeight(1, 0.25f);
+    for (AnimationClipPlayable* clip : m_Clips)
+        clip->SetTime(0.5);
+    ExpectVector(APosition(*EvaluateBoth(*mixer).Get()), Vector3f(0 + 7 * 0.5f, 1 + 8 * 0.5f, 2 + 9 * 0.5f), "a quarter and a quarter, then the defaults");
+}
+
 TEST_F(AnimationMixerPlayables, DelayedAndEmptyInputsAreLeftOut)
 {
     AnimationMixerPlayable* mixer = MixerOfTwo(1.0f, 0.5f);
