@@ -186,8 +186,10 @@ void FillDefaultFloatArray(const ValueArray* defaults, const ValueArrayMask& mas
 {
     float* out = output.m_FloatValues.Get();
     const float* sums = weights.m_FloatValues.Get();
-    const float* fallback = defaults != nullptr ? defaults->m_FloatValues.Get() : nullptr;
-    EachMasked(output.m_FloatCount, mask.m_FloatValues.Get(), [&](uint32_t i) { FillFloat(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr); });
+    if (defaults == nullptr)
+        return;
+    const float* fallback = defaults->m_FloatValues.Get();
+    EachMasked(output.m_FloatCount, mask.m_FloatValues.Get(), [&](uint32_t i) { FillFloat(out[i], sums[i], fallback + i); });
 }
 
 void BlendLayerFloatArray(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
@@ -265,9 +267,24 @@ void FillVectorArray(int kind, const ValueArray* defaults, const ValueArrayMask&
                 FillRotation(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
         return;
     }
-    for (uint32_t i = 0; i < count; ++i)
+    // Without defaults a position or scale stays as accumulated: no walk.
+    if (fallback == nullptr)
+        return;
+    // AnimatorFrame bench: the sums mostly reach 1, so four are tested at once and passed over
+    // when none falls short of it (whether flagged or not).
+    const vec one = Ops::Splat(1.0f);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        if (!Ops::AnyLessThanZero(Ops::Sub(Ops::Load(sums + i), one)))
+            continue;
+        for (uint32_t j = i; j < i + 4; ++j)
+            if (masked[j])
+                FillLinear(out[j], sums[j], fallback + j);
+    }
+    for (; i < count; ++i)
         if (masked[i])
-            FillLinear(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
+            FillLinear(out[i], sums[i], fallback + i);
 }
 
 void LayerVector(int kind, uint32_t i, const ValueArray& base, const ValueArray& layer, bool additive, ValueArray& output, ValueArrayMask& written, float w)

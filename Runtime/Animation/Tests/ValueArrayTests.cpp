@@ -735,3 +735,34 @@ TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
     EXPECT_EQ(Lanes(alone.values->m_PositionValues.Get()[0]), (std::vector<float>{1, 2, 3, 0}));
     EXPECT_EQ(alone.written->m_PositionValues.Get()[2], 0) << "an unbound default without its flag adds nothing";
 }
+
+// The defaults complete every flagged position whose weight sum falls short of 1, and no other:
+// the sums are tested four at a time, so the table mixes short and full sums, flagged and
+// unflagged entries, within a group of four and past the last whole group.
+TEST_F(ValueArrayBlend, FillDefaultCompletesEveryFlaggedPositionShortOfOne)
+{
+    const float sums[] = {1, 0.5f, 0.5f, 1, 1.25f, 1, 0.75f, 0.25f, 0};
+    const uint8_t flags[] = {1, 1, 0, 1, 1, 1, 1, 1, 1};
+    for (uint32_t count : {3u, 4u, 9u})
+    {
+        SCOPED_TRACE(count);
+        va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant(std::vector<uint32_t>(count, 6), m_Allocator);
+        va::ValueArray* out = va::CreateValueArray(*constant, m_Allocator);
+        va::ValueArray* defaults = va::CreateValueArray(*constant, m_Allocator);
+        va::ValueArrayMask* mask = va::CreateValueArrayMask(*constant, m_Allocator);
+        va::ValueArrayWeight* weights = va::CreateValueArrayWeight(*constant, m_Allocator);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            out->m_PositionValues.Get()[i] = {float(i), 0, 0, 0};
+            defaults->m_PositionValues.Get()[i] = {10, 10, 10, 0};
+            weights->m_PositionValues.Get()[i] = sums[i];
+            mask->m_PositionValues.Get()[i] = flags[i];
+        }
+        va::ValueArrayFillDefault(defaults, *mask, *weights, *out);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const float share = flags[i] != 0 && sums[i] < 1.0f ? 1.0f - sums[i] : 0.0f;
+            EXPECT_EQ(Lanes(out->m_PositionValues.Get()[i]), (std::vector<float>{float(i) + 10 * share, 10 * share, 10 * share, 0})) << i;
+        }
+    }
+}
