@@ -446,20 +446,22 @@ void AnimationClipPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, c
     m_EvaluatedFirst = false;
 }
 
-bool AnimationClipPlayable::AccumulateSecondPass(const AnimatorBindingRecord& b, const AnimationPassInput& input, const anim::ValueArrayAccumulation& mix)
+bool AnimationClipPlayable::GetSecondPassCurves(const AnimatorBindingRecord& b, const AnimationPassInput& input, float weight,
+                                                anim::MixedCurves& curves) const
 {
     const bool sampled = m_Memory.clipConstant != nullptr && m_Memory.clipOutput != nullptr && b.valueConstant != nullptr;
     if (!m_EvaluatedFirst || !sampled || b.isHuman != 0 || b.hasGenericRootMotion != 0 || input.additive != 0 || m_Memory.clipConstant->m_LoopBlend)
         return false;
+    // The defaults and their flag of EvaluateSecondPass, whose pass is not additive here.
     const bool fromFallback = !m_KeepValues && input.fallbackValues != nullptr;
     const anim::ValueArray* defaults = fromFallback ? input.fallbackValues : b.defaultValues;
-    if (defaults != nullptr)
-    {
-        const anim::Clip& clip = *m_Memory.clipConstant->m_Clip.Get();
-        anim::ValueArrayAccumulateFromCurves(*defaults, CurvesOf(clip, *m_Memory.clipOutput), *m_Memory.clipBinding, 0, fromFallback ? true : !m_KeepValues,
-                                             input.valueMask, mix);
-    }
-    m_EvaluatedFirst = false;
+    if (defaults == nullptr)
+        return false;
+    curves.defaults = defaults;
+    curves.curves = CurvesOf(*m_Memory.clipConstant->m_Clip.Get(), *m_Memory.clipOutput);
+    curves.bindings = m_Memory.clipBinding;
+    curves.weight = weight;
+    curves.defaultFlag = fromFallback ? true : !m_KeepValues;
     return true;
 }
 

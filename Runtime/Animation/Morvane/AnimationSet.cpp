@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Morvane/AnimationSet.h"
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include "Runtime/Animation/ClipMuscleConstant.h"
@@ -235,18 +236,117 @@ void FloatsFromCurves(const ValueArray& defaults, const SampledCurves& curves, c
     }
 }
 
+// One source of a mix for the walk over positions or scales, its arrays resolved once.
+struct VectorSource
+{
+    const int16_t* table;
+    const float* values;
+    uint32_t count;
+    const float4* fallback;
+    float weight;
+    bool defaultFlag;
+};
+
+// Adds one source's position or scale i into an entry's running mix and sum; false when the
+// source gives the entry nothing (unbound, its default unflagged).
+inline bool AddVectorSource(const VectorSource& source, vec weight, vec keepXYZ, uint32_t i, vec& mixed, float& sum)
+{
+    const int32_t k = source.table != nullptr ? source.table[i] : -1;
+    vec value;
+    if (k >= 0 && uint32_t(k) + 4 <= source.count)
+        value = Ops::And(Ops::Load(source.values + k), keepXYZ);
+    else if (k >= 0 && uint32_t(k) + 3 <= source.count)
+        value = Read3(source.values, k);
+    else if (source.defaultFlag)
+        value = Load(source.fallback[i]);
+    else
+        return false;
+    mixed = Ops::Add(mixed, Ops::Mul(weight, value));
+    sum = sum + source.weight;
+    return true;
+}
+
+// The positions or scales of every source of a mix, entry by entry: for each entry the sources in
+// order, as Vector3sFromCurves and the accumulation would take them source by source (the entries
+// do not depend on each other), the sum and the weighted values kept in registers until the
+// entry's last source. Two sources are taken from locals (AnimatorFrame bench: a blend tree's two
+// clips), any other count from the array.
+void Vector3sFromAllCurves(const VectorSource* sources, uint32_t sourceCount, const uint8_t* read, uint32_t count, float4* out, float* sums,
+                           uint8_t* written)
+{
+    const vec keepXYZ = Ops::Less(Ops::Set(0.0f, 0.0f, 0.0f, 1.0f), Ops::Splat(0.5f));
+    const auto entry = [&](uint32_t i, auto addSources) {
+        if (read != nullptr && read[i] == 0)
+            return;
+        const bool before = written[i] != 0;
+        vec mixed = before ? Load(out[i]) : Ops::Splat(0.0f);
+        float sum = before ? sums[i] : 0.0f;
+        if (!addSources(i, mixed, sum))
+            return;
+        Store(out[i], mixed);
+        sums[i] = sum;
+        written[i] = 1;
+    };
+    if (sourceCount == 2)
+    {
+        const VectorSource first = sources[0], second = sources[1];
+        const vec firstWeight = Ops::Splat(first.weight), secondWeight = Ops::Splat(second.weight);
+        for (uint32_t i = 0; i < count; ++i)
+            entry(i, [&](uint32_t e, vec& mixed, float& sum) {
+                const bool fromFirst = AddVectorSource(first, firstWeight, keepXYZ, e, mixed, sum);
+                const bool fromSecond = AddVectorSource(second, secondWeight, keepXYZ, e, mixed, sum);
+                return fromFirst || fromSecond;
+            });
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        entry(i, [&](uint32_t e, vec& mixed, float& sum) {
+            bool added = false;
+            for (uint32_t s = 0; s < sourceCount; ++s)
+                added = AddVectorSource(sources[s], Ops::Splat(sources[s].weight), keepXYZ, e, mixed, sum) || added;
+            return added;
+        });
+}
+
+// Kind 0 positions, kind 2 scales.
+template<int Kind>
+void Vector3sFromAllCurves(const MixedCurves* mixed, uint32_t sourceCount, const ValueArrayMask* readMask, ValueArray& output, ValueArrayMask& writtenMask,
+                           ValueArrayWeight& weights)
+{
+    const uint32_t count = Kind == 0 ? output.m_PositionCount : output.m_ScaleCount;
+    if (count == 0)
+        return;
+    constexpr uint32_t kOnStack = 8;
+    VectorSource sources[kOnStack];
+    for (uint32_t s = 0; s < sourceCount && s < kOnStack; ++s)
+    {
+        const MixedCurves& m = mixed[s];
+        sources[s] = VectorSource{Kind == 0 ? m.bindings->positionCurve : m.bindings->scaleCurve, m.curves.values, m.curves.count,
+                                  Kind == 0 ? m.defaults->m_PositionValues.Get() : m.defaults->m_ScaleValues.Get(), m.weight, m.defaultFlag};
+    }
+    const uint8_t* read = readMask == nullptr ? nullptr : Kind == 0 ? readMask->m_PositionValues.Get() : readMask->m_ScaleValues.Get();
+    float4* out = Kind == 0 ? output.m_PositionValues.Get() : output.m_ScaleValues.Get();
+    float* sums = Kind == 0 ? weights.m_PositionValues.Get() : weights.m_ScaleValues.Get();
+    uint8_t* written = Kind == 0 ? writtenMask.m_PositionValues.Get() : writtenMask.m_ScaleValues.Get();
+    if (sourceCount <= kOnStack)
+        Vector3sFromAllCurves(sources, sourceCount, read, count, out, sums, written);
+    else
+        for (uint32_t first = 0; first < sourceCount; first += kOnStack)
+            Vector3sFromAllCurves<Kind>(mixed + first, std::min(kOnStack, sourceCount - first), readMask, output, writtenMask, weights);
+}
+
 // Every entry of the entries' counts from the curves or the defaults (ValueArrayFromCurves).
 template<class Entries>
 void EntriesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
-                       const Entries& entries, bool defaultFlag, const ValueArrayMask* readMask)
+                       const Entries& entries, bool defaultFlag, const ValueArrayMask* readMask, bool withVector3s = true)
 {
-    if (entries.VectorCount(0) != 0)
+    if (withVector3s && entries.VectorCount(0) != 0)
         Vector3sFromCurves<0>(bindings.positionCurve, defaults.m_PositionValues.Get(), curves, entries,
                               readMask != nullptr ? readMask->m_PositionValues.Get() : nullptr, defaultFlag);
     for (uint32_t i = 0; i < entries.VectorCount(1); ++i)
         if (Masked(readMask, &ValueArrayMask::m_QuaternionValues, i))
             QuaternionFromCurves(i, defaults, curves, bindings, entries, defaultFlag);
-    if (entries.VectorCount(2) != 0)
+    if (withVector3s && entries.VectorCount(2) != 0)
         Vector3sFromCurves<2>(bindings.scaleCurve, defaults.m_ScaleValues.Get(), curves, entries, readMask != nullptr ? readMask->m_ScaleValues.Get() : nullptr,
                               defaultFlag);
     // Integers do not look at the read mask.
@@ -386,10 +486,19 @@ void ValueArrayFromCurves(const ValueArray& defaults, const SampledCurves& curve
     EntriesFromCurves(defaults, curves, bindings, referenceStride, StoredEntries(destination, writtenMask), defaultFlag, readMask);
 }
 
-void ValueArrayAccumulateFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
-                                    bool defaultFlag, const ValueArrayMask* readMask, const ValueArrayAccumulation& into)
+void ValueArrayAccumulateFromCurves(const MixedCurves* sources, uint32_t sourceCount, uint32_t referenceStride, const ValueArrayMask* readMask,
+                                    ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights)
 {
-    EntriesFromCurves(defaults, curves, bindings, referenceStride, AccumulatedEntries(into), defaultFlag, readMask);
+    // The other kinds source by source, when there are any.
+    const bool others = output.m_QuaternionCount != 0 || output.m_IntCount != 0 || output.m_FloatCount != 0;
+    for (uint32_t s = 0; others && s < sourceCount; ++s)
+    {
+        const MixedCurves& source = sources[s];
+        const AccumulatedEntries entries(ValueArrayAccumulation(output, writtenMask, weights, source.weight));
+        EntriesFromCurves(*source.defaults, source.curves, *source.bindings, referenceStride, entries, source.defaultFlag, readMask, false);
+    }
+    Vector3sFromAllCurves<0>(sources, sourceCount, readMask, output, writtenMask, weights);
+    Vector3sFromAllCurves<2>(sources, sourceCount, readMask, output, writtenMask, weights);
 }
 
 void FloatValuesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t,

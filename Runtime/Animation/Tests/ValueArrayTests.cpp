@@ -8,7 +8,6 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/Morvane/AnimationSet.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
-#include "Runtime/Animation/Morvane/ValueArrayAccumulation.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
 #include "Runtime/Serialization/BlobWriteTransfer.h"
 #include "Runtime/Serialization/OffsetPtr.h"
@@ -639,11 +638,11 @@ TEST_F(ValueArray, FillFromCurves)
     va::DestroyAnimationSet(nullptr, heap);
 }
 
-// Accumulating a clip's curves straight into a mix must give, bit for bit, what filling a share
-// from the curves and accumulating the share gives: values, written flags and weight sums, for
-// curves read whole, at the end of the samples and unbound, under a read mask, with the default
-// flag either way, and over a mix an earlier input wrote in part (a rotation there in the other
-// hemisphere).
+// Accumulating clips' curves straight into a mix must give, bit for bit, what filling a share
+// from each clip's curves and accumulating the share gives: values, written flags and weight
+// sums, for curves read whole, at the end of the samples and unbound, under a read mask, with the
+// default flag either way, over a mix an earlier input wrote in part (a rotation there in the
+// other hemisphere), and for several clips at once, an entry bound in one and not in another.
 TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
 {
     // Positions 3, quaternions 3, scales 2, ints 2, floats 2.
@@ -677,20 +676,30 @@ TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
     va::ValueArrayMaskFill(*someRead, true);
     someRead->m_PositionValues.Get()[1] = someRead->m_QuaternionValues.Get()[1] = someRead->m_FloatValues.Get()[0] = 0;
 
+    // A second clip's samples end early: its scale, int, float and last position are unbound.
+    const va::SampledCurves shorter{curves, 12};
+    struct Source
+    {
+        const va::SampledCurves* curves;
+        bool defaultFlag;
+        float weight;
+    };
     struct Case
     {
         const char* what;
-        bool defaultFlag;
         bool partialRead;
         bool afterEarlier;
-        float weight;
+        std::vector<Source> sources;
     };
     const Case cases[] = {
-        {"first input, defaults unflagged", false, false, false, 0.25f},
-        {"first input, defaults flagged", true, false, false, 0.75f},
-        {"after an earlier input", true, false, true, 0.6f},
-        {"after an earlier input, defaults unflagged", false, false, true, 0.6f},
-        {"under a read mask", true, true, true, 0.4f},
+        {"first input, defaults unflagged", false, false, {{&sampled, false, 0.25f}}},
+        {"first input, defaults flagged", false, false, {{&sampled, true, 0.75f}}},
+        {"after an earlier input", false, true, {{&sampled, true, 0.6f}}},
+        {"after an earlier input, defaults unflagged", false, true, {{&sampled, false, 0.6f}}},
+        {"under a read mask", true, true, {{&sampled, true, 0.4f}}},
+        {"two clips, the second flagging its defaults", false, true, {{&sampled, false, 0.3f}, {&shorter, true, 0.5f}}},
+        {"two clips, neither flagging defaults", false, false, {{&shorter, false, 0.5f}, {&sampled, false, 0.25f}}},
+        {"three clips under a read mask", true, true, {{&sampled, true, 0.2f}, {&shorter, false, 0.3f}, {&sampled, false, 0.4f}}},
     };
     // Two mixes from the same start: the share route and the straight one.
     struct Mix
@@ -713,11 +722,15 @@ TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
             if (c.afterEarlier)
                 va::ValueArrayAccumulate(*earlier, *earlierMask, *mix.values, *mix.written, *mix.weights, 0.3f);
         const va::ValueArrayMask* read = c.partialRead ? someRead : nullptr;
-        va::ValueArrayMaskClear(*shareMask);
-        va::ValueArrayFromCurves(*defaults, sampled, bindings, 4, *share, *shareMask, c.defaultFlag, read);
-        va::ValueArrayAccumulate(*share, *shareMask, *viaShare.values, *viaShare.written, *viaShare.weights, c.weight);
-        va::ValueArrayAccumulateFromCurves(*defaults, sampled, bindings, 4, c.defaultFlag, read,
-                                           va::ValueArrayAccumulation(*straight.values, *straight.written, *straight.weights, c.weight));
+        std::vector<va::MixedCurves> mixed;
+        for (const Source& source : c.sources)
+        {
+            va::ValueArrayMaskClear(*shareMask);
+            va::ValueArrayFromCurves(*defaults, *source.curves, bindings, 4, *share, *shareMask, source.defaultFlag, read);
+            va::ValueArrayAccumulate(*share, *shareMask, *viaShare.values, *viaShare.written, *viaShare.weights, source.weight);
+            mixed.push_back(va::MixedCurves{defaults, *source.curves, &bindings, source.weight, source.defaultFlag});
+        }
+        va::ValueArrayAccumulateFromCurves(mixed.data(), uint32_t(mixed.size()), 4, read, *straight.values, *straight.written, *straight.weights);
         const va::ValueArray &a = *viaShare.values, &b = *straight.values;
         EXPECT_TRUE(same(a.m_PositionValues.Get(), b.m_PositionValues.Get(), 16 * a.m_PositionCount)) << c.what;
         EXPECT_TRUE(same(a.m_QuaternionValues.Get(), b.m_QuaternionValues.Get(), 16 * a.m_QuaternionCount)) << c.what;
@@ -730,7 +743,8 @@ TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
     }
     // The position whose curve ends the samples is read (the fourth lane cleared), not defaulted.
     Mix alone = makeMix();
-    va::ValueArrayAccumulateFromCurves(*defaults, sampled, bindings, 4, false, nullptr, va::ValueArrayAccumulation(*alone.values, *alone.written, *alone.weights, 1.0f));
+    const va::MixedCurves one{defaults, sampled, &bindings, 1.0f, false};
+    va::ValueArrayAccumulateFromCurves(&one, 1, 4, nullptr, *alone.values, *alone.written, *alone.weights);
     EXPECT_EQ(Lanes(alone.values->m_PositionValues.Get()[1]), (std::vector<float>{7, 8, 9, 0}));
     EXPECT_EQ(Lanes(alone.values->m_PositionValues.Get()[0]), (std::vector<float>{1, 2, 3, 0}));
     EXPECT_EQ(alone.written->m_PositionValues.Get()[2], 0) << "an unbound default without its flag adds nothing";

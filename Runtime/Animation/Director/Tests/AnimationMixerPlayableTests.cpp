@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/Tests/AnimationPlayableTestSupport.h"
 
@@ -132,6 +133,44 @@ TEST_F(AnimationMixerPlayables, AMixTakesNoWeightFromTheMixBefore)
     for (AnimationClipPlayable* clip : m_Clips)
         clip->SetTime(0.5);
     ExpectVector(APosition(*EvaluateBoth(*mixer).Get()), Vector3f(0 + 7 * 0.5f, 1 + 8 * 0.5f, 2 + 9 * 0.5f), "a quarter and a quarter, then the defaults");
+}
+
+// A clip beside an input of another kind (here a mixer passing a clip straight through) mixes as
+// beside a clip: each input in order, whichever way it is evaluated.
+TEST_F(AnimationMixerPlayables, ClipsBesideOtherInputsMixInInputOrder)
+{
+    AnimationClip* a = m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(4, 8, 12));
+    AnimationClip* b = m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(-4, 0, 4));
+    m_Bindings.Build();
+    const auto clipAt = [&](AnimationClip* clip) {
+        AnimationClipPlayable* playable = AddClip(clip);
+        playable->SetTime(0.5);
+        playable->Bind(Record());
+        return playable;
+    };
+    AnimationMixerPlayable* inner = Add<AnimationMixerPlayable>();
+    Playable::Connect(clipAt(b), inner, 0, -1);
+    inner->SetInputWeight(0, 1.0f);
+    struct Case
+    {
+        const char* what;
+        bool innerFirst;
+    };
+    for (const Case& c : {Case{"the clip first", false}, Case{"the other input first", true}})
+    {
+        AnimationMixerPlayable* mixer = Add<AnimationMixerPlayable>();
+        AnimationPlayable* inputs[2] = {clipAt(a), inner};
+        if (c.innerFirst)
+            std::swap(inputs[0], inputs[1]);
+        for (AnimationPlayable* input : inputs)
+            Playable::Connect(input, mixer, 0, -1);
+        mixer->SetInputWeight(0, c.innerFirst ? 0.25f : 0.5f);
+        mixer->SetInputWeight(1, c.innerFirst ? 0.5f : 0.25f);
+        const NodeOutput mixed = EvaluateBoth(*mixer);
+        // Half of (2, 4, 6), a quarter of (-2, 0, 2) and a quarter of the scene's (7, 8, 9).
+        ExpectVector(APosition(*mixed.Get()), Vector3f(1 - 0.5f + 1.75f, 2 + 0 + 2, 3 + 0.5f + 2.25f), c.what);
+        Playable::DisconnectFromConsumers(inner);
+    }
 }
 
 TEST_F(AnimationMixerPlayables, DelayedAndEmptyInputsAreLeftOut)
