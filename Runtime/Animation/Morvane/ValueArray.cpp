@@ -372,12 +372,23 @@ inline uint64_t FlagsSet(uint64_t bytes)
     return ((((bytes & kLow7) + kLow7) | bytes) >> 7) & 0x0101010101010101ull;
 }
 
-// The values whose flag equals set; resolved once: every store through to may alias the
-// offsets, which would otherwise be read again for every value. Eight flags are tested at a time
-// (AnimatorFrame bench: the masks of a pass are mostly all set): eight to copy are copied in a
-// row, eight to keep are passed over.
+// Eight values in a row, through a buffer of fixed size: loads and stores in line, whatever the
+// arrays (AnimatorFrame bench: the masked copies of a pass).
 template<class T>
-void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true)
+inline void CopyRunOfEight(const T* in, T* out)
+{
+    T run[8];
+    memcpy(static_cast<void*>(run), in, sizeof(run));
+    memcpy(static_cast<void*>(out), run, sizeof(run));
+}
+
+// The values whose flag equals set, and with marks the flags ORed into them (the destination's
+// mask); resolved once: every store through to may alias the offsets, which would otherwise be
+// read again for every value. Eight flags are tested at a time (AnimatorFrame bench: the masks of
+// a pass are mostly all set): eight to copy are copied in a row, eight to keep are passed over.
+template<class T, bool WithMarks = false>
+void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true,
+                     OffsetPtr<uint8_t>* marks = nullptr)
 {
     constexpr uint64_t kAll = 0x0101010101010101ull;
     if (count == 0)
@@ -385,6 +396,7 @@ void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count,
     const T* in = from.Get();
     T* out = to.Get();
     const uint8_t* masked = flags.Get();
+    uint8_t* marked = WithMarks ? marks->Get() : nullptr;
     const uint64_t copyAll = set ? kAll : 0;
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8)
@@ -392,11 +404,18 @@ void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count,
         uint64_t word;
         memcpy(&word, masked + i, 8);
         const uint64_t copied = FlagsSet(word);
+        if constexpr (WithMarks)
+        {
+            uint64_t mark;
+            memcpy(&mark, marked + i, 8);
+            mark = FlagsSet(mark) | copied;
+            memcpy(marked + i, &mark, 8);
+        }
         if (copied == (copyAll ^ kAll))
             continue;
         if (copied == copyAll)
         {
-            memmove(static_cast<void*>(out + i), in + i, 8 * sizeof(T));
+            CopyRunOfEight(in + i, out + i);
             continue;
         }
         for (uint32_t j = i; j < i + 8; ++j)
@@ -404,8 +423,12 @@ void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count,
                 out[j] = in[j];
     }
     for (; i < count; ++i)
+    {
         if ((masked[i] != 0) == set)
             out[i] = in[i];
+        if constexpr (WithMarks)
+            marked[i] = uint8_t(marked[i] || masked[i]);
+    }
 }
 
 // d[i] = op(d[i], s[i]) as flags (0 or 1), the word form wordOp(FlagsSet(d), FlagsSet(s)) over
@@ -608,6 +631,18 @@ void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, con
     CopyMaskedArray(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues);
     CopyMaskedArray(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues);
     CopyMaskedArray(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues);
+}
+
+void ValueArrayCopyMaskedAndFlags(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& destinationMask)
+{
+    ValueArrayMask& marks = destinationMask;
+    CopyMaskedArray<float4, true>(source.m_PositionValues, destination.m_PositionValues, destination.m_PositionCount, mask.m_PositionValues, true,
+                                  &marks.m_PositionValues);
+    CopyMaskedArray<float4, true>(source.m_QuaternionValues, destination.m_QuaternionValues, destination.m_QuaternionCount, mask.m_QuaternionValues, true,
+                                  &marks.m_QuaternionValues);
+    CopyMaskedArray<float4, true>(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues, true, &marks.m_ScaleValues);
+    CopyMaskedArray<float, true>(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues, true, &marks.m_FloatValues);
+    CopyMaskedArray<int32_t, true>(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues, true, &marks.m_IntValues);
 }
 
 void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)

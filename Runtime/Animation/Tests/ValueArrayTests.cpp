@@ -197,7 +197,8 @@ TEST_F(ValueArray, MasksCopiesAndMaps)
 // The flag operations take whole words of flags at a time: for every count around the word size,
 // for flag bytes other than 0 and 1 (any non-zero byte is set), and for words of flags all set,
 // all clear or mixed, each flag follows the per-flag rule; the copy of unwritten values equals the
-// masked copy through the inverted mask.
+// masked copy through the inverted mask, and the copy that ORs the flags in is the masked copy and
+// the OR.
 TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
 {
     const std::vector<uint8_t> patterns[] = {
@@ -274,6 +275,17 @@ TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
             EXPECT_EQ(once->m_FloatValues.Get()[i], fa[i] ? 0.0f : float(i + 1));
             EXPECT_EQ(once->m_FloatValues.Get()[i], inverted->m_FloatValues.Get()[i]);
             EXPECT_EQ(Lanes(once->m_PositionValues.Get()[i]), Lanes(inverted->m_PositionValues.Get()[i]));
+        }
+        // The copy that also ORs the flags into the destination's mask: the masked copy and the OR.
+        va::ValueArray* copied = va::CreateValueArray(*constant, m_Allocator);
+        load(*a, fa);
+        load(*b, fb);
+        va::ValueArrayCopyMaskedAndFlags(*source, *a, *copied, *b);
+        EXPECT_EQ(read(*b), orExpected);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(copied->m_FloatValues.Get()[i], fa[i] ? float(i + 1) : 0.0f);
+            EXPECT_EQ(copied->m_PositionValues.Get()[i].x, fa[i] ? float(i) : 0.0f);
         }
     }
 }
