@@ -99,6 +99,29 @@ private:
     uint32_t m_IntCount;
 };
 
+// The floats alone of StoredEntries, for the fill of floats alone.
+class StoredFloats
+{
+public:
+    StoredFloats(ValueArray& destination, ValueArrayMask& written)
+        : m_Floats(destination.m_FloatValues.Get())
+        , m_FloatFlags(written.m_FloatValues.Get())
+        , m_FloatCount(destination.m_FloatCount)
+    {
+    }
+    uint32_t FloatCount() const { return m_FloatCount; }
+    void Float(uint32_t i, float value, bool flag) const
+    {
+        m_Floats[i] = value;
+        m_FloatFlags[i] = flag ? 1 : 0;
+    }
+
+private:
+    float* m_Floats;
+    uint8_t* m_FloatFlags;
+    uint32_t m_FloatCount;
+};
+
 class AccumulatedEntries
 {
 public:
@@ -504,12 +527,14 @@ void ValueArrayAccumulateFromCurves(const MixedCurves* sources, uint32_t sourceC
 void FloatValuesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t,
                            ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask)
 {
-    FloatsFromCurves(defaults, curves, bindings, StoredEntries(destination, writtenMask), defaultFlag, readMask);
+    FloatsFromCurves(defaults, curves, bindings, StoredFloats(destination, writtenMask), defaultFlag, readMask);
 }
 
 void ValueArrayEntryFromCurves(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& defaults, const SampledCurves& curves,
                                const AnimationSetClip& bindings, ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag)
 {
+    if (position < 0 && quaternion < 0 && scale < 0)
+        return;
     const StoredEntries entries(destination, writtenMask);
     if (position >= 0)
         Vector3FromCurves<0>(uint32_t(position), bindings.positionCurve, defaults.m_PositionValues.Get(), curves, entries, defaultFlag);

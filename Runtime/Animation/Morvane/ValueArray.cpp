@@ -228,18 +228,50 @@ uint32_t VectorCount(const Record& r, int kind)
     return kind == 0 ? r.m_PositionCount : kind == 1 ? r.m_QuaternionCount : r.m_ScaleCount;
 }
 
-// The whole-array walks of an accumulation, over the output's counts.
-template<int Kind>
-void AccumulateVectorArray(const ValueArrayAccumulation& into, const ValueArray& source, const ValueArrayMask& sourceMask)
+// The whole-array walks of an accumulation, the arrays resolved once per kind: a flag written
+// through a byte may alias the offsets, which the compiler would otherwise read again for every
+// value, and the kind is known for the whole walk.
+void AccumulateFloatArray(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
+                          ValueArrayWeight& weights, float w)
 {
-    const float4* in = Vectors(source, Kind);
-    EachMasked(into.VectorCount(Kind), Vectors(sourceMask, Kind), [&](uint32_t i) { into.template AddVector<Kind>(i, Load(in[i])); });
+    float* out = output.m_FloatValues.Get();
+    float* sums = weights.m_FloatValues.Get();
+    uint8_t* flags = written.m_FloatValues.Get();
+    const float* in = source.m_FloatValues.Get();
+    EachMasked(output.m_FloatCount, sourceMask.m_FloatValues.Get(), [&](uint32_t i) { AccumulateFloat(out[i], sums[i], flags[i], in[i], w); });
 }
 
-void AccumulateFloatArray(const ValueArrayAccumulation& into, const ValueArray& source, const ValueArrayMask& sourceMask)
+void AccumulateVector(int kind, uint32_t i, const ValueArray& source, ValueArray& output, ValueArrayMask& written, ValueArrayWeight& weights, float w)
 {
-    const float* in = source.m_FloatValues.Get();
-    EachMasked(into.FloatCount(), sourceMask.m_FloatValues.Get(), [&](uint32_t i) { into.AddFloat(i, in[i]); });
+    const vec weighted = Ops::Mul(Ops::Splat(w), Load(Vectors(source, kind)[i]));
+    if (kind == 1)
+        AccumulateRotation(Vectors(output, 1)[i], Vectors(weights, 1)[i], Vectors(written, 1)[i], weighted, w);
+    else
+        AccumulateLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], Vectors(written, kind)[i], weighted, w);
+}
+
+void AccumulateVectorArray(int kind, const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
+                           ValueArrayWeight& weights, float w)
+{
+    const uint32_t count = VectorCount(output, kind);
+    if (count == 0)
+        return;
+    const uint8_t* from = Vectors(sourceMask, kind);
+    const float4* in = Vectors(source, kind);
+    float4* out = Vectors(output, kind);
+    float* sums = Vectors(weights, kind);
+    uint8_t* flags = Vectors(written, kind);
+    const vec weight = Ops::Splat(w);
+    if (kind == 1)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (from[i])
+                AccumulateRotation(out[i], sums[i], flags[i], Ops::Mul(weight, Load(in[i])), w);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (from[i])
+            AccumulateLinear(out[i], sums[i], flags[i], Ops::Mul(weight, Load(in[i])), w);
 }
 
 void FillVector(int kind, uint32_t i, const ValueArray* defaults, const ValueArrayWeight& weights, ValueArray& output)
@@ -697,35 +729,26 @@ void ValueArrayCopyBySourceMap(const ValueArrayConstant& sourceConstant, const V
 void ValueArrayAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& writtenMask,
                           ValueArrayWeight& weights, float w)
 {
-    const ValueArrayAccumulation into(output, writtenMask, weights, w);
-    AccumulateVectorArray<0>(into, source, sourceMask);
-    AccumulateVectorArray<1>(into, source, sourceMask);
-    AccumulateVectorArray<2>(into, source, sourceMask);
-    AccumulateFloatArray(into, source, sourceMask);
-    const int32_t* in = source.m_IntValues.Get();
-    EachMasked(into.IntCount(), sourceMask.m_IntValues.Get(), [&](uint32_t i) { into.AddInt(i, in[i]); });
+    for (int kind = 0; kind < 3; ++kind)
+        AccumulateVectorArray(kind, source, sourceMask, output, writtenMask, weights, w);
+    AccumulateFloatArray(source, sourceMask, output, writtenMask, weights, w);
+    EachMasked(output.m_IntCount, sourceMask.m_IntValues.Get(), [&](uint32_t i) {
+        AccumulateInt(output.m_IntValues.Get()[i], weights.m_IntValues.Get()[i], writtenMask.m_IntValues.Get()[i], source.m_IntValues.Get()[i], w);
+    });
 }
 
 void ValueArrayAccumulateFloats(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& writtenMask,
                                 ValueArrayWeight& weights, float w)
 {
-    AccumulateFloatArray(ValueArrayAccumulation(output, writtenMask, weights, w), source, sourceMask);
+    AccumulateFloatArray(source, sourceMask, output, writtenMask, weights, w);
 }
 
 void ValueArrayAccumulateTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& source, const ValueArrayMask& sourceMask,
                                    ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights, float w)
 {
-    const ValueArrayAccumulation into(output, writtenMask, weights, w);
     EachTransformPart(position, quaternion, scale, [&](int kind, uint32_t i) {
-        if (!Vectors(sourceMask, kind)[i])
-            return;
-        const vec value = Load(Vectors(source, kind)[i]);
-        if (kind == 0)
-            into.AddVector<0>(i, value);
-        else if (kind == 1)
-            into.AddVector<1>(i, value);
-        else
-            into.AddVector<2>(i, value);
+        if (Vectors(sourceMask, kind)[i])
+            AccumulateVector(kind, i, source, output, writtenMask, weights, w);
     });
 }
 

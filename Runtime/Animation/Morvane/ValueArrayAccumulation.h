@@ -1,11 +1,11 @@
 #pragma once
-// One weighted source accumulated into a mix entry by entry, by ValueArrayAccumulate's rules: the
-// first contribution to an entry (its written flag clear) resets the entry and its weight sum, a
-// rotation after the first is brought into the hemisphere of the sum, an integer keeps the value
-// of the largest weight. For producers that make each source value on the fly and need no source
-// array (a clip's curves added straight into its mixer's output). A plain record of the mix's
-// arrays resolved once, since the written flags are bytes whose stores may alias anything: keep a
-// copy in a local for a walk. One mix, one thread.
+// ValueArrayAccumulate's rules, one entry at a time: the first contribution to an entry (its
+// written flag clear) resets the entry and its weight sum, a rotation after the first is brought
+// into the hemisphere of the sum, an integer keeps the value of the largest weight. The rules for
+// the walks that resolve their arrays themselves; ValueArrayAccumulation, a plain record of one
+// mix's arrays resolved once (the written flags are bytes whose stores may alias anything: keep a
+// copy in a local for a walk), for producers that make each source value on the fly and need no
+// source array (a clip's curves added straight into its mixer's output). One mix, one thread.
 #include <cstdint>
 #include "Runtime/Animation/Morvane/ValueArray.h"
 
@@ -15,6 +15,53 @@ namespace Morvane::animation
 inline math::vec IntoHemisphereOf(math::vec a, math::vec b)
 {
     return Float4Ops::ChangeSign(b, Float4Ops::Dot4(a, b));
+}
+
+// The rules for one entry: out, its weight sum and its written flag take the weighted source.
+inline void AccumulateLinear(math::float4& out, float& sum, uint8_t& written, math::vec weighted, float w)
+{
+    const math::vec previous = written ? math::Load(out) : Float4Ops::Splat(0.0f);
+    sum = (written ? sum : 0.0f) + w;
+    written = 1;
+    math::Store(out, Float4Ops::Add(previous, weighted));
+}
+
+inline void AccumulateRotation(math::float4& out, float& sum, uint8_t& written, math::vec weighted, float w)
+{
+    if (!written)
+    {
+        // The first contribution is never flipped.
+        sum = w;
+        written = 1;
+        math::Store(out, Float4Ops::Add(Float4Ops::Splat(0.0f), weighted));
+        return;
+    }
+    const math::vec previous = math::Load(out);
+    sum += w;
+    math::Store(out, Float4Ops::Add(previous, IntoHemisphereOf(previous, weighted)));
+}
+
+inline void AccumulateFloat(float& out, float& sum, uint8_t& written, float source, float w)
+{
+    const float previous = written ? out : 0.0f;
+    sum = (written ? sum : 0.0f) + w;
+    written = 1;
+    out = previous + w * source;
+}
+
+inline void AccumulateInt(int32_t& out, float& weight, uint8_t& written, int32_t source, float w)
+{
+    if (!written)
+    {
+        weight = -1.0f;
+        out = 0;
+        written = 1;
+    }
+    if (w > weight)
+    {
+        weight = w;
+        out = source;
+    }
 }
 
 class ValueArrayAccumulation
@@ -49,58 +96,14 @@ public:
     void AddVector(uint32_t i, math::vec source) const
     {
         static_assert(Kind >= 0 && Kind < 3, "positions, quaternions or scales");
-        math::float4& out = m_Vectors[Kind][i];
-        float& sum = m_VectorSums[Kind][i];
-        uint8_t& written = m_VectorWritten[Kind][i];
         const math::vec weighted = Float4Ops::Mul(m_WeightSplat, source);
         if constexpr (Kind == 1)
-        {
-            if (!written)
-            {
-                // The first contribution is never flipped.
-                sum = m_Weight;
-                written = 1;
-                math::Store(out, Float4Ops::Add(Float4Ops::Splat(0.0f), weighted));
-                return;
-            }
-            const math::vec previous = math::Load(out);
-            sum += m_Weight;
-            math::Store(out, Float4Ops::Add(previous, IntoHemisphereOf(previous, weighted)));
-        }
+            AccumulateRotation(m_Vectors[Kind][i], m_VectorSums[Kind][i], m_VectorWritten[Kind][i], weighted, m_Weight);
         else
-        {
-            const math::vec previous = written ? math::Load(out) : Float4Ops::Splat(0.0f);
-            sum = (written ? sum : 0.0f) + m_Weight;
-            written = 1;
-            math::Store(out, Float4Ops::Add(previous, weighted));
-        }
+            AccumulateLinear(m_Vectors[Kind][i], m_VectorSums[Kind][i], m_VectorWritten[Kind][i], weighted, m_Weight);
     }
-
-    void AddFloat(uint32_t i, float source) const
-    {
-        uint8_t& written = m_FloatWritten[i];
-        const float previous = written ? m_Floats[i] : 0.0f;
-        m_FloatSums[i] = (written ? m_FloatSums[i] : 0.0f) + m_Weight;
-        written = 1;
-        m_Floats[i] = previous + m_Weight * source;
-    }
-
-    void AddInt(uint32_t i, int32_t source) const
-    {
-        uint8_t& written = m_IntWritten[i];
-        float& weight = m_IntWeights[i];
-        if (!written)
-        {
-            weight = -1.0f;
-            m_Ints[i] = 0;
-            written = 1;
-        }
-        if (m_Weight > weight)
-        {
-            weight = m_Weight;
-            m_Ints[i] = source;
-        }
-    }
+    void AddFloat(uint32_t i, float source) const { AccumulateFloat(m_Floats[i], m_FloatSums[i], m_FloatWritten[i], source, m_Weight); }
+    void AddInt(uint32_t i, int32_t source) const { AccumulateInt(m_Ints[i], m_IntWeights[i], m_IntWritten[i], source, m_Weight); }
 
 private:
     math::float4* m_Vectors[3];
