@@ -527,7 +527,8 @@ void ValueArrayAccumulateFromCurves(const MixedCurves* sources, uint32_t sourceC
 void FloatValuesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t,
                            ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask)
 {
-    FloatsFromCurves(defaults, curves, bindings, StoredFloats(destination, writtenMask), defaultFlag, readMask);
+    if (destination.m_FloatCount != 0)
+        FloatsFromCurves(defaults, curves, bindings, StoredFloats(destination, writtenMask), defaultFlag, readMask);
 }
 
 void ValueArrayEntryFromCurves(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& defaults, const SampledCurves& curves,

@@ -184,10 +184,10 @@ void EachMasked(uint32_t count, const uint8_t* flags, Step step)
 
 void FillDefaultFloatArray(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
 {
+    if (output.m_FloatCount == 0 || defaults == nullptr)
+        return;
     float* out = output.m_FloatValues.Get();
     const float* sums = weights.m_FloatValues.Get();
-    if (defaults == nullptr)
-        return;
     const float* fallback = defaults->m_FloatValues.Get();
     EachMasked(output.m_FloatCount, mask.m_FloatValues.Get(), [&](uint32_t i) { FillFloat(out[i], sums[i], fallback + i); });
 }
@@ -234,6 +234,8 @@ uint32_t VectorCount(const Record& r, int kind)
 void AccumulateFloatArray(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
                           ValueArrayWeight& weights, float w)
 {
+    if (output.m_FloatCount == 0)
+        return;
     float* out = output.m_FloatValues.Get();
     float* sums = weights.m_FloatValues.Get();
     uint8_t* flags = written.m_FloatValues.Get();
