@@ -265,6 +265,8 @@ struct VectorSource
     const int16_t* table;
     const float* values;
     uint32_t count;
+    // Curve indices below it have a fourth float after their three: count - 3, or 0 for none.
+    uint32_t wholeLoads;
     const float4* fallback;
     float weight;
     bool defaultFlag;
@@ -276,7 +278,8 @@ inline bool AddVectorSource(const VectorSource& source, vec weight, vec keepXYZ,
 {
     const int32_t k = source.table != nullptr ? source.table[i] : -1;
     vec value;
-    if (k >= 0 && uint32_t(k) + 4 <= source.count)
+    // A negative index is past every limit as unsigned.
+    if (uint32_t(k) < source.wholeLoads)
         value = Ops::And(Ops::Load(source.values + k), keepXYZ);
     else if (k >= 0 && uint32_t(k) + 3 <= source.count)
         value = Read3(source.values, k);
@@ -344,8 +347,13 @@ void Vector3sFromAllCurves(const MixedCurves* mixed, uint32_t sourceCount, const
     for (uint32_t s = 0; s < sourceCount && s < kOnStack; ++s)
     {
         const MixedCurves& m = mixed[s];
-        sources[s] = VectorSource{Kind == 0 ? m.bindings->positionCurve : m.bindings->scaleCurve, m.curves.values, m.curves.count,
-                                  Kind == 0 ? m.defaults->m_PositionValues.Get() : m.defaults->m_ScaleValues.Get(), m.weight, m.defaultFlag};
+        sources[s] = VectorSource{Kind == 0 ? m.bindings->positionCurve : m.bindings->scaleCurve,
+                                  m.curves.values,
+                                  m.curves.count,
+                                  m.curves.count >= 3 ? m.curves.count - 3 : 0,
+                                  Kind == 0 ? m.defaults->m_PositionValues.Get() : m.defaults->m_ScaleValues.Get(),
+                                  m.weight,
+                                  m.defaultFlag};
     }
     const uint8_t* read = readMask == nullptr ? nullptr : Kind == 0 ? readMask->m_PositionValues.Get() : readMask->m_ScaleValues.Get();
     float4* out = Kind == 0 ? output.m_PositionValues.Get() : output.m_ScaleValues.Get();
