@@ -274,9 +274,10 @@ struct VectorSource
 
 // Adds one source's position or scale i into an entry's running mix and sum; false when the
 // source gives the entry nothing (unbound, its default unflagged).
+template<bool HasTable = false>
 inline bool AddVectorSource(const VectorSource& source, vec weight, vec keepXYZ, uint32_t i, vec& mixed, float& sum)
 {
-    const int32_t k = source.table != nullptr ? source.table[i] : -1;
+    const int32_t k = HasTable || source.table != nullptr ? source.table[i] : -1;
     vec value;
     // A negative index is past every limit as unsigned.
     if (uint32_t(k) < source.wholeLoads)
@@ -295,8 +296,8 @@ inline bool AddVectorSource(const VectorSource& source, vec weight, vec keepXYZ,
 // The positions or scales of every source of a mix, entry by entry: for each entry the sources in
 // order, as Vector3sFromCurves and the accumulation would take them source by source (the entries
 // do not depend on each other), the sum and the weighted values kept in registers until the
-// entry's last source. Two sources are taken from locals (AnimatorFrame bench: a blend tree's two
-// clips), any other count from the array.
+// entry's last source. Two sources with curve tables are taken from locals (AnimatorFrame bench: a
+// blend tree's two clips), anything else from the array.
 void Vector3sFromAllCurves(const VectorSource* sources, uint32_t sourceCount, const uint8_t* read, uint32_t count, float4* out, float* sums,
                            uint8_t* written)
 {
@@ -313,14 +314,14 @@ void Vector3sFromAllCurves(const VectorSource* sources, uint32_t sourceCount, co
         sums[i] = sum;
         written[i] = 1;
     };
-    if (sourceCount == 2)
+    if (sourceCount == 2 && sources[0].table != nullptr && sources[1].table != nullptr)
     {
         const VectorSource first = sources[0], second = sources[1];
         const vec firstWeight = Ops::Splat(first.weight), secondWeight = Ops::Splat(second.weight);
         for (uint32_t i = 0; i < count; ++i)
             entry(i, [&](uint32_t e, vec& mixed, float& sum) {
-                const bool fromFirst = AddVectorSource(first, firstWeight, keepXYZ, e, mixed, sum);
-                const bool fromSecond = AddVectorSource(second, secondWeight, keepXYZ, e, mixed, sum);
+                const bool fromFirst = AddVectorSource<true>(first, firstWeight, keepXYZ, e, mixed, sum);
+                const bool fromSecond = AddVectorSource<true>(second, secondWeight, keepXYZ, e, mixed, sum);
                 return fromFirst || fromSecond;
             });
         return;

@@ -690,11 +690,15 @@ TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
 
     // A second clip's samples end early: its scale, int, float and last position are unbound.
     const va::SampledCurves shorter{curves, 12};
+    // A clip that animates no position: its positions are all defaults or nothing.
+    va::AnimationSetClip withoutPositions = bindings;
+    withoutPositions.positionCurve = nullptr;
     struct Source
     {
         const va::SampledCurves* curves;
         bool defaultFlag;
         float weight;
+        const va::AnimationSetClip* bindings = nullptr;
     };
     struct Case
     {
@@ -712,6 +716,8 @@ TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
         {"two clips, the second flagging its defaults", false, true, {{&sampled, false, 0.3f}, {&shorter, true, 0.5f}}},
         {"two clips, neither flagging defaults", false, false, {{&shorter, false, 0.5f}, {&sampled, false, 0.25f}}},
         {"three clips under a read mask", true, true, {{&sampled, true, 0.2f}, {&shorter, false, 0.3f}, {&sampled, false, 0.4f}}},
+        {"two clips, one animating no position", false, true, {{&sampled, true, 0.5f, &withoutPositions}, {&sampled, false, 0.3f}}},
+        {"two clips, one animating no position and flagging nothing", false, false, {{&sampled, false, 0.5f}, {&shorter, false, 0.3f, &withoutPositions}}},
     };
     // Two mixes from the same start: the share route and the straight one.
     struct Mix
@@ -737,10 +743,11 @@ TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
         std::vector<va::MixedCurves> mixed;
         for (const Source& source : c.sources)
         {
+            const va::AnimationSetClip& clip = source.bindings != nullptr ? *source.bindings : bindings;
             va::ValueArrayMaskClear(*shareMask);
-            va::ValueArrayFromCurves(*defaults, *source.curves, bindings, 4, *share, *shareMask, source.defaultFlag, read);
+            va::ValueArrayFromCurves(*defaults, *source.curves, clip, 4, *share, *shareMask, source.defaultFlag, read);
             va::ValueArrayAccumulate(*share, *shareMask, *viaShare.values, *viaShare.written, *viaShare.weights, source.weight);
-            mixed.push_back(va::MixedCurves{defaults, *source.curves, &bindings, source.weight, source.defaultFlag});
+            mixed.push_back(va::MixedCurves{defaults, *source.curves, &clip, source.weight, source.defaultFlag});
         }
         va::ValueArrayAccumulateFromCurves(mixed.data(), uint32_t(mixed.size()), 4, read, *straight.values, *straight.written, *straight.weights);
         const va::ValueArray &a = *viaShare.values, &b = *straight.values;
