@@ -211,9 +211,10 @@ TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
     for (const std::vector<uint8_t>& pattern : patterns)
         for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 16u, 21u, 29u})
             cases.emplace_back(&pattern, count);
-    for (const auto& [patternOfCase, count] : cases)
+    for (const auto& patternAndCount : cases)
     {
-        const std::vector<uint8_t>& pattern = *patternOfCase;
+        const std::vector<uint8_t>& pattern = *patternAndCount.first;
+        const uint32_t count = patternAndCount.second;
         SCOPED_TRACE(count);
         SCOPED_TRACE(pattern.size());
         std::vector<uint32_t> types(count, 1);
