@@ -446,6 +446,25 @@ void AnimationClipPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, c
     m_EvaluatedFirst = false;
 }
 
+bool AnimationClipPlayable::GetSecondPassCurves(const AnimatorBindingRecord& b, const AnimationPassInput& input, float weight,
+                                                anim::MixedCurves& curves) const
+{
+    const bool sampled = m_Memory.clipConstant != nullptr && m_Memory.clipOutput != nullptr && b.valueConstant != nullptr;
+    if (!m_EvaluatedFirst || !sampled || b.isHuman != 0 || b.hasGenericRootMotion != 0 || input.additive != 0 || m_Memory.clipConstant->m_LoopBlend)
+        return false;
+    // The defaults and their flag of EvaluateSecondPass, whose pass is not additive here.
+    const bool fromFallback = !m_KeepValues && input.fallbackValues != nullptr;
+    const anim::ValueArray* defaults = fromFallback ? input.fallbackValues : b.defaultValues;
+    if (defaults == nullptr)
+        return false;
+    curves.defaults = defaults;
+    curves.curves = CurvesOf(*m_Memory.clipConstant->m_Clip.Get(), *m_Memory.clipOutput);
+    curves.bindings = m_Memory.clipBinding;
+    curves.weight = weight;
+    curves.defaultFlag = fromFallback ? true : !m_KeepValues;
+    return true;
+}
+
 // ---- Events ----
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)

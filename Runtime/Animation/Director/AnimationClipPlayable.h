@@ -17,6 +17,7 @@ struct ClipMuscleConstant;
 struct ClipOutput;
 struct MotionOutput;
 struct StateMachineMemory;
+struct MixedCurves;
 struct ValueArray;
 struct ValueArrayMask;
 }
@@ -55,6 +56,14 @@ public:
     void Unbind() override;
     void EvaluateFirstPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, Morvane::animation::AnimationNodeOutput& output) override;
     void EvaluateSecondPass(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, AnimationPassOutput& output) override;
+    // The curves the second pass turns into values, as one source of a mixer's mix at the weight,
+    // when values are all the pass makes: false when the first pass has not run, the clip is not
+    // sampled or has no defaults to fill from, the rig is human or has generic root motion, or the
+    // values take the clip's deltas (an additive pass, a loop-blended clip). A mixer that adds the
+    // curves into its mix itself ends the pass with EndSecondPass instead of running it.
+    bool GetSecondPassCurves(const AnimatorBindingRecord& bindings, const AnimationPassInput& input, float weight,
+                             Morvane::animation::MixedCurves& curves) const;
+    void EndSecondPass() { m_EvaluatedFirst = false; }
     void CollectAnimationEvents(dynamic_array<AnimationClipEventRecord>& events, float weight) override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables) override;

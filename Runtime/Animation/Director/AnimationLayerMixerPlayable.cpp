@@ -338,8 +338,7 @@ void AnimationLayerMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord
                            layerInput.EvaluateSecondPass(b, layered, pass);
                            if (m_LayerMaskPassesAll[j] == 0)
                                anim::ValueArrayMaskAnd(layerMask, *output.m_ValueMask);
-                           anim::ValueArrayCopyMasked(*output.m_Values, *layerOutput.m_Values, *output.m_ValueMask);
-                           anim::ValueArrayMaskOr(*output.m_ValueMask, *layerOutput.m_ValueMask);
+                           anim::ValueArrayCopyMaskedAndFlags(*output.m_Values, *output.m_ValueMask, *layerOutput.m_Values, *layerOutput.m_ValueMask);
                            if (b.isHuman != 0 && output.m_HumanPose != nullptr)
                            {
                                Morvane::human::HumanPoseResetUnmasked(*output.m_HumanPose, layered.bodyMask);

@@ -1,17 +1,21 @@
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
-#include <cstring>
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimatorBindingRecord.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationNodeMixing.h"
 #include "Runtime/Animation/Director/AnimationPassRecords.h"
 #include "Runtime/Animation/Morvane/AnimationNodeOutput.h"
 #include "Runtime/Animation/Morvane/MotionOutput.h"
+#include "Runtime/Animation/Morvane/AnimationSet.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
 
 namespace anim = Morvane::animation;
 
 namespace
 {
+// The live inputs a mix keeps on the stack.
+constexpr size_t kMixedInline = 8;
+
 struct MixedInput
 {
     AnimationPlayable* playable;
@@ -50,7 +54,7 @@ public:
     const MixedInput* end() const { return begin() + m_Count; }
 
 private:
-    static constexpr size_t kInline = 8;
+    static constexpr size_t kInline = kMixedInline;
     MixedInput m_Inline[kInline];
     size_t m_Count = 0;
     dynamic_array<MixedInput> m_Overflow;
@@ -79,33 +83,23 @@ void AnimationMixerPlayable::ReleaseScratch()
     m_ScratchVersion = 0;
 }
 
+// The weights are not zeroed between mixes: a mix reads an entry's weight only where its
+// written flag is set, the begin step clears those flags, and the first contribution to an entry
+// sets its weight rather than adding to it.
 bool AnimationMixerPlayable::PrepareScratch(const AnimatorBindingRecord& b)
 {
-    if (m_ScratchOutput == nullptr || m_ScratchWeights == nullptr || m_ScratchConstant != b.valueConstant || m_ScratchVersion != b.version)
+    if (m_ScratchOutput != nullptr && m_ScratchWeights != nullptr && m_ScratchConstant == b.valueConstant && m_ScratchVersion == b.version)
+        return true;
+    ReleaseScratch();
+    m_ScratchWeights = anim::CreateValueArrayWeight(*b.valueConstant, m_Allocator);
+    m_ScratchOutput = anim::CreateAnimationNodeOutput(*b.valueConstant, b.hasGenericRootMotion, b.isHuman != 0, b.avatarInputFlag, m_Allocator);
+    if (m_ScratchWeights == nullptr || m_ScratchOutput == nullptr)
     {
         ReleaseScratch();
-        m_ScratchWeights = anim::CreateValueArrayWeight(*b.valueConstant, m_Allocator);
-        m_ScratchOutput = anim::CreateAnimationNodeOutput(*b.valueConstant, b.hasGenericRootMotion, b.isHuman != 0, b.avatarInputFlag, m_Allocator);
-        if (m_ScratchWeights == nullptr || m_ScratchOutput == nullptr)
-        {
-            ReleaseScratch();
-            return false;
-        }
-        m_ScratchConstant = b.valueConstant;
-        m_ScratchVersion = b.version;
-        return true;
+        return false;
     }
-    // A mix starts from no weight.
-    anim::ValueArrayWeight& w = *m_ScratchWeights;
-    const auto zero = [](float* values, uint32_t count) {
-        if (count != 0)
-            memset(values, 0, count * sizeof(float));
-    };
-    zero(w.m_PositionValues.Get(), w.m_PositionCount);
-    zero(w.m_QuaternionValues.Get(), w.m_QuaternionCount);
-    zero(w.m_ScaleValues.Get(), w.m_ScaleCount);
-    zero(w.m_IntValues.Get(), w.m_IntCount);
-    zero(w.m_FloatValues.Get(), w.m_FloatCount);
+    m_ScratchConstant = b.valueConstant;
+    m_ScratchVersion = b.version;
     return true;
 }
 
@@ -191,26 +185,56 @@ void AnimationMixerPlayable::EvaluateSecondPass(const AnimatorBindingRecord& b, 
     anim::AnimationNodeOutput* scratchOutput = m_ScratchOutput;
     anim::ValueArrayWeight* scratchWeights = m_ScratchWeights;
     float sum = 0;
-    for (const MixedInput& mixed : inputs)
+    // Clips whose pass makes nothing but values add their curves into the mix themselves, with no
+    // share to fill and read back; when every input is one, all in one walk over the entries
+    // (AnimatorFrame bench: a blend tree's clips).
+    anim::MixedCurves curves[kMixedInline];
+    const auto clipCurves = [&](const MixedInput& mixed, anim::MixedCurves& into) {
+        const AnimationClipPlayable* clip = ExactPlayableCast<AnimationClipPlayable>(mixed.playable);
+        return clip != nullptr && clip->GetSecondPassCurves(b, input, mixed.weight, into);
+    };
+    size_t clips = 0;
+    while (clips < inputs.size() && clips < kMixedInline && clipCurves(inputs[clips], curves[clips]))
+        ++clips;
+    if (clips == inputs.size())
     {
-        anim::ValueArrayMaskClear(*scratchOutput->m_ValueMask);
-        // A share of a human starts from the default pose, as a new output does.
-        if (human)
-            anim::ResetAnimationNodeHuman(*scratchOutput);
-        AnimationPassOutput share;
-        share.nodeOutput = scratchOutput;
-        mixed.playable->EvaluateSecondPass(b, input, share);
-        anim::ValueArrayAccumulate(*scratchOutput->m_Values, *scratchOutput->m_ValueMask, *output.m_Values, *output.m_ValueMask, *scratchWeights,
-                                   mixed.weight);
-        if (human && scratchOutput->m_HumanPose != nullptr)
+        anim::ValueArrayAccumulateFromCurves(curves, uint32_t(clips), 0, input.valueMask, *output.m_Values, *output.m_ValueMask, *scratchWeights);
+        for (const MixedInput& mixed : inputs)
         {
-            pass.flags[0] |= share.flags[0];
-            output.m_HumanWritten |= scratchOutput->m_HumanWritten;
-            Morvane::human::HumanPoseAccumulate(*output.m_HumanPose, *scratchOutput->m_HumanPose, mixed.weight);
-            if (output.m_HumanPoseOverride != nullptr && scratchOutput->m_HumanPoseOverride != nullptr)
-                Morvane::human::HumanPoseAccumulate(*output.m_HumanPoseOverride, *scratchOutput->m_HumanPoseOverride, mixed.weight);
+            static_cast<AnimationClipPlayable*>(mixed.playable)->EndSecondPass();
+            sum += mixed.weight;
         }
-        sum += mixed.weight;
+    }
+    else
+    {
+        for (const MixedInput& mixed : inputs)
+        {
+            if (clipCurves(mixed, curves[0]))
+            {
+                anim::ValueArrayAccumulateFromCurves(curves, 1, 0, input.valueMask, *output.m_Values, *output.m_ValueMask, *scratchWeights);
+                static_cast<AnimationClipPlayable*>(mixed.playable)->EndSecondPass();
+                sum += mixed.weight;
+                continue;
+            }
+            anim::ValueArrayMaskClear(*scratchOutput->m_ValueMask);
+            // A share of a human starts from the default pose, as a new output does.
+            if (human)
+                anim::ResetAnimationNodeHuman(*scratchOutput);
+            AnimationPassOutput share;
+            share.nodeOutput = scratchOutput;
+            mixed.playable->EvaluateSecondPass(b, input, share);
+            anim::ValueArrayAccumulate(*scratchOutput->m_Values, *scratchOutput->m_ValueMask, *output.m_Values, *output.m_ValueMask, *scratchWeights,
+                                       mixed.weight);
+            if (human && scratchOutput->m_HumanPose != nullptr)
+            {
+                pass.flags[0] |= share.flags[0];
+                output.m_HumanWritten |= scratchOutput->m_HumanWritten;
+                Morvane::human::HumanPoseAccumulate(*output.m_HumanPose, *scratchOutput->m_HumanPose, mixed.weight);
+                if (output.m_HumanPoseOverride != nullptr && scratchOutput->m_HumanPoseOverride != nullptr)
+                    Morvane::human::HumanPoseAccumulate(*output.m_HumanPoseOverride, *scratchOutput->m_HumanPoseOverride, mixed.weight);
+            }
+            sum += mixed.weight;
+        }
     }
     anim::ValueArrayFillDefault(input.additive != 0 ? nullptr : PassDefaultValues(b, input), *output.m_ValueMask, *scratchWeights, *output.m_Values);
     if (human)

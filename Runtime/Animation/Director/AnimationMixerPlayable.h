@@ -26,8 +26,8 @@ public:
     ~AnimationMixerPlayable() override;
 
 private:
-    // The weights (zeroed) and the share output of one mix, made for the record when it changed;
-    // false when the allocator has no room.
+    // The weights and the share output of one mix, made for the record when it changed; false
+    // when the allocator has no room.
     bool PrepareScratch(const AnimatorBindingRecord& bindings);
     void ReleaseScratch();
 

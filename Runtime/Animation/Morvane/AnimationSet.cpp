@@ -1,7 +1,9 @@
 #include "Runtime/Animation/Morvane/AnimationSet.h"
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Morvane/ValueArrayAccumulation.h"
 #include "Runtime/Math/FloatConversion.h"
 
 namespace Morvane::animation
@@ -36,14 +38,9 @@ int32_t Bound(const int16_t* curve, uint32_t i, uint32_t width, uint32_t count)
     return k >= 0 && uint32_t(k) + width <= count ? k : -1;
 }
 
-float4 Read3(const float* c, int32_t k)
+vec Read3(const float* c, int32_t k)
 {
-    return float4{c[k], c[k + 1], c[k + 2], 0.0f};
-}
-
-void SetFlag(ValueArrayMask& mask, const OffsetPtr<uint8_t> ValueArrayMask::*flags, uint32_t i, bool value)
-{
-    (mask.*flags).Get()[i] = value ? 1 : 0;
+    return Ops::Set(c[k], c[k + 1], c[k + 2], 0.0f);
 }
 
 bool Masked(const ValueArrayMask* mask, const OffsetPtr<uint8_t> ValueArrayMask::*flags, uint32_t i)
@@ -51,39 +48,135 @@ bool Masked(const ValueArrayMask* mask, const OffsetPtr<uint8_t> ValueArrayMask:
     return mask == nullptr || (mask->*flags).Get()[i] != 0;
 }
 
-void PositionFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, ValueArray& destination,
-                        ValueArrayMask& written, bool defaultFlag)
+// Where the fills put each entry they make: StoredEntries writes it and its written flag into
+// the destination (the arrays resolved once: the flags are bytes, whose writes may alias the
+// offsets); AccumulatedEntries adds it into a mix where the flag is set, which is what
+// ValueArrayAccumulate makes of a stored entry whose flag started clear.
+class StoredEntries
 {
-    const int32_t k = Bound(bindings.positionCurve, i, 3, curves.count);
-    destination.m_PositionValues.Get()[i] = k < 0 ? defaults.m_PositionValues.Get()[i] : Read3(curves.values, k);
-    SetFlag(written, &ValueArrayMask::m_PositionValues, i, k < 0 ? defaultFlag : true);
+public:
+    StoredEntries(ValueArray& destination, ValueArrayMask& written)
+        : m_Vectors{destination.m_PositionValues.Get(), destination.m_QuaternionValues.Get(), destination.m_ScaleValues.Get()}
+        , m_VectorFlags{written.m_PositionValues.Get(), written.m_QuaternionValues.Get(), written.m_ScaleValues.Get()}
+        , m_VectorCounts{destination.m_PositionCount, destination.m_QuaternionCount, destination.m_ScaleCount}
+        , m_Floats(destination.m_FloatValues.Get())
+        , m_FloatFlags(written.m_FloatValues.Get())
+        , m_FloatCount(destination.m_FloatCount)
+        , m_Ints(destination.m_IntValues.Get())
+        , m_IntFlags(written.m_IntValues.Get())
+        , m_IntCount(destination.m_IntCount)
+    {
+    }
+    uint32_t VectorCount(int kind) const { return m_VectorCounts[kind]; }
+    uint32_t FloatCount() const { return m_FloatCount; }
+    uint32_t IntCount() const { return m_IntCount; }
+    template<int Kind>
+    void Vector(uint32_t i, vec value, bool flag) const
+    {
+        Store(m_Vectors[Kind][i], value);
+        m_VectorFlags[Kind][i] = flag ? 1 : 0;
+    }
+    void Float(uint32_t i, float value, bool flag) const
+    {
+        m_Floats[i] = value;
+        m_FloatFlags[i] = flag ? 1 : 0;
+    }
+    void Int(uint32_t i, int32_t value, bool flag) const
+    {
+        m_Ints[i] = value;
+        m_IntFlags[i] = flag ? 1 : 0;
+    }
+
+private:
+    float4* m_Vectors[3];
+    uint8_t* m_VectorFlags[3];
+    uint32_t m_VectorCounts[3];
+    float* m_Floats;
+    uint8_t* m_FloatFlags;
+    uint32_t m_FloatCount;
+    int32_t* m_Ints;
+    uint8_t* m_IntFlags;
+    uint32_t m_IntCount;
+};
+
+// The floats alone of StoredEntries, for the fill of floats alone.
+class StoredFloats
+{
+public:
+    StoredFloats(ValueArray& destination, ValueArrayMask& written)
+        : m_Floats(destination.m_FloatValues.Get())
+        , m_FloatFlags(written.m_FloatValues.Get())
+        , m_FloatCount(destination.m_FloatCount)
+    {
+    }
+    uint32_t FloatCount() const { return m_FloatCount; }
+    void Float(uint32_t i, float value, bool flag) const
+    {
+        m_Floats[i] = value;
+        m_FloatFlags[i] = flag ? 1 : 0;
+    }
+
+private:
+    float* m_Floats;
+    uint8_t* m_FloatFlags;
+    uint32_t m_FloatCount;
+};
+
+class AccumulatedEntries
+{
+public:
+    explicit AccumulatedEntries(const ValueArrayAccumulation& into) : m_Into(into) {}
+    uint32_t VectorCount(int kind) const { return m_Into.VectorCount(kind); }
+    uint32_t FloatCount() const { return m_Into.FloatCount(); }
+    uint32_t IntCount() const { return m_Into.IntCount(); }
+    template<int Kind>
+    void Vector(uint32_t i, vec value, bool flag) const
+    {
+        if (flag)
+            m_Into.AddVector<Kind>(i, value);
+    }
+    void Float(uint32_t i, float value, bool flag) const
+    {
+        if (flag)
+            m_Into.AddFloat(i, value);
+    }
+    void Int(uint32_t i, int32_t value, bool flag) const
+    {
+        if (flag)
+            m_Into.AddInt(i, value);
+    }
+
+private:
+    const ValueArrayAccumulation m_Into;
+};
+
+// A position (kind 0) or scale (kind 2): three floats from its curve, else the default.
+template<int Kind, class Entries>
+void Vector3FromCurves(uint32_t i, const int16_t* table, const float4* fallback, const SampledCurves& curves, const Entries& entries, bool defaultFlag)
+{
+    const int32_t k = Bound(table, i, 3, curves.count);
+    entries.template Vector<Kind>(i, k < 0 ? Load(fallback[i]) : Read3(curves.values, k), k < 0 ? defaultFlag : true);
 }
 
-void ScaleFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, ValueArray& destination,
-                     ValueArrayMask& written, bool defaultFlag)
-{
-    const int32_t k = Bound(bindings.scaleCurve, i, 3, curves.count);
-    destination.m_ScaleValues.Get()[i] = k < 0 ? defaults.m_ScaleValues.Get()[i] : Read3(curves.values, k);
-    SetFlag(written, &ValueArrayMask::m_ScaleValues, i, k < 0 ? defaultFlag : true);
-}
-
-void QuaternionFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, ValueArray& destination,
-                          ValueArrayMask& written, bool defaultFlag)
+template<class Entries>
+void QuaternionFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, const Entries& entries,
+                          bool defaultFlag)
 {
     const int32_t k = Bound(bindings.quaternionCurve, i, 4, curves.count);
     const int32_t e = Bound(bindings.eulerCurve, i, 3, curves.count);
-    float4& out = destination.m_QuaternionValues.Get()[i];
+    vec value;
     if (k >= 0)
-        Store(out, NormalizeSampled(Ops::Load(curves.values + k)));
+        value = NormalizeSampled(Ops::Load(curves.values + k));
     else if (e >= 0)
-        out = QuaternionFromEulerDegrees(curves.values[e], curves.values[e + 1], curves.values[e + 2], bindings.eulerOrder != nullptr ? bindings.eulerOrder[i] : 0);
+        value = Load(QuaternionFromEulerDegrees(curves.values[e], curves.values[e + 1], curves.values[e + 2], bindings.eulerOrder != nullptr ? bindings.eulerOrder[i] : 0));
     else
-        out = defaults.m_QuaternionValues.Get()[i];
-    SetFlag(written, &ValueArrayMask::m_QuaternionValues, i, k < 0 && e < 0 ? defaultFlag : true);
+        value = Load(defaults.m_QuaternionValues.Get()[i]);
+    entries.template Vector<1>(i, value, k < 0 && e < 0 ? defaultFlag : true);
 }
 
+template<class Entries>
 void IntFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t stride,
-                   ValueArray& destination, ValueArrayMask& written, bool defaultFlag)
+                   const Entries& entries, bool defaultFlag)
 {
     const int32_t k = Bound(bindings.intCurve, i, 1, curves.count);
     int32_t value = defaults.m_IntValues.Get()[i];
@@ -106,68 +199,192 @@ void IntFromCurves(uint32_t i, const ValueArray& defaults, const SampledCurves& 
         value = SaturatingFloatToInt32(curves.values[k]);
         fromCurve = true;
     }
-    destination.m_IntValues.Get()[i] = value;
-    SetFlag(written, &ValueArrayMask::m_IntValues, i, fromCurve ? true : defaultFlag);
+    entries.Int(i, value, fromCurve ? true : defaultFlag);
 }
 
-// Positions or scales (three floats from their curves, else the defaults) over the whole array,
-// the arrays resolved once: the flags are bytes, whose writes may alias the offsets.
-void Vector3sFromCurves(uint32_t count, const int16_t* table, const float4* fallback, const SampledCurves& curves, float4* out, uint8_t* flags,
-                        const uint8_t* read, bool defaultFlag)
+// Positions or scales (three floats from their curves, else the defaults) over the whole array.
+template<int Kind, class Entries>
+void Vector3sFromCurves(const int16_t* table, const float4* fallback, const SampledCurves& curves, const Entries& entries, const uint8_t* read,
+                        bool defaultFlag)
 {
+    const uint32_t count = entries.VectorCount(Kind);
     const float* sampled = curves.values;
     const uint32_t sampledCount = curves.count;
-    const uint8_t unboundFlag = defaultFlag ? 1 : 0;
-    // The tests that hold for the whole walk are made once: with no curve table every value is a
-    // default, with no read mask every value is read.
-    const auto one = [&](uint32_t i) {
-        const int32_t k = table[i];
-        const bool bound = k >= 0 && uint32_t(k) + 3 <= sampledCount;
-        out[i] = bound ? Read3(sampled, k) : fallback[i];
-        flags[i] = bound ? 1 : unboundFlag;
-    };
+    // AnimatorFrame bench: a curve with a float after it is read in one load, its fourth lane cleared.
+    const vec keepXYZ = Ops::Less(Ops::Set(0.0f, 0.0f, 0.0f, 1.0f), Ops::Splat(0.5f));
+    // With no curve table every value is a default.
     if (table == nullptr)
     {
         for (uint32_t i = 0; i < count; ++i)
             if (read == nullptr || read[i] != 0)
-            {
-                out[i] = fallback[i];
-                flags[i] = unboundFlag;
-            }
-        return;
-    }
-    if (read == nullptr)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            one(i);
+                entries.template Vector<Kind>(i, Load(fallback[i]), defaultFlag);
         return;
     }
     for (uint32_t i = 0; i < count; ++i)
-        if (read[i] != 0)
-            one(i);
+    {
+        if (read != nullptr && read[i] == 0)
+            continue;
+        const int32_t k = table[i];
+        vec value;
+        bool flag = true;
+        if (k >= 0 && uint32_t(k) + 4 <= sampledCount)
+            value = Ops::And(Ops::Load(sampled + k), keepXYZ);
+        else
+        {
+            const bool bound = k >= 0 && uint32_t(k) + 3 <= sampledCount;
+            value = bound ? Read3(sampled, k) : Load(fallback[i]);
+            flag = bound || defaultFlag;
+        }
+        entries.template Vector<Kind>(i, value, flag);
+    }
 }
 
-void FloatsFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, ValueArray& destination,
-                      ValueArrayMask& written, bool defaultFlag, const ValueArrayMask* readMask)
+template<class Entries>
+void FloatsFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, const Entries& entries, bool defaultFlag,
+                      const ValueArrayMask* readMask)
 {
-    // Resolved once: the flags are bytes, whose writes may alias the offsets.
-    float* out = destination.m_FloatValues.Get();
     const float* fallback = defaults.m_FloatValues.Get();
-    uint8_t* flags = written.m_FloatValues.Get();
     const uint8_t* read = readMask == nullptr ? nullptr : readMask->m_FloatValues.Get();
     const int16_t* table = bindings.floatCurve;
     const float* sampled = curves.values;
     const uint32_t sampledCount = curves.count;
-    const uint32_t count = destination.m_FloatCount;
+    const uint32_t count = entries.FloatCount();
     for (uint32_t i = 0; i < count; ++i)
     {
         if (read != nullptr && read[i] == 0)
             continue;
         const int32_t k = table == nullptr ? -1 : table[i];
         const bool bound = k >= 0 && uint32_t(k) < sampledCount;
-        out[i] = bound ? sampled[k] : fallback[i];
-        flags[i] = bound || defaultFlag ? 1 : 0;
+        entries.Float(i, bound ? sampled[k] : fallback[i], bound || defaultFlag);
     }
+}
+
+// One source of a mix for the walk over positions or scales, its arrays resolved once.
+struct VectorSource
+{
+    const int16_t* table;
+    const float* values;
+    uint32_t count;
+    // Curve indices below it have a fourth float after their three: count - 3, or 0 for none.
+    uint32_t wholeLoads;
+    const float4* fallback;
+    float weight;
+    bool defaultFlag;
+};
+
+// Adds one source's position or scale i into an entry's running mix and sum; false when the
+// source gives the entry nothing (unbound, its default unflagged).
+template<bool HasTable = false>
+inline bool AddVectorSource(const VectorSource& source, vec weight, vec keepXYZ, uint32_t i, vec& mixed, float& sum)
+{
+    const int32_t k = HasTable || source.table != nullptr ? source.table[i] : -1;
+    vec value;
+    // A negative index is past every limit as unsigned.
+    if (uint32_t(k) < source.wholeLoads)
+        value = Ops::And(Ops::Load(source.values + k), keepXYZ);
+    else if (k >= 0 && uint32_t(k) + 3 <= source.count)
+        value = Read3(source.values, k);
+    else if (source.defaultFlag)
+        value = Load(source.fallback[i]);
+    else
+        return false;
+    mixed = Ops::Add(mixed, Ops::Mul(weight, value));
+    sum = sum + source.weight;
+    return true;
+}
+
+// The positions or scales of every source of a mix, entry by entry: for each entry the sources in
+// order, as Vector3sFromCurves and the accumulation would take them source by source (the entries
+// do not depend on each other), the sum and the weighted values kept in registers until the
+// entry's last source. Two sources with curve tables are taken from locals (AnimatorFrame bench: a
+// blend tree's two clips), anything else from the array.
+void Vector3sFromAllCurves(const VectorSource* sources, uint32_t sourceCount, const uint8_t* read, uint32_t count, float4* out, float* sums,
+                           uint8_t* written)
+{
+    const vec keepXYZ = Ops::Less(Ops::Set(0.0f, 0.0f, 0.0f, 1.0f), Ops::Splat(0.5f));
+    const auto entry = [&](uint32_t i, auto addSources) {
+        if (read != nullptr && read[i] == 0)
+            return;
+        const bool before = written[i] != 0;
+        vec mixed = before ? Load(out[i]) : Ops::Splat(0.0f);
+        float sum = before ? sums[i] : 0.0f;
+        if (!addSources(i, mixed, sum))
+            return;
+        Store(out[i], mixed);
+        sums[i] = sum;
+        written[i] = 1;
+    };
+    if (sourceCount == 2 && sources[0].table != nullptr && sources[1].table != nullptr)
+    {
+        const VectorSource first = sources[0], second = sources[1];
+        const vec firstWeight = Ops::Splat(first.weight), secondWeight = Ops::Splat(second.weight);
+        for (uint32_t i = 0; i < count; ++i)
+            entry(i, [&](uint32_t e, vec& mixed, float& sum) {
+                const bool fromFirst = AddVectorSource<true>(first, firstWeight, keepXYZ, e, mixed, sum);
+                const bool fromSecond = AddVectorSource<true>(second, secondWeight, keepXYZ, e, mixed, sum);
+                return fromFirst || fromSecond;
+            });
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        entry(i, [&](uint32_t e, vec& mixed, float& sum) {
+            bool added = false;
+            for (uint32_t s = 0; s < sourceCount; ++s)
+                added = AddVectorSource(sources[s], Ops::Splat(sources[s].weight), keepXYZ, e, mixed, sum) || added;
+            return added;
+        });
+}
+
+// Kind 0 positions, kind 2 scales.
+template<int Kind>
+void Vector3sFromAllCurves(const MixedCurves* mixed, uint32_t sourceCount, const ValueArrayMask* readMask, ValueArray& output, ValueArrayMask& writtenMask,
+                           ValueArrayWeight& weights)
+{
+    const uint32_t count = Kind == 0 ? output.m_PositionCount : output.m_ScaleCount;
+    if (count == 0)
+        return;
+    constexpr uint32_t kOnStack = 8;
+    VectorSource sources[kOnStack];
+    for (uint32_t s = 0; s < sourceCount && s < kOnStack; ++s)
+    {
+        const MixedCurves& m = mixed[s];
+        sources[s] = VectorSource{Kind == 0 ? m.bindings->positionCurve : m.bindings->scaleCurve,
+                                  m.curves.values,
+                                  m.curves.count,
+                                  m.curves.count >= 3 ? m.curves.count - 3 : 0,
+                                  Kind == 0 ? m.defaults->m_PositionValues.Get() : m.defaults->m_ScaleValues.Get(),
+                                  m.weight,
+                                  m.defaultFlag};
+    }
+    const uint8_t* read = readMask == nullptr ? nullptr : Kind == 0 ? readMask->m_PositionValues.Get() : readMask->m_ScaleValues.Get();
+    float4* out = Kind == 0 ? output.m_PositionValues.Get() : output.m_ScaleValues.Get();
+    float* sums = Kind == 0 ? weights.m_PositionValues.Get() : weights.m_ScaleValues.Get();
+    uint8_t* written = Kind == 0 ? writtenMask.m_PositionValues.Get() : writtenMask.m_ScaleValues.Get();
+    if (sourceCount <= kOnStack)
+        Vector3sFromAllCurves(sources, sourceCount, read, count, out, sums, written);
+    else
+        for (uint32_t first = 0; first < sourceCount; first += kOnStack)
+            Vector3sFromAllCurves<Kind>(mixed + first, std::min(kOnStack, sourceCount - first), readMask, output, writtenMask, weights);
+}
+
+// Every entry of the entries' counts from the curves or the defaults (ValueArrayFromCurves).
+template<class Entries>
+void EntriesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
+                       const Entries& entries, bool defaultFlag, const ValueArrayMask* readMask, bool withVector3s = true)
+{
+    if (withVector3s && entries.VectorCount(0) != 0)
+        Vector3sFromCurves<0>(bindings.positionCurve, defaults.m_PositionValues.Get(), curves, entries,
+                              readMask != nullptr ? readMask->m_PositionValues.Get() : nullptr, defaultFlag);
+    for (uint32_t i = 0; i < entries.VectorCount(1); ++i)
+        if (Masked(readMask, &ValueArrayMask::m_QuaternionValues, i))
+            QuaternionFromCurves(i, defaults, curves, bindings, entries, defaultFlag);
+    if (withVector3s && entries.VectorCount(2) != 0)
+        Vector3sFromCurves<2>(bindings.scaleCurve, defaults.m_ScaleValues.Get(), curves, entries, readMask != nullptr ? readMask->m_ScaleValues.Get() : nullptr,
+                              defaultFlag);
+    // Integers do not look at the read mask.
+    for (uint32_t i = 0; i < entries.IntCount(); ++i)
+        IntFromCurves(i, defaults, curves, bindings, referenceStride, entries, defaultFlag);
+    FloatsFromCurves(defaults, curves, bindings, entries, defaultFlag, readMask);
 }
 
 // ---- From clip deltas ----
@@ -298,36 +515,43 @@ float4 QuaternionFromEulerDegrees(float x, float y, float z, int32_t order)
 void ValueArrayFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
                           ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask)
 {
-    if (destination.m_PositionCount != 0)
-        Vector3sFromCurves(destination.m_PositionCount, bindings.positionCurve, defaults.m_PositionValues.Get(), curves, destination.m_PositionValues.Get(),
-                           writtenMask.m_PositionValues.Get(), readMask != nullptr ? readMask->m_PositionValues.Get() : nullptr, defaultFlag);
-    for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
-        if (Masked(readMask, &ValueArrayMask::m_QuaternionValues, i))
-            QuaternionFromCurves(i, defaults, curves, bindings, destination, writtenMask, defaultFlag);
-    if (destination.m_ScaleCount != 0)
-        Vector3sFromCurves(destination.m_ScaleCount, bindings.scaleCurve, defaults.m_ScaleValues.Get(), curves, destination.m_ScaleValues.Get(),
-                           writtenMask.m_ScaleValues.Get(), readMask != nullptr ? readMask->m_ScaleValues.Get() : nullptr, defaultFlag);
-    // Integers do not look at the read mask.
-    for (uint32_t i = 0; i < destination.m_IntCount; ++i)
-        IntFromCurves(i, defaults, curves, bindings, referenceStride, destination, writtenMask, defaultFlag);
-    FloatsFromCurves(defaults, curves, bindings, destination, writtenMask, defaultFlag, readMask);
+    EntriesFromCurves(defaults, curves, bindings, referenceStride, StoredEntries(destination, writtenMask), defaultFlag, readMask);
+}
+
+void ValueArrayAccumulateFromCurves(const MixedCurves* sources, uint32_t sourceCount, uint32_t referenceStride, const ValueArrayMask* readMask,
+                                    ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights)
+{
+    // The other kinds source by source, when there are any.
+    const bool others = output.m_QuaternionCount != 0 || output.m_IntCount != 0 || output.m_FloatCount != 0;
+    for (uint32_t s = 0; others && s < sourceCount; ++s)
+    {
+        const MixedCurves& source = sources[s];
+        const AccumulatedEntries entries(ValueArrayAccumulation(output, writtenMask, weights, source.weight));
+        EntriesFromCurves(*source.defaults, source.curves, *source.bindings, referenceStride, entries, source.defaultFlag, readMask, false);
+    }
+    Vector3sFromAllCurves<0>(sources, sourceCount, readMask, output, writtenMask, weights);
+    Vector3sFromAllCurves<2>(sources, sourceCount, readMask, output, writtenMask, weights);
 }
 
 void FloatValuesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t,
                            ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask)
 {
-    FloatsFromCurves(defaults, curves, bindings, destination, writtenMask, defaultFlag, readMask);
+    if (destination.m_FloatCount != 0)
+        FloatsFromCurves(defaults, curves, bindings, StoredFloats(destination, writtenMask), defaultFlag, readMask);
 }
 
 void ValueArrayEntryFromCurves(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& defaults, const SampledCurves& curves,
                                const AnimationSetClip& bindings, ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag)
 {
+    if (position < 0 && quaternion < 0 && scale < 0)
+        return;
+    const StoredEntries entries(destination, writtenMask);
     if (position >= 0)
-        PositionFromCurves(uint32_t(position), defaults, curves, bindings, destination, writtenMask, defaultFlag);
+        Vector3FromCurves<0>(uint32_t(position), bindings.positionCurve, defaults.m_PositionValues.Get(), curves, entries, defaultFlag);
     if (quaternion >= 0)
-        QuaternionFromCurves(uint32_t(quaternion), defaults, curves, bindings, destination, writtenMask, defaultFlag);
+        QuaternionFromCurves(uint32_t(quaternion), defaults, curves, bindings, entries, defaultFlag);
     if (scale >= 0)
-        ScaleFromCurves(uint32_t(scale), defaults, curves, bindings, destination, writtenMask, defaultFlag);
+        Vector3FromCurves<2>(uint32_t(scale), bindings.scaleCurve, defaults.m_ScaleValues.Get(), curves, entries, defaultFlag);
 }
 
 void ValueArraysFromClipDeltas(const ClipMuscleConstant& constant, const AnimationSetClip& bindings, const ValueArrayMask* readMask, ValueArray& start,

@@ -64,6 +64,21 @@ void ValueArrayFromCurves(const ValueArray& defaults, const SampledCurves& curve
                           ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask);
 void FloatValuesFromCurves(const ValueArray& defaults, const SampledCurves& curves, const AnimationSetClip& bindings, uint32_t referenceStride,
                            ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask);
+// One source of a mix made straight from a clip's curves: what ValueArrayFromCurves would fill
+// from them with these defaults and default flag, at the source's weight.
+struct MixedCurves
+{
+    const ValueArray* defaults;
+    SampledCurves curves;
+    const AnimationSetClip* bindings;
+    float weight;
+    bool defaultFlag;
+};
+// Accumulates the sources in order into the mix: the values, written flags and weight sums that
+// filling a share from each source (its written mask clear) and accumulating the share
+// (ValueArrayAccumulate) would leave, without the shares.
+void ValueArrayAccumulateFromCurves(const MixedCurves* sources, uint32_t sourceCount, uint32_t referenceStride, const ValueArrayMask* readMask,
+                                    ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights);
 // One position, quaternion and scale entry (-1 skips that kind); no read mask.
 void ValueArrayEntryFromCurves(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& defaults, const SampledCurves& curves,
                                const AnimationSetClip& bindings, ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag);

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Morvane/ValueArray.h"
+#include "Runtime/Animation/Morvane/ValueArrayAccumulation.h"
 #include <cstring>
 #include <initializer_list>
 
@@ -118,63 +119,10 @@ void DeletePerEntryRecord(Record* record, RuntimeBaseAllocator& allocator)
 
 // ---- Element rules ----
 
-// b with its sign flipped when a.b is negative (the sign bit of the dot product set).
-inline vec IntoHemisphereOf(vec a, vec b)
-{
-    return Ops::ChangeSign(b, Ops::Dot4(a, b));
-}
-
 // The rotation q scaled by w toward identity.
 inline vec ScaledRotation(vec q, float w)
 {
     return math::QuatNormalize(Ops::Mul(q, Ops::Set(w, w, w, 1.0f)));
-}
-
-inline void AccumulateLinear(float4& out, float& sum, uint8_t& written, const float4& source, float w)
-{
-    const vec previous = written ? Load(out) : Ops::Splat(0.0f);
-    sum = (written ? sum : 0.0f) + w;
-    written = 1;
-    Store(out, Ops::Add(previous, Ops::Mul(Ops::Splat(w), Load(source))));
-}
-
-inline void AccumulateRotation(float4& out, float& sum, uint8_t& written, const float4& source, float w)
-{
-    const vec weighted = Ops::Mul(Ops::Splat(w), Load(source));
-    if (!written)
-    {
-        // The first contribution is never flipped.
-        sum = w;
-        written = 1;
-        Store(out, Ops::Add(Ops::Splat(0.0f), weighted));
-        return;
-    }
-    const vec previous = Load(out);
-    sum += w;
-    Store(out, Ops::Add(previous, IntoHemisphereOf(previous, weighted)));
-}
-
-inline void AccumulateFloat(float& out, float& sum, uint8_t& written, float source, float w)
-{
-    const float previous = written ? out : 0.0f;
-    sum = (written ? sum : 0.0f) + w;
-    written = 1;
-    out = previous + w * source;
-}
-
-inline void AccumulateInt(int32_t& out, float& weight, uint8_t& written, int32_t source, float w)
-{
-    if (!written)
-    {
-        weight = -1.0f;
-        out = 0;
-        written = 1;
-    }
-    if (w > weight)
-    {
-        weight = w;
-        out = source;
-    }
 }
 
 inline void FillLinear(float4& out, float sum, const float4* fallback)
@@ -234,30 +182,14 @@ void EachMasked(uint32_t count, const uint8_t* flags, Step step)
             step(i);
 }
 
-void AccumulateFloatArray(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
-                          ValueArrayWeight& weights, float w)
-{
-    // The arrays are resolved once: a flag written through a byte may alias the offsets, which
-    // the compiler would otherwise read again for every value.
-    float* out = output.m_FloatValues.Get();
-    float* sums = weights.m_FloatValues.Get();
-    uint8_t* flags = written.m_FloatValues.Get();
-    const float* in = source.m_FloatValues.Get();
-    const uint8_t* from = sourceMask.m_FloatValues.Get();
-    const uint32_t count = output.m_FloatCount;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (from[i])
-            AccumulateFloat(out[i], sums[i], flags[i], in[i], w);
-    }
-}
-
 void FillDefaultFloatArray(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
 {
+    if (output.m_FloatCount == 0 || defaults == nullptr)
+        return;
     float* out = output.m_FloatValues.Get();
     const float* sums = weights.m_FloatValues.Get();
-    const float* fallback = defaults != nullptr ? defaults->m_FloatValues.Get() : nullptr;
-    EachMasked(output.m_FloatCount, mask.m_FloatValues.Get(), [&](uint32_t i) { FillFloat(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr); });
+    const float* fallback = defaults->m_FloatValues.Get();
+    EachMasked(output.m_FloatCount, mask.m_FloatValues.Get(), [&](uint32_t i) { FillFloat(out[i], sums[i], fallback + i); });
 }
 
 void BlendLayerFloatArray(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
@@ -296,26 +228,30 @@ uint32_t VectorCount(const Record& r, int kind)
     return kind == 0 ? r.m_PositionCount : kind == 1 ? r.m_QuaternionCount : r.m_ScaleCount;
 }
 
-void AccumulateVector(int kind, uint32_t i, const ValueArray& source, ValueArray& output, ValueArrayMask& written, ValueArrayWeight& weights, float w)
-{
-    if (kind == 1)
-        AccumulateRotation(Vectors(output, 1)[i], Vectors(weights, 1)[i], Vectors(written, 1)[i], Vectors(source, 1)[i], w);
-    else
-        AccumulateLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], Vectors(written, kind)[i], Vectors(source, kind)[i], w);
-}
-
-void FillVector(int kind, uint32_t i, const ValueArray* defaults, const ValueArrayWeight& weights, ValueArray& output)
-{
-    const float4* fallback = defaults != nullptr ? &Vectors(*defaults, kind)[i] : nullptr;
-    if (kind == 1)
-        FillRotation(Vectors(output, 1)[i], Vectors(weights, 1)[i], fallback);
-    else
-        FillLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], fallback);
-}
-
-// The whole-array walks of the vector kinds, the arrays resolved once per kind: a flag written
+// The whole-array walks of an accumulation, the arrays resolved once per kind: a flag written
 // through a byte may alias the offsets, which the compiler would otherwise read again for every
 // value, and the kind is known for the whole walk.
+void AccumulateFloatArray(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
+                          ValueArrayWeight& weights, float w)
+{
+    if (output.m_FloatCount == 0)
+        return;
+    float* out = output.m_FloatValues.Get();
+    float* sums = weights.m_FloatValues.Get();
+    uint8_t* flags = written.m_FloatValues.Get();
+    const float* in = source.m_FloatValues.Get();
+    EachMasked(output.m_FloatCount, sourceMask.m_FloatValues.Get(), [&](uint32_t i) { AccumulateFloat(out[i], sums[i], flags[i], in[i], w); });
+}
+
+void AccumulateVector(int kind, uint32_t i, const ValueArray& source, ValueArray& output, ValueArrayMask& written, ValueArrayWeight& weights, float w)
+{
+    const vec weighted = Ops::Mul(Ops::Splat(w), Load(Vectors(source, kind)[i]));
+    if (kind == 1)
+        AccumulateRotation(Vectors(output, 1)[i], Vectors(weights, 1)[i], Vectors(written, 1)[i], weighted, w);
+    else
+        AccumulateLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], Vectors(written, kind)[i], weighted, w);
+}
+
 void AccumulateVectorArray(int kind, const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& written,
                            ValueArrayWeight& weights, float w)
 {
@@ -327,16 +263,26 @@ void AccumulateVectorArray(int kind, const ValueArray& source, const ValueArrayM
     float4* out = Vectors(output, kind);
     float* sums = Vectors(weights, kind);
     uint8_t* flags = Vectors(written, kind);
+    const vec weight = Ops::Splat(w);
     if (kind == 1)
     {
         for (uint32_t i = 0; i < count; ++i)
             if (from[i])
-                AccumulateRotation(out[i], sums[i], flags[i], in[i], w);
+                AccumulateRotation(out[i], sums[i], flags[i], Ops::Mul(weight, Load(in[i])), w);
         return;
     }
     for (uint32_t i = 0; i < count; ++i)
         if (from[i])
-            AccumulateLinear(out[i], sums[i], flags[i], in[i], w);
+            AccumulateLinear(out[i], sums[i], flags[i], Ops::Mul(weight, Load(in[i])), w);
+}
+
+void FillVector(int kind, uint32_t i, const ValueArray* defaults, const ValueArrayWeight& weights, ValueArray& output)
+{
+    const float4* fallback = defaults != nullptr ? &Vectors(*defaults, kind)[i] : nullptr;
+    if (kind == 1)
+        FillRotation(Vectors(output, 1)[i], Vectors(weights, 1)[i], fallback);
+    else
+        FillLinear(Vectors(output, kind)[i], Vectors(weights, kind)[i], fallback);
 }
 
 void FillVectorArray(int kind, const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output)
@@ -355,9 +301,24 @@ void FillVectorArray(int kind, const ValueArray* defaults, const ValueArrayMask&
                 FillRotation(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
         return;
     }
-    for (uint32_t i = 0; i < count; ++i)
+    // Without defaults a position or scale stays as accumulated: no walk.
+    if (fallback == nullptr)
+        return;
+    // AnimatorFrame bench: the sums mostly reach 1, so four are tested at once and passed over
+    // when none falls short of it (whether flagged or not).
+    const vec one = Ops::Splat(1.0f);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        if (!Ops::AnyLessThanZero(Ops::Sub(Ops::Load(sums + i), one)))
+            continue;
+        for (uint32_t j = i; j < i + 4; ++j)
+            if (masked[j])
+                FillLinear(out[j], sums[j], fallback + j);
+    }
+    for (; i < count; ++i)
         if (masked[i])
-            FillLinear(out[i], sums[i], fallback != nullptr ? fallback + i : nullptr);
+            FillLinear(out[i], sums[i], fallback + i);
 }
 
 void LayerVector(int kind, uint32_t i, const ValueArray& base, const ValueArray& layer, bool additive, ValueArray& output, ValueArrayMask& written, float w)
@@ -427,19 +388,6 @@ void CopyPrefix(const OffsetPtr<T>& from, uint32_t fromCount, OffsetPtr<T>& to, 
         memcpy(static_cast<void*>(to.Get()), from.Get(), sizeof(T) * n);
 }
 
-// The values whose flag equals set; resolved once: every store through to may alias the
-// offsets, which would otherwise be read again for every value.
-template<class T>
-void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true)
-{
-    const T* in = from.Get();
-    T* out = to.Get();
-    const uint8_t* masked = flags.Get();
-    for (uint32_t i = 0; i < count; ++i)
-        if ((masked[i] != 0) == set)
-            out[i] = in[i];
-}
-
 // Every flag array of a mask, in order, with its count.
 template<class Step>
 void EachFlagArray(ValueArrayMask& mask, Step step)
@@ -456,6 +404,65 @@ inline uint64_t FlagsSet(uint64_t bytes)
 {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     return ((((bytes & kLow7) + kLow7) | bytes) >> 7) & 0x0101010101010101ull;
+}
+
+// Eight values in a row, through a buffer of fixed size: loads and stores in line, whatever the
+// arrays (AnimatorFrame bench: the masked copies of a pass).
+template<class T>
+inline void CopyRunOfEight(const T* in, T* out)
+{
+    T run[8];
+    memcpy(static_cast<void*>(run), in, sizeof(run));
+    memcpy(static_cast<void*>(out), run, sizeof(run));
+}
+
+// The values whose flag equals set, and with marks the flags ORed into them (the destination's
+// mask); resolved once: every store through to may alias the offsets, which would otherwise be
+// read again for every value. Eight flags are tested at a time (AnimatorFrame bench: the masks of
+// a pass are mostly all set): eight to copy are copied in a row, eight to keep are passed over.
+template<class T, bool WithMarks = false>
+void CopyMaskedArray(const OffsetPtr<T>& from, OffsetPtr<T>& to, uint32_t count, const OffsetPtr<uint8_t>& flags, bool set = true,
+                     OffsetPtr<uint8_t>* marks = nullptr)
+{
+    constexpr uint64_t kAll = 0x0101010101010101ull;
+    if (count == 0)
+        return;
+    const T* in = from.Get();
+    T* out = to.Get();
+    const uint8_t* masked = flags.Get();
+    uint8_t* marked = WithMarks ? marks->Get() : nullptr;
+    const uint64_t copyAll = set ? kAll : 0;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t word;
+        memcpy(&word, masked + i, 8);
+        const uint64_t copied = FlagsSet(word);
+        if constexpr (WithMarks)
+        {
+            uint64_t mark;
+            memcpy(&mark, marked + i, 8);
+            mark = FlagsSet(mark) | copied;
+            memcpy(marked + i, &mark, 8);
+        }
+        if (copied == (copyAll ^ kAll))
+            continue;
+        if (copied == copyAll)
+        {
+            CopyRunOfEight(in + i, out + i);
+            continue;
+        }
+        for (uint32_t j = i; j < i + 8; ++j)
+            if ((masked[j] != 0) == set)
+                out[j] = in[j];
+    }
+    for (; i < count; ++i)
+    {
+        if ((masked[i] != 0) == set)
+            out[i] = in[i];
+        if constexpr (WithMarks)
+            marked[i] = uint8_t(marked[i] || masked[i]);
+    }
 }
 
 // d[i] = op(d[i], s[i]) as flags (0 or 1), the word form wordOp(FlagsSet(d), FlagsSet(s)) over
@@ -658,6 +665,18 @@ void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, con
     CopyMaskedArray(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues);
     CopyMaskedArray(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues);
     CopyMaskedArray(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues);
+}
+
+void ValueArrayCopyMaskedAndFlags(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& destinationMask)
+{
+    ValueArrayMask& marks = destinationMask;
+    CopyMaskedArray<float4, true>(source.m_PositionValues, destination.m_PositionValues, destination.m_PositionCount, mask.m_PositionValues, true,
+                                  &marks.m_PositionValues);
+    CopyMaskedArray<float4, true>(source.m_QuaternionValues, destination.m_QuaternionValues, destination.m_QuaternionCount, mask.m_QuaternionValues, true,
+                                  &marks.m_QuaternionValues);
+    CopyMaskedArray<float4, true>(source.m_ScaleValues, destination.m_ScaleValues, destination.m_ScaleCount, mask.m_ScaleValues, true, &marks.m_ScaleValues);
+    CopyMaskedArray<float, true>(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues, true, &marks.m_FloatValues);
+    CopyMaskedArray<int32_t, true>(source.m_IntValues, destination.m_IntValues, destination.m_IntCount, mask.m_IntValues, true, &marks.m_IntValues);
 }
 
 void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)

@@ -157,6 +157,8 @@ void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyFloats(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// ValueArrayCopyMasked, then ValueArrayMaskOr of the mask into the destination's, in one walk.
+void ValueArrayCopyMaskedAndFlags(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& destinationMask);
 // The copy through the inverted mask in one walk: every value whose flag is clear.
 void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& source, ValueArray& destination);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/ClipMuscleConstant.h"
@@ -45,6 +46,26 @@ struct BlendRig
     va::ValueArrayMask* written;
     va::ValueArrayWeight* weights;
 };
+
+// A clip's curve tables, in the order of AnimationSetClip's fields, bound without a reference table.
+struct CurveTables
+{
+    int16_t *position, *quaternion, *euler, *order, *scale, *ints, *isReference, *floats;
+};
+
+va::AnimationSetClip CurveBindings(const CurveTables& t)
+{
+    va::AnimationSetClip bindings{};
+    bindings.positionCurve = t.position;
+    bindings.quaternionCurve = t.quaternion;
+    bindings.eulerCurve = t.euler;
+    bindings.eulerOrder = t.order;
+    bindings.scaleCurve = t.scale;
+    bindings.intCurve = t.ints;
+    bindings.intIsReference = t.isReference;
+    bindings.floatCurve = t.floats;
+    return bindings;
+}
 
 class ValueArrayTest : public ::testing::Test
 {
@@ -174,14 +195,28 @@ TEST_F(ValueArray, MasksCopiesAndMaps)
 }
 
 // The flag operations take whole words of flags at a time: for every count around the word size,
-// and for flag bytes other than 0 and 1 (any non-zero byte is set), each flag follows the per-flag
-// rule; the copy of unwritten values equals the masked copy through the inverted mask.
+// for flag bytes other than 0 and 1 (any non-zero byte is set), and for words of flags all set,
+// all clear or mixed, each flag follows the per-flag rule; the copy of unwritten values equals the
+// masked copy through the inverted mask, and the copy that ORs the flags in is the masked copy and
+// the OR.
 TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
 {
-    const uint8_t pattern[] = {0, 1, 2, 0x80, 0xFF, 0, 0x7F, 1, 0, 0, 0x40, 3, 1, 0, 0x81, 0, 1, 1, 0, 0x10, 0};
-    for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 16u, 21u})
+    const std::vector<uint8_t> patterns[] = {
+        {0, 1, 2, 0x80, 0xFF, 0, 0x7F, 1, 0, 0, 0x40, 3, 1, 0, 0x81, 0, 1, 1, 0, 0x10, 0},
+        {1, 2, 0x80, 0xFF, 0x7F, 3, 0x40, 0x81},
+        {0},
+        {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    std::vector<std::pair<const std::vector<uint8_t>*, uint32_t>> cases;
+    for (const std::vector<uint8_t>& pattern : patterns)
+        for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 16u, 21u, 29u})
+            cases.emplace_back(&pattern, count);
+    for (const auto& patternAndCount : cases)
     {
+        const std::vector<uint8_t>& pattern = *patternAndCount.first;
+        const uint32_t count = patternAndCount.second;
         SCOPED_TRACE(count);
+        SCOPED_TRACE(pattern.size());
         std::vector<uint32_t> types(count, 1);
         types.insert(types.end(), count, 6);
         va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant(types, m_Allocator);
@@ -241,6 +276,17 @@ TEST_F(ValueArray, FlagOperationsOverManyFlagsFollowThePerFlagRules)
             EXPECT_EQ(once->m_FloatValues.Get()[i], fa[i] ? 0.0f : float(i + 1));
             EXPECT_EQ(once->m_FloatValues.Get()[i], inverted->m_FloatValues.Get()[i]);
             EXPECT_EQ(Lanes(once->m_PositionValues.Get()[i]), Lanes(inverted->m_PositionValues.Get()[i]));
+        }
+        // The copy that also ORs the flags into the destination's mask: the masked copy and the OR.
+        va::ValueArray* copied = va::CreateValueArray(*constant, m_Allocator);
+        load(*a, fa);
+        load(*b, fb);
+        va::ValueArrayCopyMaskedAndFlags(*source, *a, *copied, *b);
+        EXPECT_EQ(read(*b), orExpected);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(copied->m_FloatValues.Get()[i], fa[i] ? float(i + 1) : 0.0f);
+            EXPECT_EQ(copied->m_PositionValues.Get()[i].x, fa[i] ? float(i) : 0.0f);
         }
     }
 }
@@ -525,15 +571,7 @@ TEST_F(ValueArray, FillFromCurves)
     int16_t position[] = {0}, quaternion[] = {3, -1}, euler[] = {-1, 7}, order[] = {0, 0}, scale[] = {-1};
     int16_t ints[] = {10, 11, 12, 13, 14}, isReference[] = {0, 1, 0, 0, 1}, floats[] = {15};
     const uint32_t table[] = {40, 41, 42};
-    va::AnimationSetClip bindings{};
-    bindings.positionCurve = position;
-    bindings.quaternionCurve = quaternion;
-    bindings.eulerCurve = euler;
-    bindings.eulerOrder = order;
-    bindings.scaleCurve = scale;
-    bindings.intCurve = ints;
-    bindings.intIsReference = isReference;
-    bindings.floatCurve = floats;
+    va::AnimationSetClip bindings = CurveBindings({position, quaternion, euler, order, scale, ints, isReference, floats});
     bindings.referenceTable = table;
     bindings.referenceCount = 3;
     const va::SampledCurves sampled{curves, uint32_t(sizeof(curves) / sizeof(curves[0]))};
@@ -611,4 +649,154 @@ TEST_F(ValueArray, FillFromCurves)
     owned->values = RigBuilders::MakeValueArrayConstant({1}, heap);
     va::DestroyAnimationSet(owned, heap);
     va::DestroyAnimationSet(nullptr, heap);
+}
+
+// Accumulating clips' curves straight into a mix must give, bit for bit, what filling a share
+// from each clip's curves and accumulating the share gives: values, written flags and weight
+// sums, for curves read whole, at the end of the samples and unbound, under a read mask, with the
+// default flag either way, over a mix an earlier input wrote in part (a rotation there in the
+// other hemisphere), and for several clips at once, an entry bound in one and not in another.
+TEST_F(ValueArrayBlend, AccumulatingFromCurvesMatchesFillingThenAccumulating)
+{
+    // Positions 3, quaternions 3, scales 2, ints 2, floats 2.
+    va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant({6, 6, 6, 7, 7, 7, 8, 8, 3, 3, 1, 1}, m_Allocator);
+    va::ValueArray* defaults = va::CreateValueArray(*constant, m_Allocator);
+    defaults->m_PositionValues.Get()[2] = {-1, -2, -3, 0};
+    defaults->m_ScaleValues.Get()[1] = {2, 2, 2, 0};
+    defaults->m_IntValues.Get()[1] = 17;
+    defaults->m_FloatValues.Get()[1] = -0.5f;
+    // The last position's curve ends the samples: no fourth float after it.
+    const float curves[] = {1, 2, 3, /*quaternion*/ 0.1f, -0.7f, 0.1f, 0.7f, /*euler*/ 30, 60, 90, /*scale*/ 3, 4, 5, /*int*/ 6.5f, /*float*/ 0.25f,
+                            /*position*/ 7, 8, 9};
+    int16_t position[] = {0, 15, -1}, quaternion[] = {3, -1, -1}, euler[] = {-1, 7, -1}, order[] = {0, 2, 0}, scale[] = {10, -1};
+    int16_t ints[] = {13, -1}, isReference[] = {0, 0}, floats[] = {14, -1};
+    va::AnimationSetClip bindings = CurveBindings({position, quaternion, euler, order, scale, ints, isReference, floats});
+    const va::SampledCurves sampled{curves, uint32_t(std::size(curves))};
+
+    // An earlier input's values, written where its mask says: every second entry of each kind.
+    va::ValueArray* earlier = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArrayMask* earlierMask = va::CreateValueArrayMask(*constant, m_Allocator);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        earlier->m_PositionValues.Get()[i] = {float(i), 1, 1, 0};
+        earlier->m_QuaternionValues.Get()[i] = {-0.1f, 0.7f, -0.1f, -0.7f};
+        earlierMask->m_PositionValues.Get()[i] = earlierMask->m_QuaternionValues.Get()[i] = uint8_t(i % 2 == 0);
+    }
+    earlier->m_IntValues.Get()[0] = 3;
+    earlierMask->m_IntValues.Get()[0] = earlierMask->m_FloatValues.Get()[0] = earlierMask->m_ScaleValues.Get()[1] = 1;
+    earlier->m_FloatValues.Get()[0] = 10;
+    va::ValueArrayMask* someRead = va::CreateValueArrayMask(*constant, m_Allocator);
+    va::ValueArrayMaskFill(*someRead, true);
+    someRead->m_PositionValues.Get()[1] = someRead->m_QuaternionValues.Get()[1] = someRead->m_FloatValues.Get()[0] = 0;
+
+    // A second clip's samples end early: its scale, int, float and last position are unbound.
+    const va::SampledCurves shorter{curves, 12};
+    // A clip that animates no position: its positions are all defaults or nothing.
+    va::AnimationSetClip withoutPositions = bindings;
+    withoutPositions.positionCurve = nullptr;
+    struct Source
+    {
+        const va::SampledCurves* curves;
+        bool defaultFlag;
+        float weight;
+        const va::AnimationSetClip* bindings = nullptr;
+    };
+    struct Case
+    {
+        const char* what;
+        bool partialRead;
+        bool afterEarlier;
+        std::vector<Source> sources;
+    };
+    const Case cases[] = {
+        {"first input, defaults unflagged", false, false, {{&sampled, false, 0.25f}}},
+        {"first input, defaults flagged", false, false, {{&sampled, true, 0.75f}}},
+        {"after an earlier input", false, true, {{&sampled, true, 0.6f}}},
+        {"after an earlier input, defaults unflagged", false, true, {{&sampled, false, 0.6f}}},
+        {"under a read mask", true, true, {{&sampled, true, 0.4f}}},
+        {"two clips, the second flagging its defaults", false, true, {{&sampled, false, 0.3f}, {&shorter, true, 0.5f}}},
+        {"two clips, neither flagging defaults", false, false, {{&shorter, false, 0.5f}, {&sampled, false, 0.25f}}},
+        {"three clips under a read mask", true, true, {{&sampled, true, 0.2f}, {&shorter, false, 0.3f}, {&sampled, false, 0.4f}}},
+        {"two clips, one animating no position", false, true, {{&sampled, true, 0.5f, &withoutPositions}, {&sampled, false, 0.3f}}},
+        {"two clips, one animating no position and flagging nothing", false, false, {{&sampled, false, 0.5f}, {&shorter, false, 0.3f, &withoutPositions}}},
+    };
+    // Two mixes from the same start: the share route and the straight one.
+    struct Mix
+    {
+        va::ValueArray* values;
+        va::ValueArrayMask* written;
+        va::ValueArrayWeight* weights;
+    };
+    const auto makeMix = [&] {
+        return Mix{va::CreateValueArray(*constant, m_Allocator), va::CreateValueArrayMask(*constant, m_Allocator),
+                   va::CreateValueArrayWeight(*constant, m_Allocator)};
+    };
+    const auto same = [](const void* a, const void* b, size_t bytes) { return bytes == 0 || memcmp(a, b, bytes) == 0; };
+    va::ValueArray* share = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArrayMask* shareMask = va::CreateValueArrayMask(*constant, m_Allocator);
+    for (const Case& c : cases)
+    {
+        Mix viaShare = makeMix(), straight = makeMix();
+        for (const Mix& mix : {viaShare, straight})
+            if (c.afterEarlier)
+                va::ValueArrayAccumulate(*earlier, *earlierMask, *mix.values, *mix.written, *mix.weights, 0.3f);
+        const va::ValueArrayMask* read = c.partialRead ? someRead : nullptr;
+        std::vector<va::MixedCurves> mixed;
+        for (const Source& source : c.sources)
+        {
+            const va::AnimationSetClip& clip = source.bindings != nullptr ? *source.bindings : bindings;
+            va::ValueArrayMaskClear(*shareMask);
+            va::ValueArrayFromCurves(*defaults, *source.curves, clip, 4, *share, *shareMask, source.defaultFlag, read);
+            va::ValueArrayAccumulate(*share, *shareMask, *viaShare.values, *viaShare.written, *viaShare.weights, source.weight);
+            mixed.push_back(va::MixedCurves{defaults, *source.curves, &clip, source.weight, source.defaultFlag});
+        }
+        va::ValueArrayAccumulateFromCurves(mixed.data(), uint32_t(mixed.size()), 4, read, *straight.values, *straight.written, *straight.weights);
+        const va::ValueArray &a = *viaShare.values, &b = *straight.values;
+        EXPECT_TRUE(same(a.m_PositionValues.Get(), b.m_PositionValues.Get(), 16 * a.m_PositionCount)) << c.what;
+        EXPECT_TRUE(same(a.m_QuaternionValues.Get(), b.m_QuaternionValues.Get(), 16 * a.m_QuaternionCount)) << c.what;
+        EXPECT_TRUE(same(a.m_ScaleValues.Get(), b.m_ScaleValues.Get(), 16 * a.m_ScaleCount)) << c.what;
+        EXPECT_TRUE(same(a.m_IntValues.Get(), b.m_IntValues.Get(), 4 * a.m_IntCount)) << c.what;
+        EXPECT_TRUE(same(a.m_FloatValues.Get(), b.m_FloatValues.Get(), 4 * a.m_FloatCount)) << c.what;
+        // Each record's storage is one block: the flags of every kind, the sums of every kind.
+        EXPECT_TRUE(same(viaShare.written->m_PositionValues.Get(), straight.written->m_PositionValues.Get(), 12)) << c.what;
+        EXPECT_TRUE(same(viaShare.weights->m_PositionValues.Get(), straight.weights->m_PositionValues.Get(), 12 * sizeof(float))) << c.what;
+    }
+    // The position whose curve ends the samples is read (the fourth lane cleared), not defaulted.
+    Mix alone = makeMix();
+    const va::MixedCurves one{defaults, sampled, &bindings, 1.0f, false};
+    va::ValueArrayAccumulateFromCurves(&one, 1, 4, nullptr, *alone.values, *alone.written, *alone.weights);
+    EXPECT_EQ(Lanes(alone.values->m_PositionValues.Get()[1]), (std::vector<float>{7, 8, 9, 0}));
+    EXPECT_EQ(Lanes(alone.values->m_PositionValues.Get()[0]), (std::vector<float>{1, 2, 3, 0}));
+    EXPECT_EQ(alone.written->m_PositionValues.Get()[2], 0) << "an unbound default without its flag adds nothing";
+}
+
+// The defaults complete every flagged position whose weight sum falls short of 1, and no other:
+// the sums are tested four at a time, so the table mixes short and full sums, flagged and
+// unflagged entries, within a group of four and past the last whole group.
+TEST_F(ValueArrayBlend, FillDefaultCompletesEveryFlaggedPositionShortOfOne)
+{
+    const float sums[] = {1, 0.5f, 0.5f, 1, 1.25f, 1, 0.75f, 0.25f, 0};
+    const uint8_t flags[] = {1, 1, 0, 1, 1, 1, 1, 1, 1};
+    for (uint32_t count : {3u, 4u, 9u})
+    {
+        SCOPED_TRACE(count);
+        va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant(std::vector<uint32_t>(count, 6), m_Allocator);
+        va::ValueArray* out = va::CreateValueArray(*constant, m_Allocator);
+        va::ValueArray* defaults = va::CreateValueArray(*constant, m_Allocator);
+        va::ValueArrayMask* mask = va::CreateValueArrayMask(*constant, m_Allocator);
+        va::ValueArrayWeight* weights = va::CreateValueArrayWeight(*constant, m_Allocator);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            out->m_PositionValues.Get()[i] = {float(i), 0, 0, 0};
+            defaults->m_PositionValues.Get()[i] = {10, 10, 10, 0};
+            weights->m_PositionValues.Get()[i] = sums[i];
+            mask->m_PositionValues.Get()[i] = flags[i];
+        }
+        va::ValueArrayFillDefault(defaults, *mask, *weights, *out);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const float share = flags[i] != 0 && sums[i] < 1.0f ? 1.0f - sums[i] : 0.0f;
+            EXPECT_EQ(Lanes(out->m_PositionValues.Get()[i]), (std::vector<float>{float(i) + 10 * share, 10 * share, 10 * share, 0})) << i;
+        }
+    }
 }

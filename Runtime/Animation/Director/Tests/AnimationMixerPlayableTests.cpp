@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/Tests/AnimationPlayableTestSupport.h"
 
@@ -62,6 +63,113 @@ TEST_F(AnimationMixerPlayables, WeightsBelowOneAreCompletedWithTheDefaults)
         const NodeOutput mixed = EvaluateBoth(*mixer);
         ExpectVector(APosition(*mixed.Get()), c.expected, c.what);
         EXPECT_TRUE(APositionFlag(*mixed.Get())) << c.what;
+    }
+}
+
+// Each clip of a mix adds its curves in with its weight: an entry one clip leaves unbound ("B"'s
+// scale, which the still clip does not animate) takes that clip's share only from the pass's
+// fallback values, when the clip keeps no values of its own, and the defaults complete the rest.
+TEST_F(AnimationMixerPlayables, AnEntryOneClipLeavesUnboundTakesItsFallbackOrTheDefaults)
+{
+    AnimationClip* moving = m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(4, 8, 12));
+    AnimationClip* still = m_Bindings.AddStillClip(Vector3f(1, 1, 1));
+    m_Bindings.Build();
+    AnimationMixerPlayable* mixer = Add<AnimationMixerPlayable>();
+    AnimationClipPlayable* clips[2] = {AddClip(moving), AddClip(still)};
+    for (AnimationClipPlayable* playable : clips)
+    {
+        playable->SetTime(0.5);
+        playable->Bind(Record());
+        Playable::Connect(playable, mixer, 0, -1);
+    }
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.25f);
+    const anim::ValueArrayConstant& constant = *Record().valueConstant;
+    uint32_t scaleSlot = 0;
+    for (uint32_t i = 0; i < constant.m_Count; ++i)
+        if (constant.m_ValueArray.Get()[i].m_Type == anim::kScaleType && constant.m_ValueArray.Get()[i].m_ID == ComputeCRC32("B", 1))
+            scaleSlot = constant.m_ValueArray.Get()[i].m_Index;
+    NodeOutput fallback(Record());
+    anim::ValueArrayCopy(*Record().defaultValues, *fallback.Get()->m_Values);
+    fallback.Get()->m_Values->m_ScaleValues.Get()[scaleSlot] = Morvane::math::float4{3, 3, 3, 0};
+
+    struct Case
+    {
+        const char* what;
+        bool stillKeepsValues;
+        float expectedScale;
+    };
+    // "B"'s scale is 1.5 halfway through the moving clip and 1 in the scene; "A" stands at (7, 8, 9).
+    const Case cases[] = {
+        {"the still clip keeps its values: the defaults fill half", true, 0.5f * 1.5f + 0.5f * 1.0f},
+        {"the still clip takes the fallback's (3, 3, 3)", false, 0.5f * 1.5f + 0.25f * 3.0f + 0.25f * 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        clips[1]->SetKeepValues(c.stillKeepsValues);
+        NodeOutput output(Record());
+        AnimationPassInput input = PassInput();
+        input.fallbackValues = fallback.Get()->m_Values;
+        mixer->EvaluateFirstPass(Record(), input, *output.Get());
+        AnimationPassOutput pass;
+        pass.nodeOutput = output.Get();
+        mixer->EvaluateSecondPass(Record(), input, pass);
+        const Morvane::math::float4& scale = output.Get()->m_Values->m_ScaleValues.Get()[scaleSlot];
+        ExpectVector(Vector3f(scale.x, scale.y, scale.z), Vector3f(c.expectedScale, c.expectedScale, c.expectedScale), c.what);
+        EXPECT_EQ(output.Get()->m_ValueMask->m_ScaleValues.Get()[scaleSlot], 1) << c.what;
+        ExpectVector(APosition(*output.Get()), Vector3f(0.5f * 2 + 0.25f * 1 + 0.25f * 7, 0.5f * 4 + 0.25f * 1 + 0.25f * 8, 0.5f * 6 + 0.25f * 1 + 0.25f * 9),
+                     c.what);
+    }
+}
+
+// A mixer keeps its weights from one mix to the next: a mix at a quarter and a quarter after one
+// at a half and a half is completed with the defaults as in a new mixer.
+TEST_F(AnimationMixerPlayables, AMixTakesNoWeightFromTheMixBefore)
+{
+    AnimationMixerPlayable* mixer = MixerOfTwo(0.5f, 0.5f);
+    ExpectVector(APosition(*EvaluateBoth(*mixer).Get()), Vector3f(0, 2, 4), "half and half");
+    mixer->SetInputWeight(0, 0.25f);
+    mixer->SetInputWeight(1, 0.25f);
+    for (AnimationClipPlayable* clip : m_Clips)
+        clip->SetTime(0.5);
+    ExpectVector(APosition(*EvaluateBoth(*mixer).Get()), Vector3f(0 + 7 * 0.5f, 1 + 8 * 0.5f, 2 + 9 * 0.5f), "a quarter and a quarter, then the defaults");
+}
+
+// A clip beside an input of another kind (here a mixer passing a clip straight through) mixes as
+// beside a clip: each input in order, whichever way it is evaluated.
+TEST_F(AnimationMixerPlayables, ClipsBesideOtherInputsMixInInputOrder)
+{
+    AnimationClip* a = m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(4, 8, 12));
+    AnimationClip* b = m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(-4, 0, 4));
+    m_Bindings.Build();
+    const auto clipAt = [&](AnimationClip* clip) {
+        AnimationClipPlayable* playable = AddClip(clip);
+        playable->SetTime(0.5);
+        playable->Bind(Record());
+        return playable;
+    };
+    AnimationMixerPlayable* inner = Add<AnimationMixerPlayable>();
+    Playable::Connect(clipAt(b), inner, 0, -1);
+    inner->SetInputWeight(0, 1.0f);
+    struct Case
+    {
+        const char* what;
+        bool innerFirst;
+    };
+    for (const Case& c : {Case{"the clip first", false}, Case{"the other input first", true}})
+    {
+        AnimationMixerPlayable* mixer = Add<AnimationMixerPlayable>();
+        AnimationPlayable* inputs[2] = {clipAt(a), inner};
+        if (c.innerFirst)
+            std::swap(inputs[0], inputs[1]);
+        for (AnimationPlayable* input : inputs)
+            Playable::Connect(input, mixer, 0, -1);
+        mixer->SetInputWeight(0, c.innerFirst ? 0.25f : 0.5f);
+        mixer->SetInputWeight(1, c.innerFirst ? 0.5f : 0.25f);
+        const NodeOutput mixed = EvaluateBoth(*mixer);
+        // Half of (2, 4, 6), a quarter of (-2, 0, 2) and a quarter of the scene's (7, 8, 9).
+        ExpectVector(APosition(*mixed.Get()), Vector3f(1 - 0.5f + 1.75f, 2 + 0 + 2, 3 + 0.5f + 2.25f), c.what);
+        Playable::DisconnectFromConsumers(inner);
     }
 }
 
