@@ -65,6 +65,15 @@ T* NewSubGraphPlayable(PlayableGraph* graph)
     return playable;
 }
 
+// A leaf whose clip has no events, and which has no inputs to ask in turn, collects nothing and
+// changes nothing when asked (its previous event weight moves only with events): the call is left
+// out, as most clips carry no events and every weighted leaf would be asked every frame.
+bool CollectsNothing(const AnimationClipPlayable& clip)
+{
+    const AnimationClip* animation = clip.GetClip();
+    return clip.GetInputCount() == 0 && (animation == nullptr || animation->GetEvents().empty());
+}
+
 bool SharedBetweenAnimators(const MonoBehaviour& behaviour)
 {
     const MonoScriptCache* cache = behaviour.GetScriptCache();
@@ -543,7 +552,7 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationC
                     if (d * w > 0.0f)
                         clip->SetPreviousEventWeight(d * w);
                 }
-                else if ((code & 3) != 0 || d * w * u != 0.0f)
+                else if (((code & 3) != 0 || d * w * u != 0.0f) && !CollectsNothing(*clip))
                 {
                     clip->CollectAnimationEvents(events, (code & 2) != 0 ? 0.0f : d * w * u);
                 }
