@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
@@ -63,6 +64,11 @@ T* NewSubGraphPlayable(PlayableGraph* graph)
     if (playable != nullptr)
         playable->SetCreationTag(AnimatorControllerPlayable::kSubGraphCreationTag);
     return playable;
+}
+
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 // A leaf whose clip has no events, and which has no inputs to ask in turn, collects nothing and
@@ -396,6 +402,10 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
         return;
     const anim::ControllerConstant& constant = *m_Memory.constant;
     const float* layerWeights = m_Memory.memory->m_LayerWeights.Get();
+    // While the mixer's layer records follow its inputs its setters only store, and storing what a
+    // layer holds already (to the bit) changes nothing: such a layer is left alone. Otherwise the
+    // setters run, which also make the records follow.
+    const bool recordsFollow = m_LayerMixer->GetLayerCount() == m_LayerMixer->GetInputCount();
     for (uint32_t i = 0; i < constant.m_LayerCount && int(i) < m_LayerMixer->GetInputCount(); ++i)
     {
         const anim::LayerConstant* layer = LayerOf(constant, i);
@@ -409,9 +419,15 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
             const uint32_t k = layer->m_StateMachineSynchronizedLayerIndex;
             autoWeight = weights != nullptr && k < machineMemory->m_SynchronizedLayerCount ? weights[k] : 0.0f;
         }
-        m_LayerMixer->SetInputWeight(int(i), i == 0 ? 1.0f : w * autoWeight);
-        m_LayerMixer->SetLayerWeight(int(i), i == 0 ? 1.0f : w);
-        m_LayerMixer->SetLayerAdditive(int(i), layer->m_LayerBlendingMode == anim::kLayerBlendingAdditive);
+        const float inputWeight = i == 0 ? 1.0f : w * autoWeight;
+        const float layerWeight = i == 0 ? 1.0f : w;
+        const bool additive = layer->m_LayerBlendingMode == anim::kLayerBlendingAdditive;
+        if (recordsFollow && SameBits(m_LayerMixer->GetInputWeight(int(i)), inputWeight) && SameBits(m_LayerMixer->GetLayerWeight(int(i)), layerWeight) &&
+            (m_LayerMixer->GetLayerConst(int(i))->additive != 0) == additive)
+            continue;
+        m_LayerMixer->SetInputWeight(int(i), inputWeight);
+        m_LayerMixer->SetLayerWeight(int(i), layerWeight);
+        m_LayerMixer->SetLayerAdditive(int(i), additive);
     }
 }
 
