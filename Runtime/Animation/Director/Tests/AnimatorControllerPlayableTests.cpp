@@ -400,6 +400,44 @@ TEST_F(AnimatorControllerPlayableTest, AStateWithoutTransitionsFollowsItsParamet
     EXPECT_EQ(current.stateIdentifiers[2], ParameterID("Base.Idle"));
 }
 
+// While a transition runs, both states' trees are evaluated every frame into the layer's one set
+// of tree records: each side keeps its own weights frame after frame, and a parameter changed in
+// the middle of the transition reweighs the tree that reads it.
+TEST_F(AnimatorControllerPlayableTest, BothSidesOfATransitionKeepTheirOwnTreeWeights)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    AnimationStateMachineMixerPlayable* mixer = playable->GetStateMachineMixer(0, 0);
+    ASSERT_NE(mixer, nullptr);
+    int frame = 0;
+    while (!playable->IsInTransition(0) && frame < 40)
+    {
+        Frame(*playable, 0.1f);
+        playable->AcknowledgeFirstEvaluation();
+        ++frame;
+    }
+    ASSERT_TRUE(playable->IsInTransition(0));
+    const auto tree = [&](int side) { return dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(side)); };
+    // Move (clips 0 and 1 by Speed) stays current, Idle (clip 0 alone) is next; the transition
+    // lasts a quarter of Move's 2 s.
+    for (int i = 0; i < 2; ++i)
+    {
+        Frame(*playable, 0.05f);
+        ASSERT_TRUE(playable->IsInTransition(0));
+        EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(0), 0.5f) << "frame " << i;
+        EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(1), 0.5f) << "frame " << i;
+        EXPECT_FLOAT_EQ(tree(1)->GetInputWeight(0), 1.0f) << "frame " << i;
+        EXPECT_FLOAT_EQ(tree(1)->GetInputWeight(1), 0.0f) << "frame " << i;
+    }
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.25f), kParameterSuccess);
+    Frame(*playable, 0.05f);
+    ASSERT_TRUE(playable->IsInTransition(0));
+    EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(0), 0.75f);
+    EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(1), 0.25f);
+    EXPECT_FLOAT_EQ(tree(1)->GetInputWeight(0), 1.0f);
+}
+
 TEST_F(AnimatorControllerPlayableTest, AnInvalidControllerWarnsAndASecondControllerReplacesTheFirst)
 {
     AnimatorController* broken = Controller(true);
