@@ -142,7 +142,6 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     ReleaseMemory();
     ReleaseCurveBindings();
     m_Controller = controller;
-    m_ControllerAsset = dynamic_pptr_cast<AnimatorController>(controller);
     CreateMemory();
     BuildSubGraph();
     InstantiateBehaviours();
@@ -304,10 +303,11 @@ bool AnimatorControllerPlayable::PrepareStateMachineInput(uint32_t s, float delt
     input.deltaTime = deltaTime;
     const AnimationSetBindings* set = m_Controller != nullptr ? m_Controller->GetAnimationSetBindings() : nullptr;
     input.animationSet = set != nullptr ? set->set : nullptr;
-    if (m_ControllerAsset != nullptr)
+    // Asked after the set: an override controller builds its clips' constants with it.
+    if (m_Controller != nullptr)
     {
-        input.clips = m_ControllerAsset->GetClipConstants();
-        input.clipCount = m_ControllerAsset->GetClipConstantCount();
+        input.clips = m_Controller->GetClipConstants();
+        input.clipCount = m_Controller->GetClipConstantCount();
     }
     input.speed = m_Memory.input->m_SpeedFactor;
     input.values = memory.m_Values.Get();
