@@ -233,8 +233,8 @@ public:
 
     // The clip constants of the list, by clip index (null where a clip has none); valid with the
     // controller constant.
-    const Morvane::animation::ClipMuscleConstant* const* GetClipConstants() const { return m_ClipConstants.data(); }
-    uint32_t GetClipConstantCount() const { return uint32_t(m_ClipConstants.size()); }
+    const Morvane::animation::ClipMuscleConstant* const* GetClipConstants() const override { return m_ClipConstants.data(); }
+    uint32_t GetClipConstantCount() const override { return uint32_t(m_ClipConstants.size()); }
 
     // The records; a change through the setter drops what was assembled and tells the users.
     const Records& GetRecords() const { return m_Records; }

@@ -162,6 +162,8 @@ void AnimatorOverrideController::ClearCaches()
     m_BaseClips.shrink_to_fit();
     m_EffectiveClips.clear();
     m_EffectiveClips.shrink_to_fit();
+    m_ClipConstants.clear();
+    m_ClipConstants.shrink_to_fit();
     ReleaseAnimationSetBindings(m_AnimationSet, m_Allocator);
     m_AnimationSet = nullptr;
 }
@@ -179,7 +181,13 @@ void AnimatorOverrideController::RefreshAnimationSet()
     RegisterClipDependencies();
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     for (const int32_t id : GetAnimationClips())
-        clips.push_back(dynamic_pptr_cast<AnimationClip>(Object::IDToPointer(id)));
+    {
+        AnimationClip* clip = dynamic_pptr_cast<AnimationClip>(Object::IDToPointer(id));
+        if (clip != nullptr && !clip->IsLegacy())
+            clip->EnsureClipConstant();
+        clips.push_back(clip);
+        m_ClipConstants.push_back(clip != nullptr ? clip->GetClipConstant() : nullptr);
+    }
     m_AnimationSet = BuildAnimationSet(clips, m_Allocator);
 }
 

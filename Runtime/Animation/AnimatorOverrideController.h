@@ -48,6 +48,9 @@ public:
     bool CanEvaluateOffMainThread() const override;
     const dynamic_array<AnimationClipOverride>* GetOverrideClips() const override { return &m_Clips; }
     dynamic_array<int32_t> GetDependencyClips() const override;
+    // The effective clips' constants, built with the animation set.
+    const Morvane::animation::ClipMuscleConstant* const* GetClipConstants() const override { return m_ClipConstants.data(); }
+    uint32_t GetClipConstantCount() const override { return uint32_t(m_ClipConstants.size()); }
     // Drops the caches and builds the animation set from the effective clip list; a base without a
     // controller constant empties the pairs instead.
     virtual void RefreshAnimationSet();
@@ -77,5 +80,7 @@ private:
     UserList m_BaseUser;
     mutable dynamic_array<int32_t> m_BaseClips{kMemDynamicArray};
     mutable dynamic_array<int32_t> m_EffectiveClips{kMemDynamicArray};
+    // Beside the animation set: the constants of the clips it was built from, in the same order.
+    dynamic_array<const Morvane::animation::ClipMuscleConstant*> m_ClipConstants{kMemDynamicArray};
     Morvane::memory::HeapAllocator m_Allocator;
 };

@@ -14,6 +14,7 @@
 
 namespace Morvane::animation
 {
+struct ClipMuscleConstant;
 struct ControllerConstant;
 }
 struct AnimationSetBindings;
@@ -48,6 +49,11 @@ public:
     virtual bool CanEvaluateOffMainThread() const = 0;
     // Null: no overrides.
     virtual const dynamic_array<AnimationClipOverride>* GetOverrideClips() const { return nullptr; }
+    // The muscle constants of the clips GetAnimationClips names, by clip index (null where a clip has
+    // none), which the state machines read their states' lengths from; valid while the animation
+    // set GetAnimationSetBindings last answered stands. None by default.
+    virtual const Morvane::animation::ClipMuscleConstant* const* GetClipConstants() const { return nullptr; }
+    virtual uint32_t GetClipConstantCount() const { return 0; }
     // Links the clips GetDependencyClips names (those that resolve) to this controller; the
     // previous links are dropped first.
     virtual void RegisterClipDependencies();

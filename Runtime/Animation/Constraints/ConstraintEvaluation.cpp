@@ -5,7 +5,7 @@
 namespace
 {
 constexpr float kDegreesToRadians = 0.0174532925f;
-constexpr float kRadiansToDegrees = 57.2957795f;
+constexpr float kEulerDegreesPerRadian = 57.2957795f;
 
 float Component(const Vector3f& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 void SetComponent(Vector3f& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
@@ -150,7 +150,7 @@ Quaternionf ConstraintEulerToQuaternion(const Vector3f& degrees)
 
 Vector3f ConstraintQuaternionToEuler(const Quaternionf& q)
 {
-    return QuaternionToEuler(q, kOrderZXY) * kRadiansToDegrees;
+    return QuaternionToEuler(q, kOrderZXY) * kEulerDegreesPerRadian;
 }
 
 Quaternionf ConstraintShortestRotation(const Vector3f& from, const Vector3f& to)

@@ -110,9 +110,9 @@ bool AnimationBlendTreePlayable::SetLeafTimes(float& duration, float& speedModif
         const float weight = GetInputWeight(i);
         if (weight != 0.0f)
         {
+            // A clip playable's animation asset is its clip: no type test is needed.
             AnimationClipPlayable* clip = BlendTreeClipInput(*this, i);
-            Object* asset = clip != nullptr ? clip->GetAnimationAsset() : nullptr;
-            if (AnimationClip* animation = dynamic_pptr_cast<AnimationClip>(asset))
+            if (clip != nullptr && clip->GetClip() != nullptr)
             {
                 const float length = clip->GetClipLength();
                 clip->SetClipFlag(m_StateClipFlag != 0);
@@ -133,7 +133,6 @@ bool AnimationBlendTreePlayable::SetLeafTimes(float& duration, float& speedModif
                 info.duration = duration;
                 info.speed = m_StateSpeed;
                 info.speedModifier = speedModifier;
-                (void)animation;
             }
         }
         if (weight > 0.0f)

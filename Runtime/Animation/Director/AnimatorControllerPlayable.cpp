@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
@@ -65,6 +66,20 @@ T* NewSubGraphPlayable(PlayableGraph* graph)
     return playable;
 }
 
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// A leaf whose clip has no events, and which has no inputs to ask in turn, collects nothing and
+// changes nothing when asked (its previous event weight moves only with events): the call is left
+// out, as most clips carry no events and every weighted leaf would be asked every frame.
+bool CollectsNothing(const AnimationClipPlayable& clip)
+{
+    const AnimationClip* animation = clip.GetClip();
+    return clip.GetInputCount() == 0 && (animation == nullptr || animation->GetEvents().empty());
+}
+
 bool SharedBetweenAnimators(const MonoBehaviour& behaviour)
 {
     const MonoScriptCache* cache = behaviour.GetScriptCache();
@@ -127,7 +142,6 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     ReleaseMemory();
     ReleaseCurveBindings();
     m_Controller = controller;
-    m_ControllerAsset = dynamic_pptr_cast<AnimatorController>(controller);
     CreateMemory();
     BuildSubGraph();
     InstantiateBehaviours();
@@ -289,10 +303,11 @@ bool AnimatorControllerPlayable::PrepareStateMachineInput(uint32_t s, float delt
     input.deltaTime = deltaTime;
     const AnimationSetBindings* set = m_Controller != nullptr ? m_Controller->GetAnimationSetBindings() : nullptr;
     input.animationSet = set != nullptr ? set->set : nullptr;
-    if (m_ControllerAsset != nullptr)
+    // Asked after the set: an override controller builds its clips' constants with it.
+    if (m_Controller != nullptr)
     {
-        input.clips = m_ControllerAsset->GetClipConstants();
-        input.clipCount = m_ControllerAsset->GetClipConstantCount();
+        input.clips = m_Controller->GetClipConstants();
+        input.clipCount = m_Controller->GetClipConstantCount();
     }
     input.speed = m_Memory.input->m_SpeedFactor;
     input.values = memory.m_Values.Get();
@@ -387,6 +402,10 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
         return;
     const anim::ControllerConstant& constant = *m_Memory.constant;
     const float* layerWeights = m_Memory.memory->m_LayerWeights.Get();
+    // While the mixer's layer records follow its inputs its setters only store, and storing what a
+    // layer holds already (to the bit) changes nothing: such a layer is left alone. Otherwise the
+    // setters run, which also make the records follow.
+    const bool recordsFollow = m_LayerMixer->GetLayerCount() == m_LayerMixer->GetInputCount();
     for (uint32_t i = 0; i < constant.m_LayerCount && int(i) < m_LayerMixer->GetInputCount(); ++i)
     {
         const anim::LayerConstant* layer = LayerOf(constant, i);
@@ -400,9 +419,15 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
             const uint32_t k = layer->m_StateMachineSynchronizedLayerIndex;
             autoWeight = weights != nullptr && k < machineMemory->m_SynchronizedLayerCount ? weights[k] : 0.0f;
         }
-        m_LayerMixer->SetInputWeight(int(i), i == 0 ? 1.0f : w * autoWeight);
-        m_LayerMixer->SetLayerWeight(int(i), i == 0 ? 1.0f : w);
-        m_LayerMixer->SetLayerAdditive(int(i), layer->m_LayerBlendingMode == anim::kLayerBlendingAdditive);
+        const float inputWeight = i == 0 ? 1.0f : w * autoWeight;
+        const float layerWeight = i == 0 ? 1.0f : w;
+        const bool additive = layer->m_LayerBlendingMode == anim::kLayerBlendingAdditive;
+        if (recordsFollow && SameBits(m_LayerMixer->GetInputWeight(int(i)), inputWeight) && SameBits(m_LayerMixer->GetLayerWeight(int(i)), layerWeight) &&
+            (m_LayerMixer->GetLayerConst(int(i))->additive != 0) == additive)
+            continue;
+        m_LayerMixer->SetInputWeight(int(i), inputWeight);
+        m_LayerMixer->SetLayerWeight(int(i), layerWeight);
+        m_LayerMixer->SetLayerAdditive(int(i), additive);
     }
 }
 
@@ -543,7 +568,7 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationC
                     if (d * w > 0.0f)
                         clip->SetPreviousEventWeight(d * w);
                 }
-                else if ((code & 3) != 0 || d * w * u != 0.0f)
+                else if (((code & 3) != 0 || d * w * u != 0.0f) && !CollectsNothing(*clip))
                 {
                     clip->CollectAnimationEvents(events, (code & 2) != 0 ? 0.0f : d * w * u);
                 }

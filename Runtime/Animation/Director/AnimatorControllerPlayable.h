@@ -14,7 +14,6 @@
 #include "Runtime/Animation/StateMachineBehaviourSender.h"
 
 class AnimationLayerMixerPlayable;
-class AnimatorController;
 class AnimationStateMachineMixerPlayable;
 class RuntimeAnimatorController;
 namespace Morvane::animation
@@ -160,9 +159,6 @@ private:
     int32_t FindParameter(uint32_t id, uint32_t type, bool setter, uint32_t& index) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
-    // The controller as the project's own asset (null for another kind), cast once when set: the
-    // state machines read its clip constants every frame.
-    AnimatorController* m_ControllerAsset = nullptr;
     Memory m_Memory;
     dynamic_array<InstanceID> m_Behaviours;
     StateMachineMessageContext m_Context;

@@ -362,20 +362,21 @@ void EvaluateState(StateMachineFrame& frame, const StateConstant& state, StateSi
     frame.output.clipFlag = frame.output.clipFlag || state.m_ClipFlag;
 }
 
-uint32_t StateHasMotion(const StateMachineFrame& frame, uint32_t k, StateSide side)
+// Whether any input of the side's tree is weighted: every caller only tells a count of weighted
+// inputs from none, so the first weighted input answers.
+bool StateHasMotion(const StateMachineFrame& frame, uint32_t k, StateSide side)
 {
     if (side == kCurrentSide && frame.memory.m_InInterruptedTransition)
-        return 1;
+        return true;
     const AnimationBlendTreePlayable* tree = frame.Tree(k, side);
     if (tree == nullptr)
-        return 0;
-    uint32_t count = 0;
+        return false;
     for (int i = 0; i < tree->GetInputCount(); ++i)
     {
         if (tree->GetInputWeight(i) != 0.0f)
-            ++count;
+            return true;
     }
-    return count;
+    return false;
 }
 
 void AssignStateBlendTrees(StateMachineFrame& frame, StateSide side)
@@ -696,7 +697,7 @@ void InitializeStateMachine(const StateMachineConstant& constant, const StateMac
         EvaluateState(frame, *current, kCurrentSide, false);
     float* weights = memory.m_SynchronizedLayerAutoWeightArray.Get();
     for (uint32_t k = 0; weights != nullptr && k < memory.m_SynchronizedLayerCount; ++k)
-        weights[k] = StateHasMotion(frame, k, kCurrentSide) != 0 ? 1.0f : 0.0f;
+        weights[k] = StateHasMotion(frame, k, kCurrentSide) ? 1.0f : 0.0f;
 }
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
@@ -722,7 +723,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     if (memory.m_CleanAfterTransition)
         CleanAfterTransition(frame);
-    if (StateHasMotion(frame, 0, kCurrentSide) == 0 || (memory.m_ResetPlayableGraph && !memory.m_InInterruptedTransition))
+    if (!StateHasMotion(frame, 0, kCurrentSide) || (memory.m_ResetPlayableGraph && !memory.m_InInterruptedTransition))
         AssignStateBlendTrees(frame, kCurrentSide);
     for (uint32_t k = 0; k < frame.SynchronizedLayers(); ++k)
     {
@@ -757,7 +758,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         memory.m_InterruptedStateSpeedModifier = memory.m_NextStateSpeedModifier;
     }
     for (uint32_t k = 0; k < autoWeightCount; ++k)
-        autoWeights[k] = StateHasMotion(frame, k, kCurrentSide) != 0 ? 1.0f : 0.0f;
+        autoWeights[k] = StateHasMotion(frame, k, kCurrentSide) ? 1.0f : 0.0f;
 
     bool gotoTaken = false;
     GotoStateRequest* request = input.gotoRequest;
@@ -784,6 +785,10 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         }
     }
     if (input.messageContext == nullptr)
+        return;
+    // Outside a transition, with no any-state transition and none leaving the current state, no
+    // list has anything to test and nothing below has anything to do.
+    if (!memory.m_InTransition && memory.m_TransitionIndex < 0 && constant.m_AnyStateTransitionCount == 0 && current->m_TransitionCount == 0)
         return;
 
     const TransitionConstant* running = GetCurrentTransition(constant, memory);
@@ -865,7 +870,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             for (uint32_t k = 0; k < frame.SynchronizedLayers(); ++k)
             {
                 if (AnimationStateMachineMixerPlayable* mixer = frame.Mixer(k))
-                    mixer->FreezeAsPose(output.clipFlag, StateHasMotion(frame, k, kCurrentSide) == 0);
+                    mixer->FreezeAsPose(output.clipFlag, !StateHasMotion(frame, k, kCurrentSide));
             }
             memory.m_InInterruptedTransition = true;
         }
@@ -903,9 +908,9 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     for (uint32_t k = 0; k < frame.SynchronizedLayers(); ++k)
     {
         AnimationStateMachineMixerPlayable* mixer = frame.Mixer(k);
-        const bool n = StateHasMotion(frame, k, kNextSide) != 0;
+        const bool n = StateHasMotion(frame, k, kNextSide);
         const bool frozenWithoutMotion = memory.m_InInterruptedTransition && mixer != nullptr && mixer->IsFrozen();
-        const bool c = StateHasMotion(frame, k, kCurrentSide) != 0 && !frozenWithoutMotion;
+        const bool c = StateHasMotion(frame, k, kCurrentSide) && !frozenWithoutMotion;
         float w0 = 1.0f - progress, w1 = progress;
         if (n && !c)
         {

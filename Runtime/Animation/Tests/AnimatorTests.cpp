@@ -1272,6 +1272,57 @@ TEST_F(AnimatorOverrideControllerTest, ABaseWithoutAConstantEmptiesThePairsAndAM
     EXPECT_EQ(orphan->StringFromID(1), core::string());
 }
 
+// The state machines time their states by the clips that play: an override's longer clips make
+// its states last as long as a base controller holding those clips itself.
+TEST_F(AnimatorOverrideControllerTest, ItsStatesLastAsLongAsTheClipsThatReplaceTheBases)
+{
+    const std::vector<AnimationClip*>& clips = ControllerClips();
+    std::vector<AnimationClip*> longer;
+    for (int i = 0; i < 3; ++i)
+    {
+        AnimationClip* clip = CreateObject<AnimationClip>();
+        m_Made.push_back(clip);
+        clip->SetName("LongClip");
+        AnimationCurveVec3 curve;
+        curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
+        curve.AddKey(KeyframeTpl<Vector3f>(2.5f, Vector3f(float(i + 1), 0, 0)));
+        clip->AddPositionCurve(curve, core::string("A"));
+        AnimationClipSettings settings = clip->GetSettings();
+        settings.stopTime = 2.5f;
+        clip->SetSettings(settings);
+        clip->EnsureClipConstant();
+        longer.push_back(clip);
+    }
+    m_Animator->SetController(Override(Base(clips, true), {{clips[0], longer[0]}, {clips[1], longer[1]}, {clips[2], longer[2]}}));
+    Animator* direct = nullptr;
+    GameObject& rig = MakeRig("Direct", direct);
+    GameObject* a = CreateGameObject("A", true, "Transform", nullptr);
+    a->GetTransformPtr()->SetParent(rig.GetTransformPtr(), false);
+    direct->SetController(Base(longer, true));
+    direct->Rebind();
+    ASSERT_TRUE(m_Animator->EnsureBindings());
+    ASSERT_TRUE(direct->EnsureBindings());
+    AnimatorControllerPlayable* overridden = m_Animator->GetControllerPlayable();
+    AnimatorControllerPlayable* own = direct->GetControllerPlayable();
+    ASSERT_NE(overridden, nullptr);
+    ASSERT_NE(own, nullptr);
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        Frame(0.1f);
+        ExpectVectorNear(APosition(), a->GetTransformPtr()->GetLocalPosition(), "the override plays as the base of its clips");
+        AnimatorStateInfo seen, expected;
+        ASSERT_TRUE(overridden->GetAnimatorStateInfo(0, 0, seen));
+        ASSERT_TRUE(own->GetAnimatorStateInfo(0, 0, expected));
+        EXPECT_EQ(seen.stateIdentifiers[0], expected.stateIdentifiers[0]) << "frame " << frame;
+        EXPECT_NEAR(seen.duration, expected.duration, 1e-5f) << "frame " << frame;
+        EXPECT_NEAR(seen.time, expected.time, 1e-5f) << "frame " << frame;
+    }
+    EXPECT_GT(APosition().x, 0.1f) << "the clips moved A";
+    AnimatorStateInfo info;
+    ASSERT_TRUE(overridden->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_GT(info.duration, 2.0f) << "a state of the 2.5-second clips lasts longer than one second at the state's speed";
+}
+
 TEST_F(AnimatorOverrideControllerTest, TheBasesChangeClearsTheCachesAndTheAnimatorRebinds)
 {
     const std::vector<AnimationClip*>& clips = ControllerClips();

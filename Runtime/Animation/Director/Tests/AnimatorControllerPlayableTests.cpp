@@ -301,6 +301,143 @@ TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedFromTheWeightedLeavesOf
     EXPECT_TRUE(events.empty());
 }
 
+// Events a clip gains after binding, or loses, count from the next collection on: nothing about
+// a clip's events is kept from one frame to the next.
+TEST_F(AnimatorControllerPlayableTest, EventsAddedToAClipAfterBindingAreCollectedFromThenOn)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    dynamic_array<AnimationClipPlayable*> clips(kMemTempAlloc);
+    playable->CollectClipPlayables(clips);
+    for (AnimationClipPlayable* clip : clips)
+        clip->Bind(Record());
+    dynamic_array<AnimationClipEventRecord> events(kMemTempAlloc);
+    const auto frameAndCollect = [&] {
+        Frame(*playable, 0.1f);
+        playable->AcknowledgeFirstEvaluation();
+        events.clear();
+        playable->CollectAnimationEvents(events, 1.0f);
+    };
+    frameAndCollect();
+    frameAndCollect();
+    EXPECT_TRUE(events.empty()) << "no clip has events yet";
+
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "Step";
+    m_Clips[1]->AddEvent(event);
+    frameAndCollect();
+    // Move blends clips 0 and 1 by half each; clip 1 now holds an event.
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].clip, m_Clips[1]);
+    EXPECT_FLOAT_EQ(events[0].weight, 0.5f);
+    EXPECT_EQ(events[0].stateInfo.stateIdentifiers[2], ParameterID("Base.Move"));
+
+    m_Clips[1]->ClearEvents();
+    frameAndCollect();
+    EXPECT_TRUE(events.empty()) << "the event went with the clip's list";
+}
+
+// A state without a transition out, in a machine without any-state transitions, tests no list;
+// a parameter changed between frames still reweighs its tree, and a goto request still starts a
+// transition out of it, which runs to its end.
+TEST_F(AnimatorControllerPlayableTest, AStateWithoutTransitionsFollowsItsParametersAndGotoRequests)
+{
+    Controller(true);
+    AnimatorController* controller = CreateObject<AnimatorController>();
+    m_Controllers.push_back(controller);
+    AnimatorController::Records records = TestControllerRecords::Make(m_Clips);
+    records.behaviours.clear();
+    TestControllerRecords::KeepBaseLayerOnly(records);
+    records.machines[0].m_States[0].m_Transitions.clear();
+    records.machines[0].m_AnyStateTransitions.clear();
+    controller->SetRecords(std::move(records));
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(controller);
+    ASSERT_TRUE(playable->IsValid());
+    AnimationStateMachineMixerPlayable* mixer = playable->GetStateMachineMixer(0, 0);
+    ASSERT_NE(mixer, nullptr);
+    const auto currentTree = [&] { return dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(0)); };
+    for (int i = 0; i < 3; ++i)
+    {
+        Frame(*playable, 0.1f);
+        playable->AcknowledgeFirstEvaluation();
+    }
+    ASSERT_NE(currentTree(), nullptr);
+    EXPECT_FLOAT_EQ(currentTree()->GetInputWeight(0), 0.5f);
+    EXPECT_FLOAT_EQ(currentTree()->GetInputWeight(1), 0.5f);
+
+    // Speed 1 weighs clip 1 alone from the next frame, and also doubles the state's speed.
+    const float before = playable->GetLayerStateMachineMemory(0)->m_CurrentStatePreviousTime;
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 1.0f), kParameterSuccess);
+    Frame(*playable, 0.1f);
+    EXPECT_FLOAT_EQ(currentTree()->GetInputWeight(0), 0.0f);
+    EXPECT_FLOAT_EQ(currentTree()->GetInputWeight(1), 1.0f);
+    EXPECT_FLOAT_EQ(playable->GetLayerStateMachineMemory(0)->m_CurrentStatePreviousTime - before, 0.1f);
+    // Move's exit time no longer leads anywhere: past several cycles it still plays.
+    for (int i = 0; i < 30; ++i)
+        Frame(*playable, 0.1f);
+    EXPECT_FALSE(playable->IsInTransition(0));
+    EXPECT_EQ(Output(*playable).transitionCode, anim::kStateMachineNothing);
+
+    anim::GotoStateRequest& request = playable->GetMemory().input->m_GotoStateRequests[0];
+    request.stateID = ParameterID("Base.Idle");
+    request.transitionDuration = 0.25f;
+    playable->GetLayerStateMachineMemory(0)->m_ActiveGotoState = true;
+    Frame(*playable, 0.1f);
+    EXPECT_TRUE(playable->IsInTransition(0));
+    EXPECT_EQ(Output(*playable).transitionCode, anim::kStateMachineEntered);
+    int frames = 0;
+    while (playable->IsInTransition(0) && frames < 20)
+    {
+        Frame(*playable, 0.1f);
+        ++frames;
+    }
+    EXPECT_EQ(Output(*playable).stateCode, anim::kStateMachineEnded);
+    AnimatorStateInfo current;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, current));
+    EXPECT_EQ(current.stateIdentifiers[2], ParameterID("Base.Idle"));
+}
+
+// While a transition runs, both states' trees are evaluated every frame into the layer's one set
+// of tree records: each side keeps its own weights frame after frame, and a parameter changed in
+// the middle of the transition reweighs the tree that reads it.
+TEST_F(AnimatorControllerPlayableTest, BothSidesOfATransitionKeepTheirOwnTreeWeights)
+{
+    AnimatorControllerPlayable* playable = Playable();
+    playable->SetAnimatorController(Controller(true));
+    ASSERT_TRUE(playable->IsValid());
+    AnimationStateMachineMixerPlayable* mixer = playable->GetStateMachineMixer(0, 0);
+    ASSERT_NE(mixer, nullptr);
+    int frame = 0;
+    while (!playable->IsInTransition(0) && frame < 40)
+    {
+        Frame(*playable, 0.1f);
+        playable->AcknowledgeFirstEvaluation();
+        ++frame;
+    }
+    ASSERT_TRUE(playable->IsInTransition(0));
+    const auto tree = [&](int side) { return dynamic_cast<AnimationBlendTreePlayable*>(mixer->GetInput(side)); };
+    // Move (clips 0 and 1 by Speed) stays current, Idle (clip 0 alone) is next; the transition
+    // lasts a quarter of Move's 2 s.
+    for (int i = 0; i < 2; ++i)
+    {
+        Frame(*playable, 0.05f);
+        ASSERT_TRUE(playable->IsInTransition(0));
+        EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(0), 0.5f) << "frame " << i;
+        EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(1), 0.5f) << "frame " << i;
+        EXPECT_FLOAT_EQ(tree(1)->GetInputWeight(0), 1.0f) << "frame " << i;
+        EXPECT_FLOAT_EQ(tree(1)->GetInputWeight(1), 0.0f) << "frame " << i;
+    }
+    EXPECT_EQ(playable->SetFloat(ParameterID("Speed"), 0.25f), kParameterSuccess);
+    Frame(*playable, 0.05f);
+    ASSERT_TRUE(playable->IsInTransition(0));
+    EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(0), 0.75f);
+    EXPECT_FLOAT_EQ(tree(0)->GetInputWeight(1), 0.25f);
+    EXPECT_FLOAT_EQ(tree(1)->GetInputWeight(0), 1.0f);
+}
+
 TEST_F(AnimatorControllerPlayableTest, AnInvalidControllerWarnsAndASecondControllerReplacesTheFirst)
 {
     AnimatorController* broken = Controller(true);
