@@ -93,7 +93,21 @@ struct TransformHierarchy
 
     // Marks the node with nodeMask and its descendants with descendantMask, each masked by the
     // node's interests, and raises the bits in the summary.
-    static void MarkChanged(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask);
+    static void MarkChanged(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask)
+    {
+        block.changedSummary |= MarkChangedLeavingSummary(block, node, nodeMask, descendantMask);
+    }
+    // MarkChanged's marks without the summary: answers the raised bits, which the caller ORs into
+    // changedSummary before anything reads the block again (a run of writes to one tree raises it
+    // once). A leaf, the common animated node, is marked inline (AnimatorFrame bench).
+    static uint64_t MarkChangedLeavingSummary(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask)
+    {
+        const uint64_t raised = block.interestMask[node] & nodeMask;
+        block.changedMask[node] |= raised;
+        return block.subtreeSize[node] > 1 ? raised | MarkDescendants(block, node, descendantMask) : raised;
+    }
+    // The node's descendants marked with the mask, each masked by its interests; answers the raised bits.
+    static uint64_t MarkDescendants(TransformHierarchy& block, uint32_t node, uint64_t descendantMask);
     // Waits for the job that last took the block.
     static void Sync(TransformHierarchy& block)
     {
