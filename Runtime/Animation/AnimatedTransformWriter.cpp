@@ -30,19 +30,37 @@ TransformAccess AnimatedTransformWriter::SyncedAccess(Transform& transform)
     return access;
 }
 
-void AnimatedTransformWriter::MarkAndQueue(const TransformAccess& access, uint64_t nodeMask, uint64_t descendantMask)
+void AnimatedTransformWriter::SyncTree(TransformHierarchy& tree)
 {
-    TransformHierarchy::MarkChanged(*access.hierarchy, access.index, nodeMask, descendantMask);
+    if (&tree == m_Synced)
+        return;
+    TransformHierarchy::Sync(tree);
+    m_Synced = &tree;
+}
+
+void AnimatedTransformWriter::Queue(TransformHierarchy& tree)
+{
     // The dispatch hands marks out only from the trees queued with it (a tree is queued once).
     if (t_DeferQueueing)
         return;
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
-        dispatch->QueueHierarchyAccess(access);
+        dispatch->QueueHierarchy(tree);
+}
+
+void AnimatedTransformWriter::MarkAndQueue(const TransformAccess& access, uint64_t nodeMask, uint64_t descendantMask)
+{
+    TransformHierarchy::MarkChanged(*access.hierarchy, access.index, nodeMask, descendantMask);
+    Queue(*access.hierarchy);
 }
 
 void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
 {
-    const TransformAccess access = SyncedAccess(transform);
+    WriteAt(SyncedAccess(transform), position, rotation, scale);
+}
+
+void AnimatedTransformWriter::WriteAt(const TransformAccess& access, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
+{
+    SyncTree(*access.hierarchy);
     TransformHierarchy& block = *access.hierarchy;
     TransformTRS& trs = block.nodeTRS[access.index];
     uint64_t nodeMask = 0;
@@ -71,7 +89,7 @@ void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* positi
     MarkAndQueue(access, nodeMask, descendantMask);
 }
 
-inline void AnimatedTransformWriter::StorePosition(Transform& transform, const Vector3f& position)
+void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f& position)
 {
     const TransformAccess access = SyncedAccess(transform);
     TransformHierarchy& block = *access.hierarchy;
@@ -82,22 +100,58 @@ inline void AnimatedTransformWriter::StorePosition(Transform& transform, const V
     MarkAndQueue(access, block.selfChangeSystems | block.translationSystems | m_ExtraSystems, block.translationSystems | m_ExtraSystems);
 }
 
-void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f& position)
+void AnimatedTransformWriter::WritePositionRun(const TransformAccess* places, uint32_t count, const Morvane::math::float4* positions,
+                                               const TransformAccess& skip)
 {
-    StorePosition(transform, position);
-}
-
-void AnimatedTransformWriter::WritePositionRun(const BoundCurve* bindings, uint32_t count, uint32_t lookAhead, const Morvane::math::float4* positions,
-                                               const Transform* skip)
-{
+    // The tree being written, what its writes raised and whether any changed a value so far, and
+    // its records and masks, held in locals: the stores to poses and marks could otherwise alias
+    // them (AnimatorFrame bench).
+    constexpr uint32_t kNoNode = ~uint32_t(0);
+    TransformHierarchy* tree = nullptr;
+    bool changed = false;
+    uint64_t raised = 0;
+    TransformTRS* poses = nullptr;
+    uint32_t skipNode = kNoNode;
+    uint64_t nodeMask = 0;
+    uint64_t descendantMask = 0;
+    const auto finishTree = [&] {
+        if (!changed)
+            return;
+        tree->changedSummary |= raised;
+        Queue(*tree);
+    };
     for (uint32_t k = 0; k < count; ++k)
     {
-        if (k + kFetchAhead < lookAhead)
-            FetchTarget(bindings[k + kFetchAhead].targetObject);
-        Transform* transform = static_cast<Transform*>(bindings[k].targetObject);
-        if (transform != nullptr && transform != skip)
-            StorePosition(*transform, AnimatedVector(positions[k]));
+        const TransformAccess place = places[k];
+        if (place.hierarchy == nullptr)
+            continue;
+        if (place.hierarchy != tree)
+        {
+            finishTree();
+            tree = place.hierarchy;
+            SyncTree(*tree);
+            changed = false;
+            raised = 0;
+            poses = tree->nodeTRS;
+            skipNode = tree == skip.hierarchy ? skip.index : kNoNode;
+            nodeMask = tree->selfChangeSystems | tree->translationSystems | m_ExtraSystems;
+            descendantMask = tree->translationSystems | m_ExtraSystems;
+        }
+        if (place.index == skipNode)
+            continue;
+        // Component by component: a float copy, where a vector copy moves integers that might
+        // alias the tree's records.
+        const Morvane::math::float4& value = positions[k];
+        Vector3f& stored = poses[place.index].position;
+        if (stored.x == value.x && stored.y == value.y && stored.z == value.z)
+            continue;
+        stored.x = value.x;
+        stored.y = value.y;
+        stored.z = value.z;
+        changed = true;
+        raised |= TransformHierarchy::MarkChangedLeavingSummary(*tree, place.index, nodeMask, descendantMask);
     }
+    finishTree();
 }
 
 Quaternionf NormalizeAnimatedRotation(const Morvane::math::float4& q)

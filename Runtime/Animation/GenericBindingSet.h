@@ -15,6 +15,7 @@ struct AnimationSetBindings;
 struct AvatarBinding;
 class RuntimeBaseAllocator;
 class Transform;
+struct TransformAccess;
 namespace Morvane::animation
 {
 struct AnimationSet;
@@ -41,6 +42,17 @@ struct GenericBindingValues
     const Morvane::animation::AnimationSet* set;
 };
 
+// A stretch of consecutive transform bindings that take values of one kind (kBindTransformPosition,
+// kBindTransformScale, kBindTransformRotation for quaternion and Euler bindings alike, kUnbound for
+// a kind without values), and the value index of its first binding.
+struct GenericBindingRun
+{
+    uint32_t kind;
+    uint32_t first;
+    uint32_t count;
+    int32_t firstValue;
+};
+
 struct GenericBindingSet
 {
     // Hierarchy variant: targetType the binding kind (1 to 4), targetObject the transform or null.
@@ -61,6 +73,15 @@ struct GenericBindingSet
     // Optimised variant: per exposed transform, whether some scale animation reaches it.
     uint32_t exposedCount;
     uint8_t* scaleAnimated;
+    // Hierarchy variant: per transform binding, its target's storage place (a null tree when it has
+    // none), as found under the transform storage version `targetsVersion` (0: not yet). The write
+    // finds the places again once the version has moved and otherwise reaches no Transform; it is
+    // the set's one user at a time (the main thread, or the job writing the Animator's tree).
+    mutable uint64_t targetsVersion;
+    TransformAccess* targetPlaces;
+    // Hierarchy variant: the transform bindings cut into runs of one value kind, in order.
+    uint32_t transformRunCount;
+    GenericBindingRun* transformRuns;
 };
 
 GenericBindingSet* CreateGenericBindings(const AnimationSetBindings& set, Transform& root, const Morvane::animation::AvatarConstant* avatar,
