@@ -1,5 +1,8 @@
 #include "Runtime/Animation/AnimatedTransformWriter.h"
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include "Runtime/Interfaces/AnimationBinding.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -100,17 +103,33 @@ void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f
     MarkAndQueue(access, block.selfChangeSystems | block.translationSystems | m_ExtraSystems, block.translationSystems | m_ExtraSystems);
 }
 
+namespace
+{
+// Whether a stored position differs from an animated value in x, y or z, each compared as floats
+// (a NaN differs, as do no zeros of two signs): one comparison of the lanes (AnimatorFrame bench).
+bool PositionDiffers(const TransformTRS& trs, const Morvane::math::float4& value)
+{
+#if defined(__SSE__)
+    // Both are 16-byte aligned; the fourth lanes (the pose's unused float, the value's w) are left out.
+    return (_mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(&trs.position.x), _mm_load_ps(&value.x))) & 7) != 0;
+#else
+    return !(trs.position.x == value.x && trs.position.y == value.y && trs.position.z == value.z);
+#endif
+}
+} // namespace
+
 void AnimatedTransformWriter::WritePositionRun(const TransformAccess* places, uint32_t count, const Morvane::math::float4* positions,
                                                const TransformAccess& skip)
 {
     // The tree being written, what its writes raised and whether any changed a value so far, and
-    // its records and masks, held in locals: the stores to poses and marks could otherwise alias
-    // them (AnimatorFrame bench).
+    // its records and masks, held in locals across the stores to poses and marks (AnimatorFrame
+    // bench).
     constexpr uint32_t kNoNode = ~uint32_t(0);
     TransformHierarchy* tree = nullptr;
     bool changed = false;
     uint64_t raised = 0;
     TransformTRS* poses = nullptr;
+    TransformHierarchy::Marker marker;
     uint32_t skipNode = kNoNode;
     uint64_t nodeMask = 0;
     uint64_t descendantMask = 0;
@@ -133,23 +152,22 @@ void AnimatedTransformWriter::WritePositionRun(const TransformAccess* places, ui
             changed = false;
             raised = 0;
             poses = tree->nodeTRS;
+            marker = TransformHierarchy::Marker(*tree);
             skipNode = tree == skip.hierarchy ? skip.index : kNoNode;
             nodeMask = tree->selfChangeSystems | tree->translationSystems | m_ExtraSystems;
             descendantMask = tree->translationSystems | m_ExtraSystems;
         }
         if (place.index == skipNode)
             continue;
-        // Component by component: a float copy, where a vector copy moves integers that might
-        // alias the tree's records.
         const Morvane::math::float4& value = positions[k];
-        Vector3f& stored = poses[place.index].position;
-        if (stored.x == value.x && stored.y == value.y && stored.z == value.z)
+        TransformTRS& trs = poses[place.index];
+        if (!PositionDiffers(trs, value))
             continue;
-        stored.x = value.x;
-        stored.y = value.y;
-        stored.z = value.z;
+        trs.position.x = value.x;
+        trs.position.y = value.y;
+        trs.position.z = value.z;
         changed = true;
-        raised |= TransformHierarchy::MarkChangedLeavingSummary(*tree, place.index, nodeMask, descendantMask);
+        raised |= marker.Mark(place.index, nodeMask, descendantMask);
     }
     finishTree();
 }
