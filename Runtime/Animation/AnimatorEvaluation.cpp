@@ -2,6 +2,7 @@
 // they run for every Animator and hierarchy, and the main-thread steps between them (events,
 // behaviour messages, root motion, inverse-kinematics callbacks, the post-write step).
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBuilder.h"
@@ -208,6 +209,24 @@ struct AnimatorEvaluation
         animator.m_KeptHierarchy = access.hierarchy;
         animator.m_KeptNode = access.index;
         animator.m_KeptVersion = transform != nullptr ? TransformStorageVersion::Get() : 0;
+    }
+
+    // m_AvatarX from the entry's node. A root node's world transform is a function of its own
+    // local pose, which rarely moves from frame to frame: the last one is kept with the pose's
+    // bytes and taken again while they read the same (AnimatorFrame bench; both stages' jobs
+    // compute it).
+    static math::xform AvatarXOf(Animator& animator, const TransformHierarchy& block, uint32_t node)
+    {
+        if (block.parentIndex[node] != -1)
+            return GlobalXformOf(block, node);
+        static_assert(sizeof(animator.m_KeptRootPose) == sizeof(TransformTRS), "the kept pose is a storage record's bytes");
+        const TransformTRS& pose = block.nodeTRS[node];
+        if (animator.m_HasKeptRootWorld && std::memcmp(animator.m_KeptRootPose, &pose, sizeof(TransformTRS)) == 0)
+            return animator.m_KeptRootWorld;
+        animator.m_KeptRootWorld = GlobalXformOf(block, node);
+        std::memcpy(animator.m_KeptRootPose, &pose, sizeof(TransformTRS));
+        animator.m_HasKeptRootWorld = true;
+        return animator.m_KeptRootWorld;
     }
 
     static void FindEntryTransformsAgain(EntryList& entries)
@@ -471,7 +490,7 @@ struct AnimatorEvaluation
         anim::AvatarOutput& output = *animator.m_AvatarBindings.output;
         const anim::AvatarConstant& avatar = *animator.m_AvatarBindings.constant;
         const AnimatorBindingRecord& record = animator.m_BindingRecord;
-        memory.m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
+        memory.m_AvatarX = AvatarXOf(animator, *entry.hierarchy, entry.node);
         animator.m_DeltaPosition = Vector3f(0, 0, 0);
         animator.m_DeltaRotation = Quaternionf::identity();
         animator.m_Velocity = Vector3f(0, 0, 0);
@@ -549,7 +568,7 @@ struct AnimatorEvaluation
         Animator& animator = *entry.animator;
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
             return;
-        animator.m_AvatarBindings.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
+        animator.m_AvatarBindings.memory->m_AvatarX = AvatarXOf(animator, *entry.hierarchy, entry.node);
         anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
         if (!PreparePass(entry, false, pass, passInput))
@@ -592,7 +611,7 @@ struct AnimatorEvaluation
         if (!animator.IsBindingValid())
             return;
         const Animator::AvatarBindings& b = animator.m_AvatarBindings;
-        b.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
+        b.memory->m_AvatarX = AvatarXOf(animator, *entry.hierarchy, entry.node);
         if (b.workspace->m_Flags[kWorkspaceIK] != 0)
         {
             anim::SolveHumanIK(*b.constant, *b.input, *b.output, *b.memory, *b.workspace, b.workspace->m_Flags[kWorkspaceHint] != 0);
