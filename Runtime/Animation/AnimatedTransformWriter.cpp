@@ -118,58 +118,36 @@ bool PositionDiffers(const TransformTRS& trs, const Morvane::math::float4& value
 }
 } // namespace
 
-void AnimatedTransformWriter::WritePositionRun(const TransformAccess* places, uint32_t count, const Morvane::math::float4* positions,
-                                               const TransformAccess& skip)
+void AnimatedTransformWriter::WritePositionRun(TransformHierarchy& tree, const uint32_t* nodes, uint32_t count, const Morvane::math::float4* positions)
 {
-    // The tree being written, what its writes raised and whether any changed a value so far, and
-    // its records and masks, held in locals across the stores to poses and marks (AnimatorFrame
-    // bench).
-    constexpr uint32_t kNoNode = ~uint32_t(0);
-    TransformHierarchy* tree = nullptr;
+    // The tree's records and masks are held in locals across the stores to poses and marks
+    // (AnimatorFrame bench).
+    SyncTree(tree);
+    TransformTRS* const poses = tree.nodeTRS;
+    const TransformHierarchy::Marker marker(tree);
+    const uint64_t nodeMask = tree.selfChangeSystems | tree.translationSystems | m_ExtraSystems;
+    const uint64_t descendantMask = tree.translationSystems | m_ExtraSystems;
     bool changed = false;
     uint64_t raised = 0;
-    TransformTRS* poses = nullptr;
-    TransformHierarchy::Marker marker;
-    uint32_t skipNode = kNoNode;
-    uint64_t nodeMask = 0;
-    uint64_t descendantMask = 0;
-    const auto finishTree = [&] {
-        if (!changed)
-            return;
-        tree->changedSummary |= raised;
-        Queue(*tree);
-    };
     for (uint32_t k = 0; k < count; ++k)
     {
-        const TransformAccess place = places[k];
-        if (place.hierarchy == nullptr)
-            continue;
-        if (place.hierarchy != tree)
-        {
-            finishTree();
-            tree = place.hierarchy;
-            SyncTree(*tree);
-            changed = false;
-            raised = 0;
-            poses = tree->nodeTRS;
-            marker = TransformHierarchy::Marker(*tree);
-            skipNode = tree == skip.hierarchy ? skip.index : kNoNode;
-            nodeMask = tree->selfChangeSystems | tree->translationSystems | m_ExtraSystems;
-            descendantMask = tree->translationSystems | m_ExtraSystems;
-        }
-        if (place.index == skipNode)
+        const uint32_t node = nodes[k];
+        if (node == kNoNode)
             continue;
         const Morvane::math::float4& value = positions[k];
-        TransformTRS& trs = poses[place.index];
+        TransformTRS& trs = poses[node];
         if (!PositionDiffers(trs, value))
             continue;
         trs.position.x = value.x;
         trs.position.y = value.y;
         trs.position.z = value.z;
         changed = true;
-        raised |= marker.Mark(place.index, nodeMask, descendantMask);
+        raised |= marker.Mark(node, nodeMask, descendantMask);
     }
-    finishTree();
+    if (!changed)
+        return;
+    tree.changedSummary |= raised;
+    Queue(tree);
 }
 
 Quaternionf NormalizeAnimatedRotation(const Morvane::math::float4& q)

@@ -26,11 +26,12 @@ public:
     void WriteAt(const TransformAccess& place, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale);
     // Write with a position only: the animated bones' common case, without the other kinds' tests.
     void WritePosition(Transform& transform, const Vector3f& position);
-    // WritePosition over a run of storage places, the generic write-back's bulk: place k, unless
-    // its tree is null or it is `skip`, takes positions[k] (x, y, z). The places must be current
-    // (found under the present storage version); each tree's changed summary is raised, and the
-    // tree queued, once for its writes of the run.
-    void WritePositionRun(const TransformAccess* places, uint32_t count, const Morvane::math::float4* positions, const TransformAccess& skip);
+    // WritePosition over a run of nodes of one tree, the generic write-back's bulk: node k, unless
+    // it is kNoNode, takes positions[k] (x, y, z). The nodes must be current (found under the
+    // present storage version); the tree's changed summary is raised, and the tree queued, once
+    // for the run.
+    static constexpr uint32_t kNoNode = ~uint32_t(0);
+    void WritePositionRun(TransformHierarchy& tree, const uint32_t* nodes, uint32_t count, const Morvane::math::float4* positions);
 
     // While one lives on a thread, that thread's writers mark changes but leave the queueing with the
     // change dispatch (shared by every tree) to the main thread.

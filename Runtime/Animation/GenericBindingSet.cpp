@@ -184,7 +184,7 @@ GenericBindingSet* NewBindingSetBlock(uint32_t transforms, uint32_t runs, uint32
                                       RuntimeBaseAllocator& allocator)
 {
     const size_t records = size_t(transforms) + floats + ints + objects;
-    const size_t size = AlignedTo8(sizeof(GenericBindingSet)) + AlignedTo8(exposed) + records * sizeof(BoundCurve) + transforms * sizeof(TransformAccess) +
+    const size_t size = AlignedTo8(sizeof(GenericBindingSet)) + AlignedTo8(exposed) + records * sizeof(BoundCurve) + AlignedTo8(transforms * sizeof(uint32_t)) +
                         runs * sizeof(GenericBindingRun);
     void* block = allocator.Allocate(size, 64);
     if (block == nullptr)
@@ -207,8 +207,10 @@ GenericBindingSet* NewBindingSetBlock(uint32_t transforms, uint32_t runs, uint32
     set->objectBindingCount = objects;
     set->intBindings = carveRecords(ints);
     set->intBindingCount = ints;
-    set->targetPlaces = transforms != 0 ? static_cast<TransformAccess*>(carve.Allocate(transforms * sizeof(TransformAccess), 8)) : nullptr;
+    set->targetNodes = transforms != 0 ? static_cast<uint32_t*>(carve.Allocate(transforms * sizeof(uint32_t), 8)) : nullptr;
     set->targetsVersion = 0;
+    set->targetsSkip = nullptr;
+    set->targetsTree = nullptr;
     set->transformRuns = runs != 0 ? static_cast<GenericBindingRun*>(carve.Allocate(runs * sizeof(GenericBindingRun), 8)) : nullptr;
     set->transformRunCount = runs;
     set->rootPositionIndex = set->rootRotationIndex = set->rootScaleIndex = -1;
@@ -363,21 +365,33 @@ const Morvane::math::float4* ValueAt(const OffsetPtr<Morvane::math::float4>& slo
     return index >= 0 && uint32_t(index) < count ? &slots.Get()[index] : nullptr;
 }
 
-// The transform bindings' storage places under the present storage version, found again when it
-// has moved. A transform given storage while they are found moves the version once more: the
-// places were each right when found, and the next write finds them again.
-const TransformAccess* CurrentTargetPlaces(const GenericBindingSet& set)
+// The one tree that holds every bound target of the transform bindings, with the targets' nodes
+// (skip's left out), under the present storage version; null when the targets lie in several
+// trees or none is bound. Found again when the version or skip has moved. A transform given
+// storage while they are found moves the version once more: each node was right when found, and
+// the next write finds them again.
+TransformHierarchy* CurrentTargetTree(const GenericBindingSet& set, const Transform* skip)
 {
     const uint64_t version = TransformStorageVersion::Get();
-    if (set.targetsVersion == version)
-        return set.targetPlaces;
+    if (set.targetsVersion == version && set.targetsSkip == skip)
+        return set.targetsTree;
+    TransformHierarchy* tree = nullptr;
+    bool oneTree = true;
     for (uint32_t i = 0; i < set.transformBindingCount; ++i)
     {
         Transform* target = static_cast<Transform*>(set.transformBindings[i].targetObject);
-        set.targetPlaces[i] = target != nullptr ? target->GetTransformAccess() : TransformAccess{nullptr, 0};
+        set.targetNodes[i] = AnimatedTransformWriter::kNoNode;
+        if (target == nullptr || target == skip)
+            continue;
+        const TransformAccess place = target->GetTransformAccess();
+        oneTree = oneTree && (tree == nullptr || place.hierarchy == tree);
+        tree = place.hierarchy;
+        set.targetNodes[i] = place.index;
     }
     set.targetsVersion = version;
-    return set.targetPlaces;
+    set.targetsSkip = skip;
+    set.targetsTree = oneTree ? tree : nullptr;
+    return set.targetsTree;
 }
 
 template<class Write>
@@ -592,45 +606,55 @@ void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& alloca
 
 void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray& values, const Transform* skip, uint64_t extraSystems)
 {
-    const TransformAccess* places = CurrentTargetPlaces(set);
-    const TransformAccess skipPlace = skip != nullptr ? skip->GetTransformAccessNoSync() : TransformAccess{nullptr, 0};
+    TransformHierarchy* tree = CurrentTargetTree(set, skip);
+    // A binding's storage place, null where it is left alone: from the kept nodes in one tree,
+    // else from its transform.
+    const auto placeOf = [&set, tree, skip](uint32_t binding) {
+        if (tree != nullptr)
+        {
+            const uint32_t node = set.targetNodes[binding];
+            return node != AnimatedTransformWriter::kNoNode ? TransformAccess{tree, node} : TransformAccess{nullptr, 0};
+        }
+        Transform* target = static_cast<Transform*>(set.transformBindings[binding].targetObject);
+        return target != nullptr && target != skip ? target->GetTransformAccess() : TransformAccess{nullptr, 0};
+    };
     AnimatedTransformWriter writer(extraSystems);
-    const Morvane::math::float4* positions = values.m_PositionValues.Get();
-    const uint32_t positionCount = positions != nullptr ? values.m_PositionCount : 0;
     for (uint32_t r = 0; r < set.transformRunCount; ++r)
     {
         const GenericBindingRun& run = set.transformRuns[r];
-        // Positions, the common kind, go a run at a time, their slots read straight from the
-        // array; the bindings past the values' count are left alone.
-        if (run.kind == kBindTransformPosition)
+        const OffsetPtr<Morvane::math::float4>* slots = run.kind == kBindTransformPosition ? &values.m_PositionValues
+                                                        : run.kind == kBindTransformScale  ? &values.m_ScaleValues
+                                                        : run.kind == kBindTransformRotation ? &values.m_QuaternionValues
+                                                                                             : nullptr;
+        const uint32_t slotCount = run.kind == kBindTransformPosition ? values.m_PositionCount
+                                   : run.kind == kBindTransformScale  ? values.m_ScaleCount
+                                                                      : values.m_QuaternionCount;
+        if (slots == nullptr || slots->Get() == nullptr)
+            continue;
+        // The bindings past the values' count are left alone.
+        const uint32_t first = uint32_t(run.firstValue);
+        const uint32_t count = first < slotCount ? std::min(run.count, slotCount - first) : 0;
+        // Positions in one tree, the common case, go a run at a time.
+        if (run.kind == kBindTransformPosition && tree != nullptr)
         {
-            const uint32_t first = uint32_t(run.firstValue);
-            const uint32_t written = first < positionCount ? std::min(run.count, positionCount - first) : 0;
-            if (written > 0)
-                writer.WritePositionRun(places + run.first, written, positions + first, skipPlace);
+            if (count > 0)
+                writer.WritePositionRun(*tree, set.targetNodes + run.first, count, slots->Get() + first);
             continue;
         }
-        if (run.kind != kBindTransformScale && run.kind != kBindTransformRotation)
-            continue;
-        for (uint32_t k = 0; k < run.count; ++k)
+        for (uint32_t k = 0; k < count; ++k)
         {
-            const TransformAccess& place = places[run.first + k];
-            if (place.hierarchy == nullptr || (place.hierarchy == skipPlace.hierarchy && place.index == skipPlace.index))
+            const TransformAccess place = placeOf(run.first + k);
+            if (place.hierarchy == nullptr)
                 continue;
-            const int32_t index = run.firstValue + int32_t(k);
-            if (run.kind == kBindTransformScale)
+            const Morvane::math::float4& v = slots->Get()[first + k];
+            if (run.kind == kBindTransformRotation)
             {
-                if (const Morvane::math::float4* v = ValueAt(values.m_ScaleValues, values.m_ScaleCount, index))
-                {
-                    const Vector3f scale = AnimatedVector(*v);
-                    writer.WriteAt(place, nullptr, nullptr, &scale);
-                }
-            }
-            else if (const Morvane::math::float4* v = ValueAt(values.m_QuaternionValues, values.m_QuaternionCount, index))
-            {
-                const Quaternionf rotation = NormalizeAnimatedRotation(*v);
+                const Quaternionf rotation = NormalizeAnimatedRotation(v);
                 writer.WriteAt(place, nullptr, &rotation, nullptr);
+                continue;
             }
+            const Vector3f vector = AnimatedVector(v);
+            writer.WriteAt(place, run.kind == kBindTransformPosition ? &vector : nullptr, nullptr, run.kind == kBindTransformScale ? &vector : nullptr);
         }
     }
 }

@@ -15,7 +15,7 @@ struct AnimationSetBindings;
 struct AvatarBinding;
 class RuntimeBaseAllocator;
 class Transform;
-struct TransformAccess;
+struct TransformHierarchy;
 namespace Morvane::animation
 {
 struct AnimationSet;
@@ -73,12 +73,17 @@ struct GenericBindingSet
     // Optimised variant: per exposed transform, whether some scale animation reaches it.
     uint32_t exposedCount;
     uint8_t* scaleAnimated;
-    // Hierarchy variant: per transform binding, its target's storage place (a null tree when it has
-    // none), as found under the transform storage version `targetsVersion` (0: not yet). The write
-    // finds the places again once the version has moved and otherwise reaches no Transform; it is
-    // the set's one user at a time (the main thread, or the job writing the Animator's tree).
+    // Hierarchy variant: where the transform bindings' targets are stored, as found under the
+    // transform storage version `targetsVersion` (0: not yet) for a write that leaves
+    // `targetsSkip` alone: when every target lies in one tree, `targetsTree` is that tree and
+    // `targetNodes` holds each binding's node (~0u for an unbound or skipped one);
+    // otherwise `targetsTree` is null and the write finds each target's place itself. A write
+    // with another version or transform to skip finds them again; it is the set's one user at a
+    // time (the main thread, or the job writing the Animator's tree).
     mutable uint64_t targetsVersion;
-    TransformAccess* targetPlaces;
+    mutable const Transform* targetsSkip;
+    mutable TransformHierarchy* targetsTree;
+    uint32_t* targetNodes;
     // Hierarchy variant: the transform bindings cut into runs of one value kind, in order.
     uint32_t transformRunCount;
     GenericBindingRun* transformRuns;

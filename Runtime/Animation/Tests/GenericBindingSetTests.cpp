@@ -378,40 +378,47 @@ TEST_F(GenericBindingSet, WritesFollowTargetsMovedOrDestroyedBetweenWrites)
     DestroyObjectImmediately(other);
 }
 
-// The marks of a run of position writes: a position equal to the stored one marks nothing, a
-// changed one marks its node and the node's descendants for the interested systems and the
-// writer's extra systems, in each tree the run reaches; a write that changes nothing leaves every
+// The marks of a run of position writes, with its targets in one tree and in two: a position equal
+// to the stored one marks nothing, a changed one marks its node and the node's descendants for the
+// interested systems and the writer's extra systems; a write that changes nothing leaves every
 // tree without marks.
 TEST_F(GenericBindingSet, PositionWritesMarkChangedNodesAndDescendantsInEveryTree)
 {
+    GameObject* other = CreateGameObject("Other", true, "Transform", nullptr);
+    GameObject* below = Child("BelowA", *m_A);
     ::GenericBindingSet* set = BindPositionsOfABAndC();
     ASSERT_NE(set, nullptr);
     anim::ValueArray& values = *set->values->defaults;
-    GameObject* other = CreateGameObject("Other", true, "Transform", nullptr);
-    GameObject* below = Child("BelowA", *m_A);
-    m_A->GetTransformPtr()->SetParent(other->GetTransformPtr(), false);
-    ChangeWatch watch;
-    watch.Interest(RootTransform());
-    watch.Interest(*other->GetTransformPtr());
-    watch.Collect();
-    Transform& a = *m_A->GetTransformPtr();
-    Transform& b = *m_B->GetTransformPtr();
-    Transform& c = *m_C->GetTransformPtr();
-    const uint64_t both = watch.MovesBit() | watch.ExtraBit();
-    values.m_PositionValues.Get()[0] = {5.0f, 0.0f, 0.0f, 0.0f};
-    values.m_PositionValues.Get()[1] = {b.GetLocalPosition().x, b.GetLocalPosition().y, b.GetLocalPosition().z, 0.0f};
-    values.m_PositionValues.Get()[2] = {6.0f, 0.0f, 0.0f, 0.0f};
-    WriteTransformBindings(*set, values, nullptr, watch.ExtraBit());
-    const std::map<Transform*, uint64_t> expected = {{&a, both}, {below->GetTransformPtr(), both}, {&c, both}};
-    EXPECT_EQ(watch.Collect(), expected) << "B kept its position: only A with its child and C are marked";
+    for (const bool twoTrees : {false, true})
+    {
+        SCOPED_TRACE(twoTrees ? "A moved to a tree of its own" : "one tree");
+        if (twoTrees)
+            m_A->GetTransformPtr()->SetParent(other->GetTransformPtr(), false);
+        ChangeWatch watch;
+        watch.Interest(RootTransform());
+        watch.Interest(*other->GetTransformPtr());
+        watch.Collect();
+        Transform& a = *m_A->GetTransformPtr();
+        Transform& b = *m_B->GetTransformPtr();
+        Transform& c = *m_C->GetTransformPtr();
+        const uint64_t both = watch.MovesBit() | watch.ExtraBit();
+        // Values the first pass did not leave behind.
+        const float base = twoTrees ? 10.0f : 0.0f;
+        values.m_PositionValues.Get()[0] = {base + 5.0f, 0.0f, 0.0f, 0.0f};
+        values.m_PositionValues.Get()[1] = {b.GetLocalPosition().x, b.GetLocalPosition().y, b.GetLocalPosition().z, 0.0f};
+        values.m_PositionValues.Get()[2] = {base + 6.0f, 0.0f, 0.0f, 0.0f};
+        WriteTransformBindings(*set, values, nullptr, watch.ExtraBit());
+        const std::map<Transform*, uint64_t> expected = {{&a, both}, {below->GetTransformPtr(), both}, {&c, both}};
+        EXPECT_EQ(watch.Collect(), expected) << "B kept its position: only A with its child and C are marked";
 
-    values.m_PositionValues.Get()[1] = {9.0f, 0.0f, 0.0f, 0.0f};
-    WriteTransformBindings(*set, values, nullptr, 0);
-    const std::map<Transform*, uint64_t> moved = {{&b, watch.MovesBit()}, {&c, watch.MovesBit()}};
-    EXPECT_EQ(watch.Collect(), moved) << "B moved, its child C marked with it";
+        values.m_PositionValues.Get()[1] = {base + 9.0f, 0.0f, 0.0f, 0.0f};
+        WriteTransformBindings(*set, values, nullptr, 0);
+        const std::map<Transform*, uint64_t> moved = {{&b, watch.MovesBit()}, {&c, watch.MovesBit()}};
+        EXPECT_EQ(watch.Collect(), moved) << "B moved, its child C marked with it";
 
-    WriteTransformBindings(*set, values, nullptr, watch.ExtraBit());
-    EXPECT_TRUE(watch.Collect().empty()) << "nothing changed";
+        WriteTransformBindings(*set, values, nullptr, watch.ExtraBit());
+        EXPECT_TRUE(watch.Collect().empty()) << "nothing changed";
+    }
     DestroyObjectImmediately(other);
 }
 } // namespace GenericBindingSetTests
