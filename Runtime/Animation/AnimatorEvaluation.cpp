@@ -293,10 +293,8 @@ struct AnimatorEvaluation
             entry.hierarchy = access.hierarchy;
             entry.node = access.index;
             entry.animator = animator;
-            TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
-            entry.extraSystems = animator->m_UpdateMode == Animator::kUpdateAnimatePhysics && dispatch != nullptr
-                                     ? dispatch->GetSystemsForChangeTypes(kPhysicsChangeType)
-                                     : 0;
+            TransformChangeDispatch* dispatch = animator->m_UpdateMode == Animator::kUpdateAnimatePhysics ? GetTransformChangeDispatchPtr() : nullptr;
+            entry.extraSystems = dispatch != nullptr ? dispatch->GetSystemsForChangeTypes(kPhysicsChangeType) : 0;
             entry.playables.push_back(weighted);
             if (!prepare && humans != nullptr && IsHuman(*animator))
             {
@@ -765,7 +763,8 @@ struct AnimatorEvaluation
     static void FireEvents(AnimatorEvaluationEntry& entry)
     {
         Animator& animator = *entry.animator;
-        if ((animator.m_Flags & Animator::kRunningEvents) != 0)
+        // Without records there is nothing to fire or free (AnimatorFrame bench: most frames).
+        if ((animator.m_Flags & Animator::kRunningEvents) != 0 || entry.events.empty())
             return;
         animator.m_Flags |= Animator::kRunningEvents;
         if (animator.m_FireEvents)
@@ -800,8 +799,12 @@ struct AnimatorEvaluation
     // interrupted mask to the interrupted state; the roles come from the machine's event codes.
     static bool SendStateMessages(Animator& animator, uint32_t mask)
     {
-        if (!animator.m_HasBehaviours)
-            return false;
+        // An Animator without behaviours, the common one, costs its callers no call (AnimatorFrame bench).
+        return animator.m_HasBehaviours && SendStateMessagesToBehaviours(animator, mask);
+    }
+
+    static bool SendStateMessagesToBehaviours(Animator& animator, uint32_t mask)
+    {
         bool received = false;
         const dynamic_array<AnimatorControllerPlayable*> playables(animator.m_ControllerPlayables);
         for (AnimatorControllerPlayable* playable : playables)

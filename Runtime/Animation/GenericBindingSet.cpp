@@ -692,6 +692,9 @@ void WriteRootMotionTransform(const GenericBindingSet& set, const anim::ValueArr
 
 void WriteFloatBindings(const GenericBindingSet& set, const anim::ValueArray& values)
 {
+    // Most rigs animate transforms alone: an empty list costs no setup (AnimatorFrame bench).
+    if (set.floatBindingCount == 0)
+        return;
     const float* floats = values.m_FloatValues.Get();
     WriteRuns(set.floatBindings, std::min(set.floatBindingCount, values.m_FloatCount),
               [floats](const BoundCurve& record, uint32_t i) { return SetBoundFloat(record, floats[i]); });
@@ -699,6 +702,8 @@ void WriteFloatBindings(const GenericBindingSet& set, const anim::ValueArray& va
 
 void WriteIntBindings(const GenericBindingSet& set, const anim::ValueArray& values)
 {
+    if (set.intBindingCount == 0)
+        return;
     const int32_t* ints = values.m_IntValues.Get();
     WriteRuns(set.intBindings, std::min(set.intBindingCount, values.m_IntCount),
               [ints](const BoundCurve& record, uint32_t i) { return SetBoundFloat(record, float(ints[i])); });
@@ -706,6 +711,8 @@ void WriteIntBindings(const GenericBindingSet& set, const anim::ValueArray& valu
 
 void WriteObjectBindings(const GenericBindingSet& set, const anim::ValueArray& values)
 {
+    if (set.objectBindingCount == 0)
+        return;
     const int32_t* ints = values.m_IntValues.Get();
     const uint32_t first = set.intBindingCount;
     const uint32_t count = values.m_IntCount > first ? std::min(set.objectBindingCount, values.m_IntCount - first) : 0;
