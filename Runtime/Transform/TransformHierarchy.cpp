@@ -260,6 +260,11 @@ void TransformHierarchy::RelinkClonedTransforms(TransformHierarchy& block, Trans
     }
 }
 
+void TransformHierarchy::MarkChanged(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask)
+{
+    block.changedSummary |= Marker(block).Mark(node, nodeMask, descendantMask);
+}
+
 uint64_t TransformHierarchy::MarkDescendants(TransformHierarchy& block, uint32_t node, uint64_t descendantMask)
 {
     uint64_t raised = 0;

@@ -93,10 +93,7 @@ struct TransformHierarchy
 
     // Marks the node with nodeMask and its descendants with descendantMask, each masked by the
     // node's interests, and raises the bits in the summary.
-    static void MarkChanged(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask)
-    {
-        block.changedSummary |= Marker(block).Mark(node, nodeMask, descendantMask);
-    }
+    static void MarkChanged(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask);
     // A tree's mark arrays taken once, so that a run of marks holds them in registers across its
     // stores (AnimatorFrame bench). Valid while the tree's storage stands; the thread that may
     // mark the tree.
