@@ -307,7 +307,6 @@ uint32_t CutTransformRuns(const TransformBindingKey* bindings, uint32_t count, G
     return made;
 }
 
-
 void SetNodeValueIndex(GenericBindingValues& values, int32_t node, uint32_t kind, int32_t index)
 {
     if (node < 0 || uint32_t(node) >= values.nodeCount || index < 0)

@@ -99,12 +99,11 @@ struct TransformHierarchy
     // mark the tree.
     struct Marker
     {
-        TransformHierarchy* block = nullptr;
-        uint64_t* changed = nullptr;
-        const uint64_t* interest = nullptr;
-        const uint32_t* subtree = nullptr;
+        TransformHierarchy* block;
+        uint64_t* changed;
+        const uint64_t* interest;
+        const uint32_t* subtree;
 
-        Marker() = default;
         explicit Marker(TransformHierarchy& tree) : block(&tree), changed(tree.changedMask), interest(tree.interestMask), subtree(tree.subtreeSize) {}
         // MarkChanged's marks without the summary: answers the raised bits, which the caller ORs
         // into changedSummary before anything reads the tree again (a run of writes to one tree
