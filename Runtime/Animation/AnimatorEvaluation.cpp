@@ -756,6 +756,13 @@ struct AnimatorEvaluation
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             for (const WriteGroup& group : groups)
                 dispatch->QueueHierarchy(*entries[order[group.first]].hierarchy);
+        // Bound transforms moved to other trees were marked there too.
+        for (const uint32_t index : order)
+        {
+            const Animator& animator = *entries[index].animator;
+            if (animator.m_HasTransformHierarchy && animator.m_GenericBindings.set != nullptr)
+                QueueTransformTargetTrees(*animator.m_GenericBindings.set, entries[index].hierarchy);
+        }
     }
 
     // ---- Main-thread steps ----

@@ -24,6 +24,7 @@
 #include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
 #include "Runtime/Animation/Tests/Support/AnimatorRig.h"
+#include "Runtime/Animation/Tests/Support/ChangeWatch.h"
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -799,6 +800,26 @@ TEST_F(AnimatorEvaluation, TheAvatarTransformFollowsEveryChangeOfTheRootsPose)
         AnimatorTestScripts::RootMoveStep::s_Step = nullptr;
         expectWorld(avatarX(), "the process stage, after a change between the stages");
     }
+}
+
+// A bound bone moved to a tree of its own is still written by its Animator, and its change reaches
+// the change systems interested in it there.
+TEST_F(AnimatorEvaluation, ABoneMovedToAnotherTreeIsWrittenAndItsChangeHandedOut)
+{
+    AddClipOutput(*m_Animator, MovingClip(Vector3f(0, 0, 0), Vector3f(10, 0, 0)), 1.0f);
+    Frame(0.1f);
+    GameObject* holder = CreateGameObject("Holder", true, "Transform", nullptr);
+    m_Made.insert(m_Made.begin(), holder);
+    Transform& a = *m_A->GetTransformPtr();
+    a.SetParent(holder->GetTransformPtr(), false);
+    ChangeWatch watch;
+    watch.Interest(*holder->GetTransformPtr());
+    watch.Collect();
+    const Vector3f before = a.GetLocalPosition();
+    Frame(0.1f);
+    EXPECT_GT(a.GetLocalPosition().x, before.x) << "the clip moved A on";
+    const std::map<Transform*, uint64_t> changed = watch.Collect();
+    EXPECT_EQ(changed.count(&a), 1u) << "A's change is handed out from its new tree";
 }
 
 TEST_F(AnimatorEvaluation, RootMotionWithZeroVelocitiesLeavesTheTransformAlone)
