@@ -1,5 +1,8 @@
 #include "Runtime/Animation/AnimatedTransformWriter.h"
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include "Runtime/Interfaces/AnimationBinding.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -30,19 +33,37 @@ TransformAccess AnimatedTransformWriter::SyncedAccess(Transform& transform)
     return access;
 }
 
-void AnimatedTransformWriter::MarkAndQueue(const TransformAccess& access, uint64_t nodeMask, uint64_t descendantMask)
+void AnimatedTransformWriter::SyncTree(TransformHierarchy& tree)
 {
-    TransformHierarchy::MarkChanged(*access.hierarchy, access.index, nodeMask, descendantMask);
+    if (&tree == m_Synced)
+        return;
+    TransformHierarchy::Sync(tree);
+    m_Synced = &tree;
+}
+
+void AnimatedTransformWriter::Queue(TransformHierarchy& tree)
+{
     // The dispatch hands marks out only from the trees queued with it (a tree is queued once).
     if (t_DeferQueueing)
         return;
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
-        dispatch->QueueHierarchyAccess(access);
+        dispatch->QueueHierarchy(tree);
+}
+
+void AnimatedTransformWriter::MarkAndQueue(const TransformAccess& access, uint64_t nodeMask, uint64_t descendantMask)
+{
+    TransformHierarchy::MarkChanged(*access.hierarchy, access.index, nodeMask, descendantMask);
+    Queue(*access.hierarchy);
 }
 
 void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
 {
-    const TransformAccess access = SyncedAccess(transform);
+    WriteAt(SyncedAccess(transform), position, rotation, scale);
+}
+
+void AnimatedTransformWriter::WriteAt(const TransformAccess& access, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
+{
+    SyncTree(*access.hierarchy);
     TransformHierarchy& block = *access.hierarchy;
     TransformTRS& trs = block.nodeTRS[access.index];
     uint64_t nodeMask = 0;
@@ -71,7 +92,7 @@ void AnimatedTransformWriter::Write(Transform& transform, const Vector3f* positi
     MarkAndQueue(access, nodeMask, descendantMask);
 }
 
-inline void AnimatedTransformWriter::StorePosition(Transform& transform, const Vector3f& position)
+void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f& position)
 {
     const TransformAccess access = SyncedAccess(transform);
     TransformHierarchy& block = *access.hierarchy;
@@ -82,22 +103,51 @@ inline void AnimatedTransformWriter::StorePosition(Transform& transform, const V
     MarkAndQueue(access, block.selfChangeSystems | block.translationSystems | m_ExtraSystems, block.translationSystems | m_ExtraSystems);
 }
 
-void AnimatedTransformWriter::WritePosition(Transform& transform, const Vector3f& position)
+namespace
 {
-    StorePosition(transform, position);
+// Whether a stored position differs from an animated value in x, y or z, each compared as floats
+// (a NaN differs, as do no zeros of two signs): one comparison of the lanes (AnimatorFrame bench).
+bool PositionDiffers(const TransformTRS& trs, const Morvane::math::float4& value)
+{
+#if defined(__SSE__)
+    // Both are 16-byte aligned; the fourth lanes (the pose's unused float, the value's w) are left out.
+    return (_mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(&trs.position.x), _mm_load_ps(&value.x))) & 7) != 0;
+#else
+    return !(trs.position.x == value.x && trs.position.y == value.y && trs.position.z == value.z);
+#endif
 }
+} // namespace
 
-void AnimatedTransformWriter::WritePositionRun(const BoundCurve* bindings, uint32_t count, uint32_t lookAhead, const Morvane::math::float4* positions,
-                                               const Transform* skip)
+void AnimatedTransformWriter::WritePositionRun(TransformHierarchy& tree, const uint32_t* nodes, uint32_t count, const Morvane::math::float4* positions)
 {
+    // The tree's records and masks are held in locals across the stores to poses and marks
+    // (AnimatorFrame bench).
+    SyncTree(tree);
+    TransformTRS* const poses = tree.nodeTRS;
+    const TransformHierarchy::Marker marker(tree);
+    const uint64_t nodeMask = tree.selfChangeSystems | tree.translationSystems | m_ExtraSystems;
+    const uint64_t descendantMask = tree.translationSystems | m_ExtraSystems;
+    bool changed = false;
+    uint64_t raised = 0;
     for (uint32_t k = 0; k < count; ++k)
     {
-        if (k + kFetchAhead < lookAhead)
-            FetchTarget(bindings[k + kFetchAhead].targetObject);
-        Transform* transform = static_cast<Transform*>(bindings[k].targetObject);
-        if (transform != nullptr && transform != skip)
-            StorePosition(*transform, AnimatedVector(positions[k]));
+        const uint32_t node = nodes[k];
+        if (node == kNoNode)
+            continue;
+        const Morvane::math::float4& value = positions[k];
+        TransformTRS& trs = poses[node];
+        if (!PositionDiffers(trs, value))
+            continue;
+        trs.position.x = value.x;
+        trs.position.y = value.y;
+        trs.position.z = value.z;
+        changed = true;
+        raised |= marker.Mark(node, nodeMask, descendantMask);
     }
+    if (!changed)
+        return;
+    tree.changedSummary |= raised;
+    Queue(tree);
 }
 
 Quaternionf NormalizeAnimatedRotation(const Morvane::math::float4& q)

@@ -11,9 +11,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
-class Object;
 class Transform;
-struct BoundCurve;
 struct TransformHierarchy;
 struct TransformAccess;
 
@@ -24,23 +22,16 @@ public:
 
     // Any value may be null (left alone). A scale refreshes the node's scale kind.
     void Write(Transform& transform, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale);
+    // Write at a current storage place (found under the present storage version).
+    void WriteAt(const TransformAccess& place, const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale);
     // Write with a position only: the animated bones' common case, without the other kinds' tests.
     void WritePosition(Transform& transform, const Vector3f& position);
-    // WritePosition over a run of position bindings in one call, the generic write-back's bulk:
-    // binding k's target, unless null or `skip`, takes positions[k] (x, y, z). The targets of the
-    // bindings up to `lookAhead` from the run's first are fetched ahead of their writes.
-    void WritePositionRun(const BoundCurve* bindings, uint32_t count, uint32_t lookAhead, const Morvane::math::float4* positions, const Transform* skip);
-
-    // A write's first miss is the target transform's own record: write-backs fetch it this many
-    // bindings ahead (AnimatorFrame bench: about 2% of the frame).
-    static constexpr uint32_t kFetchAhead = 8;
-    static void FetchTarget(const Object* target)
-    {
-        if (target == nullptr)
-            return;
-        __builtin_prefetch(target);
-        __builtin_prefetch(reinterpret_cast<const char*>(target) + 64);
-    }
+    // WritePosition over a run of nodes of one tree, the generic write-back's bulk: node k, unless
+    // it is kNoNode, takes positions[k] (x, y, z). The nodes must be current (found under the
+    // present storage version); the tree's changed summary is raised, and the tree queued, once
+    // for the run.
+    static constexpr uint32_t kNoNode = ~uint32_t(0);
+    void WritePositionRun(TransformHierarchy& tree, const uint32_t* nodes, uint32_t count, const Morvane::math::float4* positions);
 
     // While one lives on a thread, that thread's writers mark changes but leave the queueing with the
     // change dispatch (shared by every tree) to the main thread.
@@ -57,9 +48,9 @@ public:
     };
 
 private:
-    // WritePosition's body, inline in both entry points.
-    void StorePosition(Transform& transform, const Vector3f& position);
     TransformAccess SyncedAccess(Transform& transform);
+    void SyncTree(TransformHierarchy& tree);
+    void Queue(TransformHierarchy& tree);
     void MarkAndQueue(const TransformAccess& access, uint64_t nodeMask, uint64_t descendantMask);
 
     uint64_t m_ExtraSystems;

@@ -313,6 +313,12 @@ private:
     TransformHierarchy* m_KeptHierarchy = nullptr;
     uint32_t m_KeptNode = 0;
     uint64_t m_KeptVersion = 0;
+    // The world transform the stage jobs last computed for the Animator's node while it was a
+    // tree's root, and the node's local pose (the storage record's bytes) it came from: a root's
+    // world transform follows from that pose alone. Written by the job of the Animator's entry.
+    alignas(16) unsigned char m_KeptRootPose[48] = {};
+    Morvane::math::xform m_KeptRootWorld = Morvane::math::XformIdentity();
+    bool m_HasKeptRootWorld = false;
     AvatarBindings m_AvatarBindings;
     GenericBindings m_GenericBindings;
     AnimatorBindingRecord m_BindingRecord;

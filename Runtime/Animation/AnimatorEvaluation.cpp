@@ -2,6 +2,7 @@
 // they run for every Animator and hierarchy, and the main-thread steps between them (events,
 // behaviour messages, root motion, inverse-kinematics callbacks, the post-write step).
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBuilder.h"
@@ -210,6 +211,24 @@ struct AnimatorEvaluation
         animator.m_KeptVersion = transform != nullptr ? TransformStorageVersion::Get() : 0;
     }
 
+    // m_AvatarX from the entry's node. A root node's world transform is a function of its own
+    // local pose, which rarely moves from frame to frame: the last one is kept with the pose's
+    // bytes and taken again while they read the same (AnimatorFrame bench; both stages' jobs
+    // compute it).
+    static math::xform AvatarXOf(Animator& animator, const TransformHierarchy& block, uint32_t node)
+    {
+        if (block.parentIndex[node] != -1)
+            return GlobalXformOf(block, node);
+        static_assert(sizeof(animator.m_KeptRootPose) == sizeof(TransformTRS), "the kept pose is a storage record's bytes");
+        const TransformTRS& pose = block.nodeTRS[node];
+        if (animator.m_HasKeptRootWorld && std::memcmp(animator.m_KeptRootPose, &pose, sizeof(TransformTRS)) == 0)
+            return animator.m_KeptRootWorld;
+        animator.m_KeptRootWorld = GlobalXformOf(block, node);
+        std::memcpy(animator.m_KeptRootPose, &pose, sizeof(TransformTRS));
+        animator.m_HasKeptRootWorld = true;
+        return animator.m_KeptRootWorld;
+    }
+
     static void FindEntryTransformsAgain(EntryList& entries)
     {
         for (AnimatorEvaluationEntry& entry : entries)
@@ -274,10 +293,8 @@ struct AnimatorEvaluation
             entry.hierarchy = access.hierarchy;
             entry.node = access.index;
             entry.animator = animator;
-            TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
-            entry.extraSystems = animator->m_UpdateMode == Animator::kUpdateAnimatePhysics && dispatch != nullptr
-                                     ? dispatch->GetSystemsForChangeTypes(kPhysicsChangeType)
-                                     : 0;
+            TransformChangeDispatch* dispatch = animator->m_UpdateMode == Animator::kUpdateAnimatePhysics ? GetTransformChangeDispatchPtr() : nullptr;
+            entry.extraSystems = dispatch != nullptr ? dispatch->GetSystemsForChangeTypes(kPhysicsChangeType) : 0;
             entry.playables.push_back(weighted);
             if (!prepare && humans != nullptr && IsHuman(*animator))
             {
@@ -471,7 +488,7 @@ struct AnimatorEvaluation
         anim::AvatarOutput& output = *animator.m_AvatarBindings.output;
         const anim::AvatarConstant& avatar = *animator.m_AvatarBindings.constant;
         const AnimatorBindingRecord& record = animator.m_BindingRecord;
-        memory.m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
+        memory.m_AvatarX = AvatarXOf(animator, *entry.hierarchy, entry.node);
         animator.m_DeltaPosition = Vector3f(0, 0, 0);
         animator.m_DeltaRotation = Quaternionf::identity();
         animator.m_Velocity = Vector3f(0, 0, 0);
@@ -549,7 +566,7 @@ struct AnimatorEvaluation
         Animator& animator = *entry.animator;
         if (!animator.IsBindingValid() || animator.m_AvatarBindings.output->m_Values == nullptr)
             return;
-        animator.m_AvatarBindings.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
+        animator.m_AvatarBindings.memory->m_AvatarX = AvatarXOf(animator, *entry.hierarchy, entry.node);
         anim::AnimationNodeOutput pass;
         AnimationPassInput passInput;
         if (!PreparePass(entry, false, pass, passInput))
@@ -592,7 +609,7 @@ struct AnimatorEvaluation
         if (!animator.IsBindingValid())
             return;
         const Animator::AvatarBindings& b = animator.m_AvatarBindings;
-        b.memory->m_AvatarX = GlobalXformOf(*entry.hierarchy, entry.node);
+        b.memory->m_AvatarX = AvatarXOf(animator, *entry.hierarchy, entry.node);
         if (b.workspace->m_Flags[kWorkspaceIK] != 0)
         {
             anim::SolveHumanIK(*b.constant, *b.input, *b.output, *b.memory, *b.workspace, b.workspace->m_Flags[kWorkspaceHint] != 0);
@@ -739,6 +756,13 @@ struct AnimatorEvaluation
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             for (const WriteGroup& group : groups)
                 dispatch->QueueHierarchy(*entries[order[group.first]].hierarchy);
+        // Bound transforms moved to other trees were marked there too.
+        for (const uint32_t index : order)
+        {
+            const Animator& animator = *entries[index].animator;
+            if (animator.m_HasTransformHierarchy && animator.m_GenericBindings.set != nullptr)
+                QueueTransformTargetTrees(*animator.m_GenericBindings.set, entries[index].hierarchy);
+        }
     }
 
     // ---- Main-thread steps ----
@@ -746,7 +770,8 @@ struct AnimatorEvaluation
     static void FireEvents(AnimatorEvaluationEntry& entry)
     {
         Animator& animator = *entry.animator;
-        if ((animator.m_Flags & Animator::kRunningEvents) != 0)
+        // Without records there is nothing to fire or free (AnimatorFrame bench: most frames).
+        if ((animator.m_Flags & Animator::kRunningEvents) != 0 || entry.events.empty())
             return;
         animator.m_Flags |= Animator::kRunningEvents;
         if (animator.m_FireEvents)
@@ -781,8 +806,12 @@ struct AnimatorEvaluation
     // interrupted mask to the interrupted state; the roles come from the machine's event codes.
     static bool SendStateMessages(Animator& animator, uint32_t mask)
     {
-        if (!animator.m_HasBehaviours)
-            return false;
+        // An Animator without behaviours, the common one, costs its callers no call (AnimatorFrame bench).
+        return animator.m_HasBehaviours && SendStateMessagesToBehaviours(animator, mask);
+    }
+
+    static bool SendStateMessagesToBehaviours(Animator& animator, uint32_t mask)
+    {
         bool received = false;
         const dynamic_array<AnimatorControllerPlayable*> playables(animator.m_ControllerPlayables);
         for (AnimatorControllerPlayable* playable : playables)

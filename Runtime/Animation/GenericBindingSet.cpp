@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformStorageVersion.h"
 #include "Runtime/Utilities/CRC32.h"
 
 namespace
@@ -179,11 +180,12 @@ size_t AlignedTo8(size_t size)
 }
 
 // The header and its arrays in one exact block; counts set, records in their unbound state.
-GenericBindingSet* NewBindingSetBlock(uint32_t transforms, uint32_t floats, uint32_t ints, uint32_t objects, uint32_t exposed,
+GenericBindingSet* NewBindingSetBlock(uint32_t transforms, uint32_t runs, uint32_t floats, uint32_t ints, uint32_t objects, uint32_t exposed,
                                       RuntimeBaseAllocator& allocator)
 {
     const size_t records = size_t(transforms) + floats + ints + objects;
-    const size_t size = AlignedTo8(sizeof(GenericBindingSet)) + AlignedTo8(exposed) + records * sizeof(BoundCurve);
+    const size_t size = AlignedTo8(sizeof(GenericBindingSet)) + AlignedTo8(exposed) + records * sizeof(BoundCurve) + AlignedTo8(transforms * sizeof(uint32_t)) +
+                        runs * sizeof(GenericBindingRun);
     void* block = allocator.Allocate(size, 64);
     if (block == nullptr)
         return nullptr;
@@ -205,6 +207,12 @@ GenericBindingSet* NewBindingSetBlock(uint32_t transforms, uint32_t floats, uint
     set->objectBindingCount = objects;
     set->intBindings = carveRecords(ints);
     set->intBindingCount = ints;
+    set->targetNodes = transforms != 0 ? static_cast<uint32_t*>(carve.Allocate(transforms * sizeof(uint32_t), 8)) : nullptr;
+    set->targetsVersion = 0;
+    set->targetsSkip = nullptr;
+    set->targetsTree = nullptr;
+    set->transformRuns = runs != 0 ? static_cast<GenericBindingRun*>(carve.Allocate(runs * sizeof(GenericBindingRun), 8)) : nullptr;
+    set->transformRunCount = runs;
     set->rootPositionIndex = set->rootRotationIndex = set->rootScaleIndex = -1;
     return set;
 }
@@ -241,6 +249,22 @@ void DestroyBindingValues(GenericBindingValues* values, RuntimeBaseAllocator& al
     allocator.Deallocate(values);
 }
 
+// The kind of value a transform binding of this kind takes.
+uint32_t ValueKindOf(uint32_t kind)
+{
+    switch (kind)
+    {
+        case kBindTransformPosition:
+        case kBindTransformScale:
+            return kind;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            return kBindTransformRotation;
+        default:
+            return kUnbound;
+    }
+}
+
 // The running number of a transform binding among the bindings of its value kind.
 struct KindCounters
 {
@@ -248,12 +272,11 @@ struct KindCounters
     // The binding's number (then counted), -1 for a kind without values.
     int32_t Next(uint32_t kind)
     {
-        switch (kind)
+        switch (ValueKindOf(kind))
         {
             case kBindTransformPosition:
                 return positions++;
             case kBindTransformRotation:
-            case kBindTransformEuler:
                 return rotations++;
             case kBindTransformScale:
                 return scales++;
@@ -262,6 +285,27 @@ struct KindCounters
         }
     }
 };
+
+// The first `count` transform bindings cut into runs of one value kind, each with its first value
+// index; answers the run count and fills `runs` when given.
+uint32_t CutTransformRuns(const TransformBindingKey* bindings, uint32_t count, GenericBindingRun* runs)
+{
+    KindCounters counters;
+    uint32_t made = 0;
+    for (uint32_t i = 0; i < count;)
+    {
+        const uint32_t kind = ValueKindOf(bindings[i].attribute);
+        const int32_t firstValue = counters.Next(bindings[i].attribute);
+        uint32_t end = i + 1;
+        for (; end < count && ValueKindOf(bindings[end].attribute) == kind; ++end)
+            counters.Next(bindings[end].attribute);
+        if (runs != nullptr)
+            runs[made] = GenericBindingRun{kind, i, end - i, firstValue};
+        ++made;
+        i = end;
+    }
+    return made;
+}
 
 void SetNodeValueIndex(GenericBindingValues& values, int32_t node, uint32_t kind, int32_t index)
 {
@@ -320,6 +364,35 @@ const Morvane::math::float4* ValueAt(const OffsetPtr<Morvane::math::float4>& slo
     return index >= 0 && uint32_t(index) < count ? &slots.Get()[index] : nullptr;
 }
 
+// The one tree that holds every bound target of the transform bindings, with the targets' nodes
+// (skip's left out), under the present storage version; null when the targets lie in several
+// trees or none is bound. Found again when the version or skip has moved. A transform given
+// storage while they are found moves the version once more: each node was right when found, and
+// the next write finds them again.
+TransformHierarchy* CurrentTargetTree(const GenericBindingSet& set, const Transform* skip)
+{
+    const uint64_t version = TransformStorageVersion::Get();
+    if (set.targetsVersion == version && set.targetsSkip == skip)
+        return set.targetsTree;
+    TransformHierarchy* tree = nullptr;
+    bool oneTree = true;
+    for (uint32_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        Transform* target = static_cast<Transform*>(set.transformBindings[i].targetObject);
+        set.targetNodes[i] = AnimatedTransformWriter::kNoNode;
+        if (target == nullptr || target == skip)
+            continue;
+        const TransformAccess place = target->GetTransformAccess();
+        oneTree = oneTree && (tree == nullptr || place.hierarchy == tree);
+        tree = place.hierarchy;
+        set.targetNodes[i] = place.index;
+    }
+    set.targetsVersion = version;
+    set.targetsSkip = skip;
+    set.targetsTree = oneTree ? tree : nullptr;
+    return set.targetsTree;
+}
+
 template<class Write>
 void WriteRuns(const BoundCurve* records, uint32_t count, Write write)
 {
@@ -369,9 +442,11 @@ GenericBindingSet* CreateGenericBindings(const AnimationSetBindings& source, Tra
                 return true;
             },
             targets.data());
-    GenericBindingSet* set = NewBindingSetBlock(kept, source.floatBindingCount, source.enumBindingCount, source.referenceBindingCount, 0, allocator);
+    const uint32_t runs = CutTransformRuns(source.transformBindings, kept, nullptr);
+    GenericBindingSet* set = NewBindingSetBlock(kept, runs, source.floatBindingCount, source.enumBindingCount, source.referenceBindingCount, 0, allocator);
     if (set == nullptr)
         return nullptr;
+    CutTransformRuns(source.transformBindings, kept, set->transformRuns);
     const uint32_t nodes = avatar != nullptr && !avatar->m_AvatarSkeleton.IsNull() ? avatar->m_AvatarSkeleton->m_Count : 0;
     set->values = NewBindingValues(source, kept, nodes, allocator);
     if (set->values == nullptr || set->values->defaults == nullptr)
@@ -456,7 +531,7 @@ GenericBindingSet* CreateGenericBindingsOptimized(const AnimationSetBindings& so
             },
             &context);
     const uint32_t exposedCount = uint32_t(std::max(exposed.exposedCount, 0));
-    GenericBindingSet* set = NewBindingSetBlock(0, source.floatBindingCount, source.enumBindingCount, source.referenceBindingCount, exposedCount, allocator);
+    GenericBindingSet* set = NewBindingSetBlock(0, 0, source.floatBindingCount, source.enumBindingCount, source.referenceBindingCount, exposedCount, allocator);
     if (set == nullptr)
         return nullptr;
     set->values = NewBindingValues(source, kept, nodes, allocator);
@@ -530,56 +605,74 @@ void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& alloca
 
 void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray& values, const Transform* skip, uint64_t extraSystems)
 {
+    TransformHierarchy* tree = CurrentTargetTree(set, skip);
+    // A binding's storage place, null where it is left alone: from the kept nodes in one tree,
+    // else from its transform.
+    const auto placeOf = [&set, tree, skip](uint32_t binding) {
+        if (tree != nullptr)
+        {
+            const uint32_t node = set.targetNodes[binding];
+            return node != AnimatedTransformWriter::kNoNode ? TransformAccess{tree, node} : TransformAccess{nullptr, 0};
+        }
+        Transform* target = static_cast<Transform*>(set.transformBindings[binding].targetObject);
+        return target != nullptr && target != skip ? target->GetTransformAccess() : TransformAccess{nullptr, 0};
+    };
     AnimatedTransformWriter writer(extraSystems);
-    KindCounters counters;
-    constexpr uint32_t kAhead = AnimatedTransformWriter::kFetchAhead;
-    const BoundCurve* records = set.transformBindings;
-    const uint32_t count = set.transformBindingCount;
-    const Morvane::math::float4* positions = values.m_PositionValues.Get();
-    const uint32_t positionCount = positions != nullptr ? values.m_PositionCount : 0;
-    for (uint32_t i = 0; i < kAhead && i < count; ++i)
-        AnimatedTransformWriter::FetchTarget(records[i].targetObject);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t r = 0; r < set.transformRunCount; ++r)
     {
-        const BoundCurve& record = records[i];
-        // Positions, the common kind, go a run at a time, their slots read straight from the array
-        // resolved above; the bindings past the values' count are left alone.
-        if (record.targetType == kBindTransformPosition)
+        const GenericBindingRun& run = set.transformRuns[r];
+        const OffsetPtr<Morvane::math::float4>* slots = run.kind == kBindTransformPosition ? &values.m_PositionValues
+                                                        : run.kind == kBindTransformScale  ? &values.m_ScaleValues
+                                                        : run.kind == kBindTransformRotation ? &values.m_QuaternionValues
+                                                                                             : nullptr;
+        const uint32_t slotCount = run.kind == kBindTransformPosition ? values.m_PositionCount
+                                   : run.kind == kBindTransformScale  ? values.m_ScaleCount
+                                                                      : values.m_QuaternionCount;
+        if (slots == nullptr || slots->Get() == nullptr)
+            continue;
+        // The bindings past the values' count are left alone.
+        const uint32_t first = uint32_t(run.firstValue);
+        const uint32_t count = first < slotCount ? std::min(run.count, slotCount - first) : 0;
+        // Positions in one tree, the common case, go a run at a time.
+        if (run.kind == kBindTransformPosition && tree != nullptr)
         {
-            uint32_t end = i + 1;
-            while (end < count && records[end].targetType == kBindTransformPosition)
-                ++end;
-            const uint32_t first = uint32_t(counters.positions);
-            const uint32_t run = end - i;
-            const uint32_t written = first < positionCount ? std::min(run, positionCount - first) : 0;
-            if (written > 0)
-                writer.WritePositionRun(records + i, written, count - i, positions + first, skip);
-            counters.positions += int32_t(run);
-            i = end - 1;
+            if (count > 0)
+                writer.WritePositionRun(*tree, set.targetNodes + run.first, count, slots->Get() + first);
             continue;
         }
-        if (i + kAhead < count)
-            AnimatedTransformWriter::FetchTarget(records[i + kAhead].targetObject);
-        const int32_t index = counters.Next(record.targetType);
-        Transform* transform = static_cast<Transform*>(record.targetObject);
-        if (transform == nullptr || transform == skip)
-            continue;
-        if (record.targetType == kBindTransformScale)
+        for (uint32_t k = 0; k < count; ++k)
         {
-            if (const Morvane::math::float4* v = ValueAt(values.m_ScaleValues, values.m_ScaleCount, index))
+            const TransformAccess place = placeOf(run.first + k);
+            if (place.hierarchy == nullptr)
+                continue;
+            const Morvane::math::float4& v = slots->Get()[first + k];
+            if (run.kind == kBindTransformRotation)
             {
-                const Vector3f scale = AnimatedVector(*v);
-                writer.Write(*transform, nullptr, nullptr, &scale);
+                const Quaternionf rotation = NormalizeAnimatedRotation(v);
+                writer.WriteAt(place, nullptr, &rotation, nullptr);
+                continue;
             }
+            const Vector3f vector = AnimatedVector(v);
+            writer.WriteAt(place, run.kind == kBindTransformPosition ? &vector : nullptr, nullptr, run.kind == kBindTransformScale ? &vector : nullptr);
         }
-        else if (record.targetType == kBindTransformRotation || record.targetType == kBindTransformEuler)
-        {
-            if (const Morvane::math::float4* v = ValueAt(values.m_QuaternionValues, values.m_QuaternionCount, index))
-            {
-                const Quaternionf rotation = NormalizeAnimatedRotation(*v);
-                writer.Write(*transform, nullptr, &rotation, nullptr);
-            }
-        }
+    }
+}
+
+void QueueTransformTargetTrees(const GenericBindingSet& set, const TransformHierarchy* own)
+{
+    // The common set, every target in the Animator's own tree as the last write found them, has
+    // none to queue.
+    if (set.targetsVersion == TransformStorageVersion::Get() && set.targetsTree == own)
+        return;
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+    if (dispatch == nullptr)
+        return;
+    for (uint32_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        const Transform* target = static_cast<const Transform*>(set.transformBindings[i].targetObject);
+        TransformHierarchy* tree = target != nullptr ? target->GetHierarchyNoSync() : nullptr;
+        if (tree != nullptr && tree != own)
+            dispatch->QueueHierarchy(*tree);
     }
 }
 
@@ -616,6 +709,9 @@ void WriteRootMotionTransform(const GenericBindingSet& set, const anim::ValueArr
 
 void WriteFloatBindings(const GenericBindingSet& set, const anim::ValueArray& values)
 {
+    // Most rigs animate transforms alone: an empty list costs no setup (AnimatorFrame bench).
+    if (set.floatBindingCount == 0)
+        return;
     const float* floats = values.m_FloatValues.Get();
     WriteRuns(set.floatBindings, std::min(set.floatBindingCount, values.m_FloatCount),
               [floats](const BoundCurve& record, uint32_t i) { return SetBoundFloat(record, floats[i]); });
@@ -623,6 +719,8 @@ void WriteFloatBindings(const GenericBindingSet& set, const anim::ValueArray& va
 
 void WriteIntBindings(const GenericBindingSet& set, const anim::ValueArray& values)
 {
+    if (set.intBindingCount == 0)
+        return;
     const int32_t* ints = values.m_IntValues.Get();
     WriteRuns(set.intBindings, std::min(set.intBindingCount, values.m_IntCount),
               [ints](const BoundCurve& record, uint32_t i) { return SetBoundFloat(record, float(ints[i])); });
@@ -630,6 +728,8 @@ void WriteIntBindings(const GenericBindingSet& set, const anim::ValueArray& valu
 
 void WriteObjectBindings(const GenericBindingSet& set, const anim::ValueArray& values)
 {
+    if (set.objectBindingCount == 0)
+        return;
     const int32_t* ints = values.m_IntValues.Get();
     const uint32_t first = set.intBindingCount;
     const uint32_t count = values.m_IntCount > first ? std::min(set.objectBindingCount, values.m_IntCount - first) : 0;

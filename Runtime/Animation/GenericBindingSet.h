@@ -15,6 +15,7 @@ struct AnimationSetBindings;
 struct AvatarBinding;
 class RuntimeBaseAllocator;
 class Transform;
+struct TransformHierarchy;
 namespace Morvane::animation
 {
 struct AnimationSet;
@@ -41,6 +42,17 @@ struct GenericBindingValues
     const Morvane::animation::AnimationSet* set;
 };
 
+// A stretch of consecutive transform bindings that take values of one kind (kBindTransformPosition,
+// kBindTransformScale, kBindTransformRotation for quaternion and Euler bindings alike, kUnbound for
+// a kind without values), and the value index of its first binding.
+struct GenericBindingRun
+{
+    uint32_t kind;
+    uint32_t first;
+    uint32_t count;
+    int32_t firstValue;
+};
+
 struct GenericBindingSet
 {
     // Hierarchy variant: targetType the binding kind (1 to 4), targetObject the transform or null.
@@ -61,6 +73,20 @@ struct GenericBindingSet
     // Optimised variant: per exposed transform, whether some scale animation reaches it.
     uint32_t exposedCount;
     uint8_t* scaleAnimated;
+    // Hierarchy variant: where the transform bindings' targets are stored, as found under the
+    // transform storage version `targetsVersion` (0: not yet) for a write that leaves
+    // `targetsSkip` alone: when every target lies in one tree, `targetsTree` is that tree and
+    // `targetNodes` holds each binding's node (~0u for an unbound or skipped one);
+    // otherwise `targetsTree` is null and the write finds each target's place itself. A write
+    // with another version or transform to skip finds them again; it is the set's one user at a
+    // time (the main thread, or the job writing the Animator's tree).
+    mutable uint64_t targetsVersion;
+    mutable const Transform* targetsSkip;
+    mutable TransformHierarchy* targetsTree;
+    uint32_t* targetNodes;
+    // Hierarchy variant: the transform bindings cut into runs of one value kind, in order.
+    uint32_t transformRunCount;
+    GenericBindingRun* transformRuns;
 };
 
 GenericBindingSet* CreateGenericBindings(const AnimationSetBindings& set, Transform& root, const Morvane::animation::AvatarConstant* avatar,
@@ -73,6 +99,9 @@ void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& alloca
 // The kept transform bindings' values, but for skip's (null: none), marking what changed for the
 // interested systems plus extraSystems.
 void WriteTransformBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values, const Transform* skip, uint64_t extraSystems);
+// Queues with the change dispatch every tree but `own` that holds a target of the transform
+// bindings: a write inside a DeferredQueueScope marks those trees without queueing them. Main thread.
+void QueueTransformTargetTrees(const GenericBindingSet& set, const TransformHierarchy* own);
 // The root's position and rotation unless skipped, its scale always; with addPhysicsSystems the
 // change systems of change type 64 are marked too. Queues the root's tree for change dispatch.
 void WriteRootTransformBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values, Transform& root,

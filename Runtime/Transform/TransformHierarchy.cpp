@@ -262,8 +262,12 @@ void TransformHierarchy::RelinkClonedTransforms(TransformHierarchy& block, Trans
 
 void TransformHierarchy::MarkChanged(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask)
 {
-    uint64_t raised = block.interestMask[node] & nodeMask;
-    block.changedMask[node] |= raised;
+    block.changedSummary |= Marker(block).Mark(node, nodeMask, descendantMask);
+}
+
+uint64_t TransformHierarchy::MarkDescendants(TransformHierarchy& block, uint32_t node, uint64_t descendantMask)
+{
+    uint64_t raised = 0;
     uint32_t count = block.subtreeSize[node];
     int32_t slot = block.nextIndex[node];
     for (uint32_t i = 1; i < count && slot != -1; ++i, slot = block.nextIndex[slot])
@@ -272,5 +276,5 @@ void TransformHierarchy::MarkChanged(TransformHierarchy& block, uint32_t node, u
         block.changedMask[slot] |= bits;
         raised |= bits;
     }
-    block.changedSummary |= raised;
+    return raised;
 }

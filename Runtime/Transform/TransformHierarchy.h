@@ -94,6 +94,29 @@ struct TransformHierarchy
     // Marks the node with nodeMask and its descendants with descendantMask, each masked by the
     // node's interests, and raises the bits in the summary.
     static void MarkChanged(TransformHierarchy& block, uint32_t node, uint64_t nodeMask, uint64_t descendantMask);
+    // A tree's mark arrays taken once, so that a run of marks holds them in registers across its
+    // stores (AnimatorFrame bench). Valid while the tree's storage stands; the thread that may
+    // mark the tree.
+    struct Marker
+    {
+        TransformHierarchy* block;
+        uint64_t* changed;
+        const uint64_t* interest;
+        const uint32_t* subtree;
+
+        explicit Marker(TransformHierarchy& tree) : block(&tree), changed(tree.changedMask), interest(tree.interestMask), subtree(tree.subtreeSize) {}
+        // MarkChanged's marks without the summary: answers the raised bits, which the caller ORs
+        // into changedSummary before anything reads the tree again (a run of writes to one tree
+        // raises it once). A leaf, the common animated node, is marked inline.
+        uint64_t Mark(uint32_t node, uint64_t nodeMask, uint64_t descendantMask) const
+        {
+            const uint64_t raised = interest[node] & nodeMask;
+            changed[node] |= raised;
+            return subtree[node] > 1 ? raised | MarkDescendants(*block, node, descendantMask) : raised;
+        }
+    };
+    // The node's descendants marked with the mask, each masked by its interests; answers the raised bits.
+    static uint64_t MarkDescendants(TransformHierarchy& block, uint32_t node, uint64_t descendantMask);
     // Waits for the job that last took the block.
     static void Sync(TransformHierarchy& block)
     {

@@ -24,6 +24,7 @@
 #include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
 #include "Runtime/Animation/Tests/Support/AnimatorRig.h"
+#include "Runtime/Animation/Tests/Support/ChangeWatch.h"
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -746,6 +747,79 @@ TEST_F(AnimatorEvaluation, TheStagesFollowTheTransformAScriptBetweenThemMoves)
         ExpectVectorNear(rig.GetPosition(), c.world, "the rig's world position");
         ExpectVectorNear(APosition(), Vector3f(4, 5, 6), "the pose written after the change");
     }
+}
+
+// Each stage's job takes the Animator's world transform from its node; a root's is kept with the
+// local pose it came from. Whatever part of that pose moves, between the frames or between the
+// stages (from "OnAnimatorMove"), the next job's m_AvatarX is the transform's world pose, as it is
+// for a root given a parent with its local pose unchanged.
+TEST_F(AnimatorEvaluation, TheAvatarTransformFollowsEveryChangeOfTheRootsPose)
+{
+    AddClipOutput(*m_Animator, StillClip(Vector3f(4, 5, 6)), 1.0f);
+    AddScriptBehaviour(*m_Rig, &AnimatorTestScripts::RootMoveStep::s_ManagedClass);
+    Transform& rig = *m_Rig->GetTransformPtr();
+    GameObject* holder = CreateGameObject("Holder", true, "Transform", nullptr);
+    m_Made.insert(m_Made.begin(), holder);
+    holder->GetTransformPtr()->SetLocalPosition(Vector3f(10, 0, 0));
+    holder->GetTransformPtr()->SetLocalRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+    // The memory is made when the Animator first binds, in its first frame.
+    const auto avatarX = [this] { return m_Animator->GetAvatarMemory()->m_AvatarX; };
+    Frame(0.1f);
+    ASSERT_NE(m_Animator->GetAvatarMemory(), nullptr);
+    const auto expectWorld = [&rig](const Morvane::math::xform& x, const char* stage) {
+        SCOPED_TRACE(stage);
+        ExpectVectorNear(Vector3f(x.t.x, x.t.y, x.t.z), rig.GetPosition(), "position", 1e-5f);
+        const Quaternionf q = rig.GetRotation();
+        ExpectVectorNear(Vector3f(x.q.x, x.q.y, x.q.z), Vector3f(q.x, q.y, q.z), "rotation", 1e-5f);
+        EXPECT_NEAR(x.q.w, q.w, 1e-5f);
+        ExpectVectorNear(Vector3f(x.s.x, x.s.y, x.s.z), rig.GetApproximateWorldScale(), "scale", 1e-5f);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"moved", [&] { rig.SetLocalPosition(rig.GetLocalPosition() + Vector3f(1, 0, 0.5f)); }},
+        {"turned", [&] { rig.SetLocalRotation(rig.GetLocalRotation() * Quaternionf(0.28f, 0, 0, 0.96f)); }},
+        {"scaled", [&] { rig.SetLocalScale(rig.GetLocalScale() * 1.5f); }},
+        {"scaled unevenly", [&] { rig.SetLocalScale(Scale(rig.GetLocalScale(), Vector3f(1, 2, -1))); }},
+        {"given a parent, its local pose kept", [&] { rig.SetParent(rig.GetParent() == nullptr ? holder->GetTransformPtr() : nullptr, false); }},
+    };
+    Morvane::math::xform atMove = Morvane::math::XformIdentity();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rig.SetParent(nullptr, false);
+        Frame(0.1f);
+        c.change();
+        AnimatorTestScripts::RootMoveStep::s_Step = [&] { atMove = avatarX(); };
+        Frame(0.1f);
+        expectWorld(atMove, "the prepare stage, after a change between the frames");
+        AnimatorTestScripts::RootMoveStep::s_Step = [&] { c.change(); };
+        Frame(0.1f);
+        AnimatorTestScripts::RootMoveStep::s_Step = nullptr;
+        expectWorld(avatarX(), "the process stage, after a change between the stages");
+    }
+}
+
+// A bound bone moved to a tree of its own is still written by its Animator, and its change reaches
+// the change systems interested in it there.
+TEST_F(AnimatorEvaluation, ABoneMovedToAnotherTreeIsWrittenAndItsChangeHandedOut)
+{
+    AddClipOutput(*m_Animator, MovingClip(Vector3f(0, 0, 0), Vector3f(10, 0, 0)), 1.0f);
+    Frame(0.1f);
+    GameObject* holder = CreateGameObject("Holder", true, "Transform", nullptr);
+    m_Made.insert(m_Made.begin(), holder);
+    Transform& a = *m_A->GetTransformPtr();
+    a.SetParent(holder->GetTransformPtr(), false);
+    ChangeWatch watch;
+    watch.Interest(*holder->GetTransformPtr());
+    watch.Collect();
+    const Vector3f before = a.GetLocalPosition();
+    Frame(0.1f);
+    EXPECT_GT(a.GetLocalPosition().x, before.x) << "the clip moved A on";
+    const std::map<Transform*, uint64_t> changed = watch.Collect();
+    EXPECT_EQ(changed.count(&a), 1u) << "A's change is handed out from its new tree";
 }
 
 TEST_F(AnimatorEvaluation, RootMotionWithZeroVelocitiesLeavesTheTransformAlone)

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimatedTransformWriter.h"
 #include "Runtime/Animation/AvatarBinding.h"
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
+#include "Runtime/Animation/Tests/Support/ChangeWatch.h"
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -30,48 +31,6 @@ uint32_t PathHash(const std::string& path)
 {
     return ComputeCRC32(path.data(), path.size());
 }
-
-// Two change systems on the global dispatch, every node of the rig interested: one for
-// translations and rotations, and one no change kind selects, which only an extra mask reaches.
-class ChangeWatch
-{
-public:
-    ChangeWatch()
-    {
-        TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-        m_Moves = dispatch.RegisterSystem("AvatarBindingTestMoves", (1u << kTransformChangeTranslation) | (1u << kTransformChangeRotation));
-        m_Extra = dispatch.RegisterSystem("AvatarBindingTestExtra", 0);
-    }
-    ~ChangeWatch()
-    {
-        GetTransformChangeDispatch().UnregisterSystem(m_Moves);
-        GetTransformChangeDispatch().UnregisterSystem(m_Extra);
-    }
-    uint64_t MovesBit() const { return uint64_t(1) << m_Moves; }
-    uint64_t ExtraBit() const { return uint64_t(1) << m_Extra; }
-    void Interest(Transform& root)
-    {
-        TransformAccess access = root.GetTransformAccess();
-        for (int32_t slot = 0; slot != -1; slot = access.hierarchy->nextIndex[slot])
-            for (int32_t id : {m_Moves, m_Extra})
-                GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, uint32_t(slot), id, true);
-    }
-    // What each transform collected since the last call.
-    std::map<Transform*, uint64_t> Collect()
-    {
-        dynamic_array<TransformAccess> accesses(kMemTempAlloc);
-        dynamic_array<uint64_t> masks(kMemTempAlloc);
-        const uint32_t count = GetTransformChangeDispatch().GetChangedTransformsAndMasks(MovesBit() | ExtraBit(), accesses, masks);
-        std::map<Transform*, uint64_t> result;
-        for (uint32_t i = 0; i < count; ++i)
-            result[accesses[i].hierarchy->transforms[accesses[i].index]] |= masks[i];
-        return result;
-    }
-
-private:
-    int32_t m_Moves;
-    int32_t m_Extra;
-};
 
 // A transform before its children, in their order (the rig is shallow enough to recurse).
 void PreOrder(Transform& transform, std::vector<Transform*>& out)

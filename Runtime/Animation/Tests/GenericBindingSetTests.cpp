@@ -2,6 +2,9 @@
 // trimmed when the scene already holds them, root indices, defaults taken from the scene, the
 // optimised variant over an avatar's pose, and the writes with destroyed targets.
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Animation/AnimationSetBuilder.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Animation/Morvane/AnimationSet.h"
 #include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
+#include "Runtime/Animation/Tests/Support/ChangeWatch.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -100,7 +104,11 @@ protected:
         m_B->GetTransformPtr()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
         m_C->GetTransformPtr()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
     }
-    void TearDown() override { DestroyObjectImmediately(m_Root); }
+    void TearDown() override
+    {
+        DestroyGenericBindings(m_PositionSet, m_Allocator);
+        DestroyObjectImmediately(m_Root);
+    }
     GameObject* Child(const char* name, GameObject& parent)
     {
         GameObject* child = CreateGameObject(name, true, "Transform", nullptr);
@@ -123,7 +131,19 @@ protected:
                 {"", kBindTransformPosition, {0.0f, rootY, 0.0f}}};
     }
 
+    // A's, B's and C's positions bound, in that order, on a set the fixture frees.
+    ::GenericBindingSet* BindPositionsOfABAndC()
+    {
+        m_PositionSource = std::make_unique<SetUnderTest>(
+            std::vector<TransformEntry>{{"A", kBindTransformPosition, {}}, {"B", kBindTransformPosition, {}}, {"B/C", kBindTransformPosition, {}}},
+            std::vector<GenericBinding>{}, m_Allocator);
+        m_PositionSet = CreateGenericBindings(m_PositionSource->Get(), RootTransform(), nullptr, false, m_Allocator);
+        return m_PositionSet;
+    }
+
     ChainedAllocator m_Allocator{65536, kMemAnimation};
+    std::unique_ptr<SetUnderTest> m_PositionSource;
+    ::GenericBindingSet* m_PositionSet = nullptr;
     GameObject* m_Root = nullptr;
     GameObject* m_A = nullptr;
     GameObject* m_B = nullptr;
@@ -311,5 +331,94 @@ TEST_F(GenericBindingSet, TheOptimisedVariantTakesItsDefaultsAndTrimmingFromTheA
     EXPECT_EQ(set->values->defaults->m_ScaleValues.Get()[0].x, 1.0f) << "B's pose scale";
     DestroyGenericBindings(set, m_Allocator);
     DestroyAvatarBinding(exposed, m_Allocator);
+}
+
+// The write finds its targets' storage places once and keeps them while no transform's storage
+// moves: each change that moves storage between two writes must still land every value on its
+// own transform, in whichever tree the transform now lives.
+TEST_F(GenericBindingSet, WritesFollowTargetsMovedOrDestroyedBetweenWrites)
+{
+    ::GenericBindingSet* set = BindPositionsOfABAndC();
+    ASSERT_NE(set, nullptr);
+    anim::ValueArray& values = *set->values->defaults;
+    ASSERT_EQ(values.m_PositionCount, 3u);
+    Transform* targets[] = {m_A->GetTransformPtr(), m_B->GetTransformPtr(), m_C->GetTransformPtr()};
+    GameObject* other = CreateGameObject("Other", true, "Transform", nullptr);
+    const auto writeAndCheck = [&](float base) {
+        for (uint32_t i = 0; i < 3; ++i)
+            values.m_PositionValues.Get()[i] = {base + float(i), 0.0f, 0.0f, 0.0f};
+        WriteTransformBindings(*set, values, nullptr, 0);
+        for (uint32_t i = 0; i < 3; ++i)
+            if (targets[i] != nullptr)
+                EXPECT_EQ(targets[i]->GetLocalPosition(), Vector3f(base + float(i), 0.0f, 0.0f)) << "binding " << i << " at " << base;
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"nothing moved", [] {}},
+        {"C moved under A, in the same tree", [&] { m_C->GetTransformPtr()->SetParent(m_A->GetTransformPtr(), false); }},
+        {"A moved to a tree of its own, the run spanning two trees", [&] { m_A->GetTransformPtr()->SetParent(other->GetTransformPtr(), false); }},
+        {"a new child of the root taking storage", [&] { Child("D", *m_Root); }},
+        {"B destroyed with C", [&] {
+             DestroyObjectImmediately(m_B);
+             m_B = m_C = nullptr;
+             targets[1] = targets[2] = nullptr;
+         }},
+    };
+    float base = 1.0f;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        writeAndCheck(base);
+        base += 10.0f;
+    }
+    DestroyObjectImmediately(other);
+}
+
+// The marks of a run of position writes, with its targets in one tree and in two: a position equal
+// to the stored one marks nothing, a changed one marks its node and the node's descendants for the
+// interested systems and the writer's extra systems; a write that changes nothing leaves every
+// tree without marks.
+TEST_F(GenericBindingSet, PositionWritesMarkChangedNodesAndDescendantsInEveryTree)
+{
+    GameObject* other = CreateGameObject("Other", true, "Transform", nullptr);
+    GameObject* below = Child("BelowA", *m_A);
+    ::GenericBindingSet* set = BindPositionsOfABAndC();
+    ASSERT_NE(set, nullptr);
+    anim::ValueArray& values = *set->values->defaults;
+    for (const bool twoTrees : {false, true})
+    {
+        SCOPED_TRACE(twoTrees ? "A moved to a tree of its own" : "one tree");
+        if (twoTrees)
+            m_A->GetTransformPtr()->SetParent(other->GetTransformPtr(), false);
+        ChangeWatch watch;
+        watch.Interest(RootTransform());
+        watch.Interest(*other->GetTransformPtr());
+        watch.Collect();
+        Transform& a = *m_A->GetTransformPtr();
+        Transform& b = *m_B->GetTransformPtr();
+        Transform& c = *m_C->GetTransformPtr();
+        const uint64_t both = watch.MovesBit() | watch.ExtraBit();
+        // Values the first pass did not leave behind.
+        const float base = twoTrees ? 10.0f : 0.0f;
+        values.m_PositionValues.Get()[0] = {base + 5.0f, 0.0f, 0.0f, 0.0f};
+        values.m_PositionValues.Get()[1] = {b.GetLocalPosition().x, b.GetLocalPosition().y, b.GetLocalPosition().z, 0.0f};
+        values.m_PositionValues.Get()[2] = {base + 6.0f, 0.0f, 0.0f, 0.0f};
+        WriteTransformBindings(*set, values, nullptr, watch.ExtraBit());
+        const std::map<Transform*, uint64_t> expected = {{&a, both}, {below->GetTransformPtr(), both}, {&c, both}};
+        EXPECT_EQ(watch.Collect(), expected) << "B kept its position: only A with its child and C are marked";
+
+        values.m_PositionValues.Get()[1] = {base + 9.0f, 0.0f, 0.0f, 0.0f};
+        WriteTransformBindings(*set, values, nullptr, 0);
+        const std::map<Transform*, uint64_t> moved = {{&b, watch.MovesBit()}, {&c, watch.MovesBit()}};
+        EXPECT_EQ(watch.Collect(), moved) << "B moved, its child C marked with it";
+
+        WriteTransformBindings(*set, values, nullptr, watch.ExtraBit());
+        EXPECT_TRUE(watch.Collect().empty()) << "nothing changed";
+    }
+    DestroyObjectImmediately(other);
 }
 } // namespace GenericBindingSetTests
