@@ -63,6 +63,17 @@ protected:
         AnimatorControllerPlayable* playable = Add<AnimatorControllerPlayable>();
         return playable;
     }
+    // A playable of the one-layer test controller whose clip playables are bound to the record.
+    AnimatorControllerPlayable* BoundPlayable()
+    {
+        AnimatorControllerPlayable* playable = Playable();
+        playable->SetAnimatorController(Controller(true));
+        dynamic_array<AnimationClipPlayable*> clips(kMemTempAlloc);
+        playable->CollectClipPlayables(clips);
+        for (AnimationClipPlayable* clip : clips)
+            clip->Bind(Record());
+        return playable;
+    }
     void Frame(AnimatorControllerPlayable& playable, float deltaTime)
     {
         FrameData frame{};
@@ -277,13 +288,8 @@ TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedFromTheWeightedLeavesOf
     for (int i = 1; i < 3; ++i)
         m_Clips.push_back(m_Bindings.AddClip(Vector3f(0, 0, 0), Vector3f(float(i + 1), 0, 0)));
     m_Bindings.Build();
-    AnimatorControllerPlayable* playable = Playable();
-    playable->SetAnimatorController(Controller(true));
+    AnimatorControllerPlayable* playable = BoundPlayable();
     ASSERT_TRUE(playable->IsValid());
-    dynamic_array<AnimationClipPlayable*> clips(kMemTempAlloc);
-    playable->CollectClipPlayables(clips);
-    for (AnimationClipPlayable* clip : clips)
-        clip->Bind(Record());
     Frame(*playable, 0.1f);
     playable->AcknowledgeFirstEvaluation();
     Frame(*playable, 0.1f);
@@ -305,13 +311,8 @@ TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedFromTheWeightedLeavesOf
 // a clip's events is kept from one frame to the next.
 TEST_F(AnimatorControllerPlayableTest, EventsAddedToAClipAfterBindingAreCollectedFromThenOn)
 {
-    AnimatorControllerPlayable* playable = Playable();
-    playable->SetAnimatorController(Controller(true));
+    AnimatorControllerPlayable* playable = BoundPlayable();
     ASSERT_TRUE(playable->IsValid());
-    dynamic_array<AnimationClipPlayable*> clips(kMemTempAlloc);
-    playable->CollectClipPlayables(clips);
-    for (AnimationClipPlayable* clip : clips)
-        clip->Bind(Record());
     dynamic_array<AnimationClipEventRecord> events(kMemTempAlloc);
     const auto frameAndCollect = [&] {
         Frame(*playable, 0.1f);
