@@ -760,8 +760,12 @@ struct AnimatorEvaluation
         for (const uint32_t index : order)
         {
             const Animator& animator = *entries[index].animator;
-            if (animator.m_HasTransformHierarchy && animator.m_GenericBindings.set != nullptr)
+            if (!animator.m_HasTransformHierarchy)
+                continue;
+            if (animator.m_GenericBindings.set != nullptr)
                 QueueTransformTargetTrees(*animator.m_GenericBindings.set, entries[index].hierarchy);
+            if (IsHuman(animator) && animator.m_AvatarBindings.skeleton != nullptr)
+                QueueSkeletonTargetTrees(*animator.m_AvatarBindings.skeleton, 1, entries[index].hierarchy);
         }
     }
 

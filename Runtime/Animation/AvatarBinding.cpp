@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/CRC32.h"
 
 namespace
@@ -215,5 +216,19 @@ void WriteSkeletonPoseToTransforms(AvatarBinding& binding, const sk::SkeletonPos
         const Vector3f position = AnimatedVector(values[i].t);
         const Quaternionf rotation = NormalizeAnimatedRotation(values[i].q);
         writer.Write(*binding.transforms[i], &position, &rotation, nullptr);
+    }
+}
+
+void QueueSkeletonTargetTrees(const AvatarBinding& binding, int32_t firstNode, const TransformHierarchy* own)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+    if (dispatch == nullptr)
+        return;
+    for (int32_t i = firstNode < 0 ? 0 : firstNode; i < binding.nodeCount; ++i)
+    {
+        const Transform* target = binding.transforms[i];
+        TransformHierarchy* tree = target != nullptr ? target->GetHierarchyNoSync() : nullptr;
+        if (tree != nullptr && tree != own)
+            dispatch->QueueHierarchy(*tree);
     }
 }

@@ -12,6 +12,7 @@
 
 class RuntimeBaseAllocator;
 class Transform;
+struct TransformHierarchy;
 namespace Morvane::animation { struct AvatarConstant; }
 
 // One transform met by the walk, with its path hash and the skeleton node that hash names.
@@ -63,3 +64,7 @@ void DestroyAvatarBinding(AvatarBinding* binding, RuntimeBaseAllocator& allocato
 // (a rotation of squared length up to 1e-30 as the identity), marking only what changed, for the
 // interested change systems plus extraSystems. Waits once for the transforms' job fence.
 void WriteSkeletonPoseToTransforms(AvatarBinding& binding, const Morvane::skeleton::SkeletonPose& pose, int32_t firstNode, uint64_t extraSystems);
+// Queues with the change dispatch every tree but `own` that holds a bound transform of the nodes
+// from firstNode on: a write inside a DeferredQueueScope marks those trees without queueing them.
+// Main thread.
+void QueueSkeletonTargetTrees(const AvatarBinding& binding, int32_t firstNode, const TransformHierarchy* own);

@@ -1111,6 +1111,31 @@ TEST_F(AnimatorEvaluation, AnIKCallbackThatMovesTheHumanoidIntoAnotherTreeIsFoll
     root.SetParent(nullptr, false);
 }
 
+// A humanoid's bone moved to a tree of its own is still posed by its Animator, and the change the
+// pose makes there reaches the change systems interested in it.
+TEST_F(AnimatorEvaluation, AHumanoidBoneMovedToAnotherTreeHasItsPosedChangeHandedOut)
+{
+    Animator& animator = MakeHumanoid(m_Made);
+    animator.SetController(MakeController(true));
+    Frame(0.1f);
+    Transform& root = *animator.GetGameObject().GetTransformPtr();
+    ASSERT_GT(root.GetChildrenCount(), 0);
+    Transform& hips = root.GetChild(0);
+    GameObject* holder = CreateGameObject("Holder", true, "Transform", nullptr);
+    m_Made.insert(m_Made.begin(), holder);
+    hips.SetParent(holder->GetTransformPtr(), false);
+    const Vector3f posed = hips.GetLocalPosition();
+    hips.SetLocalPosition(posed + Vector3f(5, 0, 0));
+    ChangeWatch watch;
+    watch.Interest(*holder->GetTransformPtr());
+    watch.Collect();
+    Frame(0.1f);
+    EXPECT_LT(std::fabs(hips.GetLocalPosition().x - posed.x), 1.0f) << "the pose set the bone back";
+    const std::map<Transform*, uint64_t> changed = watch.Collect();
+    EXPECT_EQ(changed.count(&hips), 1u) << "the bone's change is handed out from its new tree";
+    hips.SetParent(&root, false);
+}
+
 // An "OnAnimatorIK" script that destroys its own Animator at once is refused, as in the prepare
 // stage: the IK passes still read that Animator after the callback.
 TEST_F(AnimatorEvaluation, AnAnimatorDestroyedAtOnceFromOnAnimatorIKIsRefused)
