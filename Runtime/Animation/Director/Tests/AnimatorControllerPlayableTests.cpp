@@ -159,6 +159,19 @@ TEST_F(AnimatorControllerPlayableTest, LayerWeightsFollowTheStoredWeightsButLaye
     ASSERT_NE(upper, nullptr);
     AnimationBlendTreePlayable* tree = dynamic_cast<AnimationBlendTreePlayable*>(upper->GetInput(0));
     EXPECT_EQ(dynamic_cast<AnimationClipPlayable*>(tree->GetInput(0))->GetClip(), m_Clips[2]);
+
+    // A layer's weights set on the mixer from outside are the controller's again after a frame,
+    // whichever of them was changed.
+    for (int which = 0; which < 2; ++which)
+    {
+        if (which == 0)
+            layers->SetInputWeight(1, 0.9f);
+        else
+            layers->SetLayerWeight(1, 0.9f);
+        Frame(*playable, 0.1f);
+        EXPECT_FLOAT_EQ(layers->GetInputWeight(1), 0.2f) << which;
+        EXPECT_FLOAT_EQ(layers->GetLayerWeight(1), 0.2f) << which;
+    }
 }
 
 TEST_F(AnimatorControllerPlayableTest, FramesRunTheTransitionsAndConsumedTriggersReadFalseAfterwards)
