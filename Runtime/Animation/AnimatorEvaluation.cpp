@@ -723,17 +723,33 @@ struct AnimatorEvaluation
         }
     }
 
+    // Whether the entry's write stays in its own tree. A script may have moved a bound transform
+    // into another tree, which another group's job may be writing at the same time.
+    static bool WritesOnlyItsTree(const AnimatorEvaluationEntry& entry)
+    {
+        const Animator& animator = *entry.animator;
+        if (!animator.m_HasTransformHierarchy || !animator.IsBindingValid())
+            return true;
+        if (animator.m_GenericBindings.set != nullptr &&
+            !TransformTargetsLieIn(*animator.m_GenericBindings.set, OwnTransformInJob(animator), entry.hierarchy))
+            return false;
+        return !IsHuman(animator) || animator.m_AvatarBindings.skeleton == nullptr ||
+               SkeletonTargetsLieIn(*animator.m_AvatarBindings.skeleton, 1, entry.hierarchy);
+    }
+
     // One job per transform tree: the entries ordered by tree (list order within a tree) and cut
     // where it changes. The order is sorted, not the entries: the steps after the write keep
-    // taking the entries in list order, and sorting them would move their event arrays about.
+    // taking the entries in list order, and sorting them would move their event arrays about. An
+    // entry that would write another tree too is written apart, on this thread, after the jobs.
     static void WriteGroups(EntryList& entries)
     {
         if (entries.empty())
             return;
         dynamic_array<uint32_t> order(kMemTempJobAlloc);
-        order.resize_uninitialized(entries.size());
+        dynamic_array<uint32_t> apart(kMemTempJobAlloc);
+        order.reserve(entries.size());
         for (uint32_t i = 0; i < entries.size(); ++i)
-            order[i] = i;
+            (WritesOnlyItsTree(entries[i]) ? order : apart).push_back(i);
         std::sort(order.begin(), order.end(), [&entries](uint32_t a, uint32_t b) {
             const TransformHierarchy* ha = entries[a].hierarchy;
             const TransformHierarchy* hb = entries[b].hierarchy;
@@ -756,17 +772,9 @@ struct AnimatorEvaluation
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             for (const WriteGroup& group : groups)
                 dispatch->QueueHierarchy(*entries[order[group.first]].hierarchy);
-        // Bound transforms moved to other trees were marked there too.
-        for (const uint32_t index : order)
-        {
-            const Animator& animator = *entries[index].animator;
-            if (!animator.m_HasTransformHierarchy)
-                continue;
-            if (animator.m_GenericBindings.set != nullptr)
-                QueueTransformTargetTrees(*animator.m_GenericBindings.set, entries[index].hierarchy);
-            if (IsHuman(animator) && animator.m_AvatarBindings.skeleton != nullptr)
-                QueueSkeletonTargetTrees(*animator.m_AvatarBindings.skeleton, 1, entries[index].hierarchy);
-        }
+        // Outside a deferred scope their writers queue every tree they change.
+        for (const uint32_t index : apart)
+            WriteEntry(entries[index]);
     }
 
     // ---- Main-thread steps ----

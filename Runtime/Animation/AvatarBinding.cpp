@@ -8,7 +8,6 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/CRC32.h"
 
 namespace
@@ -219,16 +218,13 @@ void WriteSkeletonPoseToTransforms(AvatarBinding& binding, const sk::SkeletonPos
     }
 }
 
-void QueueSkeletonTargetTrees(const AvatarBinding& binding, int32_t firstNode, const TransformHierarchy* own)
+bool SkeletonTargetsLieIn(const AvatarBinding& binding, int32_t firstNode, const TransformHierarchy* tree)
 {
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
-    if (dispatch == nullptr)
-        return;
     for (int32_t i = firstNode < 0 ? 0 : firstNode; i < binding.nodeCount; ++i)
     {
         const Transform* target = binding.transforms[i];
-        TransformHierarchy* tree = target != nullptr ? target->GetHierarchyNoSync() : nullptr;
-        if (tree != nullptr && tree != own)
-            dispatch->QueueHierarchy(*tree);
+        if (target != nullptr && target->GetHierarchyNoSync() != tree)
+            return false;
     }
+    return true;
 }

@@ -64,7 +64,5 @@ void DestroyAvatarBinding(AvatarBinding* binding, RuntimeBaseAllocator& allocato
 // (a rotation of squared length up to 1e-30 as the identity), marking only what changed, for the
 // interested change systems plus extraSystems. Waits once for the transforms' job fence.
 void WriteSkeletonPoseToTransforms(AvatarBinding& binding, const Morvane::skeleton::SkeletonPose& pose, int32_t firstNode, uint64_t extraSystems);
-// Queues with the change dispatch every tree but `own` that holds a bound transform of the nodes
-// from firstNode on: a write inside a DeferredQueueScope marks those trees without queueing them.
-// Main thread.
-void QueueSkeletonTargetTrees(const AvatarBinding& binding, int32_t firstNode, const TransformHierarchy* own);
+// True when every bound transform of the nodes from firstNode on lies in tree. Main thread.
+bool SkeletonTargetsLieIn(const AvatarBinding& binding, int32_t firstNode, const TransformHierarchy* tree);

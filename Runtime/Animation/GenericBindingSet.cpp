@@ -658,22 +658,16 @@ void WriteTransformBindings(const GenericBindingSet& set, const anim::ValueArray
     }
 }
 
-void QueueTransformTargetTrees(const GenericBindingSet& set, const TransformHierarchy* own)
+bool TransformTargetsLieIn(const GenericBindingSet& set, const Transform* skip, const TransformHierarchy* tree)
 {
-    // The common set, every target in the Animator's own tree as the last write found them, has
-    // none to queue.
-    if (set.targetsVersion == TransformStorageVersion::Get() && set.targetsTree == own)
-        return;
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
-    if (dispatch == nullptr)
-        return;
+    const TransformHierarchy* one = CurrentTargetTree(set, skip);
+    if (one != nullptr)
+        return one == tree;
+    // No one tree: either nothing is bound or the targets lie in several.
     for (uint32_t i = 0; i < set.transformBindingCount; ++i)
-    {
-        const Transform* target = static_cast<const Transform*>(set.transformBindings[i].targetObject);
-        TransformHierarchy* tree = target != nullptr ? target->GetHierarchyNoSync() : nullptr;
-        if (tree != nullptr && tree != own)
-            dispatch->QueueHierarchy(*tree);
-    }
+        if (set.targetNodes[i] != AnimatedTransformWriter::kNoNode)
+            return false;
+    return true;
 }
 
 void WriteRootTransformBindings(const GenericBindingSet& set, const anim::ValueArray& values, Transform& root, bool skipPositionAndRotation,

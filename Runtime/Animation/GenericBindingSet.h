@@ -99,9 +99,10 @@ void DestroyGenericBindings(GenericBindingSet* set, RuntimeBaseAllocator& alloca
 // The kept transform bindings' values, but for skip's (null: none), marking what changed for the
 // interested systems plus extraSystems.
 void WriteTransformBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values, const Transform* skip, uint64_t extraSystems);
-// Queues with the change dispatch every tree but `own` that holds a target of the transform
-// bindings: a write inside a DeferredQueueScope marks those trees without queueing them. Main thread.
-void QueueTransformTargetTrees(const GenericBindingSet& set, const TransformHierarchy* own);
+// True when every bound target of the transform bindings but skip lies in tree, or none is bound.
+// The targets' places are found as a write with the same skip finds them, which then takes them
+// as found. Main thread, or the job that writes the set.
+bool TransformTargetsLieIn(const GenericBindingSet& set, const Transform* skip, const TransformHierarchy* tree);
 // The root's position and rotation unless skipped, its scale always; with addPhysicsSystems the
 // change systems of change type 64 are marked too. Queues the root's tree for change dispatch.
 void WriteRootTransformBindings(const GenericBindingSet& set, const Morvane::animation::ValueArray& values, Transform& root,

@@ -820,6 +820,7 @@ TEST_F(AnimatorEvaluation, ABoneMovedToAnotherTreeIsWrittenAndItsChangeHandedOut
     EXPECT_GT(a.GetLocalPosition().x, before.x) << "the clip moved A on";
     const std::map<Transform*, uint64_t> changed = watch.Collect();
     EXPECT_EQ(changed.count(&a), 1u) << "A's change is handed out from its new tree";
+    EXPECT_EQ(GetAnimatorLastWriteGroupCount(), 0u) << "written apart from the tree jobs";
 }
 
 TEST_F(AnimatorEvaluation, RootMotionWithZeroVelocitiesLeavesTheTransformAlone)
@@ -882,6 +883,20 @@ TEST_F(AnimatorEvaluation, StagesOfManyAnimatorsRunInRangesOnTheJobWorkersAndEac
     }
     EXPECT_EQ(GetAnimatorLastWriteGroupCount(), uint32_t(kRigCount));
     EXPECT_NE(bones[0]->GetLocalPosition().x, bones[1]->GetLocalPosition().x) << "the rigs' poses differ";
+
+    // A bone moved into another rig's tree is still its own Animator's, whose write then goes
+    // apart from the tree jobs: the job of the tree it now lies in writes that tree meanwhile.
+    bones[0]->SetParent(animators[1]->GetGameObject().GetTransformPtr(), false);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Frame(0.1f);
+        for (int r = 0; r < 2; ++r)
+        {
+            const Vector3f expected = BlendedPosition(*animators[size_t(r)]->GetControllerPlayable(), ControllerClips());
+            ASSERT_NEAR(bones[size_t(r)]->GetLocalPosition().x, expected.x, 1e-5f) << "rig " << r << " frame " << frame;
+        }
+    }
+    EXPECT_EQ(GetAnimatorLastWriteGroupCount(), uint32_t(kRigCount - 1)) << "the first rig's Animator wrote apart";
 }
 
 // The record the physics components read is the Animator's, field for field.
@@ -1133,6 +1148,7 @@ TEST_F(AnimatorEvaluation, AHumanoidBoneMovedToAnotherTreeHasItsPosedChangeHande
     EXPECT_LT(std::fabs(hips.GetLocalPosition().x - posed.x), 1.0f) << "the pose set the bone back";
     const std::map<Transform*, uint64_t> changed = watch.Collect();
     EXPECT_EQ(changed.count(&hips), 1u) << "the bone's change is handed out from its new tree";
+    EXPECT_EQ(GetAnimatorLastWriteGroupCount(), 0u) << "written apart from the tree jobs";
     hips.SetParent(&root, false);
 }
 

@@ -349,8 +349,10 @@ TEST_F(GenericBindingSet, WritesFollowTargetsMovedOrDestroyedBetweenWrites)
             values.m_PositionValues.Get()[i] = {base + float(i), 0.0f, 0.0f, 0.0f};
         WriteTransformBindings(*set, values, nullptr, 0);
         for (uint32_t i = 0; i < 3; ++i)
+        {
             if (targets[i] != nullptr)
                 EXPECT_EQ(targets[i]->GetLocalPosition(), Vector3f(base + float(i), 0.0f, 0.0f)) << "binding " << i << " at " << base;
+        }
     };
     const struct
     {
