@@ -351,7 +351,9 @@ TEST_F(GenericBindingSet, WritesFollowTargetsMovedOrDestroyedBetweenWrites)
         for (uint32_t i = 0; i < 3; ++i)
         {
             if (targets[i] != nullptr)
+            {
                 EXPECT_EQ(targets[i]->GetLocalPosition(), Vector3f(base + float(i), 0.0f, 0.0f)) << "binding " << i << " at " << base;
+            }
         }
     };
     const struct

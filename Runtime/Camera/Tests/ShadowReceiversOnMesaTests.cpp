@@ -523,7 +523,9 @@ TEST_F(ShadowReceiversOnMesa, TheSunsOwnDepthMapDarkensThePlatesBasePassAndFades
         ExpectPixel(frame, kInShadow, faded ? outside : inShadow, "the plate in the shadow");
         ExpectPixel(frame, kOutOfShadow, outside, "the plate in the sun");
         if (!faded)
+        {
             EXPECT_TRUE(MatchesReference(frame, ZELKO_CAMERA_REFERENCES_FOLDER "/ShadowCollectedOnPlate.png"));
+        }
     }
     GetRenderBufferManager().ReleaseTempBuffer(map);
     EXPECT_EQ(m_Mesa->log.Text(), "");
