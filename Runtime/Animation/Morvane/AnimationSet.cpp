@@ -99,29 +99,6 @@ private:
     uint32_t m_IntCount;
 };
 
-// The floats alone of StoredEntries, for the fill of floats alone.
-class StoredFloats
-{
-public:
-    StoredFloats(ValueArray& destination, ValueArrayMask& written)
-        : m_Floats(destination.m_FloatValues.Get())
-        , m_FloatFlags(written.m_FloatValues.Get())
-        , m_FloatCount(destination.m_FloatCount)
-    {
-    }
-    uint32_t FloatCount() const { return m_FloatCount; }
-    void Float(uint32_t i, float value, bool flag) const
-    {
-        m_Floats[i] = value;
-        m_FloatFlags[i] = flag ? 1 : 0;
-    }
-
-private:
-    float* m_Floats;
-    uint8_t* m_FloatFlags;
-    uint32_t m_FloatCount;
-};
-
 class AccumulatedEntries
 {
 public:
@@ -537,7 +514,7 @@ void FloatValuesFromCurves(const ValueArray& defaults, const SampledCurves& curv
                            ValueArray& destination, ValueArrayMask& writtenMask, bool defaultFlag, const ValueArrayMask* readMask)
 {
     if (destination.m_FloatCount != 0)
-        FloatsFromCurves(defaults, curves, bindings, StoredFloats(destination, writtenMask), defaultFlag, readMask);
+        FloatsFromCurves(defaults, curves, bindings, StoredEntries(destination, writtenMask), defaultFlag, readMask);
 }
 
 void ValueArrayEntryFromCurves(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& defaults, const SampledCurves& curves,
